@@ -1,0 +1,46 @@
+# Helpers that keep each folder's CMakeLists.txt to a few lines.
+
+# tarn_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [SHARED])
+# One library per source folder; its folder is the public include root's anchor:
+# code includes "platform/registry/registry.h" relative to the source tree.
+function(tarn_library name)
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# tarn_test(<name> SOURCES ... LIBS ...)
+# A GoogleTest program linked with the shared test main (QApplication on the offscreen platform).
+function(tarn_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE tarn_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TARN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# tarn_fuzz(<name> SOURCES ... LIBS ... [CORPUS dir])
+# A libFuzzer target; built only in the clang sanitizer build. CI runs each briefly,
+# starting from CORPUS (seed inputs kept in the source tree) when given.
+function(tarn_fuzz name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_CORPUS)
+    set_property(GLOBAL APPEND PROPERTY TARN_FUZZ_TARGETS "${name}=${ARG_CORPUS}")
+  else()
+    set_property(GLOBAL APPEND PROPERTY TARN_FUZZ_TARGETS "${name}=")
+  endif()
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
