@@ -1,0 +1,42 @@
+#include "platform/paths/paths.h"
+
+#include <QDir>
+#include <QtGlobal>
+
+namespace tarn::paths {
+
+namespace {
+
+QString defaultDataHome()
+{
+    // A relative XDG_DATA_HOME is invalid by the base-directory rules and must be ignored.
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+} // namespace
+
+QString machineRoot()
+{
+    // Read on every call: tests point TARN_ROOT at a fresh folder per test.
+    QString root = qEnvironmentVariable("TARN_ROOT");
+    if (root.isEmpty())
+        root = defaultDataHome() + QStringLiteral("/tarnq750-suite");
+    root = QDir::cleanPath(QDir::current().absoluteFilePath(root));
+    QDir().mkpath(root);
+    return root;
+}
+
+QString driveRoot(QChar driveLetter)
+{
+    const char16_t c = driveLetter.toLower().unicode();
+    if (c < u'a' || c > u'z')
+        return {};
+    if (c == u'z')
+        return QStringLiteral("/");
+    return machineRoot() + QStringLiteral("/drive_") + QChar(c);
+}
+
+} // namespace tarn::paths
