@@ -1,0 +1,112 @@
+#include "setup/engine/script_reader.h"
+
+#include "setup/engine/script_error.h"
+
+#include <QFile>
+
+namespace tarn::setup {
+
+namespace {
+
+// Splits ANSI text into lines; a line ends at LF, and a CR before it belongs to the end.
+class LineSource {
+public:
+    explicit LineSource(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    bool atEnd() const { return m_pos >= m_bytes.size(); }
+
+    QString next()
+    {
+        if (atEnd())
+            throw ScriptError(QStringLiteral("The install script is incomplete: it ends before its last item."));
+        qsizetype end = m_bytes.indexOf('\n', m_pos);
+        qsizetype next = end + 1;
+        if (end < 0) {
+            end = m_bytes.size();
+            next = end;
+        }
+        qsizetype stop = end;
+        if (stop > m_pos && m_bytes.at(stop - 1) == '\r')
+            --stop;
+        const QString line = QString::fromLatin1(m_bytes.constData() + m_pos, stop - m_pos);
+        m_pos = next;
+        return line;
+    }
+
+    QStringList list()
+    {
+        QStringList items;
+        for (;;) {
+            QString line = next();
+            if (line == QLatin1String("$"))
+                return items;
+            items.append(std::move(line));
+        }
+    }
+
+private:
+    const QByteArray& m_bytes;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+ScriptLists ParseInstallScript(const QByteArray& bytes)
+{
+    LineSource in(bytes);
+    ScriptLists s;
+    s.ScriptCommands = in.list();
+    s.ScriptCommandBlockIds = in.list();
+    QStringList parameterLines = in.list();
+    s.ScriptCommandFlags = in.list();
+    s.productCode = in.next();
+    s.title = in.next();
+    s.PluginCommandNames = in.list();
+    s.publisher = in.next();
+    s.supportContact = in.next();
+    s.helpLink = in.next();
+    s.updateLink = in.next();
+    s.comments = in.next();
+    s.version = in.next();
+    s.MediaPasswords = in.list();
+    s.ScriptCommandMedia = in.list();
+    const QString cacheMode = in.next();
+    bool ok = false;
+    s.cacheMode = cacheMode.trimmed().toInt(&ok);
+    if (!ok)
+        throw ScriptError(QStringLiteral("The install script is damaged: its cache mode is no number: ") + cacheMode);
+    s.ComponentSizes = in.list();
+    s.revisionCode = in.next();
+    s.MediaFileList = in.list();
+    s.languageChoice = in.next();
+    s.defaultLanguage = in.next();
+    s.CommandMediaIds = in.list();
+    s.CompilerVariables = in.list();
+
+    const qsizetype n = s.ScriptCommands.size();
+    if (s.ScriptCommandBlockIds.size() != n || s.ScriptCommandFlags.size() != n || s.ScriptCommandMedia.size() != n)
+        throw ScriptError(QStringLiteral("The install script is damaged: its command lists differ in length (%1 names, %2 block identifiers, %3 flags, %4 media folders).")
+                              .arg(n)
+                              .arg(s.ScriptCommandBlockIds.size())
+                              .arg(s.ScriptCommandFlags.size())
+                              .arg(s.ScriptCommandMedia.size()));
+
+    QStringList& lines = parameterLines;
+    for (QString& line : lines)
+        if (line.compare(QLatin1String("$WILD_DOLLAR$"), Qt::CaseInsensitive) == 0
+            || line.compare(QLatin1String("$DOLLAR$"), Qt::CaseInsensitive) == 0)
+            line = QStringLiteral("$");
+    s.ScriptParameterBlocks = ParameterBlocks({parameterLines}, s.ScriptCommandBlockIds);
+    s.buildIndexes();
+    return s;
+}
+
+ScriptLists ReadInstallScript(const QString& nativePath)
+{
+    QFile file(nativePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ScriptError(QStringLiteral("Cannot read the install script ") + nativePath + QStringLiteral(": ") + file.errorString());
+    return ParseInstallScript(file.readAll());
+}
+
+} // namespace tarn::setup

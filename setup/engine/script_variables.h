@@ -1,0 +1,105 @@
+// The variable store of an install-script run: upper-case names with free-text
+// values, guarded by one lock so that the interpreter, dialogs and worker threads can
+// share it. References are "$NAME$"; "$NEWLINE$" is a line break.
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+
+namespace tarn::setup {
+
+class MessageTable;
+
+// Context labels of variable writes; only the command-line override label changes
+// what a write does.
+inline constexpr const char* kContextInjectOverride = "Inject Override Command Line";
+
+class ScriptVariables {
+public:
+    explicit ScriptVariables(const MessageTable* messages = nullptr) : m_messages(messages) {}
+    ScriptVariables(const ScriptVariables&) = delete;
+    ScriptVariables& operator=(const ScriptVariables&) = delete;
+
+    void setMessageTable(const MessageTable* messages) { m_messages = messages; }
+
+    bool VariableExists(const QString& name) const;
+    // The stored, unexpanded value; raises ScriptError for an undefined name.
+    QString GetVariableValue(const QString& name) const;
+    // Raises ScriptError for an undefined name. In a silent run a name preset on the
+    // command line keeps its preset unless the context is the override itself.
+    void SetVariableValue(const QString& name, const QString& value, const QString& context);
+    // Defines a new name or sets an existing one; an empty name does nothing.
+    void AssignVariable(const QString& name, const QString& value, const QString& context);
+    // Defines the name with an empty value when it does not exist yet.
+    void DefineIfMissing(const QString& name, const QString& context);
+    void ClearVariables();
+
+    QString ExpandVariables(const QString& text) const;
+    // The first pass puts every inserted value between double quotes (condition
+    // expressions); later passes are plain.
+    QString ExpandVariablesQuoted(const QString& text) const;
+    // ExpandVariables, then "\\" becomes "\" (a leading "\\" of a network path stays).
+    QString ExpandPath(const QString& text) const;
+    // name plain or as "$NAME$": its value expanded; "" / "$QOPFNX$" when undefined.
+    QString GetExpandedVariable(const QString& nameOrReference) const;
+    QString GetVariableOrMissing(const QString& nameOrReference) const;
+    bool IsVariableReference(const QString& text, bool lenient) const;
+
+    QString SaveVariablesToText() const;
+    void LoadVariablesFromText(const QString& text);
+
+    // Names that "Set Variable" marked to keep (each once, case ignored).
+    void AddPersistentVariable(const QString& name);
+    QStringList PersistentVariables() const;
+
+    // The silent-mode rule of SetVariableValue.
+    void setSilentMode(bool silent) { m_silent.store(silent); }
+    void setCommandLinePresets(const QStringList& alternatingNamesAndValues);
+
+    int count() const;
+    QStringList names() const;
+
+    // Expansion limits: a value that refers to itself inside longer text would grow on
+    // every pass; expansion stops after this many passes, and no pass builds a text
+    // longer than the length limit (the rest is left as it stands).
+    static constexpr int kMaxExpansionPasses = 64;
+    static constexpr qsizetype kMaxExpandedLength = 16 * 1024 * 1024;
+
+private:
+    enum class Quote { Plain, Quoted };
+    QString expandOnePass(const QString& text, Quote quote) const;
+    QString expandRepeatedly(QString text, QString previous) const;
+    int indexOfLocked(const QString& upperName) const;
+    QString undefinedMessage(int line, const QString& name) const;
+
+    const MessageTable* m_messages;
+    mutable std::mutex VariablesLock;
+    QStringList m_names;  // upper-case
+    QStringList m_values;
+    QHash<QString, int> m_index;
+    QStringList m_persistent;
+    QSet<QString> m_presetNames;
+    std::atomic<bool> m_silent{false};
+};
+
+// "$NAME$" (first character "$", the only other "$" last) -> "NAME"; otherwise "".
+QString ExtractVariableName(const QString& text);
+// ExtractVariableName, or the text itself when it is no reference.
+QString PlainVariableName(const QString& text);
+QString NewlineTokensToText(const QString& text);
+QString TextToNewlineTokens(const QString& text);
+QString BoolToScriptText(bool flag);
+bool ScriptTextToBool(const QString& text);
+
+// "#NAME#" -> value for the pairs of the compiler-variable list, repeated while the
+// text changes and still holds "#" (bounded like variable expansion).
+QString ExpandCompilerVariables(const QStringList& compilerVariables, const QString& text);
+
+inline const QString kMissingVariable = QStringLiteral("$QOPFNX$");
+
+} // namespace tarn::setup

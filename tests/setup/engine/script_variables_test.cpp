@@ -1,0 +1,221 @@
+#include "setup/engine/comma_text.h"
+#include "setup/engine/message_table.h"
+#include "setup/engine/script_error.h"
+#include "setup/engine/script_variables.h"
+#include "tests/setup/engine/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace tarn::setup;
+
+namespace {
+
+struct Store {
+    MessageTable messages;
+    ScriptVariables vars{&messages};
+    Store(std::initializer_list<std::pair<const char*, const char*>> defs)
+    {
+        for (const auto& [name, value] : defs)
+            vars.AssignVariable(QString::fromLatin1(name), QString::fromLatin1(value), QStringLiteral("Initialization"));
+    }
+};
+
+} // namespace
+
+TEST(Expansion, CasesOfTheReferenceSyntax)
+{
+    Store s{{"A", "alpha"}, {"B", "[$A$]"}, {"SELF", "$SELF$"}, {"PRICE", "5$"}, {"EMPTY", ""}};
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"no dollars at all", "no dollars at all"},
+        {"x$A$y", "xalphay"},
+        {"$a$", "alpha"},                       // references ignore case
+        {"$B$", "[alpha]"},                     // values are expanded further
+        {"$UNDEFINED$ stays", "$UNDEFINED$ stays"},
+        {"line$NEWLINE$next", "line\r\nnext"},
+        {"line$newLine$next", "line\r\nnext"},
+        {"$SELF$", "$SELF$"},                   // the pass changes nothing: no further pass
+        {"$A$$A$", "alphaalpha"},
+        {"$$A$", "$alpha"},                     // a "$" that opens nothing is kept
+        {"cost $PRICE$A$", "cost 5alpha"},      // values join the text and are read again
+        {"$EMPTY$", ""},
+        {"trailing $", "trailing $"},
+        {"$", "$"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.vars.ExpandVariables(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST(Expansion, ASelfReferenceInsideLongerTextStopsAndStaysBounded)
+{
+    Store s{{"GROW", "a$GROW$b"}, {"DOUBLE", "$DOUBLE$$DOUBLE$"}, {"X", "$Y$"}, {"Y", "$X$."}};
+    const QString grown = s.vars.ExpandVariables(QStringLiteral("$GROW$"));
+    EXPECT_LE(grown.size(), 2 * ScriptVariables::kMaxExpansionPasses + 6);
+    EXPECT_TRUE(grown.startsWith("aaaa"));
+    const QString doubled = s.vars.ExpandVariables(QStringLiteral("$DOUBLE$"));
+    EXPECT_LE(doubled.size(), ScriptVariables::kMaxExpandedLength + 16);
+    const QString cycle = s.vars.ExpandVariables(QStringLiteral("$X$"));
+    EXPECT_TRUE(cycle.endsWith("...")) << "a cycle through two variables also ends";
+}
+
+TEST(Expansion, QuotedFirstPassAndPaths)
+{
+    Store s{{"A", "alpha"}, {"B", "$A$"}, {"DIR", "C:\\\\Program Files\\\\"}};
+    EXPECT_EQ(s.vars.ExpandVariablesQuoted(QStringLiteral("$A$ = $B$")), "\"alpha\" = \"alpha\"");
+    EXPECT_EQ(s.vars.ExpandVariablesQuoted(QStringLiteral("$B$")), "\"alpha\"") << "only the first pass quotes";
+    EXPECT_EQ(s.vars.ExpandVariablesQuoted(QStringLiteral("plain")), "plain");
+    EXPECT_EQ(s.vars.ExpandPath(QStringLiteral("$DIR$App")), "C:\\Program Files\\App");
+    EXPECT_EQ(s.vars.ExpandPath(QStringLiteral("\\\\server\\\\share")), "\\\\server\\share");
+}
+
+TEST(Expansion, CompilerVariables)
+{
+    const QStringList list{"BUILD_VER", "7", "NAME", "#BUILD_VER#-x", "LOOP", "#LOOP#z"};
+    EXPECT_EQ(ExpandCompilerVariables(list, QStringLiteral("v#build_ver#")), "v7");
+    EXPECT_EQ(ExpandCompilerVariables(list, QStringLiteral("#NAME#")), "7-x");
+    EXPECT_EQ(ExpandCompilerVariables(list, QStringLiteral("#NONE# and # alone")), "#NONE# and # alone");
+    EXPECT_EQ(ExpandCompilerVariables(list, QStringLiteral("no hashes")), "no hashes");
+    EXPECT_LE(ExpandCompilerVariables(list, QStringLiteral("#LOOP#")).size(), ScriptVariables::kMaxExpansionPasses + 8);
+}
+
+TEST(Variables, UndefinedNamesRaiseTheMessageTableTexts)
+{
+    Store s{};
+    try {
+        s.vars.GetVariableValue(QStringLiteral("Missing"));
+        FAIL();
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.message(), "Attempting to get value of undefined variable Missing");
+    }
+    try {
+        s.vars.SetVariableValue(QStringLiteral("Missing"), QStringLiteral("v"), QStringLiteral("x"));
+        FAIL();
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.message(), "Attempting to set value of undefined variable MISSING");
+    }
+    s.vars.AssignVariable(QString(), QStringLiteral("v"), QStringLiteral("x"));
+    EXPECT_EQ(s.vars.count(), 0);
+}
+
+TEST(Variables, LookUpsAndReferences)
+{
+    Store s{{"Name", "$Other$"}, {"OTHER", "o"}, {"BLANK", ""}};
+    EXPECT_EQ(s.vars.names(), (QStringList{"NAME", "OTHER", "BLANK"}));
+    EXPECT_EQ(s.vars.GetVariableValue(QStringLiteral("name")), "$Other$");
+    EXPECT_EQ(s.vars.GetExpandedVariable(QStringLiteral("$NAME$")), "o");
+    EXPECT_EQ(s.vars.GetExpandedVariable(QStringLiteral("nope")), "");
+    EXPECT_EQ(s.vars.GetVariableOrMissing(QStringLiteral("BLANK")), "");
+    EXPECT_EQ(s.vars.GetVariableOrMissing(QStringLiteral("$nope$")), "$QOPFNX$");
+    EXPECT_TRUE(s.vars.IsVariableReference(QStringLiteral("plain text"), true));
+    EXPECT_FALSE(s.vars.IsVariableReference(QStringLiteral("$NOPE$"), true));
+    EXPECT_TRUE(s.vars.IsVariableReference(QStringLiteral("$name$"), false));
+    EXPECT_TRUE(s.vars.IsVariableReference(QStringLiteral("Other"), false));
+    EXPECT_FALSE(s.vars.IsVariableReference(QStringLiteral("nope"), false));
+
+    struct NameCase {
+        const char* text;
+        const char* name;
+    };
+    const NameCase names[] = {{"$A$", "A"}, {"$A$B$", ""}, {"$$", ""}, {"A", ""}, {"$A", ""}, {"$long name$", "long name"}};
+    for (const NameCase& c : names)
+        EXPECT_EQ(ExtractVariableName(QString::fromLatin1(c.text)), QString::fromLatin1(c.name)) << c.text;
+}
+
+TEST(Variables, ScriptBooleansAndNewlineTokens)
+{
+    struct Case {
+        const char* text;
+        bool value;
+    };
+    const Case cases[] = {{"TRUE", true}, {"true", true}, {"True", true}, {"-1", true}, {"1", false}, {"FALSE", false}, {"", false}, {" TRUE", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptTextToBool(QString::fromLatin1(c.text)), c.value) << c.text;
+    EXPECT_EQ(BoolToScriptText(true), "TRUE");
+    EXPECT_EQ(BoolToScriptText(false), "FALSE");
+    EXPECT_EQ(NewlineTokensToText(QStringLiteral("a$newline$b$NEWLINE$")), "a\r\nb\r\n");
+    EXPECT_EQ(TextToNewlineTokens(QStringLiteral("a\r\nb")), "a$NEWLINE$b");
+}
+
+TEST(Variables, ACommandLinePresetWinsOnlyInASilentRun)
+{
+    for (bool silent : {true, false}) {
+        Store s{{"TARGET", "preset"}};
+        s.vars.setCommandLinePresets(QStringList{"target", "preset"});
+        s.vars.setSilentMode(silent);
+        s.vars.SetVariableValue(QStringLiteral("TARGET"), QStringLiteral("script"), QStringLiteral("Set Variable Action"));
+        EXPECT_EQ(s.vars.GetVariableValue(QStringLiteral("TARGET")), silent ? "preset" : "script");
+        s.vars.SetVariableValue(QStringLiteral("TARGET"), QStringLiteral("override"), QString::fromLatin1(kContextInjectOverride));
+        EXPECT_EQ(s.vars.GetVariableValue(QStringLiteral("TARGET")), "override");
+    }
+}
+
+TEST(Variables, PersistentNamesAreKeptOnceAndClearedWithTheStore)
+{
+    Store s{{"A", "1"}};
+    s.vars.AddPersistentVariable(QStringLiteral("Keep"));
+    s.vars.AddPersistentVariable(QStringLiteral("KEEP"));
+    EXPECT_EQ(s.vars.PersistentVariables(), QStringList{"Keep"});
+    s.vars.ClearVariables();
+    EXPECT_TRUE(s.vars.PersistentVariables().isEmpty());
+    EXPECT_FALSE(s.vars.VariableExists(QStringLiteral("A")));
+}
+
+TEST(Variables, TheStoreTravelsAsCommaText)
+{
+    Store s{{"A", "plain"}, {"B", "with blank"}, {"C", "say \"hi\""}, {"D", ""}, {"E", "x,y"}};
+    const QString text = s.vars.SaveVariablesToText();
+    EXPECT_EQ(text, "A,plain,B,\"with blank\",C,\"say \"\"hi\"\"\",D,,E,\"x,y\"");
+    Store back{{"OLD", "gone"}};
+    back.vars.LoadVariablesFromText(text);
+    EXPECT_EQ(back.vars.names(), (QStringList{"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(back.vars.GetVariableValue(QStringLiteral("C")), "say \"hi\"");
+    EXPECT_EQ(back.vars.GetVariableValue(QStringLiteral("E")), "x,y");
+    EXPECT_EQ(back.vars.GetVariableValue(QStringLiteral("D")), "");
+}
+
+TEST(CommaText, SplittingFollowsTheListRules)
+{
+    struct Case {
+        const char* text;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"a,b", {"a", "b"}},
+        {"a b", {"a", "b"}},        // blanks separate unquoted items
+        {"a,", {"a", ""}},
+        {"a,,b", {"a", "", "b"}},
+        {"\"\"", {""}},
+        {"\"a \"\"b\"\"\",c", {"a \"b\"", "c"}},
+        {"", {}},
+        {"  ", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FromCommaText(QString::fromLatin1(c.text)), c.items) << c.text;
+    EXPECT_EQ(ToCommaText(QStringList{""}), "\"\"");
+    EXPECT_EQ(ToDelimitedText(QStringList{"a b", "c|d", "e"}, u'|'), "\"a b\"|\"c|d\"|e");
+}
+
+TEST(Variables, WorkersAndTheMainThreadShareTheStoreSafely)
+{
+    Store s{{"COUNTER", "0"}};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&s, t] {
+            for (int i = 0; i < 500; ++i) {
+                const QString name = QStringLiteral("W%1_%2").arg(t).arg(i % 20);
+                s.vars.AssignVariable(name, QStringLiteral("$COUNTER$-%1").arg(i), QStringLiteral("Worker"));
+                (void)s.vars.ExpandVariables(QStringLiteral("$") + name + QStringLiteral("$"));
+                (void)s.vars.SaveVariablesToText();
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(s.vars.count(), 1 + 4 * 20);
+    EXPECT_EQ(s.vars.ExpandVariables(QStringLiteral("$W0_19$")), "0-499");
+}
