@@ -1,0 +1,59 @@
+// The configurator's shared link and settings state, under the names the rest of the
+// program uses for it. One instance per program run (a test makes a fresh one); it is
+// handed to the code that reads or changes it.
+#pragma once
+
+#include "configurator/link/saved_settings.h"
+#include "configurator/link/settings_model.h"
+
+#include <QChar>
+#include <QString>
+
+#include <array>
+
+namespace tarn::link {
+
+struct LinkState {
+    tarn::link::UnitSettings UnitSettings;
+    tarn::link::SavedSettings SavedSettings;
+
+    // Connection.
+    bool CommPortOpen = false;
+    bool EditsEnabled = false;      // the screens act on the user's changes only while set
+    qint16 TimeoutCount = 0;        // consecutive reply time-outs
+    int ReplyTimeoutMs = 1500;      // set from the timing table by InitializeGlobals
+    QString ReplyBuffer;            // the reply of the last exchange
+    bool CommBusy = false;          // a run of exchanges is going on; alarm polls skip
+    bool DeviceBusy = false;        // a metering-screen operation or the alarm poll talks
+
+    // Regulator and PC port.
+    QString UnitBaud = QStringLiteral("4800");
+    QString PcPortSettings = QStringLiteral("2400,N,8,1");
+    int ModbusAddress = 200;
+    int ModbusDelay = 20;
+    QString AccessLevel;
+    std::array<QString, 5> UnitVersion; // elements 1 to 4 are used
+    bool UnitIsModelA = false;
+
+    // User interface.
+    QChar DecimalSeparator = u'.';
+    int CurrentScreenIndex = 0;
+    double AvrBand = 1320;
+
+    // Metering and analysis loops.
+    bool MeteringOn = false;
+    bool MeteringEnabled = false;
+    bool MeteringRunning = false;
+    bool StepResponseRunning = false;
+    bool StepResponseLoopActive = false;
+    qint32 MeterCount = 0;
+
+    // Tab pages the screens remember across unloads.
+    int SystemConfigTab = 0;
+    int AdjustmentsTab = 0;
+    int ControlGainTab = 0;
+    int ProtectionTab = 0;
+    int AnalysisTab = 0;
+};
+
+} // namespace tarn::link

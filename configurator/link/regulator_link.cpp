@@ -1,0 +1,265 @@
+#include "configurator/link/regulator_link.h"
+
+#include "configurator/link/link_state.h"
+#include "configurator/link/port_holder.h"
+#include "configurator/link/protocol.h"
+#include "platform/ui/canceller.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/wait.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tarn::link {
+
+struct RegulatorLink::Exchange {
+    Exchange(ExchangeKind kind, QString expected, bool fixedTime)
+        : framer(kind, std::move(expected)), kind(kind), fixedTime(fixedTime)
+    {
+        deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
+    }
+
+    ReplyFramer framer;
+    ExchangeKind kind;
+    // An exchange without an expected text: whatever waits when its time is up.
+    bool fixedTime;
+    QString fixedTimeInput;
+    QTimer deadline;
+    std::shared_ptr<tarn::ui::Canceller> canceller;
+    QMetaObject::Connection cancelConnection;
+    bool finished = false;
+    bool timedOut = false;
+    bool showFailure = false;
+};
+
+RegulatorLink::RegulatorLink(LinkState& state, PortHolder& holder, QObject* parent)
+    : QObject(parent), state_(state), holder_(holder), canceller_(std::make_shared<tarn::ui::Canceller>())
+{
+    connect(&holder_, &PortHolder::portCreated, this, &RegulatorLink::connectPort);
+    connect(&holder_, &PortHolder::aboutToRelease, this, [this] {
+        if (current_)
+            finish(*current_, true);
+    });
+    if (holder_.hasPort())
+        connectPort();
+}
+
+RegulatorLink::~RegulatorLink()
+{
+    if (current_)
+        finish(*current_, true);
+}
+
+QString RegulatorLink::MeteringFailureText()
+{
+    return QStringLiteral("Communications Failure.  TarnQ750 is not responding.");
+}
+
+void RegulatorLink::connectPort()
+{
+    connect(&holder_.port(), &tarn::serial::SerialPort::dataArrived, this, &RegulatorLink::onDataArrived,
+            Qt::UniqueConnection);
+}
+
+QString RegulatorLink::SendCommand(const QString& command, const QString& expected, int timeoutMs)
+{
+    return *run(ExchangeKind::Command, command, expected, timeoutMs, Request::UserAction);
+}
+
+QString RegulatorLink::SendMeteringCommand(const QString& command, const QString& expected, int timeoutMs)
+{
+    return *run(ExchangeKind::Metering, command, expected, timeoutMs, Request::UserAction);
+}
+
+std::optional<QString> RegulatorLink::TrySendCommand(const QString& command, const QString& expected, int timeoutMs)
+{
+    return run(ExchangeKind::Command, command, expected, timeoutMs, Request::Timer);
+}
+
+std::optional<QString> RegulatorLink::TrySendMeteringCommand(const QString& command, const QString& expected,
+                                                             int timeoutMs)
+{
+    return run(ExchangeKind::Metering, command, expected, timeoutMs, Request::Timer);
+}
+
+std::optional<QString> RegulatorLink::run(ExchangeKind kind, const QString& command, const QString& expected,
+                                          int timeoutMs, Request request)
+{
+    if (!state_.CommPortOpen)
+        return QString();
+    if (current_) {
+        if (request == Request::Timer)
+            return std::nullopt;
+        if (!waitForTurn(timeoutMs)) {
+            if (state_.TimeoutCount < std::numeric_limits<qint16>::max())
+                ++state_.TimeoutCount;
+            if (state_.TimeoutCount > 2)
+                state_.EditsEnabled = false;
+            return QStringLiteral("TIMEOUT");
+        }
+        if (!state_.CommPortOpen)
+            return QString();
+    }
+
+    tarn::serial::SerialPort& port = holder_.port();
+    const bool fixedTime = expected.isEmpty();
+    auto exchange = std::make_shared<Exchange>(kind, expected, fixedTime);
+    exchange->canceller = canceller_;
+    current_ = exchange; // taken before the settle wait, so nothing slips in between
+    emit exchangeStarted();
+
+    settleAfterTail();
+    if (exchange->finished) // ended while settling (the connection closed)
+        return QStringLiteral("TIMEOUT");
+
+    port.discardInput();
+    port.output(CommandLineBytes(command));
+    if (!fixedTime)
+        state_.ReplyBuffer.clear();
+
+    Exchange* raw = exchange.get();
+    connect(&exchange->deadline, &QTimer::timeout, this, [this, raw] { finish(*raw, true); });
+    exchange->cancelConnection = connect(exchange->canceller.get(), &tarn::ui::Canceller::cancelled, this,
+                                         [this, raw] { finish(*raw, true); });
+    exchange->deadline.start(std::max(1, timeoutMs));
+
+    // The exchange's own timer ends it; the guard only protects against a stuck timer.
+    const int guardMs = std::max(1, timeoutMs) + 1000;
+    tarn::ui::WaitUntil([raw] { return raw->finished; }, guardMs, exchange->canceller.get());
+    if (!exchange->finished)
+        finish(*exchange, true);
+
+    if (fixedTime)
+        return exchange->fixedTimeInput;
+    if (exchange->showFailure)
+        tarn::ui::MessageBox(MeteringFailureText(), QStringLiteral("TarnQ750"), tarn::ui::Icon::Warning,
+                             tarn::ui::Buttons::Ok);
+    if (exchange->timedOut)
+        return QStringLiteral("TIMEOUT");
+    return exchange->framer.result();
+}
+
+bool RegulatorLink::waitForTurn(int timeoutMs)
+{
+    // The exchange in flight ends by its own deadline; this bound only covers a wait
+    // that runs nested below us and so cannot return before we do.
+    const int boundMs = std::max({timeoutMs, state_.ReplyTimeoutMs, 1}) * 4;
+    const std::shared_ptr<tarn::ui::Canceller> canceller = canceller_;
+    const tarn::ui::WaitEnd end = tarn::ui::WaitUntil([this] { return current_ == nullptr; }, boundMs, canceller.get());
+    return end == tarn::ui::WaitEnd::Condition;
+}
+
+int RegulatorLink::quietGapMs() const
+{
+    const int baud = holder_.hasPort() ? std::max(1, holder_.port().portSettings().baud) : 4800;
+    // Six character times of ten bits, but never under 10 ms (timer resolution).
+    return std::max(10, int(std::ceil(6.0 * 10000.0 / baud)));
+}
+
+void RegulatorLink::settleAfterTail()
+{
+    if (!tailExpected_)
+        return;
+    tailExpected_ = false;
+    if (!lastArrival_.isValid())
+        return;
+    const int gapMs = quietGapMs();
+    const std::shared_ptr<tarn::ui::Canceller> canceller = canceller_;
+    QElapsedTimer total;
+    total.start();
+    // Each byte of the tail restarts the quiet gap; the whole settle is bounded.
+    const int boundMs = std::max(state_.ReplyTimeoutMs, 10 * gapMs);
+    while (total.elapsed() < boundMs && !canceller->isCancelled() && current_ && !current_->finished) {
+        const qint64 quietFor = lastArrival_.elapsed();
+        if (quietFor >= gapMs)
+            break;
+        tarn::ui::Delay(int(gapMs - quietFor), canceller.get());
+    }
+}
+
+void RegulatorLink::onDataArrived()
+{
+    lastArrival_.restart();
+    if (!current_ || current_->finished || current_->fixedTime)
+        return;
+    if (!holder_.hasPort())
+        return;
+    const QByteArray bytes = holder_.port().input();
+    if (bytes.isEmpty())
+        return;
+    state_.TimeoutCount = 0;
+    current_->framer.feed(bytes);
+    state_.ReplyBuffer = current_->framer.collected();
+    if (current_->framer.ended())
+        finish(*current_, false);
+}
+
+void RegulatorLink::finish(Exchange& exchange, bool timedOut)
+{
+    if (exchange.finished)
+        return;
+    exchange.finished = true;
+    exchange.deadline.stop();
+    QObject::disconnect(exchange.cancelConnection);
+
+    if (exchange.fixedTime) {
+        // Its time is up: what waits now is its answer, time-out or not.
+        if (holder_.hasPort())
+            exchange.fixedTimeInput = QString::fromLatin1(holder_.port().input());
+        tailExpected_ = true;
+    } else if (timedOut) {
+        exchange.timedOut = true;
+        if (state_.TimeoutCount < std::numeric_limits<qint16>::max())
+            ++state_.TimeoutCount;
+        if (exchange.kind == ExchangeKind::Command) {
+            if (state_.TimeoutCount > 2)
+                state_.EditsEnabled = false;
+        } else if (state_.TimeoutCount == 3) {
+            exchange.showFailure = true;
+            state_.EditsEnabled = false;
+        }
+        state_.ReplyBuffer.clear();
+        if (holder_.hasPort())
+            holder_.port().discardInput();
+        tailExpected_ = true;
+    } else {
+        const QString& reply = exchange.framer.collected();
+        tailExpected_ = exchange.framer.state() != FrameState::Complete || !reply.endsWith(CommandEndMark(Prompt));
+    }
+
+    if (current_.get() == &exchange)
+        current_.reset();
+    emit exchangeEnded();
+}
+
+void RegulatorLink::WaitForReplyTimeout(int ms)
+{
+    const std::shared_ptr<tarn::ui::Canceller> canceller = canceller_;
+    tarn::ui::Delay(std::max(1, ms), canceller.get());
+}
+
+void RegulatorLink::Delay(int ms)
+{
+    const std::shared_ptr<tarn::ui::Canceller> canceller = canceller_;
+    tarn::ui::Delay(std::max(1, ms), canceller.get());
+}
+
+bool RegulatorLink::WriteStraight(const QByteArray& bytes)
+{
+    if (!holder_.isOpen())
+        return false;
+    return holder_.port().output(bytes) == bytes.size();
+}
+
+void RegulatorLink::EndAllWaits()
+{
+    const std::shared_ptr<tarn::ui::Canceller> ending = canceller_;
+    canceller_ = std::make_shared<tarn::ui::Canceller>();
+    ending->cancel();
+    if (current_)
+        finish(*current_, true);
+}
+
+} // namespace tarn::link

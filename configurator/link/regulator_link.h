@@ -1,0 +1,95 @@
+// The exchanges with the regulator: one command line out, its reply back, with a
+// deadline of its own. Only one exchange is in flight at a time. While one waits, the
+// user interface keeps running, so a handler may ask for another: a user action then
+// waits its turn, a timer-driven request is skipped. An exchange ends on the port's
+// data and its own timer, never on the loop that waits for it, so nesting never stalls
+// the exchange below.
+#pragma once
+
+#include "configurator/link/reply_framer.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::ui {
+class Canceller;
+}
+
+namespace tarn::link {
+
+struct LinkState;
+class PortHolder;
+
+class RegulatorLink : public QObject {
+    Q_OBJECT
+public:
+    RegulatorLink(LinkState& state, PortHolder& holder, QObject* parent = nullptr);
+    ~RegulatorLink() override;
+
+    // The reply, "ERROR" (refused), "TIMEOUT" (no end within timeoutMs) or an empty text
+    // when no connection is open (then nothing is written). Waits for a running exchange
+    // to end first.
+    QString SendCommand(const QString& command, const QString& expected, int timeoutMs);
+    // The same for the metering requests: ends on ">" or the expected text anywhere;
+    // the third time-out in a row tells the user once.
+    QString SendMeteringCommand(const QString& command, const QString& expected, int timeoutMs);
+
+    // For timers (the alarm poll): nothing when another exchange is in flight, which is
+    // then left alone; otherwise as above.
+    std::optional<QString> TrySendCommand(const QString& command, const QString& expected, int timeoutMs);
+    std::optional<QString> TrySendMeteringCommand(const QString& command, const QString& expected,
+                                                  int timeoutMs);
+
+    // Waits keeping the user interface alive; both end early when EndAllWaits runs.
+    void WaitForReplyTimeout(int ms);
+    void Delay(int ms);
+
+    // Writes bytes straight to the port, outside any exchange (see StraightLineBytes). False when
+    // the port is not open.
+    bool WriteStraight(const QByteArray& bytes);
+
+    // Ends every exchange and wait now running (the connection is closing): exchanges
+    // end with "TIMEOUT". Waits started afterwards run normally.
+    void EndAllWaits();
+
+    bool exchangeInFlight() const { return current_ != nullptr; }
+
+    // The text of the failure shown at the third metering time-out in a row.
+    static QString MeteringFailureText();
+
+signals:
+    // An exchange started or ended (for observers such as the terminal window).
+    void exchangeStarted();
+    void exchangeEnded();
+
+private:
+    struct Exchange;
+    enum class Request { UserAction, Timer };
+
+    std::optional<QString> run(ExchangeKind kind, const QString& command, const QString& expected, int timeoutMs,
+                               Request request);
+    bool waitForTurn(int timeoutMs);
+    void settleAfterTail();
+    QString collectFixedTime(int timeoutMs);
+    void onDataArrived();
+    void finish(Exchange& exchange, bool timedOut);
+    void connectPort();
+    int quietGapMs() const;
+
+    LinkState& state_;
+    PortHolder& holder_;
+    std::shared_ptr<tarn::ui::Canceller> canceller_;
+    std::shared_ptr<Exchange> current_;
+    // Bytes of an ended reply may still be on their way (a prompt behind "SAVE ALL",
+    // the rest of a line behind "?"); the next exchange lets the line go quiet first.
+    bool tailExpected_ = false;
+    QElapsedTimer lastArrival_;
+    bool fixedWaitRunning_ = false;
+};
+
+} // namespace tarn::link
