@@ -1,0 +1,158 @@
+#include "platform/registry/database_schema.h"
+
+#include "platform/registry/registry.h"
+#include "platform/registry/sqlite_statement.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace tarn::registry {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+// A writer holds the database for one short transaction; others wait this long for it
+// rather than fail.
+constexpr int kBusyTimeoutMs = 30000;
+
+// Keys form a tree by parent id; the six roots are rows with no parent. "folded" is the
+// case-folded name that lookups and the uniqueness rule use, "name" the case as created.
+// Row ids grow with creation, which gives the listing order.
+constexpr const char* kCreateTables[] = {
+    "CREATE TABLE keys ("
+    " id INTEGER PRIMARY KEY,"
+    " parent INTEGER,"
+    " name TEXT NOT NULL,"
+    " folded TEXT NOT NULL,"
+    " UNIQUE (parent, folded))",
+    "CREATE TABLE key_values ("
+    " id INTEGER PRIMARY KEY,"
+    " key_id INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " folded TEXT NOT NULL,"
+    " type INTEGER NOT NULL,"
+    " data,"
+    " UNIQUE (key_id, folded))",
+};
+
+QString sqliteError(sqlite3* db, const QString& path)
+{
+    return QStringLiteral("registry database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+bool execute(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool createSchema(sqlite3* db)
+{
+    for (const char* sql : kCreateTables) {
+        if (!execute(db, sql))
+            return false;
+    }
+    for (int i = 0; i < 6; ++i) {
+        const QString name = rootName(static_cast<Root>(i));
+        Statement insert(db, "INSERT INTO keys (id, parent, name, folded) VALUES (?1, NULL, ?2, ?3)");
+        insert.bind(1, rootKeyId(i));
+        insert.bind(2, name);
+        insert.bind(3, name.toCaseFolded());
+        if (!insert.run())
+            return false;
+    }
+    return execute(db, ("PRAGMA user_version = " + QByteArray::number(kSchemaVersion)).constData());
+}
+
+std::optional<qint64> singleNumber(sqlite3* db, const char* sql)
+{
+    Statement query(db, sql);
+    if (!query.step())
+        return std::nullopt;
+    return query.columnInt(0);
+}
+
+enum class SchemaState { Current, Missing, Refused };
+
+// Looks at the file without writing to it, so that a refused file stays as it was.
+SchemaState inspectSchema(sqlite3* db, const QString& path, QString* error)
+{
+    const std::optional<qint64> version = singleNumber(db, "PRAGMA user_version");
+    const std::optional<qint64> tables = singleNumber(db, "SELECT count(*) FROM sqlite_master");
+    if (!version || !tables) {
+        *error = sqliteError(db, path);
+        return SchemaState::Refused;
+    }
+    if (*version > kSchemaVersion) {
+        *error = QStringLiteral("registry database %1 was made by a newer version of this program").arg(path);
+        return SchemaState::Refused;
+    }
+    if (*version == 0 && *tables != 0) {
+        *error = QStringLiteral("%1 is a database of another kind, not a registry").arg(path);
+        return SchemaState::Refused;
+    }
+    return *version == 0 ? SchemaState::Missing : SchemaState::Current;
+}
+
+// Creates the tables inside one write transaction, looking again once it holds the
+// lock: two processes that open a new file at once must not both create them.
+bool createSchemaOnce(sqlite3* db, const QString& path, QString* error)
+{
+    Transaction transaction(db, Transaction::Kind::Write);
+    if (!transaction.isActive()) {
+        *error = sqliteError(db, path);
+        return false;
+    }
+    const SchemaState state = inspectSchema(db, path, error);
+    if (state == SchemaState::Refused)
+        return false;
+    if ((state == SchemaState::Missing && !createSchema(db)) || !transaction.commit()) {
+        *error = sqliteError(db, path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 rootKeyId(int rootIndex)
+{
+    return rootIndex + 1;
+}
+
+sqlite3* openRegistryDatabase(const QString& path, QString* error)
+{
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        *error = db ? sqliteError(db, path) : QStringLiteral("registry database %1: cannot open").arg(path);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    auto refuse = [db]() -> sqlite3* {
+        sqlite3_close(db);
+        return nullptr;
+    };
+    const SchemaState state = inspectSchema(db, path, error);
+    if (state == SchemaState::Refused)
+        return refuse();
+    // Write-ahead logging lets readers go on while another process writes; asking for it
+    // again when the file already uses it changes nothing.
+    bool journalSet = false;
+    {
+        Statement journal(db, "PRAGMA journal_mode = WAL");
+        journalSet = journal.step();
+    }
+    if (!journalSet) {
+        *error = sqliteError(db, path);
+        return refuse();
+    }
+    if (state == SchemaState::Missing && !createSchemaOnce(db, path, error))
+        return refuse();
+    return db;
+}
+
+} // namespace tarn::registry
