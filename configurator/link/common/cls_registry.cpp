@@ -46,28 +46,6 @@ QByteArray int32Bytes(qint32 number)
     return bytes;
 }
 
-// The data bytes a value would occupy in the store, for types read as a number.
-QByteArray rawData(const Value& value)
-{
-    switch (value.type) {
-    case ValueType::ExpandString:
-        return value.text.toLatin1() + '\0';
-    case ValueType::MultiString: {
-        QByteArray bytes;
-        for (const QString& s : value.strings)
-            bytes += s.toLatin1() + '\0';
-        return bytes + '\0';
-    }
-    case ValueType::QWord: {
-        QByteArray bytes(8, '\0');
-        qToLittleEndian(value.qword, bytes.data());
-        return bytes;
-    }
-    default:
-        return value.bytes;
-    }
-}
-
 } // namespace
 
 clsRegistry::clsRegistry(const QString& databasePath)
@@ -132,7 +110,7 @@ QVariant clsRegistry::LoadValue(const QString& sKeyPath, const QString& sItemNam
         return qint32(value->dword);
     default: {
         // Any other kind is read as one 32-bit number, which only short data fits.
-        const QByteArray data = rawData(*value);
+        const QByteArray data = value->rawBytes();
         if (data.isEmpty() || data.size() > 4)
             return vDefault;
         QByteArray padded = data;

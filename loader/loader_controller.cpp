@@ -1,0 +1,175 @@
+#include "loader/loader_controller.h"
+
+#include "loader/loader_exchange.h"
+#include "loader/loader_settings.h"
+#include "loader/port_settings.h"
+#include "loader/programming_flow.h"
+#include "loader/text_helpers.h"
+#include "loader/upgrade_file.h"
+#include "platform/ui/message_box.h"
+
+#include <QDir>
+#include <QObject>
+
+namespace tarn::loader {
+
+using tarn::ui::Icon;
+
+LoaderController::LoaderController(LoaderContext& context, LoaderView& view, QString programFolder)
+    : context_(context)
+    , view_(view)
+    , programFolder_(std::move(programFolder))
+{
+    QObject::connect(&context_.SerialLink, &tarn::serial::SerialPort::closedUnexpectedly, &context_.linkLost,
+                     [this] { context_.linkLost.cancel(); });
+}
+
+void LoaderController::load()
+{
+    view_.clearList(InfoList::Current);
+    view_.clearList(InfoList::New);
+    view_.setControlEnabled(LoaderControl::MenuViewUpgradeFile, context_.upgradeFileLoaded);
+    ApplyPortSettings(context_.SerialLink);
+    view_.moveToTwips(LoadScreenPosition());
+    view_.showStatus(QStringLiteral("Welcome to the Quill Runner!"));
+}
+
+bool LoaderController::openPort(bool showDialogOnFailure)
+{
+    context_.SerialLink.open();   // why it failed does not change what the user is told
+    view_.showStatus(QString());
+    if (context_.SerialLink.isOpen())
+        return true;
+    view_.showStatus(QStringLiteral("Communications Port Invalid!"));
+    if (showDialogOnFailure)
+        view_.showPortDialog();
+    else
+        tarn::ui::MessageBox(QStringLiteral("Could not open Communications port."), QStringLiteral("Com Port Error"),
+                             Icon::Critical);
+    return false;
+}
+
+template <typename Flow>
+bool LoaderController::runFlow(const QList<LoaderControl>& controls, Flow flow)
+{
+    // Exit and the port dialog would pull the port from under the flow.
+    QList<LoaderControl> held = controls;
+    held << LoaderControl::MenuExit << LoaderControl::MenuCommConfig;
+    for (LoaderControl control : held)
+        view_.setControlEnabled(control, false);
+    context_.flowRunning = true;
+    context_.linkLost.reset();
+    bool failed = false;
+    try {
+        flow();
+    } catch (const LinkFailure& failure) {
+        failed = true;
+        view_.showStatus(QStringLiteral("Communication Failed!"));
+        tarn::ui::MessageBox(failure.message, QStringLiteral("Com Port Error"), Icon::Critical);
+    }
+    context_.SerialLink.close();
+    context_.flowRunning = false;
+    for (LoaderControl control : held)
+        view_.setControlEnabled(control, true);
+    return !failed;
+}
+
+void LoaderController::getDeviceInformationClicked()
+{
+    if (context_.flowRunning)
+        return;
+    view_.clearList(InfoList::Current);
+    view_.clearList(InfoList::New);
+    if (!openPort(true))
+        return;
+    const bool finished = runFlow({LoaderControl::StartTransfer, LoaderControl::GetInfo},
+                                  [this] { ProgrammingFlow(context_, view_, {}).GetDeviceInformation(); });
+    if (finished)
+        view_.showStatus(QString());
+}
+
+void LoaderController::startTransfer(bool fromMenu)
+{
+    if (context_.flowRunning)
+        return;
+    if (fromMenu)
+        view_.clearList(InfoList::Current);
+    view_.clearList(InfoList::New);
+    if (!openPort(false))
+        return;
+    runFlow({LoaderControl::StartTransfer, LoaderControl::GetInfo, LoaderControl::MenuStart}, [this] {
+        ProgrammingFlow(context_, view_, [this] { return SelectFile(QStringLiteral("HexFile")); }).ProgramUnit();
+    });
+}
+
+QString LoaderController::SelectFile(const QString& kind)
+{
+    const bool hexFile = kind == QLatin1String("HexFile");
+    const QString storedKind = hexFile ? QStringLiteral("HexFile") : QStringLiteral("UpgradeFile");
+    QString folder = LoadPathType(storedKind);
+    if (!folder.isEmpty() && !QDir(folder).exists())
+        folder = programFolder_;
+
+    QString filter;
+    if (hexFile) {
+        view_.showStatus(QStringLiteral("Select an Embedded File to Download"));
+        filter = QStringLiteral("HEX files (*.S19 *.s19)");
+    } else {
+        view_.showStatus(QStringLiteral("Select Upgrade File to Download"));
+        filter = QStringLiteral("Upgrade files (*.UGD *.ugd)");
+    }
+    if (folder.isEmpty())
+        folder = hexFile ? programFolder_ + QStringLiteral("/HexFiles") : programFolder_;
+
+    const QString chosen = view_.chooseFile(filter, folder);
+    if (chosen.isEmpty()) {
+        view_.showStatus(QString());
+        return {};
+    }
+    SavePathType(storedKind, GetFolderPart(chosen));
+    return chosen;
+}
+
+void LoaderController::ReadUpgradeFile()
+{
+    const QString path = SelectFile(QStringLiteral("UpgradeFile"));
+    if (path.isEmpty())
+        return;
+    const UpgradeFileContent content = readUpgradeFile(path, LoadScramblerKeys());
+    if (!content.valid) {
+        tarn::ui::MessageBox(QStringLiteral("This is not a valid upgrade file.  Please select a valid upgrade file."),
+                             QStringLiteral("Update File Error"), Icon::Critical);
+        return;
+    }
+    context_.UpgradeItems = content.items;
+    context_.upgradeFileLoaded = true;
+    view_.setControlEnabled(LoaderControl::MenuViewUpgradeFile, true);
+    view_.showUpgradeDisplay();
+}
+
+void LoaderController::viewUpgradeFile()
+{
+    if (context_.upgradeFileLoaded)
+        view_.showUpgradeDisplay();
+}
+
+void LoaderController::configureClicked()
+{
+    if (!context_.flowRunning)
+        view_.showPortDialog();
+}
+
+void LoaderController::exitClicked()
+{
+    if (!context_.flowRunning)
+        view_.quit();
+}
+
+void LoaderController::helpContents()
+{
+    const QString problem = help_.open(helpFile());
+    if (!problem.isEmpty())
+        tarn::ui::MessageBox(problem, QStringLiteral("Help"), Icon::Information);
+}
+
+} // namespace tarn::loader

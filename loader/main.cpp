@@ -1,0 +1,15 @@
+// Quillon: brings a regulator into its boot loader and programs new firmware.
+#include "loader/loader_context.h"
+#include "loader/main_window.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillon"));
+    tarn::loader::LoaderContext context;
+    tarn::loader::MDI_ORVA window(context, QApplication::applicationDirPath());
+    window.show();
+    return QApplication::exec();
+}

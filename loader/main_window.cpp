@@ -1,0 +1,209 @@
+#include "loader/main_window.h"
+
+#include "loader/port_dialog.h"
+#include "loader/progress_window.h"
+#include "loader/upgrade_display.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFont>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tarn::loader {
+
+MDI_ORVA::MDI_ORVA(LoaderContext& context, const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent)
+    , context_(context)
+    , controller_(context, *this, programFolder)
+    , portController_(context.SerialLink)
+{
+    setWindowTitle(QStringLiteral(" Quill Runner"));
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(new QLabel(QStringLiteral("Current Information from Device")));
+    lstCurrentInfo = new QListWidget;
+    layout->addWidget(lstCurrentInfo);
+    layout->addWidget(new QLabel(QStringLiteral("New Information from Device")));
+    lstNewInfo = new QListWidget;
+    layout->addWidget(lstNewInfo);
+    auto* buttons = new QHBoxLayout;
+    cmdGetInfo = new QPushButton(QStringLiteral("Get Device Information"));
+    cmdStartTransfer = new QPushButton(QStringLiteral("Start Transfer Data"));
+    buttons->addWidget(cmdGetInfo);
+    buttons->addWidget(cmdStartTransfer);
+    layout->addLayout(buttons);
+    picMessage = new QLabel;
+    picMessage->setFrameShape(QFrame::Panel);
+    picMessage->setFrameShadow(QFrame::Sunken);
+    picMessage->setMinimumHeight(picMessage->fontMetrics().height() * 2);
+    picMessage->setContentsMargins(8, 0, 0, 0);
+    layout->addWidget(picMessage);
+    setCentralWidget(central);
+
+    buildMenus();
+
+    connect(cmdGetInfo, &QPushButton::clicked, this, [this] { controller_.getDeviceInformationClicked(); });
+    connect(cmdStartTransfer, &QPushButton::clicked, this, [this] { controller_.startTransfer(false); });
+    // The lists only show; the focus belongs on the next step.
+    lstCurrentInfo->installEventFilter(this);
+    lstNewInfo->installEventFilter(this);
+
+    controller_.load();
+}
+
+MDI_ORVA::~MDI_ORVA() = default;
+
+C_Config* MDI_ORVA::portDialog() const
+{
+    return portDialog_;
+}
+
+void MDI_ORVA::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuOpenUpgradeFile = file->addAction(QStringLiteral("&Open Upgrade File"));
+    mnuViewUpgradeFile = file->addAction(QStringLiteral("&View Upgrade File"));
+    mnuFileStart = file->addAction(QStringLiteral("&Start Transfer"));
+    file->addSeparator();
+    mnuFileExit = file->addAction(QStringLiteral("E&xit"));
+    QMenu* comm = menuBar()->addMenu(QStringLiteral("&Communications"));
+    mnuCommConfig = comm->addAction(QStringLiteral("&Configure"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelpContents = help->addAction(QStringLiteral("&Contents (F1)"));
+    mnuHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
+    help->addSeparator();
+    mnuHelpAbout = help->addAction(QStringLiteral("&About"));
+
+    connect(mnuOpenUpgradeFile, &QAction::triggered, this, [this] { controller_.ReadUpgradeFile(); });
+    connect(mnuViewUpgradeFile, &QAction::triggered, this, [this] { controller_.viewUpgradeFile(); });
+    connect(mnuFileStart, &QAction::triggered, this, [this] { controller_.startTransfer(true); });
+    connect(mnuFileExit, &QAction::triggered, this, [this] { controller_.exitClicked(); });
+    connect(mnuCommConfig, &QAction::triggered, this, [this] { controller_.configureClicked(); });
+    connect(mnuHelpContents, &QAction::triggered, this, [this] { controller_.helpContents(); });
+}
+
+QListWidget* MDI_ORVA::listOf(InfoList list) const
+{
+    return list == InfoList::Current ? lstCurrentInfo : lstNewInfo;
+}
+
+void MDI_ORVA::showStatus(const QString& text)
+{
+    picMessage->setText(text);
+}
+
+void MDI_ORVA::clearList(InfoList list)
+{
+    listOf(list)->clear();
+}
+
+void MDI_ORVA::addListItem(InfoList list, const QString& text)
+{
+    listOf(list)->addItem(text);
+}
+
+void MDI_ORVA::setControlEnabled(LoaderControl control, bool enabled)
+{
+    switch (control) {
+    case LoaderControl::GetInfo:
+        cmdGetInfo->setEnabled(enabled);
+        break;
+    case LoaderControl::StartTransfer:
+        cmdStartTransfer->setEnabled(enabled);
+        break;
+    case LoaderControl::MenuStart:
+        mnuFileStart->setEnabled(enabled);
+        break;
+    case LoaderControl::MenuExit:
+        mnuFileExit->setEnabled(enabled);
+        break;
+    case LoaderControl::MenuCommConfig:
+        mnuCommConfig->setEnabled(enabled);
+        if (portDialog_)
+            portDialog_->setApplyAllowed(enabled);
+        break;
+    case LoaderControl::MenuViewUpgradeFile:
+        mnuViewUpgradeFile->setEnabled(enabled);
+        break;
+    }
+}
+
+void MDI_ORVA::moveToTwips(const QPointF& topLeft)
+{
+    const double dpi = logicalDpiX();
+    move(int(topLeft.x() * dpi / 1440.0), int(topLeft.y() * dpi / 1440.0));
+}
+
+void MDI_ORVA::showPortDialog()
+{
+    if (!portDialog_)
+        portDialog_ = new C_Config(portController_, this);
+    portDialog_->setApplyAllowed(!context_.flowRunning);
+    portDialog_->show();
+    portDialog_->raise();
+}
+
+void MDI_ORVA::showUpgradeDisplay()
+{
+    frmUpgradeDisplay display(context_.UpgradeItems, this);
+    display.exec();
+}
+
+void MDI_ORVA::openProgress(const QString& fileName, qint64 length, int maximum)
+{
+    if (!progress_)
+        progress_ = new frmProgress(this);
+    progress_->start(fileName, length, maximum);
+    progress_->show();
+}
+
+void MDI_ORVA::setProgress(int value)
+{
+    if (progress_)
+        progress_->setValue(value);
+}
+
+void MDI_ORVA::closeProgress()
+{
+    if (progress_)
+        progress_->hide();
+}
+
+QString MDI_ORVA::chooseFile(const QString& filter, const QString& initialFolder)
+{
+    if (chooser_)
+        return chooser_(filter, initialFolder);
+    return QFileDialog::getOpenFileName(this, QString(), initialFolder, filter, nullptr,
+                                        QFileDialog::ReadOnly);
+}
+
+void MDI_ORVA::quit()
+{
+    close();
+    QApplication::quit();
+}
+
+void MDI_ORVA::closeEvent(QCloseEvent* event)
+{
+    if (controller_.canClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool MDI_ORVA::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == lstCurrentInfo || watched == lstNewInfo))
+        cmdStartTransfer->setFocus();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace tarn::loader

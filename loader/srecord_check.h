@@ -1,0 +1,26 @@
+#pragma once
+// Checks a firmware image before anything reaches the unit: the unit's flash is
+// erased before the first record goes out, so a file that would stop half way
+// must be refused while the unit is still intact.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace tarn::loader {
+
+struct SRecordImage {
+    bool ok = false;
+    QString error;              // why the image was refused, for the user
+    QList<QByteArray> lines;    // the records in file order, without line ends
+    qint64 byteCount = 0;       // file length as read
+};
+
+// Every line must be a whole S-record (known type, even hex, a count that
+// matches, a correct checksum); data records before exactly one end record,
+// nothing but line ends after it.
+SRecordImage checkSRecordImage(const QByteArray& content);
+
+// Reads the whole file, then checks it; an unreadable file is refused the same way.
+SRecordImage readSRecordFile(const QString& path);
+
+} // namespace tarn::loader

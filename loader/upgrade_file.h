@@ -1,0 +1,39 @@
+#pragma once
+// Upgrade files: a scrambled header naming the file kind and the item count,
+// then one scrambled line per regulator (serial, model, new style number).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace tarn::loader {
+
+struct UpgradeItem {
+    QString SerialNumber;
+    QString ModelNumber;
+    QString NewStyleNumber;
+};
+
+// The keys and step must be those of the tool that writes upgrade files, so
+// they are settings rather than constants of this program.
+struct ScramblerKeys {
+    QByteArray header;
+    QByteArray oddItem;
+    QByteArray evenItem;
+    int step = 0;
+};
+
+inline const QString kUpgradeFileMark = QStringLiteral("Corbin Radadivi Upgrade File");
+
+struct UpgradeFileContent {
+    bool valid = false;            // header recognised and count usable
+    QList<UpgradeItem> items;      // only meaningful when valid
+};
+
+// Parses the bytes of a whole file. Lines end with LF (a CR before it is
+// dropped); a count larger than the lines present keeps the lines present.
+UpgradeFileContent parseUpgradeFile(const QByteArray& content, const ScramblerKeys& keys);
+
+// Reads and parses a file; an unreadable file reads as not valid.
+UpgradeFileContent readUpgradeFile(const QString& path, const ScramblerKeys& keys);
+
+} // namespace tarn::loader
