@@ -29,6 +29,7 @@ struct RegulatorLink::Exchange {
     QTimer deadline;
     std::shared_ptr<tarn::ui::Canceller> canceller;
     QMetaObject::Connection cancelConnection;
+    bool armed = false; // the line is written; what arrives from now on is the reply
     bool finished = false;
     bool timedOut = false;
     bool showFailure = false;
@@ -116,6 +117,7 @@ std::optional<QString> RegulatorLink::run(ExchangeKind kind, const QString& comm
 
     port.discardInput();
     port.output(CommandLineBytes(command));
+    exchange->armed = true;
     if (!fixedTime)
         state_.ReplyBuffer.clear();
 
@@ -182,7 +184,7 @@ void RegulatorLink::settleAfterTail()
 void RegulatorLink::onDataArrived()
 {
     lastArrival_.restart();
-    if (!current_ || current_->finished || current_->fixedTime)
+    if (!current_ || !current_->armed || current_->finished || current_->fixedTime)
         return;
     if (!holder_.hasPort())
         return;

@@ -1,0 +1,211 @@
+#include "configurator/link/regulator_link.h"
+
+#include "configurator/link/link_state.h"
+#include "configurator/link/port_holder.h"
+#include "platform/ui/scripted_answerer.h"
+#include "platform/ui/wait.h"
+#include "tests/configurator/link/support/scripted_regulator.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::link;
+using Chunk = ScriptedRegulator::Chunk;
+
+namespace {
+
+constexpr int kPort = 7;
+constexpr int kTimeoutMs = 300;
+
+class RegulatorLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(regulator.isValid());
+        holder.port().setCommPort(kPort);
+        ASSERT_EQ(holder.port().open(), tarn::serial::OpenResult::Ok) << holder.port().errorText().toStdString();
+        state.CommPortOpen = true;
+        state.EditsEnabled = true;
+    }
+
+    // Lets the wire go quiet so late bytes land before a test looks.
+    static void settle(int ms = 60) { tarn::ui::Delay(ms); }
+
+    ScriptedRegulator regulator{kPort};
+    LinkState state;
+    PortHolder holder;
+    RegulatorLink link{state, holder};
+};
+
+TEST_F(RegulatorLinkTest, AClosedConnectionGivesAnEmptyResultAndWritesNothing)
+{
+    state.CommPortOpen = false;
+    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", kTimeoutMs), QString());
+    EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), QString());
+    EXPECT_EQ(link.TrySendCommand("STATUS", ">", kTimeoutMs), QString());
+    settle();
+    EXPECT_TRUE(regulator.received().isEmpty());
+}
+
+TEST_F(RegulatorLinkTest, FramesRepliesWhateverWayTheyArrive)
+{
+    const struct {
+        const char* name;
+        QList<Chunk> answer;
+        const char* expected;
+        QString result;
+    } cases[] = {
+        {"whole", {{5, "Read cnf 11=1200\r\n> \n\r"}}, ">", "Read cnf 11=1200\r\n> \n\r"},
+        {"end mark split across reads", {{5, "Read cnf 11=1200\r\n>"}, {40, " \n"}, {40, "\r"}}, ">",
+         "Read cnf 11=1200\r\n> \n\r"},
+        {"? beside the end mark", {{5, "Read cnf 99=\r\n?\r\n> \n\r"}}, ">", "ERROR"},
+        {"? before the end mark arrives", {{5, "Read cnf 99=?"}}, ">", "ERROR"},
+        {"banner ends the reply", {{5, "\r\nFRONT RS-232 PORT"}}, ">", "\r\nFRONT RS-232 PORT"},
+        {"Save all waits for its own word", {{5, "Save all\r\n> \n\r"}, {40, "SAVE ALL \n\r"}}, "SAVE ALL",
+         "Save all\r\n> \n\rSAVE ALL \n\r"},
+    };
+    for (const auto& c : cases) {
+        regulator.setScript([&](const QByteArray&) { return c.answer; });
+        state.TimeoutCount = 2;
+        EXPECT_EQ(link.SendCommand("Read cnf 11=", c.expected, kTimeoutMs), c.result) << c.name;
+        EXPECT_EQ(state.TimeoutCount, 0) << c.name;
+        settle();
+    }
+}
+
+TEST_F(RegulatorLinkTest, MeteringRepliesEndOnThePromptAnywhere)
+{
+    regulator.setScript([](const QByteArray&) { return QList<Chunk>{{5, "1\r\n2\r\nPCMT\r\n>"}}; });
+    EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), "1\r\n2\r\nPCMT\r\n>");
+    regulator.setScript([](const QByteArray&) { return QList<Chunk>{{5, "PCET\r\n?"}}; });
+    EXPECT_EQ(link.SendMeteringCommand("PCET", ">", kTimeoutMs), "ERROR");
+}
+
+TEST_F(RegulatorLinkTest, CommandLinesGoOutTrimmedWithCr)
+{
+    regulator.setScript([](const QByteArray&) { return QList<Chunk>{{1, "> \n\r"}}; });
+    link.SendCommand("  Save all  ", ">", kTimeoutMs);
+    link.SendCommand("   ", ">", kTimeoutMs);
+    settle();
+    EXPECT_EQ(regulator.received(), QByteArray("Save all\r\r"));
+}
+
+TEST_F(RegulatorLinkTest, ASilentRegulatorTimesOutAndTheThirdClearsEdits)
+{
+    for (int round = 1; round <= 4; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", kTimeoutMs), "TIMEOUT");
+        // Ends by its deadline: never early, and well before a generous bound.
+        EXPECT_GE(clock.elapsed(), kTimeoutMs - 20);
+        EXPECT_LT(clock.elapsed(), kTimeoutMs + 2000);
+        EXPECT_EQ(state.TimeoutCount, round);
+        EXPECT_EQ(state.EditsEnabled, round < 3) << round;
+        EXPECT_TRUE(state.ReplyBuffer.isEmpty());
+    }
+}
+
+TEST_F(RegulatorLinkTest, MeteringTellsTheUserOnceAtTheThirdTimeOut)
+{
+    tarn::ui::ScriptedAnswerer boxes;
+    boxes.expect("Communications Failure.  TarnQ750 is not responding.", "TarnQ750", tarn::ui::Answer::Ok);
+    for (int round = 1; round <= 4; ++round) {
+        EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), "TIMEOUT");
+        EXPECT_EQ(state.EditsEnabled, round != 3) << round;
+        if (round == 3)
+            state.EditsEnabled = true; // the fourth must leave it alone
+    }
+    EXPECT_TRUE(state.EditsEnabled);
+}
+
+TEST_F(RegulatorLinkTest, CharactersBeforeATimeOutStillResetTheCountFirst)
+{
+    state.TimeoutCount = 2;
+    regulator.setScript([](const QByteArray&) { return QList<Chunk>{{5, "Read cnf 11=12"}}; });
+    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", kTimeoutMs), "TIMEOUT");
+    EXPECT_EQ(state.TimeoutCount, 1);
+    EXPECT_TRUE(state.EditsEnabled);
+}
+
+TEST_F(RegulatorLinkTest, BytesAfterAnEndMarkDoNotLeakIntoTheNextExchange)
+{
+    regulator.setScript([](const QByteArray& line) -> QList<Chunk> {
+        if (line == "Save all") // its prompt follows the end text a little later
+            return {{5, "Save all\r\nSAVE ALL \n\r"}, {8, "> \n\r"}};
+        if (line == "Read cnf 99=") // a refusal followed by the rest of the line
+            return {{5, "Read cnf 99=?"}, {6, "\r\n"}, {6, "> \n\r"}};
+        return {{20, "1234\r\nSTATUS\r\n> \n\r"}};
+    });
+    EXPECT_EQ(link.SendCommand("Save all", "SAVE ALL", kTimeoutMs), "Save all\r\nSAVE ALL \n\r");
+    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
+    EXPECT_EQ(link.SendCommand("Read cnf 99=", ">", kTimeoutMs), "ERROR");
+    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
+}
+
+TEST_F(RegulatorLinkTest, AnAlarmPollDuringASlowReplyIsSkipped)
+{
+    regulator.setScript([](const QByteArray& line) -> QList<Chunk> {
+        if (line == "STATUS")
+            return {{5, "1\r\nSTATUS\r\n> \n\r"}};
+        return {{40, "Read cnf 11="}, {150, "1200\r\n"}, {10, "> \n\r"}};
+    });
+    std::optional<std::optional<QString>> pollResult;
+    QTimer alarmTimer;
+    alarmTimer.setSingleShot(true);
+    QObject::connect(&alarmTimer, &QTimer::timeout, [&] { pollResult = link.TrySendCommand("STATUS", ">", 1000); });
+    alarmTimer.start(80);
+
+    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", 1000), "Read cnf 11=1200\r\n> \n\r");
+    ASSERT_TRUE(pollResult.has_value()) << "the alarm timer never fired";
+    EXPECT_FALSE(pollResult->has_value()) << "the poll ran nested inside the exchange";
+    settle();
+    EXPECT_EQ(regulator.lines(), QList<QByteArray>({"Read cnf 11="}));
+    // Once the link is free the poll goes through.
+    EXPECT_EQ(link.TrySendCommand("STATUS", ">", 1000), QString("1\r\nSTATUS\r\n> \n\r"));
+}
+
+TEST_F(RegulatorLinkTest, AUserActionDuringAnExchangeWaitsItsTurn)
+{
+    regulator.setScript([](const QByteArray& line) -> QList<Chunk> {
+        return {{60, line + "=" + QByteArray::number(line.size()) + "\r\n> \n\r"}};
+    });
+    QString nested;
+    QTimer click;
+    click.setSingleShot(true);
+    QObject::connect(&click, &QTimer::timeout, [&] { nested = link.SendCommand("second", ">", 1000); });
+    click.start(20);
+
+    EXPECT_EQ(link.SendCommand("first", ">", 1000), "first=5\r\n> \n\r");
+    EXPECT_EQ(nested, "second=6\r\n> \n\r");
+    // The second line went out only after the first reply had ended.
+    EXPECT_EQ(regulator.received(), QByteArray("first\rsecond\r"));
+}
+
+TEST_F(RegulatorLinkTest, EndingAllWaitsEndsAnExchangeAtOnce)
+{
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] { link.EndAllWaits(); });
+    closer.start(30);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", 5000), "TIMEOUT");
+    EXPECT_LT(clock.elapsed(), 2500);
+    // Later waits run normally again.
+    clock.restart();
+    link.Delay(50);
+    EXPECT_GE(clock.elapsed(), 40);
+}
+
+TEST_F(RegulatorLinkTest, WithoutAnExpectedTextTheInputAfterTheTimeIsTheResult)
+{
+    regulator.setScript([](const QByteArray&) { return QList<Chunk>{{10, "abc"}}; });
+    EXPECT_EQ(link.SendCommand("help", "", 150), "abc");
+    regulator.setScript({});
+    EXPECT_EQ(link.SendCommand("help", "", 50), QString());
+    EXPECT_EQ(state.TimeoutCount, 0);
+}
+
+} // namespace
