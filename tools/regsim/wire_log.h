@@ -1,0 +1,27 @@
+// A record of everything that crossed the line, one JSON object per line so that tests
+// can read it while the simulator runs: {"time": ms since start, "dir": "rx" | "tx" |
+// "event", "baud": line speed, "text": the bytes as Latin-1}. Received bytes that were
+// dropped because the client's speed did not match carry "dropped": true.
+#pragma once
+
+#include <QFile>
+#include <QJsonObject>
+#include <QString>
+
+namespace tarn::regsim {
+
+class WireLog {
+public:
+    bool open(const QString& path, QString* error);
+    QString path() const { return file_.fileName(); }
+
+    void received(qint64 timeUs, int clientBaud, const QByteArray& bytes, bool dropped);
+    void sent(qint64 timeUs, int baud, const QByteArray& bytes, int clientBaud);
+    void event(qint64 timeUs, int baud, const QString& what);
+
+private:
+    void append(QJsonObject entry, qint64 timeUs);
+    QFile file_;
+};
+
+} // namespace tarn::regsim
