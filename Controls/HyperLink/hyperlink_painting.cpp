@@ -4,21 +4,32 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QPolygon>
 
 namespace tarn::hyperlink {
 namespace {
 
+// The focus rectangle is the system's: every other pixel along the edge, starting at the corner.
 void drawFocusRect(QPainter& painter, const QRect& rect, const QPalette& palette)
 {
     if (rect.width() < 2 || rect.height() < 2)
         return;
-    QPen pen(toQColor(kButtonText, palette));
-    pen.setStyle(Qt::DotLine);
-    pen.setWidth(1);
+    QPolygon dots;
+    const auto dot = [&](int x, int y) {
+        if ((x - rect.left() + y - rect.top()) % 2 == 0)
+            dots << QPoint(x, y);
+    };
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        dot(x, rect.top());
+        dot(x, rect.bottom());
+    }
+    for (int y = rect.top() + 1; y < rect.bottom(); ++y) {
+        dot(rect.left(), y);
+        dot(rect.right(), y);
+    }
     painter.save();
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.setPen(QPen(toQColor(kButtonText, palette), 1));
+    painter.drawPoints(dots);
     painter.restore();
 }
 

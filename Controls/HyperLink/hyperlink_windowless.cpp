@@ -100,7 +100,7 @@ QFont HyperLinkWindowless::ambientFont() const
 void HyperLinkWindowless::applyCursor(const QCursor& cursor)
 {
     if (site_)
-        site_->setCursor(cursor);
+        site_->setControlCursor(cursor);
 }
 
 QWidget* HyperLinkWindowless::ownerWindow() const

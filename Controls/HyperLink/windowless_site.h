@@ -21,7 +21,7 @@ public:
     virtual void invalidateRect(const QRect& rect) = 0;
     virtual std::optional<bool> ambientUserMode() const { return std::nullopt; }
     virtual QFont ambientFont() const;
-    virtual void setCursor(const QCursor&) {}
+    virtual void setControlCursor(const QCursor&) {}
 };
 
 } // namespace tarn::hyperlink
