@@ -14,8 +14,8 @@
 namespace tarn::link {
 
 struct RegulatorLink::Exchange {
-    Exchange(ExchangeKind kind, QString expected, bool fixedTime)
-        : framer(kind, std::move(expected)), kind(kind), fixedTime(fixedTime)
+    Exchange(ExchangeKind kind, const QString& expected, bool fixedTime)
+        : framer(kind, expected), kind(kind), expected(expected), fixedTime(fixedTime)
     {
         deadline.setSingleShot(true);
         deadline.setTimerType(Qt::PreciseTimer);
@@ -23,6 +23,7 @@ struct RegulatorLink::Exchange {
 
     ReplyFramer framer;
     ExchangeKind kind;
+    QString expected;
     // An exchange without an expected text: whatever waits when its time is up.
     bool fixedTime;
     QString fixedTimeInput;
@@ -165,10 +166,16 @@ void RegulatorLink::settleAfterTail()
     if (!tailExpected_)
         return;
     tailExpected_ = false;
+    const std::shared_ptr<tarn::ui::Canceller> canceller = canceller_;
+    if (promptStillDue_) {
+        tarn::ui::WaitUntil([this] { return !promptStillDue_ || !current_ || current_->finished; },
+                            std::max(state_.ReplyTimeoutMs, 1), canceller.get());
+        promptStillDue_ = false;
+        promptTail_.clear();
+    }
     if (!lastArrival_.isValid())
         return;
     const int gapMs = quietGapMs();
-    const std::shared_ptr<tarn::ui::Canceller> canceller = canceller_;
     QElapsedTimer total;
     total.start();
     // Each byte of the tail restarts the quiet gap; the whole settle is bounded.
@@ -184,9 +191,17 @@ void RegulatorLink::settleAfterTail()
 void RegulatorLink::onDataArrived()
 {
     lastArrival_.restart();
-    if (!current_ || !current_->armed || current_->finished || current_->fixedTime)
-        return;
     if (!holder_.hasPort())
+        return;
+    if (promptStillDue_ && (!current_ || !current_->armed)) {
+        promptTail_ += QString::fromLatin1(holder_.port().input());
+        if (promptTail_.contains(CommandEndMark(Prompt))) {
+            promptStillDue_ = false;
+            promptTail_.clear();
+        }
+        return;
+    }
+    if (!current_ || !current_->armed || current_->finished || current_->fixedTime)
         return;
     const QByteArray bytes = holder_.port().input();
     if (bytes.isEmpty())
@@ -228,7 +243,13 @@ void RegulatorLink::finish(Exchange& exchange, bool timedOut)
         tailExpected_ = true;
     } else {
         const QString& reply = exchange.framer.collected();
-        tailExpected_ = exchange.framer.state() != FrameState::Complete || !reply.endsWith(CommandEndMark(Prompt));
+        const QString promptMark = CommandEndMark(Prompt);
+        tailExpected_ = exchange.framer.state() != FrameState::Complete || !reply.endsWith(promptMark);
+        // Ended on its own word with the prompt not yet seen behind it.
+        promptStillDue_ = exchange.kind == ExchangeKind::Command && exchange.framer.state() == FrameState::Complete
+                          && exchange.expected != Prompt && !reply.contains(PortBanner)
+                          && !reply.mid(reply.lastIndexOf(CommandEndMark(exchange.expected))).contains(promptMark);
+        promptTail_.clear();
     }
 
     if (current_.get() == &exchange)

@@ -88,6 +88,10 @@ private:
     // Bytes of an ended reply may still be on their way (a prompt behind "SAVE ALL",
     // the rest of a line behind "?"); the next exchange lets the line go quiet first.
     bool tailExpected_ = false;
+    // A reply that ended on its own word ("SAVE ALL", "EXIT") still has the regulator's
+    // prompt to come, however late; it is read and dropped until it is whole.
+    bool promptStillDue_ = false;
+    QString promptTail_;
     QElapsedTimer lastArrival_;
     bool fixedWaitRunning_ = false;
 };
