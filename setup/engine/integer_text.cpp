@@ -67,3 +67,16 @@ qint32 ScriptIntegerOr(const QString& text, qint32 fallback)
 }
 
 } // namespace tarn::setup
+
+#include "setup/engine/script_error.h"
+
+namespace tarn::setup {
+
+qint32 RequireScriptInteger(const QString& text)
+{
+    if (const auto value = ReadScriptInteger(text))
+        return *value;
+    throw ScriptError(QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value"));
+}
+
+} // namespace tarn::setup

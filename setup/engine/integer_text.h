@@ -15,3 +15,11 @@ std::optional<qint32> ReadScriptInteger(const QString& text);
 qint32 ScriptIntegerOr(const QString& text, qint32 fallback);
 
 } // namespace tarn::setup
+
+namespace tarn::setup {
+
+// ReadScriptInteger for commands whose Part makes a non-integer a script error:
+// raises "'text' is not a valid integer value".
+qint32 RequireScriptInteger(const QString& text);
+
+} // namespace tarn::setup

@@ -68,7 +68,7 @@ public:
     // every pass; expansion stops after this many passes, and no pass builds a text
     // longer than the length limit (the rest is left as it stands).
     static constexpr int kMaxExpansionPasses = 64;
-    static constexpr qsizetype kMaxExpandedLength = 16 * 1024 * 1024;
+    static constexpr qsizetype kMaxExpandedLength = 4 * 1024 * 1024;
 
 private:
     enum class Quote { Plain, Quoted };

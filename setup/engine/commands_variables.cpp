@@ -1,0 +1,124 @@
+// Variable commands: assignment (with the persist flag), translated assignment,
+// temporary files and the process environment.
+#include "setup/engine/command_call.h"
+#include "setup/engine/integer_text.h"
+#include "setup/engine/script_check.h"
+#include "setup/engine/script_error.h"
+
+#include "platform/paths/paths.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QTemporaryFile>
+
+namespace tarn::setup {
+
+namespace {
+
+const QString kPersistMarker = QStringLiteral("$QOPF$QOPF$");
+
+bool languageActive(CommandCall& call)
+{
+    return !call.vars().GetExpandedVariable(QStringLiteral("LANGUAGE")).isEmpty();
+}
+
+QString localized(CommandCall& call, const QString& text, const QString& key)
+{
+    return call.vars().ExpandVariables(
+        LocalizeVariableText(call.ctx.translations, call.ctx.lists.CompilerVariables, text, key, 1));
+}
+
+void runSetVariable(CommandCall& call)
+{
+    const QString line = call.param(1);
+    const qsizetype marker = line.indexOf(kPersistMarker);
+    const QString written = marker >= 0 ? line.left(marker) : line;
+    const bool persist = marker >= 0 && line.mid(marker + kPersistMarker.size()) == QLatin1String("TRUE");
+    const QString name = PlainVariableName(written);
+
+    QString value = call.expanded(2);
+    if (languageActive(call))
+        value = localized(call, value, call.blockId());
+    const QString context = QStringLiteral("Set Variable Action");
+    call.vars().DefineIfMissing(name, context);
+    call.vars().SetVariableValue(name, value, context);
+    if (persist)
+        call.vars().AddPersistentVariable(name);
+
+    // A script that moves the progress bar expects the dialog to show it at once.
+    call.ctx.busy = true;
+    if (name.compare(QLatin1String("PROGRESS"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("PROGRESSTEXT"), Qt::CaseInsensitive) == 0)
+        call.ctx.services().RefreshProgressDialog(call.vars().GetExpandedVariable(QStringLiteral("PROGRESSTEXT")), false,
+                                                  ScriptIntegerOr(call.vars().GetExpandedVariable(QStringLiteral("PROGRESS")), 0),
+                                                  100, 0);
+    call.ctx.busy = false;
+}
+
+void runLocalizationVariable(CommandCall& call)
+{
+    QString value = call.expanded(2);
+    if (languageActive(call))
+        value = localized(call, value, QStringLiteral("KNAPWEED$") + call.param(1) + QStringLiteral("$KNAPWEED"));
+    call.setResult(1, value);
+}
+
+void runGetTemporaryFile(CommandCall& call)
+{
+    const QString folder = call.ctx.run.TempFolder;
+    const QString native = folder.isEmpty() ? QString() : tarn::paths::toNative(folder);
+    if (native.isEmpty() || !QDir(native).exists())
+        throw ScriptError(QStringLiteral("Unable to create a temporary file in ") + folder);
+    // Created exclusively with owner-only rights, and kept after the command.
+    QTemporaryFile file(QDir(native).filePath(QStringLiteral("vaqXXXXXX.tmp")));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw ScriptError(QStringLiteral("Unable to create a temporary file in ") + folder + QStringLiteral(": ") + file.errorString());
+    call.setResult(1, tarn::paths::toWindows(file.fileName()));
+}
+
+void runGetEnvironment(CommandCall& call)
+{
+    const QString name = call.expanded(1);
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString value;
+    if (name.isEmpty())
+        value = environment.toStringList().join(QStringLiteral("$NEWLINE$"));
+    else if (environment.contains(name))
+        value = environment.value(name);
+    else
+        value = QStringLiteral("%") + name + QStringLiteral("%");
+    call.setResult(2, value);
+}
+
+void runSetEnvironment(CommandCall& call)
+{
+    // The installer carries the change out; the command only activates its rows.
+    const QString id = GetCommandMediaId(call.ctx.lists, call.index(), call.ctx.allowMissingMediaId);
+    const QString active = QStringLiteral("A") + id;
+    const QString parameter = QStringLiteral("P") + id + QStringLiteral("_1");
+    const QString value = call.vars().ExpandPath(call.expanded(2));
+    call.ctx.installerPropertyQueue << active << QStringLiteral("TRUE") << parameter << value;
+    call.ctx.commandRecords << active << QStringLiteral("TRUE") << parameter << TextToNewlineTokens(value);
+}
+
+std::optional<QString> checkSetVariable(CheckCall& call)
+{
+    const QString line = call.param(1);
+    const qsizetype marker = line.indexOf(kPersistMarker);
+    call.define(marker >= 0 ? line.left(marker) : line);
+    return std::nullopt;
+}
+
+} // namespace
+
+void AddVariableCommands(CommandTable& table)
+{
+    table.add({QStringLiteral("Set Variable"), runSetVariable, {CheckRule::customCheck(checkSetVariable)}});
+    table.add({QStringLiteral("Localization Variable"), runLocalizationVariable, {CheckRule::defines(1)}});
+    table.add({QStringLiteral("Get Temporary File"), runGetTemporaryFile, {CheckRule::defines(1)}});
+    table.add({QStringLiteral("Get Environment"), runGetEnvironment, {CheckRule::defines(2)}});
+    table.add({QStringLiteral("Set Environment"), runSetEnvironment, {}});
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,15 @@
+#include "setup/engine/engine_context.h"
+
+namespace tarn::setup {
+
+EngineContext::EngineContext(EngineServices* services)
+    : m_services(services ? services : &m_nullServices)
+{
+}
+
+void EngineContext::setServices(EngineServices* services)
+{
+    m_services = services ? services : &m_nullServices;
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,83 @@
+// All state of one setup-program run that the engine and its commands share: the
+// script lists, variables, message table, run state from the start-up routine, the
+// services of the shell and the state of the command loop. Tests make a fresh one.
+#pragma once
+
+#include "setup/engine/command_table.h"
+#include "setup/engine/engine_services.h"
+#include "setup/engine/flow_state.h"
+#include "setup/engine/message_table.h"
+#include "setup/engine/run_state.h"
+#include "setup/engine/script_lists.h"
+#include "setup/engine/script_variables.h"
+#include "setup/engine/translations.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <atomic>
+
+namespace tarn::setup {
+
+// The small random generator of "Mathematics": kept for the whole run.
+struct MathGenerator {
+    qint32 multiplier = 0;
+    qint32 increment = 0;
+    qint32 state = 0;
+};
+
+// State of the command loop of one ExecuteScript call.
+struct ExecutionState {
+    int position = 0;          // commands consumed; the current one is position - 1
+    FlowState flow;
+    QHash<QString, int> ScriptLabels; // upper-case label -> index of its Label command
+    bool finished = false;     // Terminate Install, Terminate with Exit Code, reboots
+    QString previousLanguage = QStringLiteral("ZILCH");
+    QString shownProgressText;
+    qint32 shownProgress = 0;
+    int nextPumpPosition = 0;
+};
+
+struct EngineContext {
+    explicit EngineContext(EngineServices* services = nullptr);
+    EngineContext(const EngineContext&) = delete;
+    EngineContext& operator=(const EngineContext&) = delete;
+
+    EngineServices& services() { return *m_services; }
+    void setServices(EngineServices* services);
+
+    ScriptLists lists;
+    MessageTable messages;
+    tarn::setup::ScriptVariables ScriptVariables{&messages};
+    RunState run;
+    CommandTable commands = CommandTable::builtIn();
+    Translations translations;
+
+    ExecutionState exec;
+    qintptr CurrentDialogWindow = 0;
+    QString wizardTitle;
+    bool wizardTitleOnly = false;
+    QString mode64 = QStringLiteral("Win32");
+    bool allowMissingMediaId = false;
+    bool engineCacheRemoved = false;
+    bool writeInstanceDataAnew = false;
+    std::atomic<bool> busy{false}; // raised while the interpreter waits for a worker
+    MathGenerator generator;
+    int exitCode = 0;
+    QString packagePath;
+
+    // Installer-backed commands queue their properties here (name, value, ...) and
+    // record the same pairs, one text per line, in the command record list.
+    QStringList installerPropertyQueue;
+    QStringList commandRecords;
+
+    // The report of the last script error ("Runtime error in setup script: ..."), kept
+    // also in silent runs where nothing is shown.
+    QString lastScriptError;
+
+private:
+    EngineServices m_nullServices;
+    EngineServices* m_services;
+};
+
+} // namespace tarn::setup

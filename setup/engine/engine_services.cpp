@@ -1,0 +1,36 @@
+#include "setup/engine/engine_services.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace tarn::setup {
+
+void EngineServices::ProcessPendingMessages(int)
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void EngineServices::ProcessOneMessage()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+qintptr RecordingServices::ShowDialog(const QString& key, QString* customText, bool wait)
+{
+    shownDialogs.append(key);
+    if (customText)
+        customText->clear();
+    if (dialogResults.isEmpty())
+        return wait ? 6 : 4242;
+    return dialogResults.takeFirst();
+}
+
+std::optional<QString> RecordingServices::ChooseLanguage(const QStringList& languages, const QString& preselected)
+{
+    offeredLanguages = languages;
+    return languageAnswerSet ? languageAnswer : std::optional<QString>(preselected);
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,113 @@
+// What the interpreter needs from the rest of the setup program: the trace log, the
+// progress display, the cancel state, dialogs, message boxes, the window-message pump,
+// the bootstrap and instance data of the engine cache, and the restart of the machine.
+// The setup program's shell implements it; the engine ships a null implementation and
+// a recording one for tests.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarn::setup {
+
+struct EngineContext;
+
+class EngineServices {
+public:
+    virtual ~EngineServices() = default;
+
+    // Appends one line (its indentation already in front); nothing when there is no log.
+    virtual void WriteTraceLog(const QString& line) { (void)line; }
+    // Position -1 keeps the stored numbers; "$IGNORE$" keeps the stored text.
+    virtual void SetProgressStatus(const QString& text, qint64 position, qint64 maximum, qint64 minimum)
+    {
+        (void)text, (void)position, (void)maximum, (void)minimum;
+    }
+    // Refreshes the current dialog's progress controls at once.
+    virtual void RefreshProgressDialog(const QString& text, bool handOverCancel, qint64 position, qint64 maximum, qint64 minimum)
+    {
+        (void)text, (void)handOverCancel, (void)position, (void)maximum, (void)minimum;
+    }
+    // -1 when the user asked to cancel, else 1.
+    virtual int GetCancelState() { return 1; }
+    // With wait: 2 Cancel, 6 Next, 7 Back, 8 custom button (customText names it).
+    // Without wait: the dialog's window handle. Silent runs never get here.
+    virtual qintptr ShowDialog(const QString& key, QString* customText, bool wait)
+    {
+        (void)key, (void)customText;
+        return wait ? 6 : 0;
+    }
+    // An error box (error icon, no owner) with the wizard caption.
+    virtual void ShowErrorMessage(const QString& text, const QString& caption) { (void)text, (void)caption; }
+    // Handles every pending window message; position is the command loop's position.
+    virtual void ProcessPendingMessages(int position);
+    // Handles one window message, waiting for one when none is pending.
+    virtual void ProcessOneMessage();
+    // Restarts the machine (the command loop ends normally afterwards).
+    virtual void RebootComputer() {}
+    // The language selection: nullopt when the user cancelled.
+    virtual std::optional<QString> ChooseLanguage(const QStringList& languages, const QString& preselected)
+    {
+        (void)languages;
+        return preselected;
+    }
+    // Engine cache work that runs around the script.
+    virtual void RunBootStrap(EngineContext& context) { (void)context; }
+    virtual void WriteInstanceData(EngineContext& context) { (void)context; }
+    // Frees the wizard dialogs and the tray icon at the end of a run.
+    virtual void FreeDialogs() {}
+};
+
+// Records every call so tests can look at what the interpreter asked for.
+class RecordingServices : public EngineServices {
+public:
+    struct Progress {
+        QString text;
+        qint64 position, maximum, minimum;
+    };
+    QStringList traceLines;
+    QList<Progress> progress;
+    QList<Progress> refreshes;
+    QList<int> pumpPositions;
+    QStringList errorMessages;
+    QStringList errorCaptions;
+    int reboots = 0;
+    int cancelState = 1;
+    int freedDialogs = 0;
+    int bootStraps = 0;
+    int instanceDataWrites = 0;
+    QList<qintptr> dialogResults; // answers ShowDialog gives in order (6 when used up)
+    QStringList shownDialogs;
+    std::optional<QString> languageAnswer;
+    bool languageAnswerSet = false;
+    QStringList offeredLanguages;
+
+    void WriteTraceLog(const QString& line) override { traceLines.append(line); }
+    void SetProgressStatus(const QString& text, qint64 position, qint64 maximum, qint64 minimum) override
+    {
+        progress.append(Progress{text, position, maximum, minimum});
+    }
+    int GetCancelState() override { return cancelState; }
+    void RefreshProgressDialog(const QString& text, bool, qint64 position, qint64 maximum, qint64 minimum) override
+    {
+        refreshes.append(Progress{text, position, maximum, minimum});
+    }
+    qintptr ShowDialog(const QString& key, QString* customText, bool wait) override;
+    void ShowErrorMessage(const QString& text, const QString& caption) override
+    {
+        errorMessages.append(text);
+        errorCaptions.append(caption);
+    }
+    void ProcessPendingMessages(int position) override { pumpPositions.append(position); }
+    void ProcessOneMessage() override {}
+    void RebootComputer() override { ++reboots; }
+    std::optional<QString> ChooseLanguage(const QStringList& languages, const QString& preselected) override;
+    void RunBootStrap(EngineContext&) override { ++bootStraps; }
+    void WriteInstanceData(EngineContext&) override { ++instanceDataWrites; }
+    void FreeDialogs() override { ++freedDialogs; }
+};
+
+} // namespace tarn::setup

@@ -1,0 +1,82 @@
+#include "setup/engine/language_file.h"
+
+#include "setup/engine/message_table.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace tarn::setup {
+
+namespace {
+
+QStringList splitLines(const QByteArray& bytes)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        qsizetype stop = end;
+        if (stop > start && bytes.at(stop - 1) == '\r')
+            --stop;
+        lines.append(QString::fromLatin1(bytes.constData() + start, stop - start));
+        start = next;
+    }
+    return lines;
+}
+
+void applyBlock(MessageTable& table, const QStringList& lines, qsizetype first)
+{
+    for (int line = 1; line <= MessageTable::kBlockLines; ++line)
+        table.setLine(line, lines.at(first + line - 1));
+}
+
+} // namespace
+
+void LoadLanguageText(MessageTable& table, const QByteArray& bytes, const QString& userLanguage)
+{
+    const QStringList lines = splitLines(bytes);
+    const qsizetype block = MessageTable::kBlockLines;
+    // A file shorter than one block fills the rest of the first block with empty texts.
+    if (lines.size() < block) {
+        QStringList padded = lines;
+        while (padded.size() < block)
+            padded.append(QString());
+        applyBlock(table, padded, 0);
+        return;
+    }
+    applyBlock(table, lines, 0);
+    const QString wanted = userLanguage.toUpper();
+    for (qsizetype header = block; header + block < lines.size(); header += block + 1) {
+        applyBlock(table, lines, header + 1);
+        if (!wanted.isEmpty() && lines.at(header).toUpper() == wanted)
+            return;
+    }
+}
+
+bool LoadLanguageFile(MessageTable& table, const QString& nativePath, const QString& userLanguage)
+{
+    QFile file(nativePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    LoadLanguageText(table, file.readAll(), userLanguage);
+    return true;
+}
+
+QString GetWizardCaptionSuffix()
+{
+    return QStringLiteral(" - Kestrel") + QStringLiteral(" Wizard");
+}
+
+QString GetWizardCaption(const QString& title, bool titleOnly)
+{
+    if (titleOnly)
+        return title;
+    if (title.isEmpty())
+        return QStringLiteral("Kestrel") + QStringLiteral(" Wizard");
+    return title + GetWizardCaptionSuffix();
+}
+
+} // namespace tarn::setup

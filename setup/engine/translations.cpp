@@ -1,0 +1,77 @@
+#include "setup/engine/translations.h"
+
+#include "setup/engine/script_variables.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tarn::setup {
+
+QStringList ReadAnsiLines(const QString& nativePath)
+{
+    QFile file(nativePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    const QByteArray bytes = file.readAll();
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        qsizetype stop = end;
+        if (stop > start && bytes.at(stop - 1) == '\r')
+            --stop;
+        lines.append(QString::fromLatin1(bytes.constData() + start, stop - start));
+        start = next;
+    }
+    return lines;
+}
+
+void Translations::load(const QString& nativeSupportFolder, const QString& title, const QString& language)
+{
+    const QDir dir(nativeSupportFolder);
+    map = ReadAnsiLines(dir.filePath(QStringLiteral("translations.Map")));
+    lines = ReadAnsiLines(dir.filePath(QStringLiteral("translations.") + language));
+    original = ReadAnsiLines(dir.filePath(QStringLiteral("translations.Original")));
+    keys = ReadAnsiLines(dir.filePath(title + QStringLiteral(".mtx")));
+}
+
+namespace {
+
+QString compilerVariable(const QStringList& compilerVariables, const QString& name)
+{
+    for (qsizetype i = 0; i + 1 < compilerVariables.size(); i += 2)
+        if (compilerVariables.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return compilerVariables.at(i + 1);
+    return {};
+}
+
+} // namespace
+
+QString LocalizeVariableText(const Translations& tables, const QStringList& compilerVariables, const QString& text,
+                             const QString& key, int lineOffset)
+{
+    const QString mode = compilerVariable(compilerVariables, QStringLiteral("LOCMODE"));
+    if (mode.compare(QLatin1String("VARSONLY"), Qt::CaseInsensitive) == 0
+        && !(key.contains(QLatin1String("KNAPWEED$")) && key.contains(QLatin1String("$KNAPWEED"))))
+        return text;
+    qsizetype p = -1;
+    for (qsizetype i = 0; i < tables.keys.size(); ++i)
+        if (tables.keys.at(i).compare(key, Qt::CaseInsensitive) == 0) {
+            p = i;
+            break;
+        }
+    if (p < 0)
+        return text;
+    const qsizetype line = p + lineOffset - 1;
+    if (line < 0 || line >= tables.lines.size())
+        return text;
+    if (mode.compare(QLatin1String("NEWONLY"), Qt::CaseInsensitive) == 0
+        && (line >= tables.original.size() || tables.original.at(line) != text))
+        return text;
+    return ExpandCompilerVariables(compilerVariables, tables.lines.at(line));
+}
+
+} // namespace tarn::setup
