@@ -1,0 +1,107 @@
+// Starts the regulator simulator for a test: a fresh machine root (exported as
+// TARN_ROOT for the test process too), the simulator registered there as COMn, and its
+// control channel at hand. The process ends with the object.
+//
+//   tarn::test::RegSim sim({.port = 3});
+//   ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
+//   // open sim.devicePath() (== <root>/dosdevices/com3) as the serial port
+//   sim.setFault("mode=silent;count=1;match=Read cnf*");
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarn::test {
+
+struct RegSimOptions {
+    int port = 1;
+    int baud = 4800;
+    QString model;       // empty: the simulator's own ("Tarn Q750")
+    QString version;     // empty: the simulator's own ("1.06.02 PC.01")
+    bool bootLoader = false;
+    QStringList faults;  // fault specs as "--fault" takes them
+    QString root;        // empty: a fresh temporary machine root that the RegSim owns
+    int startTimeoutMs = 10000;
+};
+
+// One line of the wire log.
+struct WireEntry {
+    double timeMs = 0;  // since the simulator started
+    QString dir;        // "rx", "tx" or "event"
+    int baud = 0;       // rx: the client's speed; tx and event: the simulator's
+    QByteArray text;
+    bool dropped = false; // rx at a speed that did not match: the simulator ignored it
+};
+
+class RegSim {
+public:
+    explicit RegSim(RegSimOptions options = {});
+    ~RegSim();
+    RegSim(const RegSim&) = delete;
+    RegSim& operator=(const RegSim&) = delete;
+
+    // Started, registered and answering its control channel.
+    bool isRunning() const;
+    QString errorText() const { return error_; }
+
+    QString root() const { return root_; }
+    int port() const { return options_.port; }
+    QString devicePath() const;  // <root>/dosdevices/comN
+    QString controlPath() const;
+    QString wireLogPath() const;
+
+    // Control requests; false (with errorText) when the simulator refused or did not answer.
+    bool setItem(const QString& group, int item, qint32 value, bool alsoEeprom = false);
+    bool setItemLimits(const QString& group, int item, std::optional<qint32> min, std::optional<qint32> max,
+                       bool readOnly = false);
+    bool setFault(const QString& spec); // "mode=delay;ms=800;count=2;match=Read sys*"
+    bool clearFaults();
+    bool powerCycle();
+    bool setBaud(int baud);
+    bool setStatus(qint32 status);
+    bool setMeteringRecord(const std::vector<qint32>& pcmt);     // 20 values
+    bool setStepResponseRecord(const std::vector<qint32>& pcet); // 5 values
+    QJsonObject dumpState(); // the "state" object; empty on failure
+
+    // An item as the simulator holds it now (working copy, or the EEPROM image).
+    std::optional<qint32> item(const QString& group, int item, bool eeprom = false);
+
+    // Everything logged so far.
+    QList<WireEntry> wireLog() const;
+
+    // Any control request; the answer object, or an empty one when nothing came.
+    QJsonObject command(const QJsonObject& request);
+
+    // Asks the simulator to quit, kills it when it does not; true when it had to be killed
+    // or had already died is reported through errorText. Safe to call twice.
+    void stop();
+
+private:
+    bool launch();
+    bool expectOk(const QJsonObject& request);
+
+    RegSimOptions options_;
+    std::unique_ptr<QTemporaryDir> ownRoot_;
+    QString root_;
+    std::optional<QByteArray> previousRoot_;
+    bool exportedRoot_ = false;
+    QProcess process_;
+    QLocalSocket control_;
+    QString error_;
+    bool running_ = false;
+};
+
+// The simulator program: $TARN_BIN_DIR/regsim, else next to the running test.
+QString regsimProgram();
+
+} // namespace tarn::test
