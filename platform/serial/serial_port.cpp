@@ -58,6 +58,16 @@ bool lineMatches(int fd, const PortSettings& s, QString* error)
     return true;
 }
 
+// Settings that a settings text may hold but no serial driver of this system can set.
+QString unsupportedHere(const PortSettings& s)
+{
+    if (s.dataBits < 5)
+        return QStringLiteral("%1 data bits cannot be set on this system").arg(s.dataBits);
+    if (s.stopBits == 1.5)
+        return QStringLiteral("1.5 stop bits cannot be set on this system");
+    return {};
+}
+
 } // namespace
 
 SerialPort::SerialPort(QObject* parent)
@@ -98,12 +108,8 @@ bool SerialPort::setSettings(const QString& text)
 
 bool SerialPort::applySettings(const PortSettings& s, QString* error)
 {
-    if (s.dataBits < 5) {
-        *error = QStringLiteral("%1 data bits cannot be set on this system").arg(s.dataBits);
-        return false;
-    }
-    if (s.stopBits == 1.5) {
-        *error = QStringLiteral("1.5 stop bits cannot be set on this system");
+    if (const QString why = unsupportedHere(s); !why.isEmpty()) {
+        *error = why;
         return false;
     }
     const bool ok = port_->setBaudRate(s.baud)
@@ -139,11 +145,8 @@ OpenResult SerialPort::open()
     if (where.isEmpty())
         return fail(OpenResult::NoSuchPort,
                     QStringLiteral("%1 is not a serial port number (%2 to %3).").arg(name).arg(kFirstPort).arg(kLastPort));
-    if (settings_.dataBits < 5 || settings_.stopBits == 1.5) {
-        QString error;
-        applySettings(settings_, &error);
-        return fail(OpenResult::BadSettings, QStringLiteral("%1: %2.").arg(name, error));
-    }
+    if (const QString why = unsupportedHere(settings_); !why.isEmpty())
+        return fail(OpenResult::BadSettings, QStringLiteral("%1: %2.").arg(name, why));
 
     const QFileInfo info(where);
     const QString device = info.canonicalFilePath();
