@@ -39,5 +39,5 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// Points TARN_ROOT at a fresh folder for one test and links dosdevices there.
+// Makes <root>/dosdevices/com<n> a link to target, replacing any link there.
 bool linkPort(int n, const QString& target);
