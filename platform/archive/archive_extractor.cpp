@@ -1,0 +1,354 @@
+#include "platform/archive/archive_extractor.h"
+
+#include "platform/archive/archive_library.h"
+#include "platform/archive/entry_paths.h"
+#include "platform/archive/file_time.h"
+#include "platform/archive/folder_thread.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <unordered_set>
+
+namespace tarn::archive {
+
+namespace {
+
+// libarchive creates nothing over what exists (we replace files by renaming)
+// and refuses "..", absolute paths and writing through links.
+constexpr int kDiskFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE
+    | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+    | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
+
+// Progress is reported when a file begins and after this much data of it.
+constexpr int64_t kProgressStep = 1024 * 1024;
+
+struct DiskWriterDeleter {
+    void operator()(struct archive* writer) const { archive_write_free(writer); }
+};
+using DiskWriter = std::unique_ptr<struct archive, DiskWriterDeleter>;
+
+bool isWantedType(unsigned type)
+{
+    return type == AE_IFREG || type == AE_IFDIR || type == AE_IFLNK;
+}
+
+std::string parentOf(const std::string& diskPath)
+{
+    const size_t slash = diskPath.rfind('/');
+    return slash == std::string::npos ? std::string() : diskPath.substr(0, slash + 1);
+}
+
+// libarchive reports its own refusals without a system error; a system error
+// means the disk said no.
+int diskFailureCode(struct archive* writer)
+{
+    const int error = archive_errno(writer);
+    return error > 0 && error != EINVAL ? VAQ_ERROR_CANNOT_WRITE : VAQ_ERROR_UNSAFE_ENTRY;
+}
+
+class Extraction {
+public:
+    Extraction(const ExtractRequest& request, std::string archivePath)
+        : request_(request)
+        , archivePath_(std::move(archivePath))
+    {
+        if (request.wantedNames)
+            wanted_.insert(request.wantedNames->begin(), request.wantedNames->end());
+    }
+
+    int run()
+    {
+        if (const int code = plan())
+            return code;
+        return extract();
+    }
+
+private:
+    bool isWanted(const std::string& name) const
+    {
+        return !request_.wantedNames || wanted_.count(name) > 0;
+    }
+
+    // The entry's place below the target folder, or empty when it may not be
+    // written at all.
+    std::string placeOf(const EntryInfo& info) const
+    {
+        if (!isWantedType(info.type) || info.hardLink)
+            return {};
+        return entryDiskPath(info.name, request_.withoutPaths);
+    }
+
+    PathKind kindOf(const std::string& path) const
+    {
+        if (archiveLinks_.count(path))
+            return PathKind::ArchiveLink;
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            return PathKind::ForeignLink;
+        return PathKind::Plain;
+    }
+
+    bool linkIsSafe(const std::string& place, const std::string& target) const
+    {
+        return linkStaysInside(place, target, [this](const std::string& path) { return kindOf(path); });
+    }
+
+    // The first pass: reads only the headers.
+    int plan()
+    {
+        ArchiveReader reader(*request_.password);
+        if (const int code = reader.open(archivePath_))
+            return code;
+        std::set<std::string> found;
+        std::vector<std::pair<std::string, std::string>> links;
+        std::set<std::string> places;
+        for (;;) {
+            const ArchiveReader::Next step = reader.next();
+            if (step == ArchiveReader::Next::End)
+                break;
+            if (step == ArchiveReader::Next::Failed)
+                return reader.failureCode();
+            const EntryInfo& info = reader.entry();
+            if (!isWanted(info.name))
+                continue;
+            found.insert(info.name);
+            ++entryCount_;
+            const std::string place = placeOf(info);
+            if (place.empty())
+                return VAQ_ERROR_UNSAFE_ENTRY;
+            places.insert(place);
+            if (info.type == AE_IFLNK) {
+                archiveLinks_.insert(place);
+                links.emplace_back(place, info.linkTarget);
+            }
+            if (info.type == AE_IFREG)
+                bytesTotal_ += info.size;
+        }
+        if (found.size() < wanted_.size())
+            return VAQ_ERROR_NAME_NOT_IN_ARCHIVE;
+        for (const auto& [place, target] : links) {
+            if (!linkIsSafe(place, target))
+                return VAQ_ERROR_UNSAFE_ENTRY;
+        }
+        for (const std::string& place : places) {
+            if (passesThroughLink(place))
+                return VAQ_ERROR_UNSAFE_ENTRY;
+        }
+        return 0;
+    }
+
+    // Whether one of the folders on the way to place is a link. libarchive would
+    // refuse to write through it too, but only once the entries before it are
+    // written; refusing here writes nothing.
+    bool passesThroughLink(const std::string& place)
+    {
+        for (size_t slash = place.find('/'); slash != std::string::npos; slash = place.find('/', slash + 1)) {
+            const std::string folder = place.substr(0, slash);
+            auto known = folderKinds_.find(folder);
+            if (known == folderKinds_.end())
+                known = folderKinds_.emplace(folder, kindOf(folder)).first;
+            if (known->second != PathKind::Plain)
+                return true;
+        }
+        return false;
+    }
+
+    // The second pass: writes the wanted entries.
+    int extract()
+    {
+        ArchiveReader reader(*request_.password);
+        if (const int code = reader.open(archivePath_))
+            return code;
+        DiskWriter writer(archive_write_disk_new());
+        if (!writer || archive_write_disk_set_options(writer.get(), kDiskFlags) != ARCHIVE_OK)
+            return VAQ_ERROR_GENERAL;
+        int32_t index = -1;
+        for (;;) {
+            const ArchiveReader::Next step = reader.next();
+            if (step == ArchiveReader::Next::End)
+                break;
+            if (step == ArchiveReader::Next::Failed)
+                return reader.failureCode();
+            const EntryInfo& info = reader.entry();
+            if (!isWanted(info.name))
+                continue;
+            ++index;
+            // The archive may have changed since the first pass; check again.
+            const std::string place = placeOf(info);
+            if (place.empty() || (info.type == AE_IFLNK && !linkIsSafe(place, info.linkTarget)))
+                return VAQ_ERROR_UNSAFE_ENTRY;
+            int code = 0;
+            if (info.type == AE_IFDIR) {
+                if (!request_.withoutPaths)
+                    code = writeFolder(reader, writer.get(), place);
+            } else {
+                code = writeFile(reader, writer.get(), place, index);
+            }
+            if (code)
+                return code;
+        }
+        if (archive_write_close(writer.get()) < ARCHIVE_WARN)
+            return VAQ_ERROR_CANNOT_WRITE;
+        return 0;
+    }
+
+    int writeFolder(ArchiveReader& reader, struct archive* writer, const std::string& place)
+    {
+        struct stat status {};
+        if (::lstat(place.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+            return VAQ_ERROR_CANNOT_WRITE;
+        archive_entry_copy_pathname(reader.rawEntry(), place.c_str());
+        if (archive_write_header(writer, reader.rawEntry()) < ARCHIVE_WARN)
+            return diskFailureCode(writer);
+        if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
+            return VAQ_ERROR_CANNOT_WRITE;
+        return 0;
+    }
+
+    // Asks whether an existing file may go; 0 to replace it, 1 to keep it, or an
+    // error code.
+    int decideOverwrite(const EntryInfo& info, const struct stat& existing, int32_t index)
+    {
+        if (S_ISDIR(existing.st_mode))
+            return VAQ_ERROR_CANNOT_WRITE;
+        if (!request_.overwrite)
+            return 0;
+        OverwriteQuestion question;
+        question.existingSize = static_cast<uint64_t>(existing.st_size);
+        question.existingTime = fileTimeFromUnix(existing.st_mtim.tv_sec, existing.st_mtim.tv_nsec);
+        question.entrySize = static_cast<uint64_t>(info.size);
+        question.entryTime = info.fileTime;
+        question.entryIndex = index;
+        switch (request_.overwrite(question)) {
+        case VAQ_OVERWRITE_REPLACE:
+            return 0;
+        case VAQ_OVERWRITE_KEEP:
+            return 1;
+        default:
+            return VAQ_ERROR_STOPPED;
+        }
+    }
+
+    std::string temporaryPlaceBeside(const std::string& place)
+    {
+        const std::string folder = parentOf(place);
+        for (;;) {
+            char name[40];
+            std::snprintf(name, sizeof name, ".vaq%016llx.tmp", static_cast<unsigned long long>(random_()));
+            std::string candidate = folder + name;
+            struct stat status {};
+            if (::lstat(candidate.c_str(), &status) != 0)
+                return candidate;
+        }
+    }
+
+    bool reportProgress(const EntryInfo& info)
+    {
+        lastReported_ = bytesDone_;
+        return !request_.progress || request_.progress(info.name, bytesDone_, bytesTotal_);
+    }
+
+    int writeFile(ArchiveReader& reader, struct archive* writer, const std::string& place, int32_t index)
+    {
+        const EntryInfo info = reader.entry();
+        struct stat existing {};
+        if (::lstat(place.c_str(), &existing) == 0) {
+            const int decision = decideOverwrite(info, existing, index);
+            if (decision == 1) {
+                bytesDone_ += info.type == AE_IFREG ? info.size : 0;
+                return 0;
+            }
+            if (decision)
+                return decision;
+        }
+        if (!reportProgress(info))
+            return VAQ_ERROR_STOPPED;
+
+        const std::string temporary = temporaryPlaceBeside(place);
+        archive_entry_copy_pathname(reader.rawEntry(), temporary.c_str());
+        if (info.type == AE_IFLNK)
+            archive_entry_copy_symlink(reader.rawEntry(), info.linkTarget.c_str());
+        if (archive_write_header(writer, reader.rawEntry()) < ARCHIVE_WARN) {
+            const int code = diskFailureCode(writer);
+            ::unlink(temporary.c_str());
+            return code;
+        }
+        int code = info.type == AE_IFREG ? copyData(reader, writer, info) : 0;
+        if (archive_write_finish_entry(writer) < ARCHIVE_WARN && !code)
+            code = VAQ_ERROR_CANNOT_WRITE;
+        if (!code && ::rename(temporary.c_str(), place.c_str()) != 0)
+            code = VAQ_ERROR_CANNOT_WRITE;
+        if (code) {
+            ::unlink(temporary.c_str());
+            return code;
+        }
+        if (request_.fileDone && !request_.fileDone(index, entryCount_))
+            return VAQ_ERROR_STOPPED;
+        return 0;
+    }
+
+    int copyData(ArchiveReader& reader, struct archive* writer, const EntryInfo& info)
+    {
+        for (;;) {
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int status = archive_read_data_block(reader.handle(), &block, &size, &offset);
+            if (status == ARCHIVE_EOF)
+                return 0;
+            // The formats report a checksum or size mismatch as a mere warning,
+            // but the data is wrong all the same.
+            if (status != ARCHIVE_OK)
+                return reader.failureCode(true);
+            if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+                return VAQ_ERROR_CANNOT_WRITE;
+            bytesDone_ += static_cast<int64_t>(size);
+            if (bytesDone_ - lastReported_ >= kProgressStep && !reportProgress(info))
+                return VAQ_ERROR_STOPPED;
+        }
+    }
+
+    const ExtractRequest& request_;
+    const std::string archivePath_;
+    std::unordered_set<std::string> wanted_;
+    std::set<std::string> archiveLinks_;
+    std::map<std::string, PathKind> folderKinds_;
+    int32_t entryCount_ = 0;
+    int64_t bytesTotal_ = 0;
+    int64_t bytesDone_ = 0;
+    int64_t lastReported_ = 0;
+    std::mt19937_64 random_ { std::random_device {}() };
+};
+
+} // namespace
+
+int extractArchive(const ExtractRequest& request)
+{
+    if (request.targetFolder.empty() || !request.password)
+        return VAQ_ERROR_GENERAL;
+    if (request.wantedNames) {
+        for (const std::string& name : *request.wantedNames) {
+            if (name.empty())
+                return VAQ_ERROR_ILLEGAL_NAME;
+        }
+    }
+    if (const int problem = archiveFileProblem(request.archivePath))
+        return problem;
+    // The work runs inside the target folder, so a relative archive path must be
+    // resolved first.
+    std::error_code error;
+    const std::string archivePath = std::filesystem::absolute(request.archivePath, error).string();
+    if (error)
+        return VAQ_ERROR_GENERAL;
+    return runInFolder(request.targetFolder, [&] { return Extraction(request, archivePath).run(); });
+}
+
+} // namespace tarn::archive

@@ -1,0 +1,40 @@
+#include "platform/archive/archive_lister.h"
+
+namespace tarn::archive {
+
+namespace {
+
+// Reading this much of an encrypted entry makes the reader check the password;
+// an entry no bigger is read to its end, which checks its checksum as well.
+constexpr size_t kPasswordProbeBytes = 64 * 1024;
+
+} // namespace
+
+int listArchive(const std::string& path, PasswordSource& password, std::vector<ListedEntry>& entries)
+{
+    entries.clear();
+    ArchiveReader reader(password);
+    if (const int code = reader.open(path))
+        return code;
+    bool passwordChecked = false;
+    for (;;) {
+        const ArchiveReader::Next step = reader.next();
+        if (step == ArchiveReader::Next::End)
+            return 0;
+        if (step == ArchiveReader::Next::Failed) {
+            entries.clear();
+            return reader.failureCode();
+        }
+        const EntryInfo& info = reader.entry();
+        if (info.encrypted && info.size > 0 && !passwordChecked) {
+            passwordChecked = true;
+            if (!probeEntryData(reader, kPasswordProbeBytes)) {
+                entries.clear();
+                return reader.failureCode(true);
+            }
+        }
+        entries.push_back(ListedEntry { info.name, static_cast<uint64_t>(info.size), info.fileTime, info.attributes });
+    }
+}
+
+} // namespace tarn::archive

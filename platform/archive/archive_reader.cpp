@@ -1,0 +1,159 @@
+#include "platform/archive/archive_reader.h"
+
+#include "platform/archive/archive_library.h"
+#include "platform/archive/file_time.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace tarn::archive {
+
+namespace {
+
+// Big enough that the archive's own reads stay few; the formats buffer on their own.
+constexpr size_t kReadBlockSize = 64 * 1024;
+
+const char* passwordCallbackTrampoline(struct archive*, void* source)
+{
+    return static_cast<PasswordSource*>(source)->askOnce();
+}
+
+uint32_t attributesOf(unsigned type, unsigned permissions)
+{
+    uint32_t attributes = 0;
+    if (type == AE_IFDIR)
+        attributes |= VAQ_ATTRIBUTE_DIRECTORY;
+    else
+        attributes |= VAQ_ATTRIBUTE_ARCHIVE;
+    if (type == AE_IFLNK)
+        attributes |= VAQ_ATTRIBUTE_LINK;
+    if ((permissions & 0200) == 0)
+        attributes |= VAQ_ATTRIBUTE_READONLY;
+    return attributes;
+}
+
+bool isSystemError(int error)
+{
+    return error == ENOMEM || error == EIO || error == EACCES || error == EPERM || error == EMFILE
+        || error == ENFILE;
+}
+
+} // namespace
+
+PasswordSource::PasswordSource(std::string given, Ask ask)
+    : given_(std::move(given))
+    , ask_(std::move(ask))
+{
+}
+
+const char* PasswordSource::askOnce()
+{
+    if (asked_ || !ask_)
+        return nullptr;
+    asked_ = true;
+    std::optional<std::string> answer = ask_();
+    if (!answer || answer->empty())
+        return nullptr;
+    answer_ = std::move(*answer);
+    return answer_.c_str();
+}
+
+int archiveFileProblem(const std::string& path)
+{
+    if (path.empty())
+        return VAQ_ERROR_NOT_FOUND;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? VAQ_ERROR_NOT_FOUND : VAQ_ERROR_GENERAL;
+    return S_ISREG(status.st_mode) ? 0 : VAQ_ERROR_NOT_FOUND;
+}
+
+ArchiveReader::ArchiveReader(PasswordSource& password)
+    : password_(password)
+{
+}
+
+ArchiveReader::~ArchiveReader()
+{
+    if (archive_)
+        archive_read_free(archive_);
+}
+
+int ArchiveReader::open(const std::string& path)
+{
+    if (const int problem = archiveFileProblem(path))
+        return problem;
+    archive_ = archive_read_new();
+    if (!archive_)
+        return VAQ_ERROR_GENERAL;
+    archive_read_support_format_7zip(archive_);
+    archive_read_support_format_zip(archive_);
+    if (!password_.given().empty())
+        archive_read_add_passphrase(archive_, password_.given().c_str());
+    archive_read_set_passphrase_callback(archive_, &password_, passwordCallbackTrampoline);
+    if (archive_read_open_filename(archive_, path.c_str(), kReadBlockSize) != ARCHIVE_OK)
+        return failureCode();
+    return 0;
+}
+
+ArchiveReader::Next ArchiveReader::next()
+{
+    const int status = archive_read_next_header(archive_, &raw_);
+    if (status == ARCHIVE_EOF)
+        return Next::End;
+    // A warning (a name in an odd character set, say) still gives a usable entry.
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+        return Next::Failed;
+
+    info_ = EntryInfo {};
+    const char* name = archive_entry_pathname_utf8(raw_);
+    if (!name)
+        name = archive_entry_pathname(raw_);
+    info_.name = name ? name : "";
+    info_.type = archive_entry_filetype(raw_);
+    info_.size = archive_entry_size_is_set(raw_) ? archive_entry_size(raw_) : 0;
+    if (info_.size < 0)
+        info_.size = 0;
+    info_.encrypted = archive_entry_is_encrypted(raw_) != 0;
+    info_.hardLink = archive_entry_hardlink(raw_) != nullptr;
+    if (info_.type == AE_IFLNK) {
+        const char* target = archive_entry_symlink_utf8(raw_);
+        if (!target)
+            target = archive_entry_symlink(raw_);
+        info_.linkTarget = target ? target : "";
+    }
+    if (archive_entry_mtime_is_set(raw_))
+        info_.fileTime = fileTimeFromUnix(archive_entry_mtime(raw_), archive_entry_mtime_nsec(raw_));
+    info_.attributes = attributesOf(info_.type, archive_entry_perm(raw_));
+    return Next::Entry;
+}
+
+int ArchiveReader::failureCode(bool dataStep) const
+{
+    if (isSystemError(archive_errno(archive_)))
+        return VAQ_ERROR_GENERAL;
+    // Encrypted data that cannot be read means a wrong password or an encryption
+    // the reader does not know: either way the archive cannot be opened with it.
+    if (dataStep && !info_.encrypted)
+        return VAQ_ERROR_DAMAGED_DATA;
+    return VAQ_ERROR_CANNOT_OPEN;
+}
+
+bool probeEntryData(ArchiveReader& reader, size_t limit)
+{
+    std::vector<char> buffer(kReadBlockSize);
+    size_t done = 0;
+    while (done < limit) {
+        const la_ssize_t got = archive_read_data(reader.handle(), buffer.data(), buffer.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+} // namespace tarn::archive

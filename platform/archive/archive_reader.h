@@ -1,0 +1,83 @@
+// Opens an archive for reading with the formats this library accepts (7z and
+// zip) and describes its entries. Listing and extraction share it, so both see
+// the same names and fail with the same codes.
+#pragma once
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarn::archive {
+
+// The password of one archive call: the one given with the call, then at most
+// one answer of the caller's password callback.
+class PasswordSource {
+public:
+    using Ask = std::function<std::optional<std::string>()>;
+
+    PasswordSource(std::string given, Ask ask);
+
+    const std::string& given() const { return given_; }
+    // The callback's answer the first time; nullptr afterwards and without one.
+    const char* askOnce();
+
+private:
+    std::string given_;
+    Ask ask_;
+    bool asked_ = false;
+    std::string answer_;
+};
+
+// What listing and extraction need of one entry.
+struct EntryInfo {
+    std::string name;          // as stored, UTF-8
+    unsigned type = 0;         // AE_IFREG, AE_IFDIR, AE_IFLNK, ...
+    int64_t size = 0;
+    bool encrypted = false;
+    bool hardLink = false;
+    std::string linkTarget;    // of a symbolic link
+    uint64_t fileTime = 0;     // FILETIME, 0 when the entry has none
+    uint32_t attributes = 0;   // VAQ_ATTRIBUTE_* bits
+};
+
+// 0 when path names a regular file; else the error code for the call.
+int archiveFileProblem(const std::string& path);
+
+class ArchiveReader {
+public:
+    explicit ArchiveReader(PasswordSource& password);
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // 0 or the error code.
+    int open(const std::string& path);
+
+    enum class Next { Entry, End, Failed };
+    // On Entry, entry() describes it; on Failed, failureCode() tells why.
+    Next next();
+    const EntryInfo& entry() const { return info_; }
+    struct archive_entry* rawEntry() const { return raw_; }
+    struct archive* handle() const { return archive_; }
+
+    // The code for the last failed step: damaged input, a password problem or a
+    // system error. dataStep selects the code for reading an entry's data.
+    int failureCode(bool dataStep = false) const;
+
+private:
+    struct archive* archive_ = nullptr;
+    struct archive_entry* raw_ = nullptr;
+    EntryInfo info_;
+    PasswordSource& password_;
+};
+
+// Reads up to limit bytes of the current entry and drops them: enough to have the
+// reader check the password, and for a small entry its checksum too. False when
+// the reader refuses the data.
+bool probeEntryData(ArchiveReader& reader, size_t limit);
+
+} // namespace tarn::archive
