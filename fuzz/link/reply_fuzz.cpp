@@ -28,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += step;
         step = 1 + (step * 3) % 11;
     }
-    // A reply ends the same way whatever the reads; the bytes kept may only differ by
-    // what came in the same read as the end mark.
-    if (whole.state() != pieces.state())
+    // A reply ends whatever the reads. Read in pieces it may end sooner (on a banner
+    // before a later "?"), so a refusal seen in pieces must be one read whole too.
+    if (whole.ended() != pieces.ended())
+        std::abort();
+    if (pieces.state() == FrameState::Rejected && whole.state() != FrameState::Rejected)
         std::abort();
     if (whole.ended() && !whole.collected().startsWith(pieces.collected()) && !pieces.collected().startsWith(whole.collected()))
         std::abort();
