@@ -1,0 +1,298 @@
+// The simulator as its own process on a pseudo-terminal, driven the way the configurator
+// and the firmware loader drive a regulator.
+#include "tests/support/regsim_process.h"
+#include "tests/tools/regsim/line_client.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+
+using tarn::test::LineClient;
+using tarn::test::RegSim;
+using tarn::test::RegSimOptions;
+using tarn::test::WireEntry;
+
+namespace {
+
+const QByteArray kPrompt("> \n\r");
+
+// Generous: a reply of a hundred bytes takes a fifth of a second at 4800 baud.
+constexpr int kReplyTimeoutMs = 3000;
+// How long a silence has to last before a test takes it as no answer.
+constexpr int kSilenceMs = 600;
+
+RegSimOptions onPort(int port, const QString& root = {})
+{
+    RegSimOptions options;
+    options.port = port;
+    options.root = root;
+    options.startTimeoutMs = 5000;
+    return options;
+}
+
+class SimulatorProcess : public ::testing::Test {
+protected:
+    void start(RegSimOptions options = {})
+    {
+        sim_ = std::make_unique<RegSim>(options);
+        ASSERT_TRUE(sim_->isRunning()) << sim_->errorText().toStdString();
+    }
+    void connect(int baud = 4800)
+    {
+        ASSERT_TRUE(client_.open(sim_->devicePath(), baud)) << sim_->devicePath().toStdString();
+    }
+    QByteArray ask(const QByteArray& line) { return client_.exchange(line, kPrompt, kReplyTimeoutMs); }
+
+    std::unique_ptr<RegSim> sim_;
+    LineClient client_;
+};
+
+TEST_F(SimulatorProcess, AnswersAtItsOwnSpeedOnlyAndExportsItsRoot)
+{
+    start();
+    EXPECT_EQ(qEnvironmentVariable("TARN_ROOT"), sim_->root());
+    EXPECT_TRUE(QFileInfo(sim_->devicePath()).isSymLink());
+    connect(4800);
+    EXPECT_EQ(ask("Read cnf 11="), "Read cnf 11=1200\r\n" + kPrompt);
+
+    ASSERT_TRUE(client_.setBaud(9600));
+    client_.discard();
+    client_.write("Read cnf 11=\r");
+    EXPECT_EQ(client_.readFor(kSilenceMs), "");
+
+    // What was dropped at the wrong speed leaves no half line behind.
+    ASSERT_TRUE(client_.setBaud(4800));
+    EXPECT_EQ(ask("Read cnf 12="), "Read cnf 12=100\r\n" + kPrompt);
+}
+
+TEST_F(SimulatorProcess, KeepsAnEditAcrossCloseAndReopenOfThePort)
+{
+    start();
+    connect();
+    EXPECT_EQ(ask("Edit cnf 11=1500"), "Edit cnf 11=1500\r\n" + kPrompt);
+    client_.close();
+    connect();
+    EXPECT_EQ(ask("Read cnf 11="), "Read cnf 11=1500\r\n" + kPrompt);
+    client_.close();
+
+    // The same through the serial stack the programs use.
+    QSerialPort port;
+    port.setPortName(QFileInfo(sim_->devicePath()).canonicalFilePath());
+    ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+    port.setBaudRate(4800);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.write("Read cnf 11=\r");
+    QByteArray reply;
+    while (!reply.contains(kPrompt) && port.waitForReadyRead(kReplyTimeoutMs))
+        reply += port.readAll();
+    EXPECT_EQ(reply, "Read cnf 11=1500\r\n" + kPrompt);
+    port.close();
+
+    connect();
+    EXPECT_EQ(ask("Read cnf 11="), "Read cnf 11=1500\r\n" + kPrompt);
+}
+
+TEST_F(SimulatorProcess, PowerCycleKeepsSavedValuesAndDropsUnsavedOnes)
+{
+    start();
+    connect();
+    ask("Edit cnf 11=1300");
+    EXPECT_EQ(ask("Save all"), "Save all\r\nSAVE ALL \n\r" + kPrompt);
+    ask("Edit cnf 12=555");
+    ASSERT_TRUE(sim_->setItem("reg", 12, 900)); // unsaved too
+    EXPECT_EQ(sim_->item("cnf", 12), 555);
+    EXPECT_EQ(sim_->item("cnf", 12, true), 100);
+
+    ASSERT_TRUE(sim_->powerCycle());
+    EXPECT_EQ(ask("Read cnf 11="), "Read cnf 11=1300\r\n" + kPrompt);
+    EXPECT_EQ(ask("Read cnf 12="), "Read cnf 12=100\r\n" + kPrompt);
+    EXPECT_EQ(ask("Read reg 12="), "Read reg 12=1100\r\n" + kPrompt);
+
+    ASSERT_TRUE(sim_->setItem("reg", 12, 900, true));
+    ASSERT_TRUE(sim_->powerCycle());
+    EXPECT_EQ(ask("Read reg 12="), "Read reg 12=900\r\n" + kPrompt);
+}
+
+TEST_F(SimulatorProcess, ControlChannelRefusesWhatItCannotDo)
+{
+    start();
+    EXPECT_FALSE(sim_->setItem("xyz", 1, 5));
+    EXPECT_FALSE(sim_->setItem("lim", 9, 5));
+    EXPECT_FALSE(sim_->setItemLimits("cnf", 11, 10, 5));
+    EXPECT_FALSE(sim_->setFault("mode=explode"));
+    EXPECT_FALSE(sim_->errorText().isEmpty());
+    EXPECT_FALSE(sim_->setBaud(4321));
+    EXPECT_FALSE(sim_->setMeteringRecord({1, 2, 3}));
+    EXPECT_EQ(sim_->command({{"cmd", "dance"}}).value("ok").toBool(true), false);
+    // Still serving after the refusals.
+    EXPECT_TRUE(sim_->setItem("cnf", 11, 1250));
+    connect();
+    EXPECT_EQ(ask("Read cnf 11="), "Read cnf 11=1250\r\n" + kPrompt);
+}
+
+TEST_F(SimulatorProcess, ClampsAndReadOnlyItemsSetAtRunTime)
+{
+    start();
+    ASSERT_TRUE(sim_->setItemLimits("cnf", 11, 950, 1150));
+    ASSERT_TRUE(sim_->setItemLimits("vpf", 6, std::nullopt, std::nullopt, true));
+    connect();
+    EXPECT_EQ(ask("Edit cnf 11=1200"), "Edit cnf 11=1150\r\n" + kPrompt);
+    EXPECT_EQ(client_.exchange("Edit vpf 6=1", "?\r\n", kReplyTimeoutMs), "?\r\n");
+    EXPECT_EQ(sim_->item("vpf", 6), 500);
+}
+
+TEST_F(SimulatorProcess, MeteringValuesAndStatusSetAtRunTime)
+{
+    start();
+    std::vector<qint32> pcmt(20, 7);
+    pcmt[0] = 2400;
+    ASSERT_TRUE(sim_->setMeteringRecord(pcmt));
+    ASSERT_TRUE(sim_->setStepResponseRecord({1234, 2400, 1500, -850, 0}));
+    ASSERT_TRUE(sim_->setStatus(3));
+    connect();
+    EXPECT_EQ(ask("STATUS"), "3\r\nSTATUS\r\n" + kPrompt);
+    EXPECT_EQ(ask("PCET"), "PCET\r\n1234\r\n2400\r\n1500\r\n-850\r\n3\r\n" + kPrompt);
+    const QByteArray record = ask("PCMT");
+    EXPECT_TRUE(record.startsWith("2400\r\n7\r\n"));
+    EXPECT_TRUE(record.endsWith("3\r\n7\r\nPCMT\r\n" + kPrompt));
+}
+
+TEST_F(SimulatorProcess, FrontPortSpeedCommandAnswersThenChangesSpeed)
+{
+    start();
+    connect(4800);
+    EXPECT_EQ(ask("S-COM0=9600"), "S-COM0=9600\r\n" + kPrompt);
+    client_.write("Read cnf 11=\r");
+    EXPECT_EQ(client_.readFor(kSilenceMs), "");
+    ASSERT_TRUE(client_.setBaud(9600));
+    EXPECT_EQ(ask("Read cnf 11="), "Read cnf 11=1200\r\n" + kPrompt);
+    EXPECT_EQ(sim_->dumpState().value("baud").toInt(), 9600);
+}
+
+TEST_F(SimulatorProcess, StartsAtTheSpeedAndIdentityItIsGiven)
+{
+    RegSimOptions options = onPort(4);
+    options.baud = 9600;
+    options.model = "Tarn Q750-A";
+    options.version = "3.00.01 PC.03";
+    start(options);
+    EXPECT_TRUE(sim_->devicePath().endsWith("/dosdevices/com4"));
+    connect(9600);
+    const QByteArray identity = ask("GF-VER");
+    EXPECT_TRUE(identity.contains("Model: Tarn Q750-A\r\n"));
+    EXPECT_TRUE(identity.contains("Firmware VER 3.00.01 PC.03\r\n"));
+}
+
+// A line that arrives in pieces (the client writes byte by byte) is one command.
+TEST_F(SimulatorProcess, LineArrivingInPiecesIsOneCommand)
+{
+    start();
+    connect();
+    client_.discard();
+    for (char c : QByteArray("Read sys 3=\r"))
+        client_.write(QByteArray(1, c));
+    EXPECT_EQ(client_.readUntil(kPrompt, kReplyTimeoutMs), "Read sys 3=1\r\n" + kPrompt);
+}
+
+TEST_F(SimulatorProcess, WireLogRecordsBothDirectionsInOrderWithTheLineSpeed)
+{
+    start();
+    connect();
+    ask("Read cnf 11=");
+    ASSERT_TRUE(client_.setBaud(9600));
+    client_.write("GF-VER\r");
+    client_.readFor(kSilenceMs / 2);
+
+    const QList<WireEntry> log = sim_->wireLog();
+    QList<WireEntry> traffic;
+    for (const WireEntry& e : log) {
+        if (e.dir != "event")
+            traffic.append(e);
+    }
+    ASSERT_EQ(traffic.size(), 3);
+    EXPECT_EQ(traffic[0].dir, "rx");
+    EXPECT_EQ(traffic[0].text, "Read cnf 11=\r");
+    EXPECT_EQ(traffic[0].baud, 4800);
+    EXPECT_FALSE(traffic[0].dropped);
+    EXPECT_EQ(traffic[1].dir, "tx");
+    EXPECT_EQ(traffic[1].text, "Read cnf 11=1200\r\n" + kPrompt);
+    EXPECT_EQ(traffic[1].baud, 4800);
+    EXPECT_EQ(traffic[2].dir, "rx");
+    EXPECT_EQ(traffic[2].baud, 9600);
+    EXPECT_TRUE(traffic[2].dropped);
+    // The answer starts only once the command's last byte can have crossed the line.
+    const double commandMs = traffic[0].text.size() * 10.0 * 1000.0 / 4800.0;
+    EXPECT_GE(traffic[1].timeMs, traffic[0].timeMs + commandMs - 1.0);
+    for (qsizetype i = 1; i < log.size(); ++i)
+        EXPECT_GE(log[i].timeMs + 1.0, log[i - 1].timeMs);
+}
+
+TEST_F(SimulatorProcess, RemovesItsLinkAtTheEndAndRefusesATakenPort)
+{
+    start(onPort(2));
+    const QString link = sim_->devicePath();
+    {
+        RegSim second(onPort(2, sim_->root()));
+        EXPECT_FALSE(second.isRunning());
+        EXPECT_TRUE(second.errorText().contains("already")) << second.errorText().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the refused simulator left the link alone";
+    sim_->stop();
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(sim_->controlPath()));
+}
+
+TEST_F(SimulatorProcess, LeavesAPortMappedToAnotherDeviceAlone)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir().mkpath(root.path() + "/dosdevices"));
+    const QString link = root.path() + "/dosdevices/com5";
+    ASSERT_TRUE(QFile::link("/dev/null", link));
+    RegSim sim(onPort(5, root.path()));
+    EXPECT_FALSE(sim.isRunning());
+    EXPECT_TRUE(sim.errorText().contains("/dev/null")) << sim.errorText().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), "/dev/null");
+}
+
+TEST_F(SimulatorProcess, ReplacesALinkLeftBehindByASimulatorThatDied)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir().mkpath(root.path() + "/dosdevices"));
+    const QString link = root.path() + "/dosdevices/com6";
+    ASSERT_TRUE(QFile::link("/dev/pts/99999", link));
+    start(onPort(6, root.path()));
+    EXPECT_NE(QFileInfo(link).symLinkTarget(), "/dev/pts/99999");
+    connect();
+    EXPECT_EQ(ask(""), kPrompt);
+}
+
+TEST(SimulatorCommandLine, BadOptionsEndWithAUsageMessage)
+{
+    const QStringList rows[] = {
+        {"--baud", "4321"},
+        {"--port", "0"},
+        {"--port"},
+        {"--fault", "mode=explode"},
+        {"--model", "two\nlines"},
+        {"--colour", "red"},
+    };
+    for (const QStringList& args : rows) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess p;
+        p.start(tarn::test::regsimProgram(), args);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_TRUE(p.readAllStandardError().contains("usage: regsim"));
+    }
+}
+
+} // namespace
