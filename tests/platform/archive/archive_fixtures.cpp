@@ -43,9 +43,12 @@ FixtureEntry pipe(std::string name)
 
 namespace {
 
-const char* zipOptionsFor(FixtureFormat format)
+const char* writerOptionsFor(FixtureFormat format)
 {
     switch (format) {
+    case FixtureFormat::SevenZip:
+        // A small dictionary keeps the writer quick; the reader does not care.
+        return "7zip:compression-level=1";
     case FixtureFormat::ZipStored:
         return "zip:compression=store";
     case FixtureFormat::ZipAes128:
@@ -77,7 +80,7 @@ void writeArchive(const QString& path, FixtureFormat format, const std::vector<F
         archive_write_set_format_zip(writer);
         break;
     }
-    if (const char* options = zipOptionsFor(format)) {
+    if (const char* options = writerOptionsFor(format)) {
         ASSERT_EQ(archive_write_set_options(writer, options), ARCHIVE_OK) << archive_error_string(writer);
     }
     if (!password.empty()) {
