@@ -137,6 +137,8 @@ void PtyPort::readAvailable()
 
 void PtyPort::write(const QByteArray& bytes)
 {
+    if (master_ < 0)
+        return;
     pending_ += bytes;
     if (pending_.size() > kMaxPending)
         pending_.remove(0, pending_.size() - kMaxPending);
@@ -161,7 +163,8 @@ void PtyPort::writePending()
 void PtyPort::discardPending()
 {
     pending_.clear();
-    writeNotifier_->setEnabled(false);
+    if (writeNotifier_ != nullptr)
+        writeNotifier_->setEnabled(false);
 }
 
 } // namespace tarn::regsim
