@@ -4,6 +4,7 @@
 #include "platform/archive/entry_paths.h"
 #include "platform/archive/file_time.h"
 #include "platform/archive/folder_thread.h"
+#include "platform/archive/utf8_locale.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,7 @@ public:
 
     int run()
     {
+        const Utf8LocaleScope utf8;
         if (const int code = plan())
             return code;
         return extract();

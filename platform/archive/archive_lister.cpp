@@ -1,5 +1,7 @@
 #include "platform/archive/archive_lister.h"
 
+#include "platform/archive/utf8_locale.h"
+
 namespace tarn::archive {
 
 namespace {
@@ -13,6 +15,7 @@ constexpr size_t kPasswordProbeBytes = 64 * 1024;
 int listArchive(const std::string& path, PasswordSource& password, std::vector<ListedEntry>& entries)
 {
     entries.clear();
+    const Utf8LocaleScope utf8;
     ArchiveReader reader(password);
     if (const int code = reader.open(path))
         return code;

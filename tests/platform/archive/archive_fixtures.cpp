@@ -1,6 +1,9 @@
 #include "tests/platform/archive/archive_fixtures.h"
 
 #include <QFile>
+#include <QScopeGuard>
+
+#include <locale.h>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -67,6 +70,11 @@ const char* writerOptionsFor(FixtureFormat format)
 void writeArchive(const QString& path, FixtureFormat format, const std::vector<FixtureEntry>& entries,
     const std::string& password)
 {
+    // Names are UTF-8 whatever locale the test runs in.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    ASSERT_NE(utf8, static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(utf8);
+    const auto restoreLocale = qScopeGuard([previous] { uselocale(previous); });
     struct archive* writer = archive_write_new();
     ASSERT_NE(writer, nullptr);
     switch (format) {
@@ -90,7 +98,7 @@ void writeArchive(const QString& path, FixtureFormat format, const std::vector<F
         << archive_error_string(writer);
     for (const FixtureEntry& fixture : entries) {
         struct archive_entry* entry = archive_entry_new();
-        archive_entry_copy_pathname(entry, fixture.name.c_str());
+        archive_entry_update_pathname_utf8(entry, fixture.name.c_str());
         archive_entry_set_mtime(entry, fixture.modified, 0);
         switch (fixture.kind) {
         case FixtureEntry::Kind::File:

@@ -110,6 +110,25 @@ TEST_F(ArchiveLibraryTest, ListsNamesSizesTimesAndAttributesOfBothFormats)
     }
 }
 
+TEST_F(ArchiveLibraryTest, NamesBeyondAsciiAreUtf8WhateverTheLocale)
+{
+    const std::string name = "donn\xc3\xa9\x65s/Fran\xc3\xa7\x61is \xe2\x82\xac.txt"; // données/Français €.txt
+    for (FixtureFormat format : { FixtureFormat::SevenZip, FixtureFormat::Zip }) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const QString archive = path("names.arc");
+        writeArchive(archive, format, { file(name, "texte") });
+        const Listing listing = listThrough(archive);
+        ASSERT_TRUE(listing.ok) << listing.error;
+        ASSERT_EQ(listing.entries.size(), 1u);
+        EXPECT_EQ(listing.entries[0].name, name);
+        const std::vector<const char*> wanted { name.c_str() };
+        ASSERT_NE(extractThrough(archive, path("out"), &wanted), 0) << GetLastArchiveError(0);
+        EXPECT_EQ(readWholeFile(path("out/") + QString::fromUtf8(name.c_str())), "texte");
+        QDir(path("out")).removeRecursively();
+        QFile::remove(archive);
+    }
+}
+
 TEST_F(ArchiveLibraryTest, AnEmptyArchiveListsNoEntries)
 {
     writeArchive(path("empty.7z"), FixtureFormat::SevenZip, {});
@@ -245,6 +264,21 @@ TEST_F(ArchiveLibraryTest, ExtractsEveryEntryOfBothFormatsWithTheirFolders)
         EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3)
             << "no temporary files stay behind";
         QDir(path("target")).removeRecursively();
+        QFile::remove(archive);
+    }
+}
+
+TEST_F(ArchiveLibraryTest, ExtractingAgainIntoTheSameFolderReplacesTheFiles)
+{
+    // A setup run again unpacks its resources over the ones it left before.
+    for (FixtureFormat format : { FixtureFormat::SevenZip, FixtureFormat::Zip }) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const QString archive = path("sample.arc");
+        writeArchive(archive, format, sampleEntries());
+        ASSERT_NE(extractThrough(archive, path("again")), 0) << GetLastArchiveError(0);
+        writeWholeFile(path("again/docs/readme.txt"), "changed since");
+        ASSERT_NE(extractThrough(archive, path("again")), 0) << GetLastArchiveError(0);
+        EXPECT_EQ(readWholeFile(path("again/docs/readme.txt")), "read me\r\n");
         QFile::remove(archive);
     }
 }
