@@ -51,17 +51,19 @@ QByteArray LoaderExchange::readInput()
     return context_.SerialLink.input();
 }
 
-void LoaderExchange::waitForDrain(int timeoutMs)
+void LoaderExchange::waitForLine(const QElapsedTimer& clock, qint64 dueMs, int timeoutMs)
 {
     requirePort();
     auto& port = context_.SerialLink;
-    // The system's transmit queue empties without telling anyone: look again
-    // about once per character time.
+    // A real port's transmit queue empties without telling anyone, and a
+    // pseudo-terminal has none to report: look again about once per character,
+    // and never count a line as gone before the line could have carried it.
     QTimer wake;
     const int baud = std::max(50, port.portSettings().baud);
+    wake.setTimerType(Qt::PreciseTimer);
     wake.start(std::max(1, 10 * 1000 / baud));
-    const WaitEnd end = tarn::ui::WaitUntil([&port] { return port.outBufferCount() == 0; }, timeoutMs,
-                                            &context_.linkLost);
+    const auto gone = [&port, &clock, dueMs] { return clock.elapsed() >= dueMs && port.outBufferCount() == 0; };
+    const WaitEnd end = tarn::ui::WaitUntil(gone, timeoutMs, &context_.linkLost);
     if (end == WaitEnd::Cancelled)
         fail(QStringLiteral("The serial port failed"));
     if (end == WaitEnd::Deadline)

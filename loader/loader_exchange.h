@@ -4,6 +4,7 @@
 #include "loader/loader_context.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 namespace tarn::loader {
@@ -33,8 +34,9 @@ public:
 
     // Writes raw bytes; a port that refuses them ends the flow.
     void write(const QByteArray& bytes);
-    // Waits until the port has sent everything queued.
-    void waitForDrain(int timeoutMs);
+    // Waits until the port has sent everything queued and, by `clock`, the line
+    // has had until `dueMs` to carry it.
+    void waitForLine(const QElapsedTimer& clock, qint64 dueMs, int timeoutMs);
     QByteArray readInput();
 
 private:

@@ -145,32 +145,31 @@ void ProgrammingFlow::enterBootLoader()
     exchange_.write("P");
 }
 
-int ProgrammingFlow::drainTimeoutFor(qsizetype bytes) const
-{
-    const int baud = std::max(50, context_.SerialLink.portSettings().baud);
-    return int(bytes * 10 * 1000 / baud) + loaderTiming().drainSlackMs;
-}
-
 void ProgrammingFlow::TransferFirmwareFile(const QList<QByteArray>& lines)
 {
     const LoaderTiming timing = loaderTiming();
     ShowStatus(QStringLiteral("Transfering File, Please Wait..."));
+    const int baud = std::max(50, context_.SerialLink.portSettings().baud);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 bytesSent = 0;
     // The unit answers a bad record with ERROR at some later point; everything it
     // said during the stream counts.
     QByteArray collected;
-    const auto failed = [this, &timing] {
-        ShowStatus(QStringLiteral("Error occurred during transfer!"));
-        context_.TransferFailed = true;
-        exchange_.Delay(timing.afterStreamMs);
-    };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         view_.setProgress(int(i + 1));
         const QByteArray record = lines.at(i) + "\r\n";
         exchange_.write(record);
-        exchange_.waitForDrain(drainTimeoutFor(record.size()));
+        bytesSent += record.size();
+        const qint64 lineDueMs = bytesSent * 10 * 1000 / baud;
+        exchange_.waitForLine(clock, lineDueMs, int(lineDueMs - clock.elapsed()) + timing.drainSlackMs);
         collected += exchange_.readInput();
-        if (collected.contains("ERROR"))
-            return failed();
+        if (collected.contains("ERROR")) {
+            ShowStatus(QStringLiteral("Error occurred during transfer!"));
+            context_.TransferFailed = true;
+            exchange_.Delay(timing.afterStreamMs);
+            return;
+        }
     }
     // The answer to the last record may come after it has left the port.
     exchange_.Delay(timing.afterStreamMs);

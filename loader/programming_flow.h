@@ -26,7 +26,6 @@ private:
     // Streams the checked records; sets TransferFailed when the unit reported an error.
     void TransferFirmwareFile(const QList<QByteArray>& lines);
     void readNewIdentity();
-    int drainTimeoutFor(qsizetype bytes) const;
 
     LoaderContext& context_;
     LoaderView& view_;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace tarn::loader::test {
 
@@ -32,9 +33,18 @@ public:
         bool open = false;
     } progress;
 
+    // Hooks for tests that act on the unit at a given point of a flow.
+    std::function<void(const QString&)> onStatus;
+    std::function<void(int)> onProgress;
+
     QString status() const { return statuses.isEmpty() ? QString() : statuses.back(); }
 
-    void showStatus(const QString& text) override { statuses << text; }
+    void showStatus(const QString& text) override
+    {
+        statuses << text;
+        if (onStatus)
+            onStatus(text);
+    }
     void clearList(InfoList list) override { (list == InfoList::Current ? current : fresh).clear(); }
     void addListItem(InfoList list, const QString& text) override
     {
@@ -48,7 +58,12 @@ public:
     {
         progress = {fileName, length, maximum, {}, true};
     }
-    void setProgress(int value) override { progress.values << value; }
+    void setProgress(int value) override
+    {
+        progress.values << value;
+        if (onProgress)
+            onProgress(value);
+    }
     void closeProgress() override { progress.open = false; }
     QString chooseFile(const QString& filter, const QString& initialFolder) override
     {
