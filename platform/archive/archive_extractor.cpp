@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -47,12 +46,11 @@ std::string parentOf(const std::string& diskPath)
     return slash == std::string::npos ? std::string() : diskPath.substr(0, slash + 1);
 }
 
-// libarchive reports its own refusals without a system error; a system error
-// means the disk said no.
+// libarchive reports its own refusals (a link on the way, say) without a system
+// error; a system error means the disk said no.
 int diskFailureCode(struct archive* writer)
 {
-    const int error = archive_errno(writer);
-    return error > 0 && error != EINVAL ? VAQ_ERROR_CANNOT_WRITE : VAQ_ERROR_UNSAFE_ENTRY;
+    return archive_errno(writer) > 0 ? VAQ_ERROR_CANNOT_WRITE : VAQ_ERROR_UNSAFE_ENTRY;
 }
 
 class Extraction {
