@@ -13,6 +13,8 @@ namespace tarn::hyperlink {
 class HyperLinkControl : public QWidget, private HyperLinkSurface {
     Q_OBJECT
     Q_PROPERTY(quintptr hWnd READ hWnd)
+    // The object that carries the properties and raises the events, for hosts that only know QObject.
+    Q_PROPERTY(QObject* Object READ object)
 
 public:
     explicit HyperLinkControl(QWidget* parent = nullptr);
@@ -20,6 +22,7 @@ public:
 
     HyperLinkCore& core() { return *core_; }
     const HyperLinkCore& core() const { return *core_; }
+    QObject* object() const { return core_; }
     // The native window's id.
     quintptr hWnd() const;
     void About() { core_->About(); }

@@ -13,6 +13,8 @@ namespace tarn::hyperlink {
 
 class HyperLinkWindowless : public QObject, private HyperLinkSurface {
     Q_OBJECT
+    // The object that carries the properties and raises the events, for hosts that only know QObject.
+    Q_PROPERTY(QObject* Object READ object)
 
 public:
     explicit HyperLinkWindowless(WindowlessSite* site = nullptr, QObject* parent = nullptr);
@@ -20,6 +22,7 @@ public:
 
     HyperLinkCore& core() { return *core_; }
     const HyperLinkCore& core() const { return *core_; }
+    QObject* object() const { return core_; }
     void SetSite(WindowlessSite* site);
     WindowlessSite* site() const { return site_; }
     void About() { core_->About(); }
