@@ -21,6 +21,9 @@ constexpr int kTextLeft = 136;
 constexpr int kTextWidth = AboutBox::kSize.width() - kTextLeft - 14;
 constexpr int kLogoSize = 64;
 constexpr int kBuildMargin = 10;
+constexpr OleColor kPanelColor = 0x00800000u;
+constexpr OleColor kBuildTextColor = 0x00FFFFFFu;
+constexpr OleColor kLinkColor = 0x00FF0000u;
 
 // The side panel: its background picture with the logo on top.
 class LogoPanel : public QWidget {
@@ -31,7 +34,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 128));
+        painter.fillRect(rect(), toQColor(kPanelColor, palette()));
         painter.drawImage(rect(), logoBackgroundPicture(size()));
         painter.drawImage(QPoint((width() - kLogoSize) / 2, 20), logoPicture(kLogoSize));
     }
@@ -103,7 +106,7 @@ AboutBox::AboutBox(std::shared_ptr<UrlOpener> opener, QWidget* parent)
 
     lblBuild_ = addLabel(picLogoBG_, "lblBuild", buildText(), QRect(), fontA);
     QPalette white = lblBuild_->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
+    white.setColor(QPalette::WindowText, toQColor(kBuildTextColor, white));
     lblBuild_->setPalette(white);
     lblBuild_->adjustSize();
     lblBuild_->move(picLogoBG_->width() - kBuildMargin - lblBuild_->width(),
@@ -118,7 +121,7 @@ AboutBox::AboutBox(std::shared_ptr<UrlOpener> opener, QWidget* parent)
 
     lblURL_ = addLabel(this, "lblURL", QString::fromLatin1(kMakerAddress), QRect(kTextLeft, 104, kTextWidth, 16), fontA);
     QPalette blue = lblURL_->palette();
-    blue.setColor(QPalette::WindowText, toQColor(0x00FF0000u, palette()));
+    blue.setColor(QPalette::WindowText, toQColor(kLinkColor, blue));
     lblURL_->setPalette(blue);
     lblURL_->setCursor(Qt::PointingHandCursor);
     lblURL_->setProperty("tag", QString::fromLatin1(kMakerPage));

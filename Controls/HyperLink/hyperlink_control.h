@@ -1,8 +1,9 @@
 #pragma once
 // CELTAHyperLink: the windowed hyperlink label, a widget with a native window of its own.
 // Its properties, events and look live in core(); the widget draws it and feeds it the window's
-// events. A container marks design mode by giving the parent widget the property
-// "UserMode" = false.
+// events. It starts with its properties initialised from its parent's ambient font; a container
+// that restores saved properties calls core().ReadProperties(). A container marks design mode by
+// giving the parent widget the property "UserMode" = false.
 #include "Controls/HyperLink/hyperlink_core.h"
 #include "Controls/HyperLink/hyperlink_surface.h"
 
