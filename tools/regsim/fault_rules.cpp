@@ -345,9 +345,12 @@ Reply applyFault(const FaultRule& rule, Reply reply)
         return splitFirst(std::move(reply), prompt, rule.ms);
     }
     case FaultMode::Banner: {
-        Piece& first = reply.front();
-        first.bytes.insert(std::clamp<qsizetype>(at, 0, size), QByteArray(kCrLf) + kPortBanner + kCrLf);
-        return reply;
+        // The port restarts: what was sent stays sent, the rest of the answer is lost.
+        Piece first = reply.front();
+        first.bytes.truncate(std::clamp<qsizetype>(at, 0, size));
+        first.bytes += QByteArray(kCrLf) + kPortBanner + kCrLf;
+        first.switchBaudAfter = 0;
+        return {first};
     }
     default:
         return reply;

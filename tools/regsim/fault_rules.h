@@ -22,7 +22,7 @@ enum class FaultMode {
     Split,       // the answer is cut at byte `at` (half when -1); the rest follows ms later
     Late,        // everything but the final prompt at once, the prompt ms later
     Noise,       // `text` (or a few stray bytes) goes out before the answer
-    Banner,      // the port banner goes out in the middle of the answer (at byte `at`)
+    Banner,      // the port restarts at byte `at` of the answer: its banner, the rest lost
     SilentAfter, // the first `lines` matching lines are answered, later ones are not heard
     Replace,     // the line is carried out but answered with `text` instead
 };

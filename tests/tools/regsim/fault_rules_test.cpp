@@ -137,7 +137,7 @@ TEST(FaultSet, EachModeShapesTheAnswer)
         {"mode=late;ms=2000", {{"Read cnf 11=1200\r\n", 0}, {"> \n\r", 2000}}},
         {"mode=noise;text=#~", {{"#~" + kReply, 0}}},
         {"mode=noise", {{QByteArray("\xfe\x15~#\x80", 5) + kReply, 0}}},
-        {"mode=banner;at=5", {{"Read " + banner + "cnf 11=1200\r\n> \n\r", 0}}},
+        {"mode=banner;at=5", {{"Read " + banner, 0}}},
     };
     for (const ApplyRow& row : rows) {
         SCOPED_TRACE(row.spec);
@@ -160,6 +160,12 @@ TEST(FaultSet, ShapingKeepsALineSpeedChangeAtTheEnd)
     ASSERT_EQ(split.size(), 2U);
     EXPECT_EQ(split[0].switchBaudAfter, 0);
     EXPECT_EQ(split[1].switchBaudAfter, 9600);
+    // A restart of the port loses what was still to come, pieces and speed change too.
+    const Reply restarted = applyFault(*parseFaultSpec("mode=banner;at=2", nullptr),
+                                       Reply{Piece{"ab-cd"}, Piece{"later", 200, 9600}});
+    ASSERT_EQ(restarted.size(), 1U);
+    EXPECT_EQ(restarted[0].bytes, "ab\r\nFRONT RS-232 PORT\r\n");
+    EXPECT_EQ(restarted[0].switchBaudAfter, 0);
     // A line that draws no answer (an S-record) can still get noise or a reply.
     EXPECT_EQ(flatten(applyFault(*parseFaultSpec("mode=noise;text=xx", nullptr), {})), "xx");
     EXPECT_TRUE(applyFault(*parseFaultSpec("mode=delay", nullptr), {}).empty());
