@@ -1,5 +1,7 @@
 #include "tests/support/regsim_process.h"
 
+#include "configurator/link/defaults/settings_defaults.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -223,9 +225,14 @@ QJsonObject RegSim::dumpState()
 
 std::optional<qint32> RegSim::item(const QString& group, int item, bool eeprom)
 {
+    // Any word of the group will do ("Calib" or "CAL"); the state names it by its own.
+    const settings::GroupSpec* spec = settings::groupByWord(group.toStdString());
+    if (spec == nullptr)
+        return std::nullopt;
+    const QString word = QString::fromLatin1(spec->word.data(), static_cast<qsizetype>(spec->word.size()));
     const QJsonObject settings = dumpState().value(QLatin1String("settings")).toObject();
     for (auto it = settings.begin(); it != settings.end(); ++it) {
-        if (it.key().compare(group, Qt::CaseInsensitive) != 0)
+        if (it.key() != word)
             continue;
         const QJsonArray values = it.value().toObject().value(eeprom ? QLatin1String("eeprom") : QLatin1String("working")).toArray();
         if (item < 1 || item > values.size())

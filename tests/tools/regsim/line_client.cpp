@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -68,6 +69,8 @@ void LineClient::write(const QByteArray& bytes)
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return; // the device is gone; the reads that follow will show it
         if (n <= 0) {
             pollfd p{fd_, POLLOUT, 0};
             ::poll(&p, 1, 100);

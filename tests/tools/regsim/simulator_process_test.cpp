@@ -146,6 +146,9 @@ TEST_F(SimulatorProcess, ClampsAndReadOnlyItemsSetAtRunTime)
     EXPECT_EQ(ask("Edit cnf 11=1200"), "Edit cnf 11=1150\r\n" + kPrompt);
     EXPECT_EQ(client_.exchange("Edit vpf 6=1", "?\r\n", kReplyTimeoutMs), "?\r\n");
     EXPECT_EQ(sim_->item("vpf", 6), 500);
+    EXPECT_EQ(sim_->item("CAL", 10), 1000);
+    EXPECT_EQ(sim_->item("Calib", 10), 1000);
+    EXPECT_FALSE(sim_->item("cnf", 20).has_value());
 }
 
 TEST_F(SimulatorProcess, MeteringValuesAndStatusSetAtRunTime)
