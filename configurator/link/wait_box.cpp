@@ -33,6 +33,16 @@ void WaitBox::SetProgress(int value)
     progressBar_->setValue(std::clamp(value, 0, ProgressMaximum));
 }
 
+void WaitBox::SetProgressVisible(bool visible)
+{
+    progressBar_->setVisible(visible);
+}
+
+bool WaitBox::IsProgressVisible() const
+{
+    return !progressBar_->isHidden();
+}
+
 int WaitBox::progress() const
 {
     return progressBar_->value();

@@ -20,6 +20,9 @@ public:
     virtual void Hide() = 0;
     virtual void SetProgress(int value) = 0; // 0 to 140
     virtual bool IsVisible() const = 0;
+    // The progress bar shows only for work that counts its steps.
+    virtual void SetProgressVisible(bool visible) = 0;
+    virtual bool IsProgressVisible() const = 0;
 };
 
 inline const QString WaitBoxRestingCaption = QStringLiteral("Reading from TarnQ750");
@@ -37,6 +40,8 @@ public:
     void Hide() override { hide(); }
     void SetProgress(int value) override;
     bool IsVisible() const override { return isVisible(); }
+    void SetProgressVisible(bool visible) override;
+    bool IsProgressVisible() const override;
     int progress() const;
 
 protected:

@@ -1,0 +1,29 @@
+// The settings screens' numeric boxes as the senders and the offline store see them.
+// The screens implement it; a screen is named by its index (0 System Configuration,
+// 1 Setting Adjustments, 2 Control Gain, 3 Analysis, 4 Protection Settings) and a box
+// by its index in that screen's box array.
+#pragma once
+
+#include <QString>
+
+namespace tarn::link {
+
+class ScreenBoxes {
+public:
+    virtual ~ScreenBoxes() = default;
+
+    // Whether the screen's box array holds that index.
+    virtual bool HasBox(int screen, int box) const = 0;
+    virtual QString BoxText(int screen, int box) const = 0;
+    virtual void SetBoxText(int screen, int box, const QString& text) = 0;
+    virtual void FocusBox(int screen, int box) = 0;
+
+    // Fills a screen's boxes from the settings model again.
+    virtual void RefreshTextBoxes(int screen) = 0;
+
+    // The box the user typed in last, shared by all screens.
+    virtual int ActiveBoxIndex() const = 0;
+    virtual void SetActiveBoxIndex(int box) = 0;
+};
+
+} // namespace tarn::link

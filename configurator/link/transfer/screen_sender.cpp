@@ -1,0 +1,386 @@
+#include "configurator/link/transfer/screen_sender.h"
+
+#include "configurator/link/avr_limits.h"
+#include "configurator/link/common/number_routines.h"
+#include "configurator/link/link_state.h"
+#include "configurator/link/main_window_services.h"
+#include "configurator/link/port_holder.h"
+#include "configurator/link/regulator_link.h"
+#include "configurator/link/transfer/screen_boxes.h"
+#include "configurator/link/transfer/setting_reader.h"
+#include "configurator/link/transfer/setting_sender.h"
+#include "configurator/link/transfer/setting_values.h"
+#include "configurator/link/transfer/transfer_messages.h"
+#include "configurator/link/transfer/transfer_timing.h"
+#include "configurator/link/wait_box.h"
+#include "platform/ui/busy_pointer.h"
+#include "platform/ui/message_box.h"
+
+#include <array>
+#include <optional>
+
+namespace tarn::link {
+
+namespace {
+
+using G = SettingGroup;
+
+struct BoxTarget {
+    int box;
+    SettingGroup group;
+    int item;
+    double scale;
+};
+
+constexpr BoxTarget AdjustmentTargets[] = {
+    {0, G::Set, 2, 10},    {1, G::Set, 6, 100},   {2, G::Set, 10, 10},   {3, G::Set, 14, 1000},
+    {4, G::Reg, 12, 100},  {5, G::Cnt, 10, 100},  {6, G::Cnt, 3, 100},   {7, G::Cnt, 8, 100},
+    {8, G::Cnt, 4, 100},   {9, G::Cnt, 5, 100},   {10, G::Cnt, 13, 100}, {11, G::Cnt, 16, 100},
+    {12, G::Cnt, 14, 100}, {13, G::Cnt, 15, 100},
+};
+
+constexpr BoxTarget GainTargets[] = {
+    {0, G::Reg, 11, 100}, {1, G::Reg, 4, 100},  {2, G::Reg, 5, 100},  {3, G::Reg, 6, 100},  {4, G::Reg, 8, 100},
+    {5, G::Reg, 10, 100}, {6, G::Vpf, 8, 100},  {7, G::Vpf, 6, 100},  {8, G::Vpf, 7, 100},  {9, G::Vpf, 9, 100},
+    {10, G::Lim, 5, 100}, {11, G::Lim, 6, 100}, {12, G::Reg, 7, 100},
+};
+
+constexpr BoxTarget ProtectionTargets[] = {
+    {11, G::Lim, 2, 1000}, {12, G::Prt, 6, 1}, {13, G::Prt, 13, 1}, {14, G::Prt, 12, 1}, {15, G::Prt, 16, 10},
+};
+
+struct ItemRef {
+    SettingGroup group;
+    int item;
+};
+
+// What the Control Gain screen shows after the gains changed behind a stability range
+// that is not user-defined.
+constexpr ItemRef GainReadBackList[] = {
+    {G::Reg, 4}, {G::Reg, 5}, {G::Reg, 6}, {G::Reg, 8}, {G::Reg, 9}, {G::Vpf, 8},
+    {G::Vpf, 6}, {G::Vpf, 7}, {G::Vpf, 9}, {G::Lim, 5}, {G::Lim, 6}, {G::Reg, 7},
+};
+
+// The Control Gain path's read-back after the active box went out.
+constexpr ItemRef GainPathReadBackList[] = {
+    {G::Reg, 11}, {G::Reg, 4}, {G::Reg, 5}, {G::Reg, 6}, {G::Reg, 8}, {G::Reg, 9}, {G::Vpf, 6},
+    {G::Vpf, 7},  {G::Vpf, 8}, {G::Vpf, 9}, {G::Reg, 7}, {G::Lim, 5}, {G::Lim, 6},
+};
+
+// The stability range 21 selects user-defined gains; the regulator holds it as 2100.
+constexpr double UserDefinedStabilityRange = 21;
+constexpr qint32 UserDefinedStabilityItem = 2100;
+constexpr int StabilityRangeItem = 11;
+
+template <std::size_t N>
+const BoxTarget* FindTarget(const BoxTarget (&table)[N], int box)
+{
+    for (const BoxTarget& target : table) {
+        if (target.box == box)
+            return &target;
+    }
+    return nullptr;
+}
+
+double BoxNumber(TransferContext& c, int screen, int box)
+{
+    return ConvertToNumber(c.screens.BoxText(screen, box), c.link.DecimalSeparator);
+}
+
+double StoredItem(const TransferContext& c, SettingGroup group, int item)
+{
+    return c.link.UnitSettings.item(group, item).value_or(0.0);
+}
+
+void ShowStoredValue(TransferContext& c, int screen, const BoxTarget& target)
+{
+    c.screens.SetBoxText(screen, target.box,
+                         BoxValueText(StoredItem(c, target.group, target.item), target.scale, c.link.DecimalSeparator));
+}
+
+// Sends the box's number x scale (the value rule) as the target's item.
+void SendBox(TransferContext& c, const BoxTarget& target, double number)
+{
+    SendSetting(c, target.group, target.item, ScaledInteger(number, target.scale));
+}
+
+template <std::size_t N>
+void ReadItems(TransferContext& c, const ItemRef (&items)[N])
+{
+    for (const ItemRef& ref : items)
+        ReadSetting(c, ref.group, ref.item);
+}
+
+// Everything SendScreenData changes for its own duration comes back on every way out.
+class ScreenSendScope {
+public:
+    explicit ScreenSendScope(TransferContext& c) : c_(c), commBusyBefore_(c.link.CommBusy) {}
+    ~ScreenSendScope()
+    {
+        busy_.reset();
+        c_.waitBox.SetCaption(transfer_text::ReadingCaption);
+        c_.waitBox.Hide();
+        c_.link.CommBusy = commBusyBefore_;
+    }
+    ScreenSendScope(const ScreenSendScope&) = delete;
+    ScreenSendScope& operator=(const ScreenSendScope&) = delete;
+
+    void showBusy() { busy_.emplace(); }
+
+private:
+    TransferContext& c_;
+    bool commBusyBefore_;
+    std::optional<tarn::ui::BusyPointer> busy_;
+};
+
+void ApplySystemConfigAcceptedValues(TransferContext& c)
+{
+    const int box = c.screens.ActiveBoxIndex();
+    if (box == 3) {
+        const QString text = c.screens.BoxText(SystemConfigScreen, 3);
+        c.screens.SetBoxText(SystemConfigScreen, 3,
+                             AcceptedSensingVoltageText(ConvertToNumber(text, c.link.DecimalSeparator), text));
+    } else if (box == 4) {
+        const double typed = BoxNumber(c, SystemConfigScreen, 4);
+        c.screens.SetBoxText(SystemConfigScreen, 4, typed < 3 ? QStringLiteral("1") : QStringLiteral("5"));
+    }
+}
+
+// User-defined gains: of the stability range and the AVR gains only what differs from
+// the model goes out. False when box 4's text is no number.
+bool SendChangedUserGains(TransferContext& c)
+{
+    c.screens.SetActiveBoxIndex(1);
+    for (int box = 0; box <= 4; ++box) {
+        if (!c.link.CommPortOpen)
+            return true;
+        const BoxTarget& target = *FindTarget(GainTargets, box);
+        double compared = 0;
+        if (box == 4) {
+            const std::optional<double> number = LocaleNumber(c.screens.BoxText(ControlGainScreen, 4),
+                                                              c.link.DecimalSeparator);
+            if (!number)
+                return false;
+            compared = ScaledDecimal(*number, target.scale);
+        } else {
+            compared = ScaledDecimal(BoxNumber(c, ControlGainScreen, box), target.scale);
+            if (box == 3)
+                compared = RoundToInt32(compared);
+        }
+        if (compared == StoredItem(c, target.group, target.item))
+            continue;
+        SendBox(c, target, BoxNumber(c, ControlGainScreen, box));
+        ShowStoredValue(c, ControlGainScreen, target);
+        if (box == 3 || box == 4)
+            c.screens.FocusBox(ControlGainScreen, box);
+    }
+    return true;
+}
+
+bool RunControlGainPath(TransferContext& c)
+{
+    c.link.CommBusy = true;
+    c.exchange.Delay(transfer_timing::GainPathLeadMs());
+    if (BoxNumber(c, ControlGainScreen, 0) == UserDefinedStabilityRange) {
+        const int box = c.screens.ActiveBoxIndex();
+        if (box == 0) {
+            const BoxTarget& target = *FindTarget(GainTargets, 0);
+            const double number = BoxNumber(c, ControlGainScreen, 0);
+            if (ScaledDecimal(number, target.scale) != StoredItem(c, target.group, target.item)) {
+                SendBox(c, target, number);
+                ShowStoredValue(c, ControlGainScreen, target);
+            }
+            return true;
+        }
+        if (box >= 1 && box <= 3)
+            return SendChangedUserGains(c);
+        return SendActiveScreenSetting(c);
+    }
+    if (!SendActiveScreenSetting(c))
+        return false;
+    ReadItems(c, GainPathReadBackList);
+    c.screens.RefreshTextBoxes(ControlGainScreen);
+    return true;
+}
+
+} // namespace
+
+QString AcceptedSensingVoltageText(double typed, const QString& current)
+{
+    struct Band {
+        double from;
+        double below;
+        const char* text;
+    };
+    // First match wins; a number outside every band keeps its text.
+    static constexpr Band Bands[] = {
+        {-1e300, 100, "100"}, {140, 170, "140"}, {170, 200, "200"}, {280, 340, "280"}, {560, 580, "560"},
+        {580, 1e300, "600"},
+    };
+    for (const Band& band : Bands) {
+        if (typed >= band.from && typed < band.below)
+            return QString::fromLatin1(band.text);
+    }
+    return current;
+}
+
+void SendScreenData(TransferContext& c)
+{
+    LinkState& s = c.link;
+    ScreenSendScope scope(c);
+    if (!s.CommPortOpen) {
+        c.mainWindow.ApplyConnectionMenus(false);
+        tarn::ui::MessageBox(transfer_text::PortNotOpen, transfer_text::ProgramTitle, tarn::ui::Icon::Warning,
+                             tarn::ui::Buttons::Ok);
+        if (s.MeteringOn) {
+            c.mainWindow.EnableMeteringControls(false);
+            s.MeteringOn = false;
+        }
+        return;
+    }
+    if (!c.holder.isOpen()) {
+        // The connection is still marked open but its port has gone away.
+        tarn::ui::MessageBox(transfer_text::SerialPortClosed, transfer_text::SendDataTitle, tarn::ui::Icon::Warning,
+                             tarn::ui::Buttons::Ok);
+        return;
+    }
+
+    c.waitBox.SetCaption(transfer_text::CheckingCaption);
+    scope.showBusy();
+    c.waitBox.Show();
+    c.waitBox.SetCaption(transfer_text::SendingCaption);
+    s.MeterCount = 0;
+
+    const int tag = c.mainWindow.CurrentScreenTag();
+    if (tag == ControlGainScreen) {
+        RunControlGainPath(c);
+        return;
+    }
+    if (tag == SystemConfigScreen)
+        ApplySystemConfigAcceptedValues(c);
+    SendActiveScreenSetting(c);
+}
+
+bool SendActiveScreenSetting(TransferContext& c)
+{
+    c.exchange.Delay(transfer_timing::ScreenSendLeadMs());
+    if (!c.link.CommPortOpen)
+        return true;
+    tarn::ui::BusyPointer busy;
+    switch (c.link.CurrentScreenIndex) {
+    case SystemConfigScreen: return SendConfigurationSetting(c);
+    case AdjustmentsScreen: return SendAdjustmentSetting(c);
+    case ControlGainScreen: return SendGainSetting(c);
+    case AnalysisScreen: return SendAnalysisSetting(c);
+    case ProtectionScreen: {
+        const bool sent = SendProtectionSetting(c);
+        if (sent)
+            c.waitBox.Hide();
+        return sent;
+    }
+    default: return true;
+    }
+}
+
+bool SendConfigurationSetting(TransferContext& c)
+{
+    static constexpr BoxTarget Targets[] = {
+        {0, G::Cnf, 14, 100}, {1, G::Cnf, 15, 10}, {2, G::Cnf, 17, 100}, {3, G::Cnf, 11, 10}, {4, G::Cnf, 18, 1000},
+    };
+    const int box = c.screens.ActiveBoxIndex();
+    const BoxTarget* target = FindTarget(Targets, box);
+    if (!target)
+        return true;
+    if (box == 4) {
+        // The sensing current is the model's alone: the regulator is not told.
+        const std::optional<double> number = LocaleNumber(c.screens.BoxText(SystemConfigScreen, 4),
+                                                          c.link.DecimalSeparator);
+        if (!number)
+            return false;
+        c.link.UnitSettings.setItem(target->group, target->item, ScaledInteger(*number, target->scale));
+        ShowStoredValue(c, SystemConfigScreen, *target);
+        return true;
+    }
+    SendBox(c, *target, BoxNumber(c, SystemConfigScreen, box));
+    ShowStoredValue(c, SystemConfigScreen, *target);
+    if (box == 3)
+        c.link.AvrBand = ApplyAvrLimitRule(c.link.UnitSettings);
+    return true;
+}
+
+bool SendAdjustmentSetting(TransferContext& c)
+{
+    const int box = c.screens.ActiveBoxIndex();
+    if (const BoxTarget* target = FindTarget(AdjustmentTargets, box)) {
+        SendBox(c, *target, BoxNumber(c, AdjustmentsScreen, box));
+        c.exchange.Delay(transfer_timing::ReadBackPauseMs());
+        if (box == 4)
+            ReadSetting(c, G::Set, 2);
+        ReadSetting(c, target->group, target->item);
+        if (box == 0)
+            ApplyAvrLimits(c.link.UnitSettings, c.link.AvrBand);
+        else if (box == 4)
+            c.link.AvrBand = ApplyAvrLimitRule(c.link.UnitSettings);
+    }
+    c.screens.RefreshTextBoxes(AdjustmentsScreen);
+    return true;
+}
+
+bool SendGainSetting(TransferContext& c)
+{
+    const int box = c.screens.ActiveBoxIndex();
+    const BoxTarget* target = FindTarget(GainTargets, box);
+    if (!target)
+        return true;
+    const bool avrGain = box >= 1 && box <= 3;
+    const bool userDefined = c.link.UnitSettings.RegValues[StabilityRangeItem - 1] == UserDefinedStabilityItem;
+    if (!avrGain || userDefined)
+        SendBox(c, *target, BoxNumber(c, ControlGainScreen, box));
+    if (box == 0) {
+        if (c.link.UnitSettings.RegValues[StabilityRangeItem - 1] != UserDefinedStabilityItem)
+            ReadItems(c, GainReadBackList);
+        return true;
+    }
+    ShowStoredValue(c, ControlGainScreen, *target);
+    return true;
+}
+
+bool SendAnalysisSetting(TransferContext& c)
+{
+    // The percentage boxes of the AVR setpoint step take their setpoint from a box of
+    // their own frame; a screen without that box sends nothing.
+    static constexpr BoxTarget Sources[] = {{63, G::Set, 2, 10}, {65, G::Set, 2, 100}};
+    const int box = c.screens.ActiveBoxIndex();
+    const BoxTarget* source = box == 66 ? &Sources[0] : box == 67 ? &Sources[1] : nullptr;
+    if (!source)
+        return true;
+    if (!c.screens.HasBox(AnalysisScreen, source->box))
+        return false;
+    SendBox(c, *source, BoxNumber(c, AnalysisScreen, source->box));
+    ReadSetting(c, G::Set, 3);
+    ReadSetting(c, G::Set, 4);
+    return true;
+}
+
+bool SendProtectionSetting(TransferContext& c)
+{
+    const int box = c.screens.ActiveBoxIndex();
+    const BoxTarget* target = FindTarget(ProtectionTargets, box);
+    if (!target)
+        return true;
+    double number = 0;
+    if (box == 15) {
+        const std::optional<double> strict = LocaleNumber(c.screens.BoxText(ProtectionScreen, 15),
+                                                          c.link.DecimalSeparator);
+        if (!strict)
+            return false;
+        number = *strict;
+    } else {
+        number = BoxNumber(c, ProtectionScreen, box);
+    }
+    SendBox(c, *target, number);
+    ShowStoredValue(c, ProtectionScreen, *target);
+    return true;
+}
+
+} // namespace tarn::link

@@ -1,0 +1,39 @@
+// The settings screens' boxes for tests: texts by screen and box, and a record of what
+// the code under test did to them.
+#pragma once
+
+#include "configurator/link/transfer/screen_boxes.h"
+
+#include <QMap>
+#include <QPair>
+#include <QStringList>
+
+namespace tarn::link::test {
+
+class FakeScreenBoxes : public ScreenBoxes {
+public:
+    QMap<QPair<int, int>, QString> texts;
+    QStringList calls;
+    int activeBox = 0;
+
+    void set(int screen, int box, const QString& text) { texts[{screen, box}] = text; }
+    QString text(int screen, int box) const { return texts.value({screen, box}); }
+
+    bool HasBox(int screen, int box) const override { return texts.contains({screen, box}); }
+    QString BoxText(int screen, int box) const override { return texts.value({screen, box}); }
+    void SetBoxText(int screen, int box, const QString& text) override
+    {
+        texts[{screen, box}] = text;
+        calls.append(QStringLiteral("SetBoxText(%1,%2,%3)").arg(screen).arg(box).arg(text));
+    }
+    void FocusBox(int screen, int box) override { calls.append(QStringLiteral("FocusBox(%1,%2)").arg(screen).arg(box)); }
+    void RefreshTextBoxes(int screen) override { calls.append(QStringLiteral("RefreshTextBoxes(%1)").arg(screen)); }
+    int ActiveBoxIndex() const override { return activeBox; }
+    void SetActiveBoxIndex(int box) override
+    {
+        activeBox = box;
+        calls.append(QStringLiteral("SetActiveBoxIndex(%1)").arg(box));
+    }
+};
+
+} // namespace tarn::link::test
