@@ -1,0 +1,36 @@
+// The setup program's command line: the silent and no-forms switches, the switches
+// with a value, and NAME=VALUE presets for script variables.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tarn::setup {
+
+struct StartupOptions {
+    bool silent = false;        // "s" or "qn"
+    bool noStartupForms = false; // "update" or "updatesetup"
+    // Switch values as given (case kept: paths on this system are case-sensitive),
+    // in Windows form for the engine: a native path is converted, a Windows path
+    // stays as it is. Empty when the switch is absent.
+    QString traceLogFile;  // "/l=" or "-l="
+    QString gpoPath;       // "/g="
+    QString sfxPath;       // "/m="
+    QString sourcesFolder; // "/p=" or "-p="
+    QStringList variables; // NAME (upper case), VALUE, ...
+};
+
+// arguments: without the program's own name. A switch counts only when it is the
+// whole argument (or, for a switch with a value, the start of it); text inside a
+// NAME=VALUE preset never acts as a switch.
+StartupOptions ParseCommandLine(const QStringList& arguments);
+
+// The command line after the program's name as one text, each argument that holds a
+// blank or a double quote written between double quotes.
+QString CommandLineTail(const QStringList& arguments);
+
+// A switch value in the engine's Windows form; a value that already names a drive
+// ("C:\...") or uses backslashes is kept.
+QString SwitchPathToWindows(const QString& value);
+
+} // namespace tarn::setup

@@ -1,0 +1,226 @@
+#include "setup/shell/engine_cache.h"
+
+#include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
+#include "setup/engine/engine_context.h"
+#include "setup/engine/translations.h"
+#include "setup/shell/disk_space.h"
+#include "setup/shell/instance_data.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace tarn::setup {
+
+namespace {
+
+const QString kBootstrap = QStringLiteral("Bootstrap");
+
+QString withBackslash(const QString& path)
+{
+    return path.isEmpty() || path.endsWith(u'\\') ? path : path + u'\\';
+}
+
+QString parentFolder(const QString& windowsFolder)
+{
+    QString folder = windowsFolder;
+    while (folder.endsWith(u'\\'))
+        folder.chop(1);
+    const qsizetype slash = folder.lastIndexOf(u'\\');
+    return slash < 0 ? withBackslash(folder) : folder.left(slash + 1);
+}
+
+QString fileNameOf(const QString& windowsPath)
+{
+    return windowsPath.mid(windowsPath.lastIndexOf(u'\\') + 1);
+}
+
+bool ask(const std::function<bool(const QString&)>& query, const QString& a)
+{
+    try {
+        return query && query(a);
+    } catch (...) {
+        return false; // the bootstrap's queries never fail the run
+    }
+}
+
+// The folder with the data of an earlier installation, from the identity cache.
+QString identityCacheFolder(const QString& productCode)
+{
+    try {
+        tarn::registry::Registry registry;
+        const QString key = QStringLiteral("SOFTWARE\\Halvern\\Kestrel\\Ident.Cache\\") + productCode;
+        for (auto root : {tarn::registry::Root::LocalMachine, tarn::registry::Root::CurrentUser}) {
+            const auto value = registry.value(root, key, QString());
+            if (value && !value->text.isEmpty())
+                return value->text;
+        }
+    } catch (...) {
+    }
+    return {};
+}
+
+void loadEarlierData(EngineContext& ctx, ComponentModel& model)
+{
+    const QString folder = identityCacheFolder(ctx.lists.productCode);
+    if (folder.isEmpty())
+        return;
+    const QDir dir(tarn::paths::toNative(withBackslash(folder)));
+    if (!dir.exists())
+        return;
+    QStringList candidates = dir.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+    candidates.removeIf([](const QString& f) { return f.compare(QLatin1String("instance.dat"), Qt::CaseInsensitive) == 0; });
+    QString chosen;
+    if (candidates.size() == 1) {
+        chosen = candidates.first();
+    } else {
+        for (const QString& file : candidates) {
+            const QString base = QFileInfo(file).completeBaseName();
+            bool complete = true;
+            for (const char* ext : {".exe", ".res", ".msi", ".par"})
+                complete = complete && dir.exists(base + QLatin1String(ext));
+            if (complete) {
+                chosen = file;
+                break;
+            }
+        }
+    }
+    if (!chosen.isEmpty())
+        ReadInstanceData(ctx, model, dir.filePath(chosen), false, true);
+}
+
+} // namespace
+
+QString GetEngineCacheRoot(bool allUsers)
+{
+    using tarn::paths::SpecialFolder;
+    if (allUsers)
+        return withBackslash(tarn::paths::specialFolderWindows(SpecialFolder::CommonAppData));
+    QString root = tarn::paths::specialFolderWindows(SpecialFolder::LocalAppData);
+    if (root.isEmpty())
+        root = tarn::paths::specialFolderWindows(SpecialFolder::AppData);
+    if (root.isEmpty())
+        root = parentFolder(tarn::paths::specialFolderWindows(SpecialFolder::Desktop)) + QStringLiteral("Application Data");
+    return withBackslash(root);
+}
+
+bool UsesAllUsersCache(const QString& cacheFolderName, const QString& packageBaseName)
+{
+    const QString file = GetEngineCacheRoot(false) + cacheFolderName + u'\\' + packageBaseName + QStringLiteral(".dat");
+    return !QFileInfo::exists(tarn::paths::toNative(file));
+}
+
+bool IsAdministrator()
+{
+    return ::geteuid() == 0;
+}
+
+QString DefaultTargetFolder(const QString& title, bool administrator)
+{
+    using tarn::paths::SpecialFolder;
+    const QString base = administrator ? withBackslash(tarn::paths::specialFolderWindows(SpecialFolder::ProgramFiles))
+                                       : parentFolder(tarn::paths::specialFolderWindows(SpecialFolder::Personal));
+    return base + title + u'\\';
+}
+
+void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQueries& queries)
+{
+    ScriptVariables& v = ctx.ScriptVariables;
+    const RunState& run = ctx.run;
+    const bool administrator = IsAdministrator();
+
+    // 1. An instance file beside the setup program names another instance of the product.
+    const QString instanceFile = tarn::paths::toNative(withBackslash(run.SetupFolder) + QStringLiteral("instance.dat"));
+    const bool ownInstance = !run.SetupFolder.isEmpty() && QFileInfo(instanceFile).isFile();
+    if (ownInstance) {
+        const QStringList lines = ReadAnsiLines(instanceFile);
+        if (lines.size() > 0)
+            ctx.lists.productCode = lines.at(0);
+        if (lines.size() > 1)
+            ctx.lists.revisionCode = lines.at(1);
+        if (lines.size() > 2)
+            ctx.lists.title = lines.at(2);
+    }
+    // 2.-4.
+    v.AssignVariable(QStringLiteral("PRODUCTCODE"), ctx.lists.productCode, kBootstrap);
+    v.AssignVariable(QStringLiteral("REVISIONCODE"), ctx.lists.revisionCode, kBootstrap);
+    const QString targetFolder = DefaultTargetFolder(ctx.lists.title, administrator);
+    const QString cacheFolder = GetEngineCacheRoot(administrator) + ctx.lists.revisionCode + u'\\';
+    v.AssignVariable(QStringLiteral("UNINSTALLLINK"), cacheFolder + fileNameOf(run.ExeFile), kBootstrap);
+    v.AssignVariable(QStringLiteral("ENGINECACHE"), cacheFolder, kBootstrap);
+    // 5. Cache mode 2 keeps the data in the engine cache.
+    const QString dataFolder = ctx.lists.cacheMode == 2 ? cacheFolder : run.DataFolder;
+    v.AssignVariable(QStringLiteral("DATADIR"), dataFolder, kBootstrap);
+    // 6.-7.
+    bool needsUpgrade = false;
+    try {
+        needsUpgrade = queries.isInstalled && queries.needsUpgrade && queries.isInstalled(ctx.lists.productCode)
+            && queries.needsUpgrade(ctx.lists.productCode, ctx.lists.revisionCode);
+    } catch (...) {
+        needsUpgrade = false; // the bootstrap's queries never fail the run
+    }
+    v.AssignVariable(QStringLiteral("NEEDSUPGRADE"), BoolToScriptText(needsUpgrade), kBootstrap);
+    bool loadOldData = false;
+    bool maintenance = false;
+    if (needsUpgrade) {
+        for (qsizetype i = 0; i + 1 < ctx.lists.CompilerVariables.size(); i += 2)
+            if (ctx.lists.CompilerVariables.at(i).compare(QLatin1String("LOADOLDDATA"), Qt::CaseInsensitive) == 0)
+                loadOldData = ctx.lists.CompilerVariables.at(i + 1) == QLatin1String("TRUE");
+    } else {
+        maintenance = ask(queries.isInstalled, ctx.lists.productCode);
+    }
+    v.AssignVariable(QStringLiteral("MAINTENANCE"), BoolToScriptText(maintenance), kBootstrap);
+    // 8.-9.
+    model.baseSize = 0;
+    const QString dataFile = tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".dat"));
+    if (maintenance) {
+        ReadInstanceData(ctx, model, dataFile, false, false);
+        for (qsizetype i = 0; i < model.ComponentNames.size(); ++i) {
+            const QString& name = model.ComponentNames.at(i);
+            if (i < model.ComponentSelected.size() && ScriptTextToBool(model.ComponentSelected.at(i))
+                && !model.DeletedComponents.contains(name, Qt::CaseInsensitive))
+                model.baseSize += GetComponentSize(model, name);
+        }
+        const QString records = tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".par"));
+        if (QFileInfo(records).isFile())
+            ctx.commandRecords = ReadAnsiLines(records);
+    } else {
+        model.clear();
+        model.ComponentSizes = ctx.lists.ComponentSizes;
+        model.define(kPredefinedComponent, true);
+        ctx.commandRecords.clear();
+        v.AssignVariable(QStringLiteral("TARGETDIR"), targetFolder, kBootstrap);
+        v.AssignVariable(QStringLiteral("STARTMENU"), ctx.lists.title, kBootstrap);
+        v.AssignVariable(QStringLiteral("ALLUSERS"), BoolToScriptText(administrator), kBootstrap);
+        ReadInstanceData(ctx, model, dataFile, false, false);
+    }
+    // 10.
+    if (loadOldData)
+        loadEarlierData(ctx, model);
+    // 11.
+    v.AssignVariable(QStringLiteral("NEWINSTANCE"), QStringLiteral("FALSE"), QStringLiteral("Initialization"));
+    if (!ownInstance && (maintenance || needsUpgrade))
+        v.AssignVariable(QStringLiteral("NEWINSTANCE"), QStringLiteral("TRUE"), QStringLiteral("Initialization"));
+}
+
+QString InstanceDataFile(const EngineContext& ctx)
+{
+    const QString cache = ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("ENGINECACHE"));
+    if (cache.isEmpty() || ctx.run.SetupBaseName.isEmpty())
+        return {};
+    return tarn::paths::toNative(withBackslash(cache) + ctx.run.SetupBaseName + QStringLiteral(".dat"));
+}
+
+void KeepInstanceData(EngineContext& ctx, const ComponentModel& model)
+{
+    if (ctx.ScriptVariables.PersistentVariables().isEmpty())
+        return;
+    const QString file = InstanceDataFile(ctx);
+    if (file.isEmpty())
+        return;
+    WriteInstanceData(ctx, model, file, false, ctx.writeInstanceDataAnew);
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,52 @@
+// The engine cache of an installed product and the bootstrap step that tells a first
+// installation from a maintenance run and loads what the last run kept.
+#pragma once
+
+#include "setup/shell/component_model.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace tarn::setup {
+
+struct EngineContext;
+
+// What the installer back-end knows about products on this machine. Until that
+// back-end exists every product reads as not installed.
+struct ProductQueries {
+    // The installer reports the product code as installed.
+    std::function<bool(const QString& productCode)> isInstalled;
+    // The installed product's package code differs from the given revision code.
+    std::function<bool(const QString& productCode, const QString& revisionCode)> needsUpgrade;
+};
+
+// The folder (Windows form, trailing backslash) under which products keep their
+// engine caches: the common application data for all users, else the local (or
+// roaming) application data of the user.
+QString GetEngineCacheRoot(bool allUsers);
+// True when the user's own cache root does not hold this package's instance data.
+bool UsesAllUsersCache(const QString& cacheFolderName, const QString& packageBaseName);
+
+// Whether the setup runs with the machine's administrator rights.
+bool IsAdministrator();
+
+// The folder a product goes to by default (Windows form, trailing backslash).
+QString DefaultTargetFolder(const QString& title, bool administrator);
+
+// The bootstrap: product identity (an "instance.dat" beside the setup program wins
+// over the script's), default target, engine cache, maintenance and upgrade state,
+// the instance data of the last run. Raises ScriptError for a damaged instance data
+// file.
+void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQueries& queries);
+
+// The file the instance data of this run goes to (native), empty when the run has no
+// engine cache folder.
+QString InstanceDataFile(const EngineContext& ctx);
+
+// After a run: the instance data is written when persisted variables exist.
+void KeepInstanceData(EngineContext& ctx, const ComponentModel& model);
+
+inline const QString kPredefinedComponent = QStringLiteral("QOPF-PREDEF-COMPONENT");
+
+} // namespace tarn::setup

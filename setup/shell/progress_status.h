@@ -1,0 +1,49 @@
+// The one store through which workers and the installer run tell the wizard what
+// they are doing, and the wizard's cancel request going the other way.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+namespace tarn::setup {
+
+// Markers in the text argument of SetProgressStatus.
+inline const QString kProgressKeepText = QStringLiteral("$IGNORE$");
+inline const QString kProgressStoredValues = QStringLiteral("$QOPF$");
+
+class ProgressStatus {
+public:
+    struct Snapshot {
+        QString text;
+        qint64 position = 0;
+        qint64 maximum = 0;
+        qint64 minimum = 0;
+    };
+
+    // Any thread. Position -1 keeps the stored numbers; "$IGNORE$" keeps the stored
+    // text; "$QOPF$" changes nothing.
+    void SetProgressStatus(const QString& text, qint64 position, qint64 maximum, qint64 minimum);
+    Snapshot snapshot() const;
+
+    // The wizard's Cancel, after the user confirmed it; cleared when the next dialog
+    // shows.
+    void requestCancel() { m_cancel.store(true); }
+    void clearCancel() { m_cancel.store(false); }
+    // -1 when a cancel is requested, else 1.
+    int GetCancelState() const { return m_cancel.load() ? -1 : 1; }
+
+    // The refresh's hand-over of the cancel request to a running installer. Returns
+    // the cancel request, or false in a silent run.
+    bool RefreshProgressDialog(bool silent, bool passCancel);
+    bool installerCancelled() const { return m_installerCancelled.load(); }
+
+private:
+    mutable std::mutex m_lock;
+    Snapshot m_status;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_installerCancelled{false};
+};
+
+} // namespace tarn::setup

@@ -1,0 +1,346 @@
+#include "setup/shell/setup_program.h"
+
+#include "platform/archive/archive_wrapper.h"
+#include "platform/archive/image_overlay.h"
+#include "platform/paths/paths.h"
+#include "platform/ui/message_box.h"
+#include "setup/engine/interpreter.h"
+#include "setup/engine/language_file.h"
+#include "setup/engine/language_names.h"
+#include "setup/engine/script_check.h"
+#include "setup/engine/script_error.h"
+#include "setup/engine/script_reader.h"
+#include "setup/shell/command_line.h"
+#include "setup/shell/exit_codes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QScreen>
+
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarn::setup {
+
+namespace {
+
+const QString kDisplayDialog = QStringLiteral("Display Dialog");
+const QString kNoScriptText = QStringLiteral("For internal use only");
+
+// An error of the start-up routine itself (not of the script).
+struct StartupFailure : std::runtime_error {
+    explicit StartupFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QString windowsFolder(const QString& nativeFolder)
+{
+    QString w = tarn::paths::toWindows(nativeFolder);
+    if (!w.endsWith(u'\\'))
+        w += u'\\';
+    return w;
+}
+
+// The user's temporary folder holds the support folders of setups; only its owner
+// may look into it.
+void keepPrivate(const QString& nativeFolder)
+{
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(nativeFolder);
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::chmod(path.constData(), st.st_mode & 0700);
+}
+
+bool showsDialog(const ScriptLists& lists, int index)
+{
+    return lists.ScriptCommands.at(index) == kDisplayDialog && !lists.isDisabled(index);
+}
+
+} // namespace
+
+void SetProcessAffinity()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed))
+            continue;
+        cpu_set_t first;
+        CPU_ZERO(&first);
+        CPU_SET(cpu, &first);
+        ::sched_setaffinity(0, sizeof(first), &first);
+        return;
+    }
+}
+
+SetupProgram::SetupProgram(SetupEnvironment environment)
+    : m_env(std::move(environment))
+    , m_dialogs(m_env.dialogs ? *m_env.dialogs : m_noDialogs)
+    , m_services(m_ctx, m_state, m_dialogs)
+{
+    m_ctx.setServices(&m_services);
+    m_state.products = m_env.products;
+}
+
+SetupProgram::~SetupProgram() = default;
+
+void SetupProgram::trace(int level, const QString& tag)
+{
+    m_services.WriteTraceLog(QString(level * 2, u' ') + tag);
+}
+
+void SetupProgram::showError(const QString& text)
+{
+    if (m_ctx.run.SilentMode)
+        return;
+    tarn::ui::MessageBox(text, GetWizardCaption(m_ctx.wizardTitle, m_ctx.wizardTitleOnly), tarn::ui::Icon::Critical);
+}
+
+int SetupProgram::run()
+{
+    const int code = runSteps();
+    if (ProcessExitStatus(code) != code)
+        trace(0, QStringLiteral("<ExitCode>") + QString::number(code) + QStringLiteral("</ExitCode>"));
+    return code;
+}
+
+void SetupProgram::computeFolders()
+{
+    RunState& r = m_ctx.run;
+    const QFileInfo program(m_env.programFile);
+    m_setupNative = withSlash(program.absolutePath());
+    r.SupportFolder.clear();
+    r.SetupFolder = windowsFolder(program.absolutePath());
+    r.SetupBaseName = program.completeBaseName();
+    r.ExeFile = tarn::paths::toWindows(program.absoluteFilePath());
+    m_tempNative = tarn::paths::specialFolder(tarn::paths::SpecialFolder::Temp);
+    QDir().mkpath(m_tempNative);
+    keepPrivate(m_tempNative);
+    r.TempFolder = windowsFolder(m_tempNative);
+    r.ResourceArchive = r.SetupFolder + r.SetupBaseName + QStringLiteral(".res");
+}
+
+void SetupProgram::loadLanguage()
+{
+    // The language file travels behind the archive library's image; read in place,
+    // it never lands in the shared temporary folder.
+    if (m_env.archiveLibraryFile.isEmpty())
+        return;
+    const auto language = tarn::archive::readOverlay(m_env.archiveLibraryFile);
+    if (language && !language->isEmpty())
+        LoadLanguageText(m_ctx.messages, *language, LcidToLanguageName(GetUserLanguageId(false)));
+}
+
+void SetupProgram::showForms()
+{
+    if (m_ctx.run.SilentMode || m_noForms || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    m_splash = std::make_unique<SetupSplash>();
+    m_init = std::make_unique<SetupInit>(m_ctx.messages);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (m_splash->loadPicture(m_setupNative + QStringLiteral("setup.bmp"))) {
+        m_splash->move(area.center() - QPoint(m_splash->width() / 2, m_splash->height() / 2));
+        m_splash->show();
+        m_init->move(PlaceInitBelowSplash(m_splash->frameGeometry(), m_init->size(), area));
+    } else {
+        m_init->move(area.center() - QPoint(m_init->width() / 2, m_init->height() / 2));
+    }
+    m_init->show();
+    QCoreApplication::processEvents();
+}
+
+void SetupProgram::hideForms()
+{
+    m_init.reset();
+    m_splash.reset();
+}
+
+void SetupProgram::makeSupportFolder()
+{
+    // A fresh name nobody else can claim or look into, instead of the first free
+    // number, which another user could take first.
+    QByteArray pattern = QFile::encodeName(withSlash(m_tempNative) + QStringLiteral("vaqXXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        throw StartupFailure(QStringLiteral("Unable to create a support folder in ") + m_tempNative);
+    m_supportNative = withSlash(QFile::decodeName(pattern));
+    m_ctx.run.SupportFolder = windowsFolder(m_supportNative);
+}
+
+void SetupProgram::preloadDialogs()
+{
+    const ScriptLists& lists = m_ctx.lists;
+    int count = 0;
+    for (int i = 0; i < lists.commandCount(); ++i)
+        count += showsDialog(lists, i) ? 1 : 0;
+    if (m_init) {
+        m_init->progressBar()->setRange(0, count);
+        m_init->progressBar()->setValue(count > 0 ? 1 : 0);
+    }
+    m_dialogs.InitDialogs(m_ctx.run.SupportFolder);
+    for (int i = 0; i < lists.commandCount(); ++i) {
+        if (!showsDialog(lists, i))
+            continue;
+        m_dialogs.LoadDialog(QString::number(i), m_ctx.run.SupportFolder + lists.parameter(i, 1) + QStringLiteral(".dfm"));
+        if (m_init) {
+            m_init->progressBar()->setValue(m_init->progressBar()->value() + 1);
+            m_init->repaint();
+            if (m_splash && m_splash->isVisible())
+                m_splash->repaint();
+        }
+    }
+}
+
+int SetupProgram::prepareAndRun()
+{
+    RunState& r = m_ctx.run;
+
+    trace(2, QStringLiteral("<StubSize>"));
+    const auto imageSize = tarn::archive::imageFileSize(m_env.programFile);
+    if (!imageSize)
+        throw StartupFailure(QStringLiteral("Unable to read the setup program ") + m_env.programFile);
+    if (QFileInfo(m_env.programFile).size() == *imageSize) {
+        showError(kNoScriptText);
+        return kExitNoScript;
+    }
+    trace(2, QStringLiteral("</StubSize>"));
+
+    trace(2, QStringLiteral("<StubData>"));
+    const auto script = tarn::archive::readOverlay(m_env.programFile);
+    if (!script)
+        throw StartupFailure(QStringLiteral("Unable to read the setup program ") + m_env.programFile);
+    trace(2, QStringLiteral("</StubData>"));
+
+    trace(2, QStringLiteral("<GlobalLists>"));
+    m_ctx.lists = ParseInstallScript(*script);
+    trace(2, QStringLiteral("</GlobalLists>"));
+
+    trace(2, QStringLiteral("<SupportDir>"));
+    makeSupportFolder();
+    trace(2, QStringLiteral("</SupportDir>"));
+
+    trace(2, QStringLiteral("<ExtractArchive>"));
+    const QString archive = m_setupNative + r.SetupBaseName + QStringLiteral(".res");
+    if (!QFileInfo(archive).isFile()) {
+        showError(m_ctx.messages.text(2));
+        return kExitNoResourceArchive;
+    }
+    QString archiveError;
+    if (!tarn::archive::ExtractArchiveFiles(archive, QString(), m_supportNative, true, true, archiveError)) {
+        showError(m_ctx.messages.text(3));
+        return kExitResourceExtractionFailed;
+    }
+    trace(2, QStringLiteral("</ExtractArchive>"));
+
+    trace(2, QStringLiteral("<ExtractResource>"));
+    QStringList databases;
+    for (const char* extension : {".msi", ".msp"})
+        if (QFileInfo(m_setupNative + r.SetupBaseName + QLatin1String(extension)).isFile())
+            databases << r.SetupBaseName + QLatin1String(extension);
+    if (databases.isEmpty()) {
+        showError(m_ctx.messages.text(4));
+        return kExitNoInstallerDatabase;
+    }
+    trace(2, QStringLiteral("</ExtractResource>"));
+    trace(2, QStringLiteral("<ResourcePath>"));
+    for (const QString& name : databases) {
+        const QString target = m_supportNative + name;
+        QFile::remove(target);
+        if (!QFile::copy(m_setupNative + name, target))
+            throw StartupFailure(QStringLiteral("Unable to copy ") + name + QStringLiteral(" into the support folder"));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    trace(2, QStringLiteral("</ResourcePath>"));
+
+    r.DataFolder = r.SetupFolder + QStringLiteral("data\\");
+
+    trace(2, QStringLiteral("<Dialogs>"));
+    preloadDialogs();
+    trace(2, QStringLiteral("</Dialogs>"));
+    hideForms();
+
+    trace(1, QStringLiteral("</SetupSplash>"));
+    trace(1, QStringLiteral("<RunScript>"));
+    m_services.setScriptNesting(true);
+    ScriptOutcome outcome;
+    try {
+        outcome = RunScript(m_ctx, r.SupportFolder + r.SetupBaseName + QStringLiteral(".msi"));
+    } catch (...) {
+        m_services.setScriptNesting(false);
+        throw;
+    }
+    m_services.setScriptNesting(false);
+    if (outcome == ScriptOutcome::CheckFailed)
+        return kScriptCheckExitCode;
+    trace(1, QStringLiteral("</RunScript>"));
+
+    trace(1, QStringLiteral("<Free>"));
+    m_ctx.lists = ScriptLists();
+    trace(1, QStringLiteral("</Free>"));
+    return -1;
+}
+
+void SetupProgram::cleanUp()
+{
+    trace(1, QStringLiteral("<CachedSupportDir>"));
+    if (!m_supportNative.isEmpty() && QFileInfo(m_supportNative).isDir())
+        QDir(m_supportNative).removeRecursively();
+    trace(1, QStringLiteral("</CachedSupportDir>"));
+    trace(0, QStringLiteral("</Kestrel>"));
+}
+
+int SetupProgram::runSteps()
+{
+    SetProcessAffinity();
+    computeFolders();
+    loadLanguage();
+
+    const StartupOptions options = ParseCommandLine(m_env.arguments);
+    RunState& r = m_ctx.run;
+    r.CommandLineTail = CommandLineTail(m_env.arguments);
+    r.SilentMode = options.silent;
+    r.GpoPath = options.gpoPath;
+    r.SfxPath = options.sfxPath;
+    r.TraceLogFile = options.traceLogFile;
+    r.CommandLineVariables = options.variables;
+    m_state.sourcesFolder = options.sourcesFolder.isEmpty() || options.sourcesFolder.endsWith(u'\\')
+        ? options.sourcesFolder
+        : options.sourcesFolder + u'\\';
+    m_noForms = options.noStartupForms;
+
+    trace(0, QStringLiteral("<Kestrel>"));
+    trace(1, QStringLiteral("<SetupSplash>"));
+    showForms();
+
+    try {
+        const int early = prepareAndRun();
+        if (early >= 0) {
+            hideForms();
+            return early;
+        }
+    } catch (const ScriptError& e) {
+        hideForms();
+        showError(m_ctx.messages.text(5) + e.message());
+        m_ctx.exitCode = kExitStartupException;
+    } catch (const std::exception& e) {
+        hideForms();
+        showError(m_ctx.messages.text(5) + QString::fromLocal8Bit(e.what()));
+        m_ctx.exitCode = kExitStartupException;
+    }
+    cleanUp();
+    return m_ctx.exitCode;
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,71 @@
+#include "setup/shell/shell_services.h"
+
+#include "platform/ui/message_box.h"
+#include "setup/engine/engine_context.h"
+#include "setup/engine/script_error.h"
+#include "setup/shell/language_dialog.h"
+
+namespace tarn::setup {
+
+ShellServices::ShellServices(EngineContext& ctx, ShellState& state, DialogManager& dialogs)
+    : m_ctx(ctx)
+    , m_state(state)
+    , m_dialogs(dialogs)
+{
+}
+
+void ShellServices::WriteTraceLog(const QString& line)
+{
+    m_state.traceLog.WriteTraceLog(m_ctx.run.TraceLogFile, m_scriptNesting ? QStringLiteral("  ") + line : line);
+}
+
+void ShellServices::SetProgressStatus(const QString& text, qint64 position, qint64 maximum, qint64 minimum)
+{
+    m_state.progress.SetProgressStatus(text, position, maximum, minimum);
+}
+
+void ShellServices::RefreshProgressDialog(const QString&, bool handOverCancel, qint64, qint64, qint64)
+{
+    m_state.progress.RefreshProgressDialog(m_ctx.run.SilentMode, handOverCancel);
+}
+
+int ShellServices::GetCancelState()
+{
+    return m_state.progress.GetCancelState();
+}
+
+qintptr ShellServices::ShowDialog(const QString& key, QString* customText, bool wait)
+{
+    m_state.progress.clearCancel();
+    qintptr result = 0;
+    if (!m_dialogs.ShowDialog(key, customText, wait, &result))
+        throw ScriptError(m_ctx.messages.text(Message::GeneralSetupFailure));
+    return result;
+}
+
+void ShellServices::ShowErrorMessage(const QString& text, const QString& caption)
+{
+    tarn::ui::MessageBox(text, caption, tarn::ui::Icon::Critical);
+}
+
+std::optional<QString> ShellServices::ChooseLanguage(const QStringList& languages, const QString& preselected)
+{
+    return ChooseSetupLanguage(m_ctx.messages, languages, preselected);
+}
+
+void ShellServices::RunBootStrap(EngineContext& context)
+{
+    tarn::setup::RunBootStrap(context, m_state.components, m_state.products);
+}
+
+void ShellServices::WriteInstanceData(EngineContext& context)
+{
+    KeepInstanceData(context, m_state.components);
+}
+
+void ShellServices::FreeDialogs()
+{
+    m_dialogs.FreeDialogs();
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,26 @@
+// vaqstub: the setup program. Its install script travels behind its own image, its
+// archive library (with the language file) lies beside it.
+#include "platform/archive/image_overlay.h"
+#include "setup/shell/command_line.h"
+#include "setup/shell/exit_codes.h"
+#include "setup/shell/setup_program.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // A silent run shows nothing and must also run where there is no display.
+    if (tarn::setup::ParseCommandLine(arguments).silent && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    tarn::setup::SetupEnvironment environment;
+    environment.programFile = QCoreApplication::applicationFilePath();
+    environment.archiveLibraryFile = tarn::archive::archiveLibraryPath();
+    environment.arguments = arguments;
+    tarn::setup::SetupProgram program(environment);
+    return tarn::setup::ProcessExitStatus(program.run());
+}
