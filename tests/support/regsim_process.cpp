@@ -264,22 +264,32 @@ QList<WireEntry> RegSim::wireLog() const
     return entries;
 }
 
-void RegSim::stop()
+bool RegSim::stop()
 {
     running_ = false;
     if (process_.state() == QProcess::NotRunning)
-        return;
+        return endedCleanly_;
     if (control_.state() == QLocalSocket::ConnectedState) {
         control_.write(QJsonDocument(QJsonObject{{"cmd", "quit"}}).toJson(QJsonDocument::Compact) + '\n');
         control_.flush();
     } else {
         process_.terminate();
     }
+    bool killed = false;
     if (!process_.waitForFinished(kQuitTimeoutMs)) {
         process_.kill();
         process_.waitForFinished(kQuitTimeoutMs);
+        killed = true;
     }
     control_.abort();
+    endedCleanly_ = !killed && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    if (!endedCleanly_) {
+        const QString output = QString::fromLocal8Bit(process_.readAllStandardError()).trimmed();
+        error_ = killed ? QStringLiteral("the simulator had to be killed") : QStringLiteral("the simulator ended with status %1").arg(process_.exitCode());
+        if (!output.isEmpty())
+            error_ += QStringLiteral(": ") + output;
+    }
+    return endedCleanly_;
 }
 
 } // namespace tarn::test

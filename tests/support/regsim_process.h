@@ -82,9 +82,10 @@ public:
     // Any control request; the answer object, or an empty one when nothing came.
     QJsonObject command(const QJsonObject& request);
 
-    // Asks the simulator to quit, kills it when it does not; true when it had to be killed
-    // or had already died is reported through errorText. Safe to call twice.
-    void stop();
+    // Asks the simulator to quit and kills it when it does not. True when it ended by
+    // itself with status 0 (now or earlier); otherwise errorText holds what it wrote to
+    // its error output. Safe to call twice.
+    bool stop();
 
 private:
     bool launch();
@@ -99,6 +100,7 @@ private:
     QLocalSocket control_;
     QString error_;
     bool running_ = false;
+    bool endedCleanly_ = false;
 };
 
 // The simulator program: $TARN_BIN_DIR/regsim, else next to the running test.

@@ -62,6 +62,14 @@ protected:
             client_.write(file.readLine().trimmed() + "\r\n");
     }
 
+    void TearDown() override
+    {
+        client_.close();
+        if (sim_) {
+            EXPECT_TRUE(sim_->stop()) << sim_->errorText().toStdString();
+        }
+    }
+
     std::unique_ptr<RegSim> sim_;
     LineClient client_;
 };

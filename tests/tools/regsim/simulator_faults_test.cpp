@@ -115,6 +115,8 @@ TEST_P(SimulatorFaults, PlaysTheFault)
 
     ASSERT_TRUE(sim.clearFaults());
     EXPECT_EQ(client.exchange("Read sys 3=", kPrompt, kReplyTimeoutMs), "Read sys 3=1\r\n" + kPrompt);
+    client.close();
+    EXPECT_TRUE(sim.stop()) << sim.errorText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SimulatorFaults, ::testing::ValuesIn(kRows),

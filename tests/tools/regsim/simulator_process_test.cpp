@@ -48,6 +48,15 @@ protected:
     }
     QByteArray ask(const QByteArray& line) { return client_.exchange(line, kPrompt, kReplyTimeoutMs); }
 
+    // A simulator that crashed or leaked on the way out fails the test that ran it.
+    void TearDown() override
+    {
+        client_.close();
+        if (sim_) {
+            EXPECT_TRUE(sim_->stop()) << sim_->errorText().toStdString();
+        }
+    }
+
     std::unique_ptr<RegSim> sim_;
     LineClient client_;
 };
@@ -247,7 +256,7 @@ TEST_F(SimulatorProcess, RemovesItsLinkAtTheEndAndRefusesATakenPort)
         EXPECT_TRUE(second.errorText().contains("already")) << second.errorText().toStdString();
     }
     EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the refused simulator left the link alone";
-    sim_->stop();
+    EXPECT_TRUE(sim_->stop()) << sim_->errorText().toStdString();
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(sim_->controlPath()));
 }
