@@ -263,11 +263,12 @@ bool isSupportedBaud(int baud)
     return std::find(bauds.begin(), bauds.end(), baud) != bauds.end();
 }
 
+// No ">" in these: a reader may take any ">" for the prompt.
 QByteArrayList applicationCommandNames()
 {
-    return {"Read <group> <item>=", "Edit <group> <item>=<value>", "GF-VER", "VER", "STATUS", "PCMT",
-            "PCET", "Save all", "DEFAULT ALL", "Exit", "access", "help", "FLASH", "SG-MODBUS2",
-            "SG-MODBUS2=<address>,<delay>", "S-COM0=<baud>", "S-COM1=<baud>", "S-COM2=<baud>,<parity>,<stop bits>"};
+    return {"Read GROUP ITEM=", "Edit GROUP ITEM=VALUE", "GF-VER", "VER", "STATUS", "PCMT", "PCET",
+            "Save all", "DEFAULT ALL", "Exit", "access", "help", "FLASH", "SG-MODBUS2",
+            "SG-MODBUS2=ADDRESS,DELAY", "S-COM0=BAUD", "S-COM1=BAUD", "S-COM2=BAUD,PARITY,STOPBITS"};
 }
 
 CommandResult answerApplicationLine(const QByteArray& line, ApplicationContext& context)

@@ -1,6 +1,7 @@
 // The simulator as a whole: the regulator on a pseudo-terminal registered as COMn,
-// answering at its own line speed only and paced at that speed, with its faults, its
-// wire log and its control channel.
+// answering at its own line speed only, with its faults, its wire log and its control
+// channel. Both directions take line time: a command counts as heard once its last byte
+// could have arrived, and answers leave at ten bit times per byte.
 #pragma once
 
 #include "tools/regsim/control_server.h"

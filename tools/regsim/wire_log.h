@@ -1,7 +1,10 @@
 // A record of everything that crossed the line, one JSON object per line so that tests
 // can read it while the simulator runs: {"time": ms since start, "dir": "rx" | "tx" |
-// "event", "baud": line speed, "text": the bytes as Latin-1}. Received bytes that were
-// dropped because the client's speed did not match carry "dropped": true.
+// "event", "baud": line speed, "text": the bytes as Latin-1}. "rx" is logged as the bytes
+// arrive; "tx" with the time its first byte goes out, one entry per piece of an answer.
+// Received bytes that were dropped because the client's speed did not match carry
+// "dropped": true; answers sent while the client listens at another speed carry its
+// "clientBaud".
 #pragma once
 
 #include <QFile>

@@ -94,6 +94,16 @@ TEST(ApplicationCommands, AnswersEachLineAsTheConfiguratorExpects)
     }
 }
 
+TEST(ApplicationCommands, HelpListsCommandsWithoutAnythingThatLooksLikeThePrompt)
+{
+    Regulator regulator;
+    const QByteArray reply = answer(regulator, "help");
+    EXPECT_TRUE(reply.startsWith("help\r\n"));
+    EXPECT_TRUE(reply.contains("GF-VER\r\n"));
+    EXPECT_TRUE(reply.endsWith(kPrompt));
+    EXPECT_EQ(reply.count('>'), 1);
+}
+
 TEST(ApplicationCommands, EditsChangeWhatLaterReadsShow)
 {
     Regulator regulator;
