@@ -1,0 +1,34 @@
+// The Setting Adjustments screen: the setpoints of the four control modes, the fine
+// voltage band, droop, soft start, the underfrequency curve, voltage matching and engine
+// unloading, on three tabs.
+#pragma once
+
+#include "configurator/screens/screen_controller.h"
+
+namespace tarn::screens {
+
+class AdjustmentsController : public ScreenController {
+public:
+    static constexpr int ScreenNumber = 1;
+    static inline const QString Name = QStringLiteral("ORVA01");
+    // Below this the AVR setpoint box falls back to the model's setpoint after Enter.
+    static constexpr double LowestSetpoint = 85;
+
+    AdjustmentsController(ScreenContext& context, ScreenView& view);
+
+    void Activate() override;
+    void Unload() override;
+    // Boxes 0 to 13 from the model (a PF setpoint of -1000 becomes 1000 first).
+    void RefreshTextBoxes() override;
+    // The user chose a tab: the shown settings are read again.
+    void TabClicked() override;
+
+protected:
+    void AfterEnter(int box, CheckResult result) override;
+    int SettingKey(int box) const override { return 6 + box; }
+
+private:
+    void ApplyModelLayout();
+};
+
+} // namespace tarn::screens

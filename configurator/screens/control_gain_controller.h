@@ -1,0 +1,41 @@
+// The Control Gain screen: the stability range, which picks a factory gain set or the
+// user's own gains, and the AVR/FCR, VAR/PF and OEL gains.
+#pragma once
+
+#include "configurator/screens/screen_controller.h"
+
+#include <functional>
+
+namespace tarn::screens {
+
+class ControlGainController : public ScreenController {
+public:
+    static constexpr int ScreenNumber = 2;
+    static inline const QString Name = QStringLiteral("ORVA02");
+    // The stability range that selects the user's own gains.
+    static constexpr double UserDefinedRange = 21;
+
+    ControlGainController(ScreenContext& context, ScreenView& view);
+
+    void Activate() override;
+    // The 13 boxes from the model; KP, KI and KD enabled only for user-defined gains.
+    void RefreshTextBoxes() override;
+    void MouseDown(int box) override;
+
+    // The main window's PID button is enabled exactly when the stability range box
+    // reads 21. The main window sets where the rule's result goes.
+    void ApplyPidButtonRule();
+    bool PidButtonEnabled() const { return pidButtonEnabled_; }
+    std::function<void(bool)> onPidButton;
+
+protected:
+    void AdjustEnteredValue(int box) override;
+    void AfterEnter(int box, CheckResult result) override;
+    void AfterKey(int box) override;
+    int SettingKey(int box) const override { return 21 + box; }
+
+private:
+    bool pidButtonEnabled_ = false;
+};
+
+} // namespace tarn::screens

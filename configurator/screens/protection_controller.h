@@ -1,0 +1,40 @@
+// The Protection Settings screen: OEL current level and alarm delay, field and generator
+// overvoltage levels, the loss-of-sensing delay and option, and (after a master logon)
+// the hardware shutdown switches.
+#pragma once
+
+#include "configurator/screens/screen_controller.h"
+
+namespace tarn::screens {
+
+class ProtectionController : public ScreenController {
+public:
+    static constexpr int ScreenNumber = 4;
+    static inline const QString Name = QStringLiteral("ORVA04");
+
+    ProtectionController(ScreenContext& context, ScreenView& view);
+
+    void Activate() override;
+    void Unload() override;
+    // Boxes 11 to 15 from the model; the option buttons are left alone.
+    void RefreshTextBoxes() override;
+    // The option pairs from the prt group, as a refresh without a connection sets them.
+    void RefreshOptionsFromModel();
+    // A click of the user on a button of one of the five option pairs.
+    void OptionClicked(const QString& pair) override;
+
+protected:
+    int SettingKey(int box) const override { return 30 + box; }
+
+private:
+    void ShowHardwareShutdownFrames();
+    void ShowTransferOption(qint32 item4);
+    void SelectShutdownPairs();
+    void ShutdownClicked(const QString& pair, int item);
+    void LossOfSensingShutdownClicked();
+    void TransferClicked();
+    void StoreOption(int item, int value);
+    bool optionsReady_ = true;
+};
+
+} // namespace tarn::screens

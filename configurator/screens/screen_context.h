@@ -1,0 +1,30 @@
+// Everything the settings screens work with, by reference: the settings traffic (which
+// carries the program's state, exchange, main window and wait box), the connection's
+// state and the screens' shared editing state.
+#pragma once
+
+#include "configurator/link/connection/connection_state.h"
+#include "configurator/link/link_state.h"
+#include "configurator/link/transfer/transfer_context.h"
+#include "configurator/screens/editing_state.h"
+
+namespace tarn::screens {
+
+// The firmware version query of the connection, which the System Configuration screen
+// repeats each time it comes to the front while connected.
+class UnitVersionReader {
+public:
+    virtual ~UnitVersionReader() = default;
+    virtual void ReadUnitVersion() = 0;
+};
+
+struct ScreenContext {
+    tarn::link::TransferContext& transfer;
+    tarn::link::ConnectionState& connection;
+    EditingState& editing;
+    UnitVersionReader& version;
+
+    tarn::link::LinkState& link() const { return transfer.link; }
+};
+
+} // namespace tarn::screens

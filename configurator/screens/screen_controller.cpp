@@ -1,0 +1,126 @@
+#include "configurator/screens/screen_controller.h"
+
+#include "configurator/link/common/number_routines.h"
+#include "configurator/link/main_window_services.h"
+#include "configurator/link/transfer/screen_sender.h"
+#include "configurator/link/transfer/typed_value_store.h"
+#include "configurator/screens/number_format.h"
+
+namespace tarn::screens {
+
+ScreenController::ScreenController(ScreenContext& context, ScreenView& view, int screenIndex, QString formName,
+                                   std::vector<BoxRule> rules)
+    : context_(context), view_(view), screenIndex_(screenIndex), formName_(std::move(formName)),
+      rules_(std::move(rules))
+{
+}
+
+const BoxRule* ScreenController::RuleFor(int box) const
+{
+    for (const BoxRule& rule : rules_) {
+        if (rule.index == box)
+            return &rule;
+    }
+    return nullptr;
+}
+
+void ScreenController::FocusIn(int box)
+{
+    context_.editing.saveValue(box, tarn::link::ConvertToNumber(view_.BoxText(box), Separator()));
+    if (const BoxRule* rule = RuleFor(box))
+        SelectTextBoxText(view_, Ref(box), context_.editing, rule->maxLength, rule->focusFormat, Separator());
+}
+
+bool ScreenController::KeyPress(int box, int keyCode)
+{
+    if (keyCode == KeyEnter) {
+        PressEnter(box);
+        return false;
+    }
+    context_.editing.ActiveBoxIndex = box;
+    const bool admitted = FilterNumericKey(keyCode, Separator());
+    AfterKey(box);
+    return admitted;
+}
+
+void ScreenController::FocusOut(int box)
+{
+    CheckBox(box, CheckTrigger::FocusOut);
+}
+
+void ScreenController::DoubleClick(int box)
+{
+    const BoxRule* rule = RuleFor(box);
+    if (rule && rule->help)
+        ShowRangeHelp(rule->help(context_.link()));
+}
+
+void ScreenController::AlarmTimerTick()
+{
+    if (!context_.link().CommBusy)
+        context_.transfer.mainWindow.PollAlarmStatus();
+}
+
+void ScreenController::Deactivate()
+{
+    view_.SetAlarmTimerOn(false);
+    context_.editing.AlarmTimerRunning = false;
+}
+
+void ScreenController::PressEnter(int box)
+{
+    int key = KeyEnter;
+    FilterNumericKey(key, Separator());
+    const CheckResult result = CheckBox(box, CheckTrigger::Enter);
+    if (result != CheckResult::Refused) {
+        AdjustEnteredValue(box);
+        context_.editing.ActiveBoxIndex = box;
+        StoreOrSend(box);
+    }
+    AfterEnter(box, result);
+}
+
+CheckResult ScreenController::CheckBox(int box, CheckTrigger trigger)
+{
+    const BoxRule* rule = RuleFor(box);
+    if (!rule || !rule->ranges)
+        return CheckResult::Passed;
+    const std::optional<BoxRanges> ranges = rule->ranges(context_.link());
+    if (!ranges)
+        return CheckResult::Passed;
+    return CheckTextBoxRange(view_, Ref(box), context_.editing, *ranges, rule->checkFormat, Separator(), trigger);
+}
+
+void ScreenController::StoreOrSend(int box)
+{
+    if (context_.link().CommPortOpen)
+        tarn::link::SendScreenData(context_.transfer);
+    else
+        tarn::link::StoreTextBoxValue(context_.transfer, SettingKey(box), view_.BoxText(box));
+}
+
+void ScreenController::StartAlarmTimerIfConnected()
+{
+    if (!context_.editing.AlarmTimerRunning && context_.link().CommPortOpen) {
+        view_.SetAlarmTimerOn(true);
+        context_.editing.AlarmTimerRunning = true;
+    }
+}
+
+void ScreenController::ShowBoxValue(int box, double value, const QString& format)
+{
+    view_.SetBoxText(box, FormatNumber(value, format, Separator()));
+}
+
+bool ScreenController::PollAnswered()
+{
+    context_.transfer.mainWindow.PollAlarmStatus();
+    return context_.link().EditsEnabled;
+}
+
+bool ScreenController::IsCurrentScreen() const
+{
+    return context_.transfer.mainWindow.CurrentScreenName().contains(formName_);
+}
+
+} // namespace tarn::screens

@@ -1,0 +1,86 @@
+// The frame every settings screen follows: the handlers of its box array (focus in, key
+// press, Enter, focus out, double click), the alarm timer tick and deactivation. A
+// screen adds its box table, its activation, its refresh and the steps of its own.
+#pragma once
+
+#include "configurator/screens/box_rule.h"
+#include "configurator/screens/editing_rules.h"
+#include "configurator/screens/screen_context.h"
+#include "configurator/screens/screen_view.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tarn::screens {
+
+class ScreenController {
+public:
+    ScreenController(ScreenContext& context, ScreenView& view, int screenIndex, QString formName,
+                     std::vector<BoxRule> rules);
+    virtual ~ScreenController() = default;
+    ScreenController(const ScreenController&) = delete;
+    ScreenController& operator=(const ScreenController&) = delete;
+
+    int ScreenIndex() const { return screenIndex_; }
+    // The form's name ("ORVA00", ...), which the main window's current screen carries.
+    const QString& FormName() const { return formName_; }
+    ScreenView& View() { return view_; }
+    const ScreenView& View() const { return view_; }
+    const BoxRule* RuleFor(int box) const;
+
+    // Box handlers, called by the form.
+    void FocusIn(int box);
+    // Any key typed into a box, as its character code (8 backspace, 13 Enter). True
+    // when the form should let the box take the key.
+    bool KeyPress(int box, int keyCode);
+    void FocusOut(int box);
+    void DoubleClick(int box);
+    virtual void MouseDown(int box) { (void)box; }
+    // The user clicked a button of an option pair, or a tab.
+    virtual void OptionClicked(const QString& pair) { (void)pair; }
+    virtual void TabClicked() {}
+
+    // Entry points for the main window.
+    virtual void Activate() = 0;
+    virtual void Deactivate();
+    virtual void Unload() {}
+    virtual void RefreshTextBoxes() = 0;
+    void AlarmTimerTick();
+    void SetAlarmLamp(const QColor& colour) { view_.SetAlarmLampColour(colour); }
+
+protected:
+    // The frame's Enter: filter, this box's check, the screen's adjustment, then the
+    // store (offline) or send (connected), then the screen's step after it. Nothing is
+    // stored or sent when the check refused the text.
+    virtual void PressEnter(int box);
+    virtual void AdjustEnteredValue(int box) { (void)box; }
+    virtual void AfterEnter(int box, CheckResult result)
+    {
+        (void)box;
+        (void)result;
+    }
+    virtual void AfterKey(int box) { (void)box; }
+    // The key StoreTextBoxValue is given for the box.
+    virtual int SettingKey(int box) const = 0;
+
+    CheckResult CheckBox(int box, CheckTrigger trigger);
+    void StoreOrSend(int box);
+    void StartAlarmTimerIfConnected();
+    BoxRef Ref(int box) const { return {screenIndex_, box}; }
+    QChar Separator() const { return context_.link().DecimalSeparator; }
+    void ShowBoxValue(int box, double value, const QString& format);
+    // The alarm poll, then whether the regulator answered it.
+    bool PollAnswered();
+    bool IsCurrentScreen() const;
+
+    ScreenContext& context_;
+    ScreenView& view_;
+
+private:
+    int screenIndex_;
+    QString formName_;
+    std::vector<BoxRule> rules_;
+};
+
+} // namespace tarn::screens

@@ -1,0 +1,369 @@
+#include "configurator/screens/screen_form.h"
+
+#include "configurator/screens/editing_rules.h"
+#include "configurator/screens/screen_controller.h"
+
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarn::screens {
+
+namespace {
+
+constexpr int AlarmIntervalMs = 2000;
+
+// Focus that moves because another window (a message box) came up or went away is no
+// edit of the user's: it neither saves nor checks a box.
+bool IsWindowFocusChange(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+void SetBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+NumericBox::NumericBox(ScreenForm& form, int index, QWidget* parent) : QLineEdit(parent), form_(form), index_(index)
+{
+    setObjectName(QStringLiteral("txtGeneric_%1").arg(index));
+}
+
+void NumericBox::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (form_.Controller() && !IsWindowFocusChange(event->reason()))
+        form_.Controller()->FocusIn(index_);
+}
+
+void NumericBox::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (form_.Controller() && !IsWindowFocusChange(event->reason()))
+        form_.Controller()->FocusOut(index_);
+}
+
+void NumericBox::keyPressEvent(QKeyEvent* event)
+{
+    ScreenController* controller = form_.Controller();
+    if (!controller) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        controller->KeyPress(index_, KeyEnter);
+        return;
+    }
+    const QString text = event->text();
+    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool typed = !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Backspace);
+    if (!typed || shortcut) {
+        // Cursor movement, deletion and the edit shortcuts; a pasted text goes through
+        // the range check like a typed one.
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const int code = event->key() == Qt::Key_Backspace ? KeyBackspace : text.at(0).unicode();
+    if (controller->KeyPress(index_, code))
+        QLineEdit::keyPressEvent(event);
+    else
+        event->accept();
+}
+
+void NumericBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseDoubleClickEvent(event);
+    if (form_.Controller())
+        form_.Controller()->DoubleClick(index_);
+}
+
+void NumericBox::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (form_.Controller())
+        form_.Controller()->MouseDown(index_);
+}
+
+ScreenForm::ScreenForm(const QString& caption, QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    layout->addWidget(tabs_);
+    alarmTimer_ = new QTimer(this);
+    alarmTimer_->setInterval(AlarmIntervalMs);
+    connect(alarmTimer_, &QTimer::timeout, this, [this] {
+        if (controller_)
+            controller_->AlarmTimerTick();
+    });
+    connect(tabs_, &QTabWidget::tabBarClicked, this, [this](int) {
+        if (controller_)
+            controller_->TabClicked();
+    });
+}
+
+ScreenForm::~ScreenForm() = default;
+
+NumericBox* ScreenForm::Box(int index) const
+{
+    const auto found = boxes_.find(index);
+    return found == boxes_.end() ? nullptr : found->second;
+}
+
+QRadioButton* ScreenForm::OptionButton(const QString& pair, int index) const
+{
+    const auto found = options_.find(pair);
+    if (found == options_.end())
+        return nullptr;
+    const auto button = found->second.find(index);
+    return button == found->second.end() ? nullptr : button->second;
+}
+
+QWidget* ScreenForm::Frame(const QString& frames, int index) const
+{
+    const auto found = frames_.find(frames);
+    if (found == frames_.end())
+        return nullptr;
+    const auto frame = found->second.find(index);
+    return frame == found->second.end() ? nullptr : frame->second;
+}
+
+QString ScreenForm::BoxText(int box) const
+{
+    const NumericBox* b = Box(box);
+    return b ? b->text() : QString();
+}
+
+void ScreenForm::SetBoxText(int box, const QString& text)
+{
+    if (NumericBox* b = Box(box))
+        b->setText(text);
+}
+
+void ScreenForm::SelectAllText(int box)
+{
+    if (NumericBox* b = Box(box))
+        b->selectAll();
+}
+
+void ScreenForm::SetMaxLength(int box, int maxLength)
+{
+    if (NumericBox* b = Box(box))
+        b->setMaxLength(maxLength);
+}
+
+void ScreenForm::FocusBox(int box)
+{
+    if (NumericBox* b = Box(box))
+        b->setFocus(Qt::OtherFocusReason);
+}
+
+void ScreenForm::SetBoxEnabled(int box, bool enabled)
+{
+    if (NumericBox* b = Box(box))
+        b->setEnabled(enabled);
+}
+
+bool ScreenForm::IsBoxEnabled(int box) const
+{
+    const NumericBox* b = Box(box);
+    return b && b->isEnabled();
+}
+
+void ScreenForm::SetBoxColour(int box, const QColor& colour)
+{
+    if (NumericBox* b = Box(box))
+        SetBackground(b, colour);
+}
+
+QFrame* ScreenForm::AlarmLamp(int index) const
+{
+    return index >= 0 && index < static_cast<int>(alarmLamps_.size()) ? alarmLamps_[static_cast<std::size_t>(index)]
+                                                                       : nullptr;
+}
+
+void ScreenForm::SetAlarmLampColour(const QColor& colour)
+{
+    for (QFrame* lamp : alarmLamps_)
+        SetBackground(lamp, colour);
+}
+
+void ScreenForm::SetAlarmTimerOn(bool on)
+{
+    if (on)
+        alarmTimer_->start();
+    else
+        alarmTimer_->stop();
+}
+
+void ScreenForm::SelectOption(const QString& pair, int index)
+{
+    // setChecked emits no clicked(): the click handlers see only the user's clicks.
+    if (QRadioButton* button = OptionButton(pair, index))
+        button->setChecked(true);
+}
+
+int ScreenForm::SelectedOption(const QString& pair) const
+{
+    const auto found = options_.find(pair);
+    if (found == options_.end())
+        return -1;
+    for (const auto& [index, button] : found->second) {
+        if (button->isChecked())
+            return index;
+    }
+    return -1;
+}
+
+void ScreenForm::SetFrameVisible(const QString& frames, int index, bool visible)
+{
+    if (QWidget* frame = Frame(frames, index))
+        frame->setVisible(visible);
+}
+
+void ScreenForm::SetFrameEnabled(const QString& frames, int index, bool enabled)
+{
+    if (QWidget* frame = Frame(frames, index))
+        frame->setEnabled(enabled);
+}
+
+void ScreenForm::SetControlText(const QString& control, int index, const QString& text)
+{
+    const auto found = controls_.find(control);
+    if (found != controls_.end() && found->second.count(index))
+        found->second.at(index)->setText(text);
+}
+
+void ScreenForm::SetControlColour(const QString& control, int index, const QColor& colour)
+{
+    const auto found = controls_.find(control);
+    if (found != controls_.end() && found->second.count(index))
+        SetBackground(found->second.at(index), colour);
+}
+
+void ScreenForm::SetCurrentTab(int tab)
+{
+    if (tab >= 0 && tab < tabs_->count())
+        tabs_->setCurrentIndex(tab);
+}
+
+int ScreenForm::CurrentTab() const
+{
+    return tabs_->currentIndex();
+}
+
+QWidget* ScreenForm::AddTab(const QString& caption)
+{
+    auto* page = new QWidget(tabs_);
+    tabs_->addTab(page, caption);
+    return page;
+}
+
+QGroupBox* ScreenForm::AddFrame(const QString& frames, int index, const QString& caption, QWidget* parent)
+{
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(QStringLiteral("%1_%2").arg(frames).arg(index));
+    new QVBoxLayout(frame);
+    if (parent && parent->layout())
+        parent->layout()->addWidget(frame);
+    RegisterFrame(frames, index, frame);
+    return frame;
+}
+
+void ScreenForm::RegisterFrame(const QString& frames, int index, QWidget* frame)
+{
+    frames_[frames][index] = frame;
+}
+
+NumericBox* ScreenForm::AddBox(int index, QWidget* parent)
+{
+    auto* box = new NumericBox(*this, index, parent);
+    if (parent && parent->layout())
+        parent->layout()->addWidget(box);
+    boxes_[index] = box;
+    return box;
+}
+
+QRadioButton* ScreenForm::AddOption(const QString& pair, int index, const QString& caption, QWidget* parent)
+{
+    auto* button = new QRadioButton(caption, parent);
+    button->setObjectName(QStringLiteral("%1_%2").arg(pair).arg(index));
+    if (parent && parent->layout())
+        parent->layout()->addWidget(button);
+    QButtonGroup*& group = optionGroups_[pair];
+    if (!group)
+        group = new QButtonGroup(this);
+    group->addButton(button, index);
+    options_[pair][index] = button;
+    connect(button, &QRadioButton::clicked, this, [this, pair] {
+        if (controller_)
+            controller_->OptionClicked(pair);
+    });
+    return button;
+}
+
+QLineEdit* ScreenForm::AddControl(const QString& control, int index, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("%1_%2").arg(control).arg(index));
+    if (parent && parent->layout())
+        parent->layout()->addWidget(edit);
+    controls_[control][index] = edit;
+    return edit;
+}
+
+QWidget* ScreenForm::MakeAlarmLamp(QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    auto* row = new QHBoxLayout(holder);
+    auto* lamp = new QFrame(holder);
+    lamp->setObjectName(QStringLiteral("shpAlarm_%1").arg(alarmLamps_.size()));
+    lamp->setFrameShape(QFrame::Box);
+    lamp->setFixedSize(24, 24);
+    row->addWidget(lamp);
+    alarmLamps_.push_back(lamp);
+    auto* label = new QLabel(QStringLiteral("ALARM SIGNAL"), holder);
+    label->setObjectName(QStringLiteral("labAlarm"));
+    row->addWidget(label);
+    row->addStretch();
+    if (parent && parent->layout())
+        parent->layout()->addWidget(holder);
+    return holder;
+}
+
+QWidget* ScreenForm::Column(QWidget* parent)
+{
+    auto* column = new QWidget(parent);
+    new QVBoxLayout(column);
+    if (parent && parent->layout())
+        parent->layout()->addWidget(column);
+    return column;
+}
+
+QWidget* ScreenForm::Row(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    new QHBoxLayout(row);
+    if (parent && parent->layout())
+        parent->layout()->addWidget(row);
+    return row;
+}
+
+} // namespace tarn::screens

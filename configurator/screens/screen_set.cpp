@@ -1,0 +1,115 @@
+#include "configurator/screens/screen_set.h"
+
+#include "configurator/link/avr_limits.h"
+#include "configurator/link/link_state.h"
+#include "configurator/link/main_window_services.h"
+#include "configurator/screens/adjustments_controller.h"
+#include "configurator/screens/number_format.h"
+#include "configurator/screens/protection_controller.h"
+#include "configurator/screens/system_config_controller.h"
+
+namespace tarn::screens {
+
+void ScreenSet::AddScreen(ScreenController& controller)
+{
+    screens_[controller.ScreenIndex()] = &controller;
+    boxArrays_[controller.ScreenIndex()] = &controller.View();
+}
+
+void ScreenSet::AddBoxArray(int screen, BoxArrayView& boxes)
+{
+    boxArrays_[screen] = &boxes;
+}
+
+ScreenController* ScreenSet::Screen(int screen) const
+{
+    const auto found = screens_.find(screen);
+    return found == screens_.end() ? nullptr : found->second;
+}
+
+BoxArrayView* ScreenSet::Boxes(int screen) const
+{
+    const auto found = boxArrays_.find(screen);
+    return found == boxArrays_.end() ? nullptr : found->second;
+}
+
+bool ScreenSet::HasBox(int screen, int box) const
+{
+    const BoxArrayView* boxes = Boxes(screen);
+    return boxes && boxes->HasBox(box);
+}
+
+QString ScreenSet::BoxText(int screen, int box) const
+{
+    return HasBox(screen, box) ? Boxes(screen)->BoxText(box) : QString();
+}
+
+void ScreenSet::SetBoxText(int screen, int box, const QString& text)
+{
+    if (HasBox(screen, box))
+        Boxes(screen)->SetBoxText(box, text);
+}
+
+void ScreenSet::FocusBox(int screen, int box)
+{
+    if (HasBox(screen, box))
+        Boxes(screen)->FocusBox(box);
+}
+
+void ScreenSet::RefreshTextBoxes(int screen)
+{
+    if (ScreenController* controller = Screen(screen))
+        controller->RefreshTextBoxes();
+}
+
+void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::MainWindowServices& mainWindow,
+                   int screenIndex)
+{
+    switch (screenIndex) {
+    case SystemConfigController::ScreenNumber:
+        if (auto* screen = dynamic_cast<SystemConfigController*>(screens.Screen(screenIndex))) {
+            screen->RefreshOptions();
+            screen->RefreshTextBoxes();
+        }
+        break;
+    case AdjustmentsController::ScreenNumber:
+        link.AvrBand = tarn::link::ApplyAvrLimitRule(link.UnitSettings);
+        screens.RefreshTextBoxes(screenIndex);
+        break;
+    case 2:
+        screens.RefreshTextBoxes(screenIndex);
+        break;
+    case 3: {
+        // The setpoint of the Analysis tab in front goes into that tab's box.
+        struct TabSetpoint {
+            int box;
+            int item;
+            double scale;
+        };
+        static constexpr TabSetpoint Tabs[] = {{4, 2, 10}, {7, 6, 100}, {9, 10, 10}, {10, 14, 1000}};
+        const int tab = mainWindow.AnalysisTab();
+        if (tab >= 0 && tab < 4) {
+            const TabSetpoint& t = Tabs[tab];
+            screens.SetBoxText(3, t.box, PlainNumber(link.UnitSettings.SetValues[t.item - 1] / t.scale,
+                                                     link.DecimalSeparator));
+        }
+        break;
+    }
+    case ProtectionController::ScreenNumber:
+        if (auto* screen = dynamic_cast<ProtectionController*>(screens.Screen(screenIndex))) {
+            screen->RefreshTextBoxes();
+            if (!link.CommPortOpen)
+                screen->RefreshOptionsFromModel();
+        }
+        break;
+    case 5:
+        tarn::link::ApplyAvrLimits(link.UnitSettings, link.AvrBand);
+        mainWindow.RefreshMeteringSetpointBoxes();
+        break;
+    default:
+        return;
+    }
+    mainWindow.ShowCurrentScreen();
+}
+
+} // namespace tarn::screens
