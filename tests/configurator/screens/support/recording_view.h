@@ -9,6 +9,14 @@
 #include <QSet>
 #include <QStringList>
 
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace tarn::screens::test {
 
 class RecordingView : public ScreenView {

@@ -1,0 +1,85 @@
+#include "tests/configurator/screens/support/screens_fixture.h"
+
+#include "configurator/link/common/timing.h"
+#include "configurator/link/connection/access_level.h"
+
+namespace tarn::screens::test {
+
+void PollingMainWindow::PollAlarmStatus()
+{
+    calls.append(QStringLiteral("PollAlarmStatus"));
+    const QString reply = exchange_.SendCommand(QStringLiteral("STATUS"), QStringLiteral(">"),
+                                                tarn::timing().StatusTimeoutMs);
+    state_.EditsEnabled = reply.contains(QLatin1String("STATUS")) || reply.contains(QLatin1String("ERROR")) ||
+                          reply.contains(u'>') || reply.contains(QLatin1String("TIMEOUT"));
+}
+
+QString RoutinesConnection::QueryAccessLevel()
+{
+    return tarn::link::QueryAccessLevel(exchange_, state_);
+}
+
+void ScreensTest::SetUp()
+{
+    tarn::setTimeScale(0.4);
+    tarn::link::ApplyDefaultSettings(state.UnitSettings);
+    state.ReplyTimeoutMs = tarn::timing().ReplyTimeoutMs;
+    state.EditsEnabled = true;
+    for (ScreenController* controller :
+         std::initializer_list<ScreenController*>{&systemConfig, &adjustments, &controlGain, &protection})
+        screens.AddScreen(*controller);
+}
+
+void ScreensTest::TearDown()
+{
+    holder.release();
+    sim.reset();
+    tarn::setTimeScale(1.0);
+}
+
+void ScreensTest::start(tarn::test::RegSimOptions options)
+{
+    holder.release();
+    sim.reset();
+    sim = std::make_unique<tarn::test::RegSim>(options);
+    ASSERT_TRUE(sim->isRunning()) << sim->errorText().toStdString();
+    holder.port().setCommPort(sim->port());
+    ASSERT_TRUE(holder.port().setSettings(QStringLiteral("%1,N,8,1").arg(options.baud)));
+    ASSERT_EQ(holder.port().open(), tarn::serial::OpenResult::Ok) << holder.port().errorText().toStdString();
+    state.CommPortOpen = true;
+    state.EditsEnabled = true;
+}
+
+void ScreensTest::show(ScreenController& controller)
+{
+    mainWindow.currentScreenTag = controller.ScreenIndex();
+    mainWindow.currentScreenName = controller.FormName();
+    state.CurrentScreenIndex = controller.ScreenIndex();
+}
+
+void ScreensTest::enter(ScreenController& controller, int box, const QString& text)
+{
+    controller.FocusIn(box);
+    controller.View().SetBoxText(box, text);
+    controller.KeyPress(box, KeyEnter);
+}
+
+QStringList ScreensTest::heardLines() const
+{
+    if (!sim)
+        return {};
+    QByteArray heard;
+    for (const tarn::test::WireEntry& entry : sim->wireLog()) {
+        if (entry.dir == QLatin1String("rx") && !entry.dropped)
+            heard += entry.text;
+    }
+    QStringList lines;
+    for (const QByteArray& line : heard.split('\r')) {
+        const QString text = QString::fromLatin1(line).trimmed();
+        if (!text.isEmpty())
+            lines.append(text);
+    }
+    return lines;
+}
+
+} // namespace tarn::screens::test
