@@ -40,7 +40,8 @@ TEST(PidRecord, ColumnParts)
 
     EXPECT_EQ(TimeConstantsField(QStringLiteral("5.00"), QStringLiteral("0.83")), QStringLiteral("  {5.00:0.83}"));
     EXPECT_EQ(TimeConstantsField(QStringLiteral("5"), QStringLiteral("1")), QString(15, u' '));
-    EXPECT_EQ(TimeConstantsField(QStringLiteral("5.0"), QStringLiteral("1")), QStringLiteral("  {5.0:1}"));
+    EXPECT_EQ(TimeConstantsField(QStringLiteral("5.0"), QStringLiteral("1")), QString(15, u' '));
+    EXPECT_EQ(TimeConstantsField(QStringLiteral("5.00"), QStringLiteral("1")), QStringLiteral("  {5.00:1}"));
 }
 
 TEST(PidRecord, NamePadding)
