@@ -1,0 +1,64 @@
+// One run of the configurator: its state, port, exchange, wait box, main window and
+// the logic that binds them. A test makes a fresh one.
+#pragma once
+
+#include "configurator/link/connection/connection_state.h"
+#include "configurator/link/link_state.h"
+#include "configurator/mainwin/build_info.h"
+#include "configurator/mainwin/main_window_parts.h"
+#include "configurator/mainwin/main_window_state.h"
+
+#include <memory>
+
+namespace tarn::link {
+class PortHolder;
+class RegulatorLink;
+class WaitBox;
+}
+
+namespace tarn::mainwin {
+
+class FlagTimers;
+class MainWindow;
+class MainWindowController;
+class NoScreenBoxes;
+class ProgramOperations;
+class StandInScreens;
+
+class Program {
+public:
+    // `loader` replaces the real firmware loader process (tests).
+    explicit Program(std::unique_ptr<LoaderProcess> loader = nullptr);
+    ~Program();
+
+    // The start-up sequence: decimal separator, splash (skipped with showSplash false),
+    // start-up values, first screen and stored position; then the window is shown.
+    void Start(bool showSplash = true);
+
+    tarn::link::LinkState link;
+    tarn::link::ConnectionState connection;
+    MainWindowState state;
+
+    tarn::link::PortHolder& holder() { return *holder_; }
+    tarn::link::RegulatorLink& exchange() { return *exchange_; }
+    tarn::link::WaitBox& waitBox() { return *waitBox_; }
+    MainWindow& window() { return *window_; }
+    MainWindowController& controller() { return *controller_; }
+    StandInScreens& screens() { return *screens_; }
+    ProgramOperations& operations() { return *operations_; }
+    FlagTimers& timers() { return *timers_; }
+
+private:
+    std::unique_ptr<tarn::link::PortHolder> holder_;
+    std::unique_ptr<tarn::link::RegulatorLink> exchange_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<tarn::link::WaitBox> waitBox_;
+    std::unique_ptr<FlagTimers> timers_;
+    std::unique_ptr<StandInScreens> screens_;
+    std::unique_ptr<NoScreenBoxes> boxes_;
+    std::unique_ptr<ProgramOperations> operations_;
+    std::unique_ptr<LoaderProcess> loader_;
+    std::unique_ptr<MainWindowController> controller_;
+};
+
+} // namespace tarn::mainwin

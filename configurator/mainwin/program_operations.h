@@ -1,0 +1,93 @@
+// What the menus and buttons start, bound to the program's pieces: the connection
+// dialogs and routines and the settings traffic for real; the settings files, the
+// print-out and the metering loops as stand-ins until their pieces are bound.
+#pragma once
+
+#include "configurator/link/connection/connection_context.h"
+#include "configurator/link/transfer/screen_boxes.h"
+#include "configurator/link/transfer/transfer_context.h"
+#include "configurator/mainwin/build_info.h"
+#include "configurator/mainwin/main_window_parts.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QWidget;
+
+namespace tarn::link {
+class ResponseWindow;
+}
+
+namespace tarn::mainwin {
+
+class MainWindowController;
+
+// Screens without boxes, while the settings screens are not bound.
+class NoScreenBoxes : public tarn::link::ScreenBoxes {
+public:
+    bool HasBox(int, int) const override { return false; }
+    QString BoxText(int, int) const override { return {}; }
+    void SetBoxText(int, int, const QString&) override {}
+    void FocusBox(int, int) override {}
+    void RefreshTextBoxes(int) override {}
+    int ActiveBoxIndex() const override { return active_; }
+    void SetActiveBoxIndex(int box) override { active_ = box; }
+
+private:
+    int active_ = 0;
+};
+
+struct ProgramParts {
+    tarn::link::LinkState& link;
+    tarn::link::ConnectionState& connection;
+    tarn::link::PortHolder& holder;
+    tarn::link::RegulatorLink& exchange;
+    tarn::link::WaitBoxService& waitBox;
+    tarn::link::ScreenBoxes& boxes;
+};
+
+class ProgramOperations : public Operations {
+public:
+    ProgramOperations(ProgramParts parts, BuildInfoTexts info);
+    ~ProgramOperations() override;
+
+    // The main window the dialogs belong to and the logic the routines report to.
+    void Bind(MainWindowController& controller, QWidget* window);
+
+    tarn::link::ConnectionContext connectionContext();
+    tarn::link::TransferContext transferContext();
+
+    void ShowPassword() override;
+    void ShowCommunications() override;
+    void ShowPortSettings() override;
+    void ShowChangePassword() override;
+    void ShowNewVersionFound(const QString& firmwareVersion) override;
+    void ShowTerminal() override;
+    void CloseCommunications() override;
+    QString QueryAccessLevel() override;
+    void ReadAllSettings() override;
+    void SendScreenData() override;
+    void SaveToEEPROM() override;
+    void OpenSettingsFile() override;
+    void SaveSettingsFile() override;
+    BackupResult BackupSettingsBeforeUpgrade() override;
+    void RestoreSettingsAfterUpgrade() override;
+    void ShowUserPrintBox() override;
+    void ShowPrintDialog() override;
+    void ShowPIDForm() override;
+    void RunMetering() override;
+    void RunStepResponseMetering() override;
+    void ShowAbout() override;
+
+private:
+    void NotInThisBuild(const QString& what);
+
+    ProgramParts p_;
+    BuildInfoTexts info_;
+    MainWindowController* controller_ = nullptr;
+    QWidget* window_ = nullptr;
+    std::unique_ptr<tarn::link::ResponseWindow> terminal_;
+};
+
+} // namespace tarn::mainwin
