@@ -197,6 +197,9 @@ void MainWindowController::ScreenButtonPressed(int i)
             c_.link.MeterCount = 0;
             c_.link.MeteringOn = !c_.link.MeteringOn;
             ToggleMetering();
+            // A request that stopped metering from inside the loop has changed the
+            // requested screen; the Metering screen stays on view until the next one.
+            c_.state.RequestedScreen = i;
         }
         view_.SetControlEnabled(Control::ScreenBar, false);
     }
