@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarn::screens {
 
 namespace {
@@ -165,8 +167,16 @@ void ScreenForm::SelectAllText(int box)
 
 void ScreenForm::SetMaxLength(int box, int maxLength)
 {
-    if (NumericBox* b = Box(box))
-        b->setMaxLength(maxLength);
+    NumericBox* b = Box(box);
+    if (!b)
+        return;
+    // The limit is for typing: a longer text already in the box stays whole, and the
+    // selection survives (QLineEdit would cut the text and drop the selection).
+    const int start = b->selectionStart();
+    const int length = static_cast<int>(b->selectedText().size());
+    b->setMaxLength(std::max(maxLength, static_cast<int>(b->text().size())));
+    if (start >= 0)
+        b->setSelection(start, length);
 }
 
 void ScreenForm::FocusBox(int box)
