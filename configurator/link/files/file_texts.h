@@ -72,6 +72,10 @@ inline const QString RestoreIncomplete = QStringLiteral(
 // %1: the backup file.
 inline const QString RestoreNotDone = QStringLiteral(
     "The settings were not restored. The settings backup is kept in %1, so the restore can be run again.");
+// %1: the backup file.
+inline const QString BackupNotRemoved = QStringLiteral(
+    "The settings were restored, but the settings backup %1 could not be removed. Remove it before the next "
+    "firmware upgrade.");
 inline const QString RestoreTitle = QStringLiteral("Restore Settings");
 
 } // namespace tarn::link::file_text

@@ -1,0 +1,37 @@
+// The upgrade backup on disk: the saved settings, which of them were read, and what the
+// restore needs to reach the regulator again, kept from the backup until a restore has
+// succeeded, so that a crash or a failed reopen after the loader loses nothing.
+#pragma once
+
+#include "configurator/link/files/upgrade_state.h"
+#include "configurator/link/saved_settings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tarn::link {
+
+struct UpgradeBackup {
+    int commPort = 1;
+    bool unitIsModelA = false;
+    qint16 firmwareVersion = 0;
+    SavedSettings saved; // Values as read; the bounds are the range table's
+    SavedRecordMarks read;
+};
+
+// <common application data>/Tallis/TarnQ750/UpgradeBackup.txt
+QString UpgradeBackupFilePath();
+
+QByteArray FormatUpgradeBackup(const UpgradeBackup& backup);
+// The whole file or nothing: every record once, in order, each a finite number.
+std::optional<UpgradeBackup> ParseUpgradeBackup(const QByteArray& bytes, QString* error = nullptr);
+
+// Written whole or not at all, its folder made when missing.
+bool WriteUpgradeBackup(const QString& path, const UpgradeBackup& backup, QString* error = nullptr);
+std::optional<UpgradeBackup> LoadUpgradeBackup(const QString& path, QString* error = nullptr);
+// True while a backup waits for a restore that succeeds.
+bool UpgradeBackupPending(const QString& path);
+
+} // namespace tarn::link

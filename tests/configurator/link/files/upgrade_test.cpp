@@ -1,0 +1,289 @@
+// The settings backup before a firmware upgrade and the restore after it, against the
+// simulated regulator: what is read, what is kept on disk, what is sent back, and how
+// each failure stops or reports.
+#include "configurator/link/files/file_texts.h"
+#include "configurator/link/files/saved_settings_exchange.h"
+#include "configurator/link/files/settings_upgrade.h"
+#include "configurator/link/files/upgrade_backup_file.h"
+#include "configurator/link/link_state.h"
+#include "platform/ui/scripted_answerer.h"
+#include "tests/configurator/link/files/support/upgrade_fixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::link;
+using tarn::ui::ScriptedAnswerer;
+
+namespace {
+
+using Upgrade = tarn::link::test::UpgradeTest;
+
+struct SimItem {
+    const char* group;
+    int item;
+    qint32 value;
+};
+
+// User settings away from their defaults (all restored items, in range) and a
+// calibration unlike the factory one.
+const QList<SimItem> UserSettings{
+    {"cnf", 2, 0},     {"cnf", 5, -4321}, {"cnf", 11, 4160},  {"cnf", 14, 14000}, {"cnf", 17, 250},
+    {"sys", 5, 1},     {"sys", 8, 77},    {"sys", 16, 1},     {"set", 2, 4160},   {"set", 10, -250},
+    {"cnt", 3, 11000}, {"cnt", 7, 1400000}, {"cnt", 16, 2500}, {"lim", 2, 6400},  {"lim", 6, 99000},
+    {"reg", 5, 199000}, {"reg", 7, -99000}, {"reg", 12, 1499}, {"prt", 6, 3},     {"prt", 12, 106},
+    {"vpf", 9, 4242},
+};
+
+void applyUserSettings(tarn::test::RegSim& sim)
+{
+    for (const SimItem& s : UserSettings)
+        ASSERT_TRUE(sim.setItem(QString::fromLatin1(s.group), s.item, s.value, true)) << s.group << s.item;
+    // In range, and none equal to its factory value.
+    const QList<qint32> calibration{55,  600, 545, 655, 105000, 700, 800, 200, 1400, 950,
+                                    -399, 399, -1,  1,   10,     -10, 300, -300, 3399, -29};
+    for (int item = 1; item <= 20; ++item)
+        ASSERT_TRUE(sim.setItem(QStringLiteral("Calib"), item, calibration[item - 1], true));
+}
+
+TEST_F(Upgrade, BackupFactoryResetAndRestoreBringBackSettingsAndCalibration)
+{
+    startSim();
+    applyUserSettings(*sim);
+    const QStringList before = simState();
+
+    {
+        ScriptedAnswerer boxes;
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    EXPECT_TRUE(parts->upgrade.IdentityConfirmed);
+    EXPECT_FALSE(parts->upgrade.CalibrationOutOfRange);
+    EXPECT_FALSE(parts->state.CommPortOpen);
+    EXPECT_FALSE(parts->connection.UpgradeMode);
+    EXPECT_EQ(parts->upgrade.FirmwareVersionBefore, 1); // "1.06.02 PC.01"
+
+    // The file holds every value read, each marked as read, as the regulator has it.
+    QString error;
+    const std::optional<UpgradeBackup> onDisk = LoadUpgradeBackup(backupPath(), &error);
+    ASSERT_TRUE(onDisk) << error.toStdString();
+    EXPECT_EQ(onDisk->commPort, sim->port());
+    for (int g = 1; g <= SettingGroupCount; ++g) {
+        const SettingGroup group = SettingGroup(g);
+        for (int item = 1; item <= int(onDisk->saved.records(group).size()); ++item) {
+            const bool skipped = group == SettingGroup::Set && IsSkippedSetItem(item);
+            EXPECT_EQ(onDisk->read.wasRead(group, item), !skipped) << SavedRecordName(group, item).toStdString();
+            if (!skipped) {
+                EXPECT_EQ(onDisk->saved.records(group)[std::size_t(item - 1)].Value,
+                          float(*sim->item(GroupWord(group), item)))
+                    << SavedRecordName(group, item).toStdString();
+            }
+        }
+    }
+
+    // The loader erases everything; the program is started anew before the restore.
+    factoryReset();
+    ASSERT_NE(simState(), before);
+    restartProgram();
+    {
+        ScriptedAnswerer boxes;
+        EXPECT_TRUE(RestoreSettingsAfterUpgrade(context()));
+    }
+    EXPECT_EQ(simState(), before);
+    EXPECT_FALSE(QFile::exists(backupPath())) << "removed once the restore succeeded";
+    EXPECT_FALSE(parts->state.CommPortOpen);
+}
+
+TEST_F(Upgrade, TheLinesKeepTheRegulatorsUpgradeForms)
+{
+    startSim();
+    {
+        ScriptedAnswerer boxes;
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+        ASSERT_TRUE(RestoreSettingsAfterUpgrade(context()));
+    }
+    const QStringList heard = heardLines();
+    for (const char* line : {"GF-VER", "gf-ver", "READ CNF 5=", "READ SYS  5=", "READ CAL 20=", "READ PRT 19=",
+                             "DEFAULT ALL", "SAVE ALL", "EDIT CNF 11 =1200", "EDIT CAL 10 =1000", "EDIT SET 14 =1000"})
+        EXPECT_TRUE(heard.contains(QString::fromLatin1(line))) << line;
+    for (const char* never : {"READ SET 5=", "READ SET 17=", "EDIT CNF 1 =0", "EDIT SET 5 =1"})
+        EXPECT_FALSE(heard.contains(QString::fromLatin1(never))) << never;
+}
+
+TEST_F(Upgrade, ACalibrationValueOutOfRangeStopsBeforeTheLoader)
+{
+    startSim();
+    ASSERT_TRUE(sim->setItem(QStringLiteral("Calib"), 2, 700, true)); // above 664.4
+    {
+        ScriptedAnswerer boxes;
+        EXPECT_FALSE(BackupSettingsBeforeUpgrade(context()));
+    }
+    EXPECT_TRUE(parts->upgrade.CalibrationOutOfRange);
+    EXPECT_EQ(dialogs->settingsErrors, 1);
+    EXPECT_FALSE(QFile::exists(backupPath()));
+    // Read twice before it counts.
+    EXPECT_EQ(heardLines().count(QStringLiteral("READ CAL 2=")), 2);
+}
+
+TEST_F(Upgrade, AUserSettingOutOfRangeRestoresOnlyTheCalibration)
+{
+    startSim();
+    ASSERT_TRUE(sim->setItem(QStringLiteral("cnf"), 11, 7000, true)); // above 6000
+    ASSERT_TRUE(sim->setItem(QStringLiteral("reg"), 5, 150000, true));
+    ASSERT_TRUE(sim->setItem(QStringLiteral("Calib"), 3, 555, true));
+    {
+        ScriptedAnswerer boxes;
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    EXPECT_TRUE(parts->upgrade.UserSettingsOutOfRange);
+    factoryReset();
+    const qsizetype heardBefore = heardLines().size();
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(file_text::UserSettingsOutOfRange, file_text::UserSettingsOutOfRangeTitle);
+        EXPECT_TRUE(RestoreSettingsAfterUpgrade(context()));
+    }
+    EXPECT_EQ(sim->item(QStringLiteral("Calib"), 3), 555);
+    EXPECT_EQ(sim->item(QStringLiteral("reg"), 5), 136959) << "no user group is sent back";
+    const QStringList restoreLines = heardLines().mid(heardBefore);
+    EXPECT_EQ(restoreLines.filter(QStringLiteral("EDIT CAL ")).size(), 20);
+    EXPECT_TRUE(restoreLines.filter(QStringLiteral("EDIT CNF")).isEmpty());
+    EXPECT_EQ(restoreLines.count(QStringLiteral("SAVE ALL")), 2);
+}
+
+TEST_F(Upgrade, ABackupThatMetTimeOutsStopsWithAMessage)
+{
+    startSim({QStringLiteral("mode=silent;match=READ PRT*")});
+    {
+        ScriptedAnswerer boxes;
+        // prt 1 unanswered twice, prt 2 once more to the third time-out in a row: the
+        // pass ends there, and prt, vpf and the calibration stay unread.
+        boxes.expect(file_text::BackupIncomplete.arg(19 + 9 + 20), file_text::UpgradeTitle);
+        EXPECT_FALSE(BackupSettingsBeforeUpgrade(context()));
+    }
+    EXPECT_FALSE(QFile::exists(backupPath()));
+    EXPECT_FALSE(parts->upgrade.RecordRead.wasRead(SettingGroup::Prt, 1));
+    EXPECT_TRUE(parts->upgrade.RecordRead.wasRead(SettingGroup::Reg, 12));
+    EXPECT_FALSE(parts->state.CommPortOpen);
+}
+
+TEST_F(Upgrade, CancelInThePortDialogTouchesNothing)
+{
+    startSim();
+    dialogs->cancel = true;
+    {
+        ScriptedAnswerer boxes;
+        EXPECT_FALSE(BackupSettingsBeforeUpgrade(context()));
+        EXPECT_FALSE(RestoreSettingsAfterUpgrade(context()));
+    }
+    EXPECT_EQ(dialogs->portDialogs, 1);
+    EXPECT_TRUE(heardLines().isEmpty());
+    EXPECT_FALSE(QFile::exists(backupPath()));
+}
+
+TEST_F(Upgrade, AFailedReopenKeepsTheBackupForALaterRestore)
+{
+    startSim();
+    applyUserSettings(*sim);
+    const QStringList before = simState();
+    {
+        ScriptedAnswerer boxes;
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    // The regulator is gone when the restore runs.
+    sim->stop();
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(file_text::PortInUse, file_text::CommunicationErrorTitle);
+        boxes.expect(file_text::RestoreNotDone.arg(QDir::toNativeSeparators(backupPath())), file_text::RestoreTitle);
+        EXPECT_FALSE(RestoreSettingsAfterUpgrade(context()));
+    }
+    ASSERT_TRUE(QFile::exists(backupPath()));
+
+    // Back after the loader's factory reset: the kept backup is what is restored.
+    startSim();
+    factoryReset();
+    restartProgram();
+    {
+        ScriptedAnswerer boxes;
+        EXPECT_TRUE(RestoreSettingsAfterUpgrade(context()));
+    }
+    EXPECT_EQ(simState(), before);
+    EXPECT_FALSE(QFile::exists(backupPath()));
+}
+
+TEST_F(Upgrade, ARestoreThatIsRefusedReportsWhatItCouldNotRestore)
+{
+    startSim();
+    applyUserSettings(*sim);
+    {
+        ScriptedAnswerer boxes;
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    factoryReset();
+    ASSERT_TRUE(sim->setFault(QStringLiteral("mode=reject;match=EDIT CAL 7 *")));
+    ASSERT_TRUE(sim->setItemLimits(QStringLiteral("cnf"), 14, std::nullopt, 9000)); // clamps 14000
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(file_text::RestoreIncomplete.arg(QStringLiteral("CNF 14, CAL 7"),
+                                                      QDir::toNativeSeparators(backupPath())),
+                     file_text::RestoreTitle);
+        EXPECT_FALSE(RestoreSettingsAfterUpgrade(context()));
+    }
+    EXPECT_TRUE(QFile::exists(backupPath())) << "kept for another try";
+
+    // A later try, with the regulator taking everything, restores from the kept file.
+    ASSERT_TRUE(sim->clearFaults());
+    ASSERT_TRUE(sim->setItemLimits(QStringLiteral("cnf"), 14, std::nullopt, std::nullopt));
+    restartProgram();
+    {
+        ScriptedAnswerer boxes;
+        EXPECT_TRUE(RestoreSettingsAfterUpgrade(context()));
+    }
+    EXPECT_EQ(sim->item(QStringLiteral("Calib"), 7), 800);
+    EXPECT_EQ(sim->item(QStringLiteral("cnf"), 14), 14000);
+}
+
+TEST_F(Upgrade, AnEarlierBackupNotYetRestoredIsNotOverwritten)
+{
+    startSim();
+    applyUserSettings(*sim);
+    {
+        ScriptedAnswerer boxes;
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    const QByteArray kept = [&] {
+        QFile f(backupPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    factoryReset(); // as a failed restore would leave the regulator
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(file_text::EarlierBackupKept.arg(QDir::toNativeSeparators(backupPath())), file_text::UpgradeTitle);
+        EXPECT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    QFile f(backupPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
+}
+
+TEST_F(Upgrade, ADamagedBackupFileSendsNothing)
+{
+    startSim();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(backupPath()).absolutePath()));
+    QFile f(backupPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("TarnQ750 settings backup 1\r\nport=4\r\n");
+    f.close();
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(file_text::BackupUnreadable.arg(QDir::toNativeSeparators(backupPath()),
+                                                     QStringLiteral("it has 2 lines instead of 141")),
+                     file_text::RestoreTitle);
+        EXPECT_FALSE(RestoreSettingsAfterUpgrade(context()));
+    }
+    EXPECT_TRUE(heardLines().isEmpty());
+    EXPECT_TRUE(QFile::exists(backupPath()));
+}
+
+} // namespace
