@@ -1,0 +1,187 @@
+#include "configurator/metering/analysis_controller.h"
+#include "configurator/metering/number_text.h"
+#include "configurator/link/transfer/setting_reader.h"
+#include "configurator/screens/editing_rules.h"
+#include "platform/ui/scripted_answerer.h"
+#include "tests/configurator/metering/support/metering_fixture.h"
+
+namespace tarn::metering::test {
+namespace {
+
+class AnalysisTest : public MeteringRegsimTest {
+protected:
+    void onAnalysisScreen()
+    {
+        window.currentScreenName = AnalysisScreenName;
+        window.currentScreenTag = AnalysisScreenIndex;
+    }
+    RecordingAnalysisView view;
+    AnalysisController analysis{context, editing, view};
+};
+
+TEST_F(AnalysisTest, ActivationReadsTheSetpointsAndSendsNothing)
+{
+    start();
+    ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1200));
+    onAnalysisScreen();
+    metering.RequestedScreen = 0; // the loop ends at its first check
+    const qsizetype before = heardLines().size();
+    analysis.Activate();
+    EXPECT_EQ(heardSince(before),
+              (QStringList{"Read set 10=", "Read set 10=", "Read set 6=", "Read set 14=", "Read set 2="}));
+    EXPECT_TRUE(metering.AnalysisActive);
+    EXPECT_EQ(analysis.fields().tabs[AvrTab].Nominal, 1200);
+    EXPECT_TRUE((view.stepButtons[{AvrTab, 0}]));
+    EXPECT_EQ(view.boxes[4], QStringLiteral(" 120"));
+}
+
+TEST_F(AnalysisTest, IncrementStepSendsTheEditLineAndKeepsTheValue)
+{
+    start();
+    ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1200));
+    state.UnitSettings.SetValues[2] = 108;
+    state.UnitSettings.SetValues[3] = 132;
+    onAnalysisScreen();
+    analysis.Activate();
+    ASSERT_EQ(view.boxes[3], QStringLiteral("132.0"));
+
+    const qsizetype before = heardLines().size();
+    analysis.StepButtonClicked(AvrTab, 1, true);
+    EXPECT_EQ(heardSince(before), QStringList{"EDIT SET 2=1320"});
+    EXPECT_EQ(sim->item(QStringLiteral("set"), 2), 1320);
+    EXPECT_EQ(state.UnitSettings.SetValues[1], 1320);
+    EXPECT_EQ(analysis.fields().tabs[AvrTab].Setpoint, 132.0);
+    EXPECT_TRUE(state.StepResponseRunning); // metering goes on after the send
+}
+
+TEST_F(AnalysisTest, RefusedSendIsReported)
+{
+    startWithFault(QStringLiteral("mode=reject;match=EDIT SET*"));
+    onAnalysisScreen();
+    analysis.fields().tabs[VarTab].Setpoint = 12.5;
+    const double before = state.UnitSettings.SetValues[9];
+    tarn::ui::ScriptedAnswerer boxes;
+    boxes.expect(QStringLiteral("Communications return: ERROR"), QStringLiteral("ERROR"));
+    analysis.SendSetpoint(VarTab);
+    EXPECT_EQ(state.UnitSettings.SetValues[9], before);
+}
+
+TEST_F(AnalysisTest, LeavingWithYesReturnsToNominal)
+{
+    start();
+    ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1200));
+    onAnalysisScreen();
+    metering.RequestedScreen = 0;
+    analysis.Activate();
+    analysis.fields().tabs[AvrTab].Setpoint = 126;
+    state.AnalysisTab = AvrTab;
+    const qsizetype before = heardLines().size();
+    {
+        tarn::ui::ScriptedAnswerer boxes;
+        boxes.expect(AnalysisController::ReturnToNominalText(AvrTab, QStringLiteral(" 120"), QStringLiteral(" 126")),
+                     QStringLiteral("TarnQ750"), tarn::ui::Answer::Yes);
+        analysis.ReturnToNominal(0);
+    }
+    EXPECT_EQ(heardSince(before), QStringList{"Edit set 2=1200"});
+    EXPECT_EQ(analysis.fields().tabs[AvrTab].Setpoint, 120);
+}
+
+TEST_F(AnalysisTest, OutOfRangeEnterShowsInputErrorAndSendsNothing)
+{
+    start();
+    state.UnitSettings.SetValues[1] = 1200;
+    state.UnitSettings.SetValues[2] = 108;
+    state.UnitSettings.SetValues[3] = 132;
+    analysis.fields().tabs[AvrTab].Nominal = 1200;
+    analysis.fields().tabs[AvrTab].MeterValue = 120;
+    analysis.InitializeTab(AvrTab);
+    analysis.ProcessTab(AvrTab);
+    analysis.BoxFocusIn(23);
+    view.boxes[23] = QStringLiteral("140");
+    const qsizetype before = heardLines().size();
+    int key = tarn::screens::KeyEnter;
+    {
+        tarn::ui::ScriptedAnswerer boxes;
+        boxes.expect(QStringLiteral("The input value is out of the range\r\n          Max Value: 132\r\n"
+                                    "           Min Value: 108"),
+                     QStringLiteral("Input Error"));
+        analysis.BoxKeyPress(23, key);
+    }
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(analysis.fields().tabs[AvrTab].MeterValue, 120);
+    EXPECT_EQ(view.boxes[23], QStringLiteral("120"));
+
+    view.boxes[23] = QStringLiteral("125");
+    key = tarn::screens::KeyEnter;
+    analysis.BoxKeyPress(23, key);
+    EXPECT_EQ(analysis.fields().tabs[AvrTab].MeterValue, 125);
+    EXPECT_EQ(view.knobValues[AvrTab], 125);
+    EXPECT_TRUE(heardSince(before).isEmpty());
+}
+
+struct TabCase {
+    const char* name;
+    int tab;
+    std::vector<std::pair<int, double>> set; // set item, value
+    double increment;
+    double decrement;
+    qint16 maxIncrease;
+    qint16 maxDecrease;
+};
+
+TEST(AnalysisTabs, InitialisationFromTheModel)
+{
+    const std::vector<TabCase> cases{
+        {"avr", AvrTab, {{2, 1200}, {3, 108}, {4, 132}}, 132, 108, 10, 10},
+        {"avr wide band", AvrTab, {{2, 1200}, {3, 108}, {4, 150}}, 132, 108, 25, 10},
+        {"avr nominal 0", AvrTab, {{2, 0}, {3, 108}, {4, 132}}, 0, 0, 0, 0},
+        {"fcr nominal 0", FcrTab, {{6, 0}, {7, 0}, {8, 300}}, 0, 0, 0, 0},
+        {"var 30", VarTab, {{10, 300}, {11, -1000}, {12, 1000}}, 50, -50, 0, 0},
+        {"var 70", VarTab, {{10, 700}, {11, -1000}, {12, 1000}}, 70, -50, 0, 0},
+    };
+    for (const TabCase& c : cases) {
+        tarn::link::LinkState state;
+        MeteringState metering;
+        tarn::link::fakes::RecordingMainWindow window;
+        tarn::link::PortHolder holder;
+        tarn::link::RegulatorLink exchange{state, holder};
+        struct Quiet : tarn::link::ConnectionControl {
+            void CloseCommunications() override {}
+            QString QueryAccessLevel() override { return {}; }
+        } connection;
+        tarn::link::test::RecordingWaitBox waitBox;
+        tarn::link::test::FakeScreenBoxes screens;
+        tarn::link::TransferContext transfer{state, holder, exchange, window, waitBox, connection, screens};
+        tarn::link::ConnectionState connectionState;
+        tarn::screens::EditingState editing;
+        RecordingAnalysisView view;
+        AnalysisController analysis{MeteringContext{transfer, connectionState, metering}, editing, view};
+        for (const auto& [item, value] : c.set)
+            state.UnitSettings.SetValues[std::size_t(item - 1)] = value;
+        const TabFacts& facts = FactsOf(c.tab);
+        analysis.fields().tabs[std::size_t(c.tab)].Nominal = RoundToInt16(state.UnitSettings.SetValues[std::size_t(facts.item - 1)]);
+        analysis.InitializeTab(c.tab);
+        const TabFields& f = analysis.fields().tabs[std::size_t(c.tab)];
+        EXPECT_DOUBLE_EQ(f.IncrementSetpoint, c.increment) << c.name;
+        EXPECT_DOUBLE_EQ(f.DecrementSetpoint, c.decrement) << c.name;
+        EXPECT_EQ(f.MaxIncreasePercent, c.maxIncrease) << c.name;
+        EXPECT_EQ(f.MaxDecreasePercent, c.maxDecrease) << c.name;
+        // Typing a percent or a setpoint with a nominal of 0 divides nothing.
+        if (c.tab == AvrTab) {
+            view.boxes[3] = QStringLiteral("126");
+            analysis.ProcessPercentChange(3);
+            EXPECT_GE(analysis.fields().tabs[AvrTab].IncreasePercent, 0) << c.name;
+        }
+    }
+}
+
+TEST(AnalysisTabs, PowerFactorRanges)
+{
+    const std::vector<std::tuple<double, double>> cases{{0.3, 0.6}, {-0.3, -0.6}, {-0.9, -0.9}, {0.95, 0.95},
+                                                        {1, 1},     {-1, -1},     {0, 0.6}};
+    for (const auto& [value, expected] : cases)
+        EXPECT_DOUBLE_EQ(AnalysisController::CheckPFRange(value, -0.6, 0.6), expected) << value;
+}
+
+} // namespace
+} // namespace tarn::metering::test
