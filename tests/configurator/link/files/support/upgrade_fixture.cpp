@@ -11,6 +11,9 @@ ProgramParts::ProgramParts()
 {
     ApplyDefaultSettings(state.UnitSettings);
     state.ReplyTimeoutMs = tarn::timing().ReplyTimeoutMs;
+    // The upgrade keeps whatever line settings the port has; the fastest line keeps the
+    // many exchanges of a backup short.
+    holder.port().setSettings(QStringLiteral("%1,N,8,1").arg(UpgradeTest::Baud));
 }
 
 void ScriptedUpgradeDialogs::ShowCommunicationsDialog()
@@ -63,6 +66,7 @@ void UpgradeTest::startSim(const QStringList& faults)
     sim.reset();
     tarn::test::RegSimOptions options;
     options.port = 4;
+    options.baud = Baud;
     options.root = root.path();
     options.faults = faults;
     sim = std::make_unique<tarn::test::RegSim>(options);
@@ -137,7 +141,7 @@ void UpgradeTest::connectLikeLogon()
 {
     tarn::serial::SerialPort& port = parts->holder.port();
     port.setCommPort(sim->port());
-    ASSERT_TRUE(port.setSettings(QStringLiteral("4800,N,8,1")));
+    ASSERT_TRUE(port.setSettings(QStringLiteral("%1,N,8,1").arg(Baud)));
     ASSERT_EQ(port.open(), tarn::serial::OpenResult::Ok) << port.errorText().toStdString();
     parts->state.CommPortOpen = true;
     parts->state.EditsEnabled = true;

@@ -87,6 +87,9 @@ private:
 };
 
 class UpgradeTest : public ::testing::Test {
+public:
+    static constexpr int Baud = 19200;
+
 protected:
     void SetUp() override;
     void TearDown() override;
