@@ -60,7 +60,7 @@ int versionField(const QString& version, int field)
 std::optional<double> parseNumber(SettingGroup group, const QString& text)
 {
     static const QRegularExpression whole(QStringLiteral(R"(^-?\d{1,10}$)"));
-    static const QRegularExpression decimal(QStringLiteral(R"(^-?(\d{1,15}(\.\d{0,15})?|\.\d{1,15})$)"));
+    static const QRegularExpression decimal(QStringLiteral(R"(^-?(\d{1,20}(\.\d{0,20})?|\.\d{1,20})$)"));
     const bool isSet = group == SettingGroup::Set;
     if (!(isSet ? decimal : whole).match(text).hasMatch())
         return std::nullopt;
@@ -130,8 +130,9 @@ FileValueRange SettingsFileValueRange(SettingGroup group, int item)
     if (itemSpec && (itemSpec->restore != settings::RestoreRule::No || itemSpec->low != settings::kDefaultLow ||
                      itemSpec->high != settings::kDefaultHigh))
         return {double(itemSpec->low), double(itemSpec->high)};
+    // The set items the screens derive or fix are kept within what a screen can show.
     if (group == SettingGroup::Set)
-        return {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+        return {-1e9, 1e9};
     return {double(std::numeric_limits<qint32>::min()), double(std::numeric_limits<qint32>::max())};
 }
 
