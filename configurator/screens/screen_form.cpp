@@ -41,28 +41,33 @@ void SetBackground(QWidget* widget, const QColor& colour)
 
 } // namespace
 
-NumericBox::NumericBox(ScreenForm& form, int index, QWidget* parent) : QLineEdit(parent), form_(form), index_(index)
+NumericBox::NumericBox(ScreenForm& form, int index, QWidget* parent) : QLineEdit(parent), form_(&form), index_(index)
 {
     setObjectName(QStringLiteral("txtGeneric_%1").arg(index));
+}
+
+ScreenController* NumericBox::Controller() const
+{
+    return form_ ? form_->Controller() : nullptr;
 }
 
 void NumericBox::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (form_.Controller() && !IsWindowFocusChange(event->reason()))
-        form_.Controller()->FocusIn(index_);
+    if (Controller() && !IsWindowFocusChange(event->reason()))
+        Controller()->FocusIn(index_);
 }
 
 void NumericBox::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (form_.Controller() && !IsWindowFocusChange(event->reason()))
-        form_.Controller()->FocusOut(index_);
+    if (Controller() && !IsWindowFocusChange(event->reason()))
+        Controller()->FocusOut(index_);
 }
 
 void NumericBox::keyPressEvent(QKeyEvent* event)
 {
-    ScreenController* controller = form_.Controller();
+    ScreenController* controller = Controller();
     if (!controller) {
         QLineEdit::keyPressEvent(event);
         return;
@@ -91,15 +96,15 @@ void NumericBox::keyPressEvent(QKeyEvent* event)
 void NumericBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QLineEdit::mouseDoubleClickEvent(event);
-    if (form_.Controller())
-        form_.Controller()->DoubleClick(index_);
+    if (Controller())
+        Controller()->DoubleClick(index_);
 }
 
 void NumericBox::mousePressEvent(QMouseEvent* event)
 {
     QLineEdit::mousePressEvent(event);
-    if (form_.Controller())
-        form_.Controller()->MouseDown(index_);
+    if (Controller())
+        Controller()->MouseDown(index_);
 }
 
 ScreenForm::ScreenForm(const QString& caption, QWidget* parent) : QWidget(parent)
@@ -121,7 +126,14 @@ ScreenForm::ScreenForm(const QString& caption, QWidget* parent) : QWidget(parent
     });
 }
 
-ScreenForm::~ScreenForm() = default;
+ScreenForm::~ScreenForm()
+{
+    // The boxes outlive this part of the form while QWidget deletes them, and losing
+    // the focus on the way must not reach back into it.
+    controller_ = nullptr;
+    for (auto& [index, box] : boxes_)
+        box->Detach();
+}
 
 NumericBox* ScreenForm::Box(int index) const
 {

@@ -29,6 +29,8 @@ class NumericBox : public QLineEdit {
 public:
     NumericBox(ScreenForm& form, int index, QWidget* parent);
     int index() const { return index_; }
+    // The form is going away: its events no longer reach a controller.
+    void Detach() { form_ = nullptr; }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -38,7 +40,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    ScreenForm& form_;
+    ScreenController* Controller() const;
+
+    ScreenForm* form_;
     int index_;
 };
 
