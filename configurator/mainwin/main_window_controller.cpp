@@ -431,6 +431,8 @@ void MainWindowController::ShowPrintDialogs()
 
 void MainWindowController::FileOpen()
 {
+    if (c_.state.LoaderRunning)
+        return;
     ops_.OpenSettingsFile();
 }
 
@@ -447,6 +449,8 @@ void MainWindowController::FileExit()
 
 void MainWindowController::ConnectRs232()
 {
+    if (c_.state.LoaderRunning)
+        return;
     SetHourglass(false);
     ops_.ShowPassword();
     if (!c_.link.AccessLevel.contains(QLatin1String("GLOBAL")))
@@ -552,6 +556,8 @@ void MainWindowController::CommPasswordChange()
 
 void MainWindowController::FactoryTerminal()
 {
+    if (c_.state.LoaderRunning)
+        return;
     ops_.ShowTerminal();
 }
 
@@ -646,7 +652,7 @@ void MainWindowController::ToolbarClicked(int button)
         SetHourglass(false);
         break;
     case 1:
-        ops_.OpenSettingsFile();
+        FileOpen();
         break;
     case 2:
         ops_.SaveSettingsFile();
