@@ -191,6 +191,8 @@ void MainWindow::BuildScreenBar(QWidget* parent)
     screenBar_->setFrameShape(QFrame::Panel);
     screenBar_->setFrameShadow(QFrame::Raised);
     screenBar_->installEventFilter(this);
+    // Ten buttons share the width of a 640-pixel window.
+    screenBar_->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 2px; }"));
     auto* row = new QHBoxLayout(screenBar_);
     row->setContentsMargins(4, 3, 4, 3);
     row->setSpacing(3);
@@ -199,6 +201,8 @@ void MainWindow::BuildScreenBar(QWidget* parent)
         button->setObjectName(QStringLiteral("cmdScreenButton(%1)").arg(i));
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        button->setMinimumWidth(40);
         connect(button, &QPushButton::clicked, this, [this, button, i] {
             // The pressed state is the logic's to set.
             const QSignalBlocker block(button);
@@ -231,6 +235,8 @@ void MainWindow::BuildScreenBar(QWidget* parent)
         button->setObjectName(name);
         button->setToolTip(QString::fromLatin1(command.tip));
         button->setEnabled(command.enabled);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        button->setMinimumWidth(40);
         auto handler = command.handler;
         connect(button, &QPushButton::clicked, this, [this, handler] {
             if (controller_)

@@ -37,6 +37,7 @@ CaptionScreen::CaptionScreen(int index, const QString& caption, int lamps, QWidg
     setObjectName(QStringLiteral("ORVA0%1").arg(index));
     setProperty("Tag", QString::number(index));
     setAutoFillBackground(true);
+    paint(this, QColor(192, 192, 192));
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(caption, this);
     QFont font = title->font();

@@ -1,0 +1,75 @@
+// The whole program against the simulated regulator: the user opens the connection
+// from the menu, types the password into the real logon dialog and presses Initialize
+// in the real port dialog; the window is then saved as a picture into the build folder.
+#include "configurator/link/connection/communications_dialog.h"
+#include "configurator/link/connection/password_dialog.h"
+#include "configurator/link/port_holder.h"
+#include "configurator/link/settings_model.h"
+#include "configurator/mainwin/main_window.h"
+#include "configurator/mainwin/program.h"
+#include "configurator/mainwin/stand_in_screens.h"
+#include "platform/ui/scripted_answerer.h"
+#include "tests/configurator/mainwin/support/dialog_driver.h"
+#include "tests/configurator/mainwin/support/recording_parts.h"
+#include "tests/configurator/mainwin/support/regsim_parts.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
+{
+    tarn::test::RegSim sim; // COM1 in a fresh machine root
+    ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
+    ASSERT_TRUE(sim.setItem(QStringLiteral("cnf"), 11, 4160));
+    mainwin_test::InstallPassword(mainwin_test::TestPassword);
+
+    tarn::mainwin::Program program(std::make_unique<mainwin_test::NoLoader>());
+    int ended = 0;
+    program.window().SetEndProgram([&] { ++ended; });
+    program.Start(false);
+
+    mainwin_test::DialogDriver driver;
+    driver.onShow("tarn::link::PasswordDialog", [](QDialog& dialog) {
+        auto& logon = static_cast<tarn::link::PasswordDialog&>(dialog);
+        logon.passwordBox()->setText(mainwin_test::TestPassword.toLower());
+        emit logon.passwordBox()->returnPressed();
+    });
+    driver.onShow("tarn::link::CommunicationsDialog", [](QDialog& dialog) {
+        static_cast<tarn::link::CommunicationsDialog&>(dialog).initializeButton()->click();
+    });
+
+    tarn::ui::ScriptedAnswerer boxes;
+    program.window().Action(QStringLiteral("mnuCommOpenASCII"))->trigger();
+
+    EXPECT_EQ(driver.shown("tarn::link::PasswordDialog"), 1);
+    EXPECT_EQ(driver.shown("tarn::link::CommunicationsDialog"), 1);
+    ASSERT_TRUE(program.link.CommPortOpen);
+    EXPECT_EQ(program.link.UnitSettings.item(tarn::link::SettingGroup::Cnf, 11), 4160.0);
+    EXPECT_TRUE(program.window().windowTitle().endsWith(QStringLiteral(" - System Configuration")))
+        << program.window().windowTitle().toStdString();
+    EXPECT_TRUE(program.window().MeteringMenu()->menuAction()->isVisible());
+    EXPECT_TRUE(program.window().Action(QStringLiteral("mnuCommClose"))->isEnabled());
+    EXPECT_FALSE(program.window().Action(QStringLiteral("mnuBootLoad"))->isEnabled());
+    EXPECT_TRUE(program.window().CommandButton(QStringLiteral("btnEEPROM"))->isEnabled());
+    EXPECT_EQ(program.screens().Loaded(0)->VersionBox()->text(), QStringLiteral("1.06.02"));
+
+    const QString shot = QStringLiteral(MAINWIN_SHOT_DIR "/mainwin-connected-%1.png")
+                             .arg(QGuiApplication::platformName());
+    EXPECT_TRUE(program.window().grab().save(shot)) << shot.toStdString();
+
+    // Leaving without the EEPROM save still logs the PC off.
+    boxes.expect(tarn::mainwin::MainWindowTexts::ExitEepromQuestion(), tarn::mainwin::MainWindowTexts::EepromTitle(),
+                 tarn::ui::Answer::No);
+    program.window().Action(QStringLiteral("mnuFileExit"))->trigger();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(program.holder().isOpen());
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// Answers the program's modal dialogs as a user would: when a dialog of the given
+// class comes up, its action runs once the dialog's own event loop is going.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+
+namespace mainwin_test {
+
+class DialogDriver : public QObject {
+public:
+    DialogDriver() { qApp->installEventFilter(this); }
+    ~DialogDriver() override { qApp->removeEventFilter(this); }
+
+    // `className` as its meta-object names it ("tarn::link::PasswordDialog").
+    void onShow(const char* className, std::function<void(QDialog&)> action) { actions_[className] = std::move(action); }
+    int shown(const char* className) const
+    {
+        const auto it = counts_.find(className);
+        return it == counts_.end() ? 0 : it->second;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+                const std::string name = dialog->metaObject()->className();
+                const auto it = actions_.find(name);
+                if (it != actions_.end()) {
+                    ++counts_[name];
+                    QPointer<QDialog> guarded(dialog);
+                    auto action = it->second;
+                    QTimer::singleShot(0, this, [guarded, action] {
+                        if (guarded)
+                            action(*guarded);
+                    });
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::map<std::string, std::function<void(QDialog&)>> actions_;
+    std::map<std::string, int> counts_;
+};
+
+} // namespace mainwin_test
