@@ -1,0 +1,29 @@
+// Starts the regulator simulator as COM1 of the machine root, then the configurator;
+// when the configurator ends, the simulator is stopped. For trying the program
+// without a regulator.
+#pragma once
+
+#include <QProcessEnvironment>
+
+#include <optional>
+#include <QString>
+#include <QStringList>
+
+namespace tarn::runwithregsim {
+
+// Why the configurator cannot show a window here, or nothing when it can: a display
+// (X11 or Wayland) or a platform named in QT_QPA_PLATFORM.
+std::optional<QString> MissingDisplayText(const QProcessEnvironment& environment);
+
+struct LaunchPlan {
+    QString regsim;       // the simulator program
+    QString configurator; // TarnQ750
+    QString root;         // the machine root both use
+    QStringList configuratorArguments;
+};
+
+// Runs the plan; the configurator's exit status, or a non-zero status (with the reason
+// on standard error) when something could not be started.
+int Run(const LaunchPlan& plan);
+
+} // namespace tarn::runwithregsim
