@@ -33,6 +33,8 @@ protected:
     void AfterEnter(int box, CheckResult result) override;
     void AfterKey(int box) override;
     int SettingKey(int box) const override { return 21 + box; }
+    // The stability range and the AVR gains go out or are stored as one set.
+    std::vector<int> BoxesReadWithEnter(int) const override { return {0, 1, 2, 3, 4}; }
 
 private:
     bool pidButtonEnabled_ = false;

@@ -81,8 +81,11 @@ void SelectTextBoxText(BoxArrayView& view, const BoxRef& box, const EditingState
 CheckResult CheckTextBoxRange(BoxArrayView& view, const BoxRef& box, EditingState& editing, const BoxRanges& ranges,
                               const QString& format, QChar decimalSeparator, CheckTrigger trigger)
 {
-    if (trigger == CheckTrigger::FocusOut && editing.pendingOnOther(box))
+    if (trigger == CheckTrigger::FocusOut && editing.pendingOnOther(box)) {
+        editing.markUnchecked(box);
         return CheckResult::Skipped;
+    }
+    editing.markChecked(box);
 
     QString text = view.BoxText(box.box);
     if (text.isEmpty()) {

@@ -3,7 +3,9 @@
 // program run, beside the link state.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace tarn::screens {
 
@@ -26,6 +28,9 @@ struct EditingState {
     BoxRef FailedBox = NullObject;
     bool FailedBoxPending = false;
     bool AlarmTimerRunning = false;
+    // Boxes left while another box waited to pass its check: their text was never
+    // range-tested, so nothing may store or send it until it is.
+    std::vector<BoxRef> UncheckedBoxes;
 
     double savedValue(int box) const
     {
@@ -38,6 +43,16 @@ struct EditingState {
     }
     // True while another box than `box` waits to pass its check.
     bool pendingOnOther(const BoxRef& box) const { return FailedBoxPending && FailedBox != box; }
+    bool isUnchecked(const BoxRef& box) const
+    {
+        return std::find(UncheckedBoxes.begin(), UncheckedBoxes.end(), box) != UncheckedBoxes.end();
+    }
+    void markUnchecked(const BoxRef& box)
+    {
+        if (!isUnchecked(box))
+            UncheckedBoxes.push_back(box);
+    }
+    void markChecked(const BoxRef& box) { std::erase(UncheckedBoxes, box); }
     void clearFailedBox()
     {
         FailedBox = NullObject;

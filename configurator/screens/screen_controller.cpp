@@ -71,7 +71,7 @@ void ScreenController::PressEnter(int box)
 {
     int key = KeyEnter;
     FilterNumericKey(key, Separator());
-    const CheckResult result = CheckBox(box, CheckTrigger::Enter);
+    const CheckResult result = CheckForEnter(box);
     if (result != CheckResult::Refused) {
         AdjustEnteredValue(box);
         context_.editing.ActiveBoxIndex = box;
@@ -89,6 +89,18 @@ CheckResult ScreenController::CheckBox(int box, CheckTrigger trigger)
     if (!ranges)
         return CheckResult::Passed;
     return CheckTextBoxRange(view_, Ref(box), context_.editing, *ranges, rule->checkFormat, Separator(), trigger);
+}
+
+CheckResult ScreenController::CheckForEnter(int box)
+{
+    if (CheckBox(box, CheckTrigger::Enter) == CheckResult::Refused)
+        return CheckResult::Refused;
+    for (const int other : BoxesReadWithEnter(box)) {
+        if (other != box && context_.editing.isUnchecked(Ref(other)) &&
+            CheckBox(other, CheckTrigger::Enter) == CheckResult::Refused)
+            return CheckResult::Refused;
+    }
+    return CheckResult::Passed;
 }
 
 void ScreenController::StoreOrSend(int box)

@@ -61,10 +61,19 @@ protected:
         (void)result;
     }
     virtual void AfterKey(int box) { (void)box; }
+    // The boxes whose text the store or send of an Enter in `box` reads besides its own.
+    virtual std::vector<int> BoxesReadWithEnter(int box) const
+    {
+        (void)box;
+        return {};
+    }
     // The key StoreTextBoxValue is given for the box.
     virtual int SettingKey(int box) const = 0;
 
     CheckResult CheckBox(int box, CheckTrigger trigger);
+    // Enter's check: its own box, then any box the store or send reads whose text was
+    // never range-tested. Refused when any of them is.
+    CheckResult CheckForEnter(int box);
     void StoreOrSend(int box);
     void StartAlarmTimerIfConnected();
     BoxRef Ref(int box) const { return {screenIndex_, box}; }

@@ -185,7 +185,7 @@ void SystemConfigController::PressEnter(int box)
     }
     int key = KeyEnter;
     FilterNumericKey(key, Separator());
-    if (CheckBox(box, CheckTrigger::Enter) != CheckResult::Refused) {
+    if (CheckForEnter(box) != CheckResult::Refused) {
         context_.editing.ActiveBoxIndex = box;
         StoreOrSend(box);
     }

@@ -100,6 +100,33 @@ TEST_F(ControlGainTest, OutOfRangeGainsAreRefusedWithTheirLimits)
     EXPECT_TRUE(heardLines().isEmpty());
 }
 
+TEST_F(ControlGainTest, AGainLeftUncheckedIsCheckedBeforeTheGainsAreStored)
+{
+    ScriptedAnswerer boxes;
+    state.UnitSettings.RegValues[10] = 2100;
+    controlGain.RefreshTextBoxes();
+    const auto reg = state.UnitSettings.RegValues;
+
+    // The loop gain box held 0 and fails: the focus stays where the user moves it.
+    gainView.texts[4] = QStringLiteral("0");
+    controlGain.FocusIn(4);
+    gainView.texts[4] = QStringLiteral("9");
+    boxes.expect(RangeText("4.5", "0.5"), QStringLiteral("Input Error"), Answer::Ok);
+    controlGain.FocusOut(4);
+
+    // KI is left while the loop gain waits: not tested then.
+    controlGain.FocusIn(2);
+    gainView.texts[2] = QStringLiteral("9999");
+    controlGain.FocusOut(2);
+    EXPECT_EQ(gainView.texts[2], QStringLiteral("9999"));
+
+    // Enter in KD stores the three AVR gains together, so KI is checked first.
+    boxes.expect(RangeText("2000", "0"), QStringLiteral("Input Error"), Answer::Ok);
+    enter(controlGain, 3, QStringLiteral("5"));
+    EXPECT_EQ(state.UnitSettings.RegValues, reg);
+    EXPECT_NE(gainView.texts[2], QStringLiteral("9999"));
+}
+
 TEST_F(ControlGainTest, ActivationReadsTheGainsAfterThePoll)
 {
     start();
