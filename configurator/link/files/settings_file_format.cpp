@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,9 +53,16 @@ QStringList fileLines(const QString& text)
     return lines;
 }
 
+// A version part as a number; a run of digits too long for any version stays large
+// rather than overflowing.
+int versionNumber(const QString& text)
+{
+    return int(std::clamp(LeadingNumber(text), -1e6, 1e6));
+}
+
 int versionField(const QString& version, int field)
 {
-    return int(LeadingNumber(version.section(QLatin1Char('.'), field, field)));
+    return versionNumber(version.section(QLatin1Char('.'), field, field));
 }
 
 std::optional<double> parseNumber(SettingGroup group, const QString& text)
@@ -142,7 +150,7 @@ SettingsFileCheck CheckSettingsFile(const QByteArray& bytes, const UnitSettings&
     const QStringList lines = fileLines(QString::fromLatin1(bytes));
     const QString version = lines.isEmpty() ? QString() : ReadFileItem(lines.front()).text;
 
-    const int layout = version.size() > 9 ? int(LeadingNumber(version.right(2))) : 0;
+    const int layout = version.size() > 9 ? versionNumber(version.right(2)) : 0;
     if (layout > SettingsFileLayout) {
         check.verdict = SettingsFileVerdict::NewerLayout;
         return check;
@@ -151,7 +159,7 @@ SettingsFileCheck CheckSettingsFile(const QByteArray& bytes, const UnitSettings&
     // that wrote them. Major is compared with major and minor with minor.
     const int fileMajor = versionField(version, 0);
     const int fileMinor = versionField(version, 1);
-    const bool ownVersion = fileMajor == int(LeadingNumber(build[0])) && fileMinor == int(LeadingNumber(build[1]));
+    const bool ownVersion = fileMajor == versionNumber(build[0]) && fileMinor == versionNumber(build[1]);
     if (version.isEmpty() || (fileMinor < 3 && !ownVersion)) {
         check.verdict = SettingsFileVerdict::WrongVersion;
         return check;
