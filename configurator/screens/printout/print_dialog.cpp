@@ -33,12 +33,12 @@ PrintDialog::PrintDialog(const tarn::link::LinkState& state, const PrintOutState
         button->setAutoDefault(false);
         buttons->addWidget(button);
     }
-    VSPrinter = new QPrintPreviewWidget(&printer_, this);
+    Preview = new QPrintPreviewWidget(&printer_, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(VSPrinter, 1);
+    layout->addWidget(Preview, 1);
 
-    connect(VSPrinter, &QPrintPreviewWidget::paintRequested, this,
+    connect(Preview, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter* printer) { controller_.Render(*printer); });
     connect(cmdPrintSetup, &QPushButton::clicked, this, &PrintDialog::PrintSetup);
     connect(cmdPrint, &QPushButton::clicked, this, &PrintDialog::Print);
@@ -51,7 +51,7 @@ void PrintDialog::PrintJob()
     tarn::ui::BusyPointer busy;
     lblPrinting->show();
     controller_.PrintJob();
-    VSPrinter->updatePreview();
+    Preview->updatePreview();
     lblPrinting->hide();
     built_ = true;
 }
@@ -71,7 +71,7 @@ void PrintDialog::Print()
     tarn::ui::BusyPointer busy;
     controller_.PrintJob();
     controller_.Render(printer_);
-    VSPrinter->updatePreview();
+    Preview->updatePreview();
 }
 
 void PrintDialog::showEvent(QShowEvent* event)

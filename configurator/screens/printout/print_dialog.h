@@ -30,7 +30,7 @@ public:
     // The system print dialog (a printer or a PDF file), then the print.
     void Print();
 
-    QPrintPreviewWidget* VSPrinter = nullptr;
+    QPrintPreviewWidget* Preview = nullptr;
     QPushButton* cmdPrintSetup = nullptr;
     QPushButton* cmdPrint = nullptr;
     QPushButton* cmdSave = nullptr;

@@ -55,7 +55,7 @@ TEST(PrintDialogWidget, PreviewBuildsOnShowAndSaveWrites)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Print TarnQ750 Settings File"));
     dialog.show();
     EXPECT_EQ(dialog.Controller().LineWidth, 72);
-    EXPECT_GE(dialog.VSPrinter->pageCount(), 2);
+    EXPECT_GE(dialog.Preview->pageCount(), 2);
     EXPECT_FALSE(dialog.lblPrinting->isVisible());
 
     host.saveTo = dir.filePath(QStringLiteral("print.txt"));
