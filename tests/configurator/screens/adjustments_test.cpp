@@ -148,6 +148,22 @@ TEST_F(AdjustmentsTest, ActivationReadsAndLaysOutTheGroups)
     EXPECT_FALSE(state.CommBusy);
 }
 
+TEST_F(AdjustmentsTest, OfflineTabClickRecomputesTheLimitsAndKeepsItsTab)
+{
+    ScriptedAnswerer boxes; // no message
+    setSensing(1200, 1000);
+    adjustments.TabClicked();
+    EXPECT_DOUBLE_EQ(state.UnitSettings.SetValues[2], 108);
+    EXPECT_DOUBLE_EQ(state.UnitSettings.SetValues[3], 132);
+    EXPECT_FALSE(state.CommBusy);
+
+    adjustmentsView.tab = 2;
+    adjustments.Unload();
+    adjustmentsView.tab = 0;
+    adjustments.Activate();
+    EXPECT_EQ(adjustmentsView.tab, 2);
+}
+
 TEST_F(AdjustmentsTest, TheAvrBoxFallsBackToTheModelBelowEightyFive)
 {
     ScriptedAnswerer boxes;
