@@ -425,8 +425,7 @@ void MainWindowController::SetFactoryMenuVisible(bool visible)
 void MainWindowController::ShowPrintDialogs()
 {
     SetHourglass(false);
-    ops_.ShowUserPrintBox();
-    ops_.ShowPrintDialog();
+    ops_.ShowPrintDialogs();
 }
 
 void MainWindowController::FileOpen()

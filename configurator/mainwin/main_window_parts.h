@@ -71,9 +71,8 @@ public:
     virtual BackupResult BackupSettingsBeforeUpgrade() = 0;
     virtual void RestoreSettingsAfterUpgrade() = 0;
 
-    // Print-out and PID window.
-    virtual void ShowUserPrintBox() = 0;
-    virtual void ShowPrintDialog() = 0;
+    // Print-out (the user information box, then the print dialog) and PID window.
+    virtual void ShowPrintDialogs() = 0;
     virtual void ShowPIDForm() = 0;
 
     // Metering loops; each returns when its loop has ended.

@@ -32,6 +32,9 @@ Program::Program(std::unique_ptr<LoaderProcess> loader)
         *operations_, *loader_);
     controller_->SetBuildInfo(info);
     operations_->Bind(*controller_, window_.get());
+    controller_->SetFileDialogs(
+        [this](const tarn::link::FileDialogRequest& request) { return operations_->ShowOpenDialog(request); },
+        [this](const tarn::link::FileDialogRequest& request) { return operations_->ShowSaveDialog(request); });
     window_->Bind(*controller_);
 }
 

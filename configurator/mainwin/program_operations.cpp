@@ -7,7 +7,11 @@
 #include "configurator/link/connection/new_version_found_dialog.h"
 #include "configurator/link/connection/password_dialog.h"
 #include "configurator/link/connection/port_settings_dialog.h"
+#include "configurator/link/files/settings_upgrade.h"
+#include "configurator/link/files/upgrade_backup_file.h"
+#include "configurator/link/files/upgrade_dialogs.h"
 #include "configurator/link/link_state.h"
+#include "configurator/screens/printout/print_dialog.h"
 #include "configurator/link/response_window.h"
 #include "configurator/link/transfer/eeprom_save.h"
 #include "configurator/link/transfer/logon_read.h"
@@ -16,6 +20,8 @@
 #include "configurator/mainwin/main_window_controller.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait.h"
+
+#include <QFileDialog>
 
 namespace tarn::mainwin {
 
@@ -114,29 +120,92 @@ void ProgramOperations::NotInThisBuild(const QString& what)
 
 void ProgramOperations::OpenSettingsFile()
 {
-    NotInThisBuild(QStringLiteral("Opening a settings file"));
+    tarn::link::TransferContext transfer = transferContext();
+    tarn::link::FilesContext context{transfer, files_};
+    tarn::link::OpenSettingsFile(context);
 }
 
 void ProgramOperations::SaveSettingsFile()
 {
-    NotInThisBuild(QStringLiteral("Saving a settings file"));
+    tarn::link::TransferContext transfer = transferContext();
+    tarn::link::FilesContext context{transfer, files_};
+    tarn::link::SaveSettingsFile(context);
 }
 
 Operations::BackupResult ProgramOperations::BackupSettingsBeforeUpgrade()
 {
-    // Without the backup the loader must not run: the settings could not be written back.
-    NotInThisBuild(QStringLiteral("The settings backup before a firmware upgrade"));
-    return {};
+    tarn::link::UpgradeDialogWindows dialogs(connectionContext(), window_);
+    tarn::link::UpgradeContext context{p_.link,     p_.connection, upgrade_, p_.holder,
+                                       p_.exchange, p_.waitBox,    dialogs,  tarn::link::UpgradeBackupFilePath()};
+    const bool mayStart = tarn::link::BackupSettingsBeforeUpgrade(context);
+    return {mayStart, upgrade_.CalibrationOutOfRange};
 }
 
-void ProgramOperations::RestoreSettingsAfterUpgrade() {}
-
-void ProgramOperations::ShowUserPrintBox()
+void ProgramOperations::RestoreSettingsAfterUpgrade()
 {
-    NotInThisBuild(QStringLiteral("Printing"));
+    tarn::link::UpgradeDialogWindows dialogs(connectionContext(), window_);
+    tarn::link::UpgradeContext context{p_.link,     p_.connection, upgrade_, p_.holder,
+                                       p_.exchange, p_.waitBox,    dialogs,  tarn::link::UpgradeBackupFilePath()};
+    tarn::link::RestoreSettingsAfterUpgrade(context);
 }
 
-void ProgramOperations::ShowPrintDialog() {}
+void ProgramOperations::ShowPrintDialogs()
+{
+    tarn::screens::printout::PrintOut printOut(p_.link, printOut_, *this, window_);
+    printOut.Run();
+}
+
+namespace {
+
+QString dialogFilter(const QString& filter)
+{
+    // The dialogs' filters come as "Name (*.x)|*.x|..." pairs; Qt takes ";;"-separated names.
+    // Settings files are named in either letter case, so both forms of each pattern go in.
+    const QStringList parts = filter.split(u'|');
+    QStringList names;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString label = parts[i].trimmed();
+        const QString pattern = parts[i + 1].trimmed();
+        if (label.isEmpty() || pattern.isEmpty())
+            continue;
+        const qsizetype open = label.indexOf(u'(');
+        if (open > 0)
+            label = label.left(open).trimmed();
+        QStringList patterns{pattern};
+        for (const QString& form : {pattern.toLower(), pattern.toUpper()})
+            if (!patterns.contains(form))
+                patterns << form;
+        names << QStringLiteral("%1 (%2)").arg(label, patterns.join(u' '));
+    }
+    return names.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+std::optional<QString> ProgramOperations::ShowOpenDialog(const tarn::link::FileDialogRequest& request)
+{
+    const QString chosen = QFileDialog::getOpenFileName(window_, request.title,
+                                                        request.fileName.isEmpty() ? commonDialogFileName_
+                                                                                   : request.fileName,
+                                                        dialogFilter(request.filter));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    commonDialogFileName_ = chosen;
+    return chosen;
+}
+
+std::optional<QString> ProgramOperations::ShowSaveDialog(const tarn::link::FileDialogRequest& request)
+{
+    QFileDialog dialog(window_, request.title, request.fileName.isEmpty() ? commonDialogFileName_ : request.fileName,
+                       dialogFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!request.defaultExtension.isEmpty())
+        dialog.setDefaultSuffix(request.defaultExtension);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    commonDialogFileName_ = dialog.selectedFiles().constFirst();
+    return commonDialogFileName_;
+}
 
 void ProgramOperations::ShowPIDForm()
 {

@@ -4,6 +4,10 @@
 #pragma once
 
 #include "configurator/link/connection/connection_context.h"
+#include "configurator/link/files/settings_files.h"
+#include "configurator/link/files/upgrade_state.h"
+#include "configurator/screens/printout/print_dialog_controller.h"
+#include "configurator/screens/printout/print_out_state.h"
 #include "configurator/link/transfer/screen_boxes.h"
 #include "configurator/link/transfer/transfer_context.h"
 #include "configurator/mainwin/build_info.h"
@@ -47,7 +51,7 @@ struct ProgramParts {
     tarn::link::ScreenBoxes& boxes;
 };
 
-class ProgramOperations : public Operations {
+class ProgramOperations : public Operations, public tarn::screens::printout::PrintOutHost {
 public:
     ProgramOperations(ProgramParts parts, BuildInfoTexts info);
     ~ProgramOperations() override;
@@ -73,12 +77,19 @@ public:
     void SaveSettingsFile() override;
     BackupResult BackupSettingsBeforeUpgrade() override;
     void RestoreSettingsAfterUpgrade() override;
-    void ShowUserPrintBox() override;
-    void ShowPrintDialog() override;
+    void ShowPrintDialogs() override;
     void ShowPIDForm() override;
     void RunMetering() override;
     void RunStepResponseMetering() override;
     void ShowAbout() override;
+
+    // tarn::screens::printout::PrintOutHost
+    std::array<QString, 4> BuildInfo() const override { return info_; }
+    QString CommonDialogFileName() const override { return commonDialogFileName_; }
+    void SetCommonDialogFileName(const QString& fileName) override { commonDialogFileName_ = fileName; }
+    std::optional<QString> ShowSaveDialog(const tarn::link::FileDialogRequest& request) override;
+    // The main window's shared file dialogs; the chosen name stays for the next use.
+    std::optional<QString> ShowOpenDialog(const tarn::link::FileDialogRequest& request);
 
 private:
     void NotInThisBuild(const QString& what);
@@ -88,6 +99,10 @@ private:
     MainWindowController* controller_ = nullptr;
     QWidget* window_ = nullptr;
     std::unique_ptr<tarn::link::ResponseWindow> terminal_;
+    tarn::link::SettingsFileState files_;
+    tarn::link::UpgradeState upgrade_;
+    tarn::screens::printout::PrintOutState printOut_;
+    QString commonDialogFileName_;
 };
 
 } // namespace tarn::mainwin

@@ -332,7 +332,7 @@ TEST_F(ControllerTest, PrintingShowsBothDialogsWithoutAConnection)
 {
     c().FilePrint();
     c().ToolbarClicked(3);
-    EXPECT_EQ(p.ops.calls, (QStringList{"UserPrintBox", "PrintDialog", "UserPrintBox", "PrintDialog"}));
+    EXPECT_EQ(p.ops.calls, (QStringList{"PrintDialogs", "PrintDialogs"}));
 }
 
 TEST_F(ControllerTest, SendButtonOnTheConfigurationScreenRecomputesTheKvarValue)

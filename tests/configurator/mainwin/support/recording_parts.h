@@ -145,8 +145,7 @@ public:
         return backup;
     }
     void RestoreSettingsAfterUpgrade() override { run(QStringLiteral("Restore")); }
-    void ShowUserPrintBox() override { run(QStringLiteral("UserPrintBox")); }
-    void ShowPrintDialog() override { run(QStringLiteral("PrintDialog")); }
+    void ShowPrintDialogs() override { run(QStringLiteral("PrintDialogs")); }
     void ShowPIDForm() override { run(QStringLiteral("PIDForm")); }
     void RunMetering() override { run(QStringLiteral("RunMetering")); }
     void RunStepResponseMetering() override { run(QStringLiteral("RunStepResponseMetering")); }
