@@ -10,7 +10,7 @@
 #include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/program_operations.h"
 #include "configurator/mainwin/splash.h"
-#include "configurator/mainwin/stand_in_screens.h"
+#include "configurator/mainwin/settings_screens.h"
 
 namespace tarn::mainwin {
 
@@ -20,18 +20,21 @@ Program::Program(std::unique_ptr<LoaderProcess> loader)
       window_(std::make_unique<MainWindow>()),
       waitBox_(std::make_unique<tarn::link::WaitBox>(window_.get())),
       timers_(std::make_unique<FlagTimers>()),
-      screens_(std::make_unique<StandInScreens>(*window_->ClientArea())),
-      boxes_(std::make_unique<NoScreenBoxes>()),
+      screens_(std::make_unique<SettingsScreens>(*window_->ClientArea())),
       loader_(loader ? std::move(loader) : std::make_unique<QuillonProcess>())
 {
     const BuildInfoTexts info = ProgramBuildInfo();
     operations_ = std::make_unique<ProgramOperations>(
-        ProgramParts{link, connection, *holder_, *exchange_, *waitBox_, *boxes_}, info);
+        ProgramParts{link, connection, *holder_, *exchange_, *waitBox_, screens_->Boxes()}, info);
     controller_ = std::make_unique<MainWindowController>(
         MainWindowContext{link, connection, state, *holder_, *exchange_, *waitBox_, *timers_}, *window_, *screens_,
         *operations_, *loader_);
     controller_->SetBuildInfo(info);
     operations_->Bind(*controller_, window_.get());
+    operations_->SetPidWindow([this] { screens_->ShowPidWindow(window_.get()); });
+    screens_->Bind(operations_->transferContext(), operations_->connectionContext(), [this](bool enabled) {
+        window_->SetControlEnabled(Control::PidButton, enabled);
+    });
     controller_->SetFileDialogs(
         [this](const tarn::link::FileDialogRequest& request) { return operations_->ShowOpenDialog(request); },
         [this](const tarn::link::FileDialogRequest& request) { return operations_->ShowSaveDialog(request); });

@@ -21,9 +21,8 @@ namespace tarn::mainwin {
 class FlagTimers;
 class MainWindow;
 class MainWindowController;
-class NoScreenBoxes;
 class ProgramOperations;
-class StandInScreens;
+class SettingsScreens;
 
 class Program {
 public:
@@ -44,7 +43,7 @@ public:
     tarn::link::WaitBox& waitBox() { return *waitBox_; }
     MainWindow& window() { return *window_; }
     MainWindowController& controller() { return *controller_; }
-    StandInScreens& screens() { return *screens_; }
+    SettingsScreens& screens() { return *screens_; }
     ProgramOperations& operations() { return *operations_; }
     FlagTimers& timers() { return *timers_; }
 
@@ -54,8 +53,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<tarn::link::WaitBox> waitBox_;
     std::unique_ptr<FlagTimers> timers_;
-    std::unique_ptr<StandInScreens> screens_;
-    std::unique_ptr<NoScreenBoxes> boxes_;
+    std::unique_ptr<SettingsScreens> screens_;
     std::unique_ptr<ProgramOperations> operations_;
     std::unique_ptr<LoaderProcess> loader_;
     std::unique_ptr<MainWindowController> controller_;

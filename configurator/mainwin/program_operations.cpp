@@ -209,7 +209,8 @@ std::optional<QString> ProgramOperations::ShowSaveDialog(const tarn::link::FileD
 
 void ProgramOperations::ShowPIDForm()
 {
-    NotInThisBuild(QStringLiteral("The PID window"));
+    if (pidWindow_)
+        pidWindow_();
 }
 
 void ProgramOperations::RunMetering()

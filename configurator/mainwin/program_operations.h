@@ -15,6 +15,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -58,6 +59,8 @@ public:
 
     // The main window the dialogs belong to and the logic the routines report to.
     void Bind(MainWindowController& controller, QWidget* window);
+    // The PID window, which the settings screens own.
+    void SetPidWindow(std::function<void()> show) { pidWindow_ = std::move(show); }
 
     tarn::link::ConnectionContext connectionContext();
     tarn::link::TransferContext transferContext();
@@ -103,6 +106,7 @@ private:
     tarn::link::UpgradeState upgrade_;
     tarn::screens::printout::PrintOutState printOut_;
     QString commonDialogFileName_;
+    std::function<void()> pidWindow_;
 };
 
 } // namespace tarn::mainwin

@@ -7,6 +7,7 @@
 #include "configurator/link/settings_model.h"
 #include "configurator/mainwin/main_window.h"
 #include "configurator/mainwin/program.h"
+#include "configurator/mainwin/settings_screens.h"
 #include "configurator/mainwin/stand_in_screens.h"
 #include "platform/ui/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
@@ -22,6 +23,12 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The System Configuration screen's firmware version box.
+QLineEdit* versionBox(tarn::mainwin::Program& program)
+{
+    return program.screens().Form(0)->findChild<QLineEdit*>(QStringLiteral("txtVersion_1"));
+}
 
 TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
 {
@@ -58,7 +65,7 @@ TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
     EXPECT_TRUE(program.window().Action(QStringLiteral("mnuCommClose"))->isEnabled());
     EXPECT_FALSE(program.window().Action(QStringLiteral("mnuBootLoad"))->isEnabled());
     EXPECT_TRUE(program.window().CommandButton(QStringLiteral("btnEEPROM"))->isEnabled());
-    EXPECT_EQ(program.screens().Loaded(0)->VersionBox()->text(), QStringLiteral("1.06.02"));
+    EXPECT_EQ(versionBox(program)->text(), QStringLiteral("1.06.02"));
 
     const QString shot = QStringLiteral(MAINWIN_SHOT_DIR "/mainwin-connected-%1.png")
                              .arg(QGuiApplication::platformName());

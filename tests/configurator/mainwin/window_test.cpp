@@ -4,6 +4,7 @@
 #include "configurator/mainwin/main_window.h"
 #include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/program.h"
+#include "configurator/mainwin/settings_screens.h"
 #include "configurator/mainwin/stand_in_screens.h"
 #include "configurator/mainwin/window_geometry.h"
 #include "configurator/link/common/timing.h"
@@ -28,6 +29,12 @@ using tarn::ui::Answer;
 using tarn::ui::ScriptedAnswerer;
 
 namespace {
+
+// The System Configuration screen's firmware version box.
+QLineEdit* versionBox(tarn::mainwin::Program& program)
+{
+    return program.screens().Form(0)->findChild<QLineEdit*>(QStringLiteral("txtVersion_1"));
+}
 
 const QString Base = QStringLiteral("TALLIS RADADIVI TarnQ750");
 
@@ -76,7 +83,7 @@ TEST_F(WindowTest, StartUpInAnEmptyMachineRootSendsNothingAndExitStoresThePositi
     EXPECT_FALSE(w().CommandButton(QStringLiteral("btnEEPROM"))->isEnabled());
     EXPECT_TRUE(w().ScreenButton(0)->isChecked());
     EXPECT_TRUE(w().ScreenMenuAction(0)->isChecked());
-    EXPECT_EQ(program->screens().Loaded(0)->VersionBox()->text(), QStringLiteral("x.xx.xx"));
+    EXPECT_EQ(versionBox(*program)->text(), QStringLiteral("x.xx.xx"));
     EXPECT_EQ(program->link.CurrentScreenIndex, 0);
     EXPECT_FALSE(program->holder().isOpen());
 
@@ -118,8 +125,8 @@ TEST_P(WindowSwitchTest, TheWidgetsFollowTheSwitch)
     EXPECT_TRUE(w().ScreenMenuAction(sc.screen)->isChecked());
     EXPECT_EQ(pressedButtons(), 1);
     EXPECT_TRUE(w().ScreenButton(sc.screen)->isChecked());
-    ASSERT_NE(program->screens().Loaded(sc.screen), nullptr);
-    EXPECT_TRUE(program->screens().Loaded(sc.screen)->isVisible());
+    ASSERT_NE(program->screens().Form(sc.screen), nullptr);
+    EXPECT_TRUE(program->screens().Form(sc.screen)->isVisible());
     EXPECT_TRUE(w().ScreenBar()->isEnabled());
 }
 

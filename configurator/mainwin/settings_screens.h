@@ -1,0 +1,83 @@
+// The six screens inside the main window: the settings screens (System Configuration,
+// Setting Adjustments, Control Gain, Protection Settings) with their forms and
+// controllers, and the Analysis and Metering screens as pages with their captions and
+// alarm lights until their own forms are bound.
+#pragma once
+
+#include "configurator/link/connection/connection_context.h"
+#include "configurator/link/transfer/transfer_context.h"
+#include "configurator/mainwin/main_window_parts.h"
+#include "configurator/mainwin/stand_in_screens.h"
+#include "configurator/screens/editing_state.h"
+#include "configurator/screens/screen_context.h"
+#include "configurator/screens/screen_set.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::screens {
+class ScreenController;
+class ScreenForm;
+}
+
+namespace tarn::mainwin {
+
+class SettingsScreens : public ScreenHost, public tarn::screens::UnitVersionReader {
+public:
+    explicit SettingsScreens(QWidget& area);
+    ~SettingsScreens() override;
+
+    // The boxes the senders and the settings files read and write.
+    tarn::link::ScreenBoxes& Boxes() { return set_; }
+    // What the screens work with; before this no screen can be loaded.
+    void Bind(const tarn::link::TransferContext& transfer, const tarn::link::ConnectionContext& connection,
+              std::function<void(bool)> pidButtonEnabled);
+
+    // The screen's window (loaded on demand).
+    QWidget* Form(int screen);
+    tarn::screens::ScreenController* Controller(int screen) const;
+    // The PID window over the Control Gain screen; true when it closed through its
+    // update button.
+    bool ShowPidWindow(QWidget* parent);
+
+    // ScreenHost
+    QString ScreenCaption(int screen) const override { return StandInScreens::Caption(screen); }
+    void PrepareScreen(int screen, double topTwips, double leftTwips) override;
+    void ShowScreenForm(int screen) override;
+    void HideScreenForm(int screen) override;
+    void RefreshScreen(int screen) override;
+    void SetAlarmLampColour(int screen, int lamp, const QColor& colour) override;
+    void EnableMeteringControls(bool enabled) override { standIns_.EnableMeteringControls(enabled); }
+    void EnableAnalysisLabels(bool enabled, bool all) override { standIns_.EnableAnalysisLabels(enabled, all); }
+    void RefreshMeteringSetpointBoxes() override {}
+    int AnalysisTab() const override { return 0; }
+    void ReturnToNominal() override {}
+    void ShowDisconnectedVersion() override;
+    void ShowConnectedVersion(const QString& firmwareVersion) override;
+    void UpdateVARValue() override;
+    void ClearFailedBox() override { set_.ClearFailedBox(); }
+    void FocusGainBox() override;
+
+    // tarn::screens::UnitVersionReader
+    void ReadUnitVersion() override;
+
+private:
+    bool IsSettingsScreen(int screen) const;
+    void Load(int screen);
+
+    QWidget& area_;
+    StandInScreens standIns_;
+    tarn::screens::EditingState editing_;
+    tarn::screens::ScreenSet set_{editing_};
+    std::optional<tarn::link::TransferContext> transfer_;
+    std::optional<tarn::link::ConnectionContext> connection_;
+    std::optional<tarn::screens::ScreenContext> context_;
+    std::function<void(bool)> pidButtonEnabled_;
+    std::array<tarn::screens::ScreenForm*, 6> forms_{};
+    std::array<std::unique_ptr<tarn::screens::ScreenController>, 6> controllers_;
+    int front_ = -1;
+};
+
+} // namespace tarn::mainwin
