@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace tarn::metering::test {
 
@@ -23,6 +25,14 @@ public:
     int matchingOption = -1;
     std::map<int, QString> boxes;
     int tab = 0;
+    std::map<int, bool> highlighted;
+    std::optional<ControlModeLamps> controlLamps;
+    std::optional<OperatingModeLamps> operatingLamps;
+    std::optional<VoltageMatchingLamps> matchingLamps;
+    std::optional<bool> operatingEnabled;
+    std::optional<bool> matchingEnabled;
+    std::optional<bool> variantLayout;
+    std::vector<bool> fcrAvrEnabled;
     // Runs at the end of every metering cycle (the last call a cycle makes).
     std::function<void()> onCycleEnd;
 
@@ -32,11 +42,9 @@ public:
     void SetAlarmLight(LampColour colour) override { alarmLight = colour; }
     LampColour MeteringSignal() const override { return meteringSignal; }
     void SetMeteringSignal(LampColour lamp, LampColour) override { meteringSignal = lamp; }
-    void SetControlModeLamps(const ControlModeLamps&) override {}
-    void SetOperatingModeLamps(const OperatingModeLamps&) override {}
-    void SetVoltageMatchingLamps(const VoltageMatchingLamps&) override
-    {
-    }
+    void SetControlModeLamps(const ControlModeLamps& lamps) override { controlLamps = lamps; }
+    void SetOperatingModeLamps(const OperatingModeLamps& lamps) override { operatingLamps = lamps; }
+    void SetVoltageMatchingLamps(const VoltageMatchingLamps& lamps) override { matchingLamps = lamps; }
     void ShowOperatingOption(int index) override
     {
         operatingOption = index;
@@ -46,14 +54,25 @@ public:
     void ShowVoltageMatchingOption(int index) override { matchingOption = index; }
     QString BoxText(int box) const override { return boxes.count(box) ? boxes.at(box) : QString(); }
     void SetBoxText(int box, const QString& text) override { boxes[box] = text; }
-    void SetBoxHighlighted(int, bool) override {}
+    void SetBoxHighlighted(int box, bool green) override { highlighted[box] = green; }
     void SetBoxMaxLength(int, int) override {}
     void SelectBoxText(int) override {}
     void FocusBox(int) override {}
-    void SetOperatingControlsEnabled(bool) override {}
-    void SetVoltageMatchingControlsEnabled(bool) override {}
-    void ApplyVariantLayout(bool) override {}
-    void SetFcrAvrButtonEnabled(bool) override {}
+    void SetOperatingControlsEnabled(bool on) override { operatingEnabled = on; }
+    void SetVoltageMatchingControlsEnabled(bool on) override { matchingEnabled = on; }
+    void ApplyVariantLayout(bool variantA) override { variantLayout = variantA; }
+    void SetFcrAvrButtonEnabled(bool on) override { fcrAvrEnabled.push_back(on); }
+
+    // The green boxes, in box order.
+    std::vector<int> greenBoxes() const
+    {
+        std::vector<int> green;
+        for (const auto& [box, on] : highlighted) {
+            if (on)
+                green.push_back(box);
+        }
+        return green;
+    }
     void ShowTab(int t) override { tab = t; }
     int CurrentTab() const override { return tab; }
 };
