@@ -1,5 +1,7 @@
 #include "setup/engine/language_file.h"
 
+#include "setup/engine/text_lines.h"
+
 #include "setup/engine/message_table.h"
 
 #include <QFile>
@@ -9,23 +11,6 @@ namespace tarn::setup {
 
 namespace {
 
-QStringList splitLines(const QByteArray& bytes)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0)
-            end = bytes.size();
-        qsizetype stop = end;
-        if (stop > start && bytes.at(stop - 1) == '\r')
-            --stop;
-        lines.append(QString::fromLatin1(bytes.constData() + start, stop - start));
-        start = next;
-    }
-    return lines;
-}
 
 void applyBlock(MessageTable& table, const QStringList& lines, qsizetype first)
 {
@@ -37,7 +22,7 @@ void applyBlock(MessageTable& table, const QStringList& lines, qsizetype first)
 
 void LoadLanguageText(MessageTable& table, const QByteArray& bytes, const QString& userLanguage)
 {
-    const QStringList lines = splitLines(bytes);
+    const QStringList lines = SplitTextLines(bytes, TextEncoding::Ansi);
     const qsizetype block = MessageTable::kBlockLines;
     // A file shorter than one block fills the rest of the first block with empty texts.
     if (lines.size() < block) {

@@ -1,6 +1,7 @@
 #include "setup/engine/translations.h"
 
 #include "setup/engine/script_variables.h"
+#include "setup/engine/text_lines.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,21 +13,7 @@ QStringList ReadAnsiLines(const QString& nativePath)
     QFile file(nativePath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QStringList lines;
-    const QByteArray bytes = file.readAll();
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0)
-            end = bytes.size();
-        qsizetype stop = end;
-        if (stop > start && bytes.at(stop - 1) == '\r')
-            --stop;
-        lines.append(QString::fromLatin1(bytes.constData() + start, stop - start));
-        start = next;
-    }
-    return lines;
+    return SplitTextLines(file.readAll(), TextEncoding::Ansi);
 }
 
 void Translations::load(const QString& nativeSupportFolder, const QString& title, const QString& language)

@@ -1,5 +1,7 @@
 #include "setup/shell/instance_data.h"
 
+#include "setup/engine/text_lines.h"
+
 #include "setup/engine/engine_context.h"
 #include "setup/engine/script_error.h"
 
@@ -15,23 +17,6 @@ namespace {
 const QString kListEnd = QStringLiteral("$");
 const QString kLoadContext = QStringLiteral("LoadComponents");
 
-QStringList splitLines(const QByteArray& bytes)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0)
-            end = bytes.size();
-        qsizetype stop = end;
-        if (stop > start && bytes.at(stop - 1) == '\r')
-            --stop;
-        lines.append(QString::fromUtf8(bytes.constData() + start, stop - start));
-        start = next;
-    }
-    return lines;
-}
 
 QString storedValue(const ScriptVariables& variables, const QString& name)
 {
@@ -99,7 +84,7 @@ std::optional<InstanceData> readFile(const QString& nativeFile)
 
 std::optional<InstanceData> ParseInstanceData(const QByteArray& bytes)
 {
-    const QStringList lines = splitLines(bytes);
+    const QStringList lines = SplitTextLines(bytes, TextEncoding::Utf8);
     InstanceData data;
     QStringList* lists[] = {&data.componentNames,  &data.componentSelected, &data.deletedComponents,
                             &data.hiddenComponents, &data.lockedComponents,  &data.componentSizes};
