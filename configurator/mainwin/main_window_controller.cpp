@@ -153,10 +153,10 @@ QString MainWindowController::CurrentScreenName() const
 
 void MainWindowController::ReturnAnalysisToNominal()
 {
-    if (!c_.state.AnalysisActive)
+    if (!c_.metering.AnalysisActive)
         return;
     screens_.ReturnToNominal();
-    c_.state.AnalysisActive = false;
+    c_.metering.AnalysisActive = false;
 }
 
 // Metering is flagged as running and another screen was asked for: metering stops.
@@ -181,7 +181,7 @@ void MainWindowController::ScreenButtonPressed(int i)
     }
     if (i != AnalysisScreen)
         ReturnAnalysisToNominal();
-    c_.state.RequestedScreen = i;
+    c_.metering.RequestedScreen = i;
 
     if (c_.link.CommPortOpen) {
         if (i != MeteringScreen) {
@@ -199,15 +199,15 @@ void MainWindowController::ScreenButtonPressed(int i)
             ToggleMetering();
             // A request that stopped metering from inside the loop has changed the
             // requested screen; the Metering screen stays on view until the next one.
-            c_.state.RequestedScreen = i;
+            c_.metering.RequestedScreen = i;
         }
         view_.SetControlEnabled(Control::ScreenBar, false);
     }
 
     if (!tarn::ui::BusyPointer::isBusy()) {
         SetHourglass(true);
-        if (CurrentScreenTag() != c_.state.RequestedScreen)
-            ShowScreen(c_.state.RequestedScreen);
+        if (CurrentScreenTag() != c_.metering.RequestedScreen)
+            ShowScreen(c_.metering.RequestedScreen);
         else if (c_.state.CurrentScreen)
             SetScreenMarks(*c_.state.CurrentScreen, true);
         c_.waitBox.Hide();
@@ -221,7 +221,7 @@ void MainWindowController::ScreenMenuChosen(int i)
 {
     if (i < 0 || i >= ScreenCount)
         return;
-    c_.state.RequestedScreen = i;
+    c_.metering.RequestedScreen = i;
     if (i != AnalysisScreen)
         ReturnAnalysisToNominal();
 
@@ -248,7 +248,7 @@ void MainWindowController::ScreenMenuChosen(int i)
             ShowScreen(i);
             ShowCurrentScreen();
         }
-        if (c_.state.RequestedScreen == AnalysisScreen) {
+        if (c_.metering.RequestedScreen == AnalysisScreen) {
             c_.link.StepResponseRunning = true;
             screens_.ShowScreenForm(AnalysisScreen);
             ops_.RunStepResponseMetering();
@@ -355,7 +355,7 @@ int MainWindowController::AnalysisTab() const
 void MainWindowController::PollAlarmStatus()
 {
     c_.link.DeviceBusy = true;
-    QString& status = c_.state.MeterText[StatusTextIndex];
+    QString& status = c_.metering.MeterText[tarn::metering::StatusTextIndex];
     const QString old = status;
     const std::optional<QString> sent =
         c_.exchange.TrySendCommand(QStringLiteral("STATUS"), QStringLiteral(">"), tarn::timing().StatusTimeoutMs);
@@ -477,8 +477,8 @@ void MainWindowController::ConnectRs232()
     }
     if (!tarn::ui::BusyPointer::isBusy()) {
         SetHourglass(true);
-        if (CurrentScreenTag() != c_.state.RequestedScreen)
-            ShowScreen(c_.state.RequestedScreen);
+        if (CurrentScreenTag() != c_.metering.RequestedScreen)
+            ShowScreen(c_.metering.RequestedScreen);
         view_.SetControlEnabled(Control::ScreenBar, true);
         c_.waitBox.Hide();
         ShowCurrentScreen();

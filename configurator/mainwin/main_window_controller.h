@@ -11,6 +11,7 @@
 #include "configurator/mainwin/main_window_parts.h"
 #include "configurator/mainwin/main_window_state.h"
 #include "configurator/mainwin/main_window_view.h"
+#include "configurator/metering/metering_state.h"
 #include "platform/ui/busy_pointer.h"
 
 #include <QColor>
@@ -35,6 +36,7 @@ struct MainWindowContext {
     tarn::link::LinkState& link;
     tarn::link::ConnectionState& connection;
     MainWindowState& state;
+    tarn::metering::MeteringState& metering;
     tarn::link::PortHolder& holder;
     tarn::link::RegulatorLink& exchange;
     tarn::link::WaitBoxService& waitBox;

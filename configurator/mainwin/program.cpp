@@ -27,7 +27,7 @@ Program::Program(std::unique_ptr<LoaderProcess> loader)
     operations_ = std::make_unique<ProgramOperations>(
         ProgramParts{link, connection, *holder_, *exchange_, *waitBox_, screens_->Boxes()}, info);
     controller_ = std::make_unique<MainWindowController>(
-        MainWindowContext{link, connection, state, *holder_, *exchange_, *waitBox_, *timers_}, *window_, *screens_,
+        MainWindowContext{link, connection, state, metering, *holder_, *exchange_, *waitBox_, *timers_}, *window_, *screens_,
         *operations_, *loader_);
     controller_->SetBuildInfo(info);
     operations_->Bind(*controller_, window_.get());

@@ -7,6 +7,7 @@
 #include "configurator/mainwin/build_info.h"
 #include "configurator/mainwin/main_window_parts.h"
 #include "configurator/mainwin/main_window_state.h"
+#include "configurator/metering/metering_state.h"
 
 #include <memory>
 
@@ -37,6 +38,7 @@ public:
     tarn::link::LinkState link;
     tarn::link::ConnectionState connection;
     MainWindowState state;
+    tarn::metering::MeteringState metering;
 
     tarn::link::PortHolder& holder() { return *holder_; }
     tarn::link::RegulatorLink& exchange() { return *exchange_; }

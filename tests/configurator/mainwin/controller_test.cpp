@@ -103,7 +103,7 @@ TEST_F(ControllerTest, APressWhileBusyOnlyReleasesTheButton)
     }
     EXPECT_EQ(current(), 0);
     EXPECT_FALSE(p.view.pressed[4]);
-    EXPECT_EQ(p.state.RequestedScreen, 0);
+    EXPECT_EQ(p.metering.RequestedScreen, 0);
     expectOnlyMarked(0);
 }
 
@@ -121,14 +121,14 @@ TEST_F(ControllerTest, PressingTheShownScreensButtonMarksItAgainWithoutReloading
 TEST_F(ControllerTest, LeavingTheAnalysisScreenReturnsItsSetpointToNominalFirst)
 {
     c().ScreenButtonPressed(3);
-    p.state.AnalysisActive = true;
+    p.metering.AnalysisActive = true;
     c().ScreenButtonPressed(3); // staying keeps the step
     EXPECT_FALSE(p.screens.calls.contains(QStringLiteral("ReturnToNominal")));
     p.screens.calls.clear();
     c().ScreenMenuChosen(1);
     ASSERT_FALSE(p.screens.calls.isEmpty());
     EXPECT_EQ(p.screens.calls.first(), QStringLiteral("ReturnToNominal"));
-    EXPECT_FALSE(p.state.AnalysisActive);
+    EXPECT_FALSE(p.metering.AnalysisActive);
     EXPECT_EQ(current(), 1);
 }
 
@@ -272,13 +272,13 @@ INSTANTIATE_TEST_SUITE_P(BarAndMenu, StaleMeteringTest,
 
 TEST_F(MeteringTest, MeteringMenuReturnsAStepToNominalBeforeItToggles)
 {
-    p.state.AnalysisActive = true;
+    p.metering.AnalysisActive = true;
     QString captionAtReturn;
     p.screens.onReturnToNominal = [&] { captionAtReturn = p.view.meteringCaption; };
     ScriptedAnswerer boxes;
     c().MeteringEnableClicked();
     EXPECT_EQ(captionAtReturn, Enable);
-    EXPECT_FALSE(p.state.AnalysisActive);
+    EXPECT_FALSE(p.metering.AnalysisActive);
     EXPECT_TRUE(p.ops.calls.contains(QStringLiteral("RunMetering")));
 }
 
@@ -387,7 +387,7 @@ TEST_F(ControllerTest, ANewerFirmwareStopsTheConnectionHandler)
 TEST_F(ControllerTest, ConnectingOnTheMeteringScreenReadsEverythingAndStartsMetering)
 {
     c().ShowScreen(5);
-    p.state.RequestedScreen = 5;
+    p.metering.RequestedScreen = 5;
     p.ops.behaviour[QStringLiteral("ShowPassword")] = [&] { p.link.AccessLevel = QStringLiteral("GLOBAL"); };
     p.ops.behaviour[QStringLiteral("ShowCommunications")] = [&] { p.link.CommPortOpen = true; };
     ScriptedAnswerer boxes;
@@ -402,12 +402,12 @@ TEST_F(ControllerTest, ConnectingOnTheMeteringScreenReadsEverythingAndStartsMete
 
 TEST_F(ControllerTest, APollWithoutAConnectionStopsEditsAndKeepsTheLightsColour)
 {
-    p.state.MeterText[StatusTextIndex] = QStringLiteral("5");
+    p.metering.MeterText[tarn::metering::StatusTextIndex] = QStringLiteral("5");
     p.link.EditsEnabled = true;
     c().PollAlarmStatus();
     EXPECT_FALSE(p.link.EditsEnabled);
     EXPECT_FALSE(p.link.DeviceBusy);
-    EXPECT_EQ(p.state.MeterText[StatusTextIndex], QStringLiteral("5"));
+    EXPECT_EQ(p.metering.MeterText[tarn::metering::StatusTextIndex], QStringLiteral("5"));
     EXPECT_EQ(p.screens.lamps.at({0, 0}), QColor(255, 0, 0));
 }
 

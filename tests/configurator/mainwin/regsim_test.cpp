@@ -114,7 +114,7 @@ TEST_F(RegsimTest, ClosingReturnsAStepToNominalBeforeTheEepromQuestion)
 {
     start();
     connect();
-    p->state.AnalysisActive = true;
+    p->metering.AnalysisActive = true;
     ScriptedAnswerer boxes;
     std::size_t boxesAtReturn = 99;
     p->screens.onReturnToNominal = [&] { boxesAtReturn = boxes.shown().size(); };
@@ -122,7 +122,7 @@ TEST_F(RegsimTest, ClosingReturnsAStepToNominalBeforeTheEepromQuestion)
     boxes.expect(Terminated, CommClosed);
     p->controller->CloseConnection();
     EXPECT_EQ(boxesAtReturn, 0u);
-    EXPECT_FALSE(p->state.AnalysisActive);
+    EXPECT_FALSE(p->metering.AnalysisActive);
     EXPECT_FALSE(p->heard().contains("Save all"));
 }
 
@@ -130,7 +130,7 @@ TEST_F(RegsimTest, ExitWithThePortOpenReturnsToNominalAsksSendsExitAndAccessAndS
 {
     start();
     connect();
-    p->state.AnalysisActive = true;
+    p->metering.AnalysisActive = true;
     p->view.placement = {600, 900, 0};
     const qsizetype before = p->heard().size();
     ScriptedAnswerer boxes;
@@ -177,7 +177,7 @@ TEST_F(RegsimTest, TheStatusColoursTheCurrentScreensLights)
         EXPECT_EQ(int(p->screens.lamps.size()), lamps);
         for (int lamp = 0; lamp < lamps; ++lamp)
             EXPECT_EQ(p->screens.lamps[std::make_pair(pc.screen, lamp)], expected) << lamp;
-        EXPECT_EQ(p->state.MeterText[StatusTextIndex], QString::number(pc.status));
+        EXPECT_EQ(p->metering.MeterText[tarn::metering::StatusTextIndex], QString::number(pc.status));
         EXPECT_TRUE(p->link.EditsEnabled);
         EXPECT_FALSE(p->link.DeviceBusy);
     }
@@ -192,7 +192,7 @@ TEST_F(RegsimTest, AnUnansweredPollKeepsTheOldStatus)
     ASSERT_TRUE(p->sim.setFault(QStringLiteral("mode=silent;match=STATUS")));
     ASSERT_TRUE(p->sim.setStatus(0));
     p->controller->PollAlarmStatus();
-    EXPECT_EQ(p->state.MeterText[StatusTextIndex], QStringLiteral("3"));
+    EXPECT_EQ(p->metering.MeterText[tarn::metering::StatusTextIndex], QStringLiteral("3"));
     EXPECT_EQ(p->screens.lamps[std::make_pair(0, 0)], QColor(255, 0, 0));
     EXPECT_TRUE(p->link.EditsEnabled);
 }

@@ -23,7 +23,7 @@ struct ControllerParts {
     {
         qputenv("TARN_ROOT", root.path().toLocal8Bit());
         controller = std::make_unique<tarn::mainwin::MainWindowController>(
-            tarn::mainwin::MainWindowContext{link, connection, state, holder, exchange, waitBox, timers}, view,
+            tarn::mainwin::MainWindowContext{link, connection, state, metering, holder, exchange, waitBox, timers}, view,
             screens, ops, loader);
     }
 
@@ -31,6 +31,7 @@ struct ControllerParts {
     tarn::link::LinkState link;
     tarn::link::ConnectionState connection;
     tarn::mainwin::MainWindowState state;
+    tarn::metering::MeteringState metering;
     tarn::link::PortHolder holder;
     tarn::link::RegulatorLink exchange{link, holder};
     tarn::mainwin::FlagTimers timers;

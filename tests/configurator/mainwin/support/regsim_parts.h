@@ -94,7 +94,7 @@ struct RegsimParts {
             tarn::mainwin::ProgramParts{link, connection, holder, exchange, waitBox, boxes},
             tarn::mainwin::MakeBuildInfo(1, 0, 0));
         controller = std::make_unique<tarn::mainwin::MainWindowController>(
-            tarn::mainwin::MainWindowContext{link, connection, state, holder, exchange, waitBox, timers}, view,
+            tarn::mainwin::MainWindowContext{link, connection, state, metering, holder, exchange, waitBox, timers}, view,
             screens, *ops, loader);
         ops->Bind(*controller, nullptr);
     }
@@ -113,6 +113,7 @@ struct RegsimParts {
     tarn::link::LinkState link;
     tarn::link::ConnectionState connection;
     tarn::mainwin::MainWindowState state;
+    tarn::metering::MeteringState metering;
     tarn::link::PortHolder holder;
     tarn::link::RegulatorLink exchange{link, holder};
     tarn::mainwin::FlagTimers timers;
