@@ -1,0 +1,182 @@
+// The Metering and Analysis forms bound to their controllers: typing into a real box,
+// turning a real knob, and a picture of each screen for a reviewer.
+#include "configurator/link/connection/connection_state.h"
+#include "configurator/metering/analysis_form.h"
+#include "configurator/metering/knob.h"
+#include "configurator/metering/lamp.h"
+#include "configurator/metering/metering_form.h"
+#include "configurator/metering/metering_loop.h"
+#include "platform/ui/scripted_answerer.h"
+#include "tests/configurator/link/transfer/support/offline_context.h"
+
+#include <QApplication>
+#include <QDial>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarn::metering::test {
+namespace {
+
+class FormsTest : public ::testing::Test {
+protected:
+    FormsTest()
+    {
+        auto& set = offline.state.UnitSettings.SetValues;
+        set[1] = 1200;
+        set[2] = 108;
+        set[3] = 132;
+    }
+
+    // Shows the form and puts the focus into one of its boxes, as a click would.
+    static NumberBox* focusBox(QWidget& form, NumberBox* box)
+    {
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        if (QWidget* current = QApplication::focusWidget())
+            current->clearFocus();
+        box->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        return box;
+    }
+
+    static QString picturesFolder()
+    {
+        const QString folder = QDir(qEnvironmentVariable("TARN_BIN_DIR", QDir::currentPath()))
+                                   .absoluteFilePath(QStringLiteral("../screen-pictures"));
+        EXPECT_TRUE(QDir().mkpath(folder));
+        return folder;
+    }
+
+    tarn::link::test::OfflineContext offline;
+    tarn::link::ConnectionState connectionState;
+    MeteringState metering;
+    tarn::screens::EditingState editing;
+    MeteringContext context{offline.context, connectionState, metering};
+    tarn::ui::ScriptedAnswerer boxes;
+};
+
+TEST_F(FormsTest, TypingAndEnterInASetpointBoxStoreTheValue)
+{
+    MeteringForm form{context, editing};
+    form.Controller().RefreshTextBoxes();
+    NumberBox* box = focusBox(form, form.Box(20));
+    ASSERT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->selectedText(), box->text()); // the whole text is selected on focus
+    QTest::keyClicks(box, QStringLiteral("12x1.5a"));
+    EXPECT_EQ(box->text(), QStringLiteral("121.5")); // the filter dropped the letters
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(offline.state.UnitSettings.SetValues[1], 1215);
+    EXPECT_EQ(editing.ActiveBoxIndex, 20);
+
+    // Out of range: the exact error, the old value back, nothing stored.
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("140"));
+    boxes.expect(QStringLiteral("The input value is out of the range\r\n          Max Value: 132\r\n"
+                                "           Min Value: 108"),
+                 QStringLiteral("Input Error"));
+    QTest::keyClick(box, Qt::Key_Return);
+    boxes.verify();
+    EXPECT_EQ(offline.state.UnitSettings.SetValues[1], 1215);
+}
+
+TEST_F(FormsTest, OptionsShownFromCodeRunNoHandler)
+{
+    MeteringForm form{context, editing};
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    offline.state.EditsEnabled = true;
+    form.ShowOperatingOption(2);
+    form.ShowVoltageMatchingOption(1);
+    EXPECT_TRUE(form.OperatingOption(2)->isChecked());
+    EXPECT_TRUE(form.VoltageMatchingOption(1)->isChecked());
+    EXPECT_EQ(offline.state.UnitSettings.SysValues[5], 0); // no offline action ran
+
+    // A user's click does run it: no connection, so the message and the model.
+    boxes.expect(NoCommunicationText, QStringLiteral("TarnQ750"));
+    QTest::mouseClick(form.OperatingOption(1), Qt::LeftButton);
+    boxes.verify();
+    EXPECT_EQ(offline.state.UnitSettings.SysValues[5], 1);
+    EXPECT_EQ(form.OperatingModeLamp(1)->Colour(), LampColour::Green);
+}
+
+TEST_F(FormsTest, TurningTheKnobMovesTheMeterValue)
+{
+    AnalysisForm form{context, editing};
+    AnalysisController& analysis = form.Controller();
+    analysis.fields().tabs[AvrTab].Nominal = 1200;
+    analysis.fields().tabs[AvrTab].MeterValue = 120;
+    analysis.InitializeTab(AvrTab);
+    analysis.ProcessTab(AvrTab);
+    Knob* knob = form.TabKnob(AvrTab);
+    EXPECT_DOUBLE_EQ(knob->Minimum(), 108);
+    EXPECT_DOUBLE_EQ(knob->Maximum(), 132);
+    EXPECT_DOUBLE_EQ(knob->Value(), 120);
+
+    knob->Dial()->triggerAction(QAbstractSlider::SliderPageStepAdd); // one major tick
+    EXPECT_DOUBLE_EQ(analysis.fields().tabs[AvrTab].MeterValue, 125);
+    EXPECT_EQ(form.Box(23)->text(), QStringLiteral(" 125"));
+    QTest::keyClick(knob->Dial(), Qt::Key_Down); // one step at the tab's resolution
+    EXPECT_DOUBLE_EQ(analysis.fields().tabs[AvrTab].MeterValue, 124.9);
+
+    // The pointer set from code reports nothing back.
+    form.SetKnobValue(AvrTab, 110);
+    EXPECT_DOUBLE_EQ(knob->Value(), 110);
+    EXPECT_DOUBLE_EQ(analysis.fields().tabs[AvrTab].MeterValue, 124.9);
+    // Beyond the axis the pointer stops at its end.
+    form.SetKnobValue(AvrTab, 500);
+    EXPECT_DOUBLE_EQ(knob->Value(), 132);
+}
+
+TEST_F(FormsTest, StepButtonsDrawnFromCodeRunNoHandler)
+{
+    AnalysisForm form{context, editing};
+    form.SetStepButton(FcrTab, 1, true);
+    EXPECT_TRUE(form.StepButton(FcrTab, 1)->isChecked());
+    form.SetStepButton(FcrTab, 1, false);
+    EXPECT_FALSE(form.StepButton(FcrTab, 1)->isChecked());
+}
+
+TEST_F(FormsTest, PicturesOfBothScreens)
+{
+    const QString folder = picturesFolder();
+    auto& u = offline.state.UnitSettings;
+    u.SysValues[4] = 2;
+    u.SysValues[5] = 1;
+    u.SetValues[13] = 950;
+    u.CnfValues[5] = 1;
+    u.CnfValues[6] = 1;
+
+    MeteringForm meteringForm{context, editing};
+    meteringForm.Controller().Load();
+    meteringForm.Controller().Activate();
+    meteringForm.SetValueLabel(0, QStringLiteral("480"));
+    meteringForm.SetSignalLamp(1, LampColour::Red);
+    meteringForm.SetMeteringSignal(LampColour::Yellow, LampColour::Green);
+    AnalysisForm analysisForm{context, editing};
+    analysisForm.Controller().Activate();
+
+    const std::pair<QWidget*, QString> forms[] = {{&meteringForm, MeteringScreenName},
+                                                  {&analysisForm, AnalysisScreenName}};
+    for (const auto& [form, name] : forms) {
+        form->adjustSize();
+        form->show();
+        QApplication::processEvents();
+        const QString file = QDir(folder).absoluteFilePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file));
+        form->hide();
+    }
+    // Activation showed the model: PF mode in AVR highlights the power-factor box.
+    EXPECT_EQ(meteringForm.Box(23)->palette().color(QPalette::Base), QColor(0, 255, 0));
+    EXPECT_EQ(meteringForm.Box(20)->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+} // namespace
+} // namespace tarn::metering::test
