@@ -13,9 +13,12 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace tarn::mainwin {
 
@@ -32,7 +35,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MDI_ORVA"));
     setWindowTitle(MainWindowTexts::BaseCaption());
-    endProgram_ = [] { QCoreApplication::exit(0); };
+    endProgram_ = [] {
+        // Inside a nested wait (a metering loop, a dialog) the program still ends at
+        // once: nothing may talk to the regulator after the exit sequence.
+        if (QThread::currentThread()->loopLevel() > 1)
+            std::exit(0);
+        QCoreApplication::exit(0);
+    };
 
     BuildMenus();
     BuildToolbar();

@@ -31,8 +31,9 @@ Program::Program(std::unique_ptr<LoaderProcess> loader)
         *operations_, *loader_);
     controller_->SetBuildInfo(info);
     operations_->Bind(*controller_, window_.get());
-    operations_->SetPidWindow([this] { screens_->ShowPidWindow(window_.get()); });
-    screens_->Bind(operations_->transferContext(), operations_->connectionContext(), [this](bool enabled) {
+    operations_->SetScreenHooks([this] { screens_->ShowPidWindow(window_.get()); },
+                                [this] { screens_->RunMetering(); }, [this] { screens_->RunStepResponseMetering(); });
+    screens_->Bind(operations_->transferContext(), operations_->connectionContext(), metering, [this](bool enabled) {
         window_->SetControlEnabled(Control::PidButton, enabled);
     });
     controller_->SetFileDialogs(

@@ -19,7 +19,6 @@
 #include "configurator/mainwin/about_box.h"
 #include "configurator/mainwin/main_window_controller.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/wait.h"
 
 #include <QFileDialog>
 
@@ -215,15 +214,15 @@ void ProgramOperations::ShowPIDForm()
 
 void ProgramOperations::RunMetering()
 {
-    // Until the metering loop is bound: run until metering is switched off or the
-    // connection ends, as the loop would, without talking to the regulator.
-    p_.link.MeteringRunning = true;
-    tarn::ui::WaitUntil(
-        [this] { return !p_.link.MeteringOn || !p_.link.MeteringEnabled || !p_.link.CommPortOpen; }, -1);
-    p_.link.MeteringRunning = false;
+    if (runMetering_)
+        runMetering_();
 }
 
-void ProgramOperations::RunStepResponseMetering() {}
+void ProgramOperations::RunStepResponseMetering()
+{
+    if (runStepResponse_)
+        runStepResponse_();
+}
 
 void ProgramOperations::ShowAbout()
 {

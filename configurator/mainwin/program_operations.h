@@ -59,8 +59,14 @@ public:
 
     // The main window the dialogs belong to and the logic the routines report to.
     void Bind(MainWindowController& controller, QWidget* window);
-    // The PID window, which the settings screens own.
-    void SetPidWindow(std::function<void()> show) { pidWindow_ = std::move(show); }
+    // The PID window and the metering loops, which the screens own.
+    void SetScreenHooks(std::function<void()> pidWindow, std::function<void()> runMetering,
+                        std::function<void()> runStepResponse)
+    {
+        pidWindow_ = std::move(pidWindow);
+        runMetering_ = std::move(runMetering);
+        runStepResponse_ = std::move(runStepResponse);
+    }
 
     tarn::link::ConnectionContext connectionContext();
     tarn::link::TransferContext transferContext();
@@ -107,6 +113,8 @@ private:
     tarn::screens::printout::PrintOutState printOut_;
     QString commonDialogFileName_;
     std::function<void()> pidWindow_;
+    std::function<void()> runMetering_;
+    std::function<void()> runStepResponse_;
 };
 
 } // namespace tarn::mainwin

@@ -4,6 +4,10 @@
 #include "configurator/link/link_state.h"
 #include "configurator/mainwin/main_window_state.h"
 #include "configurator/mainwin/window_geometry.h"
+#include "configurator/metering/analysis_form.h"
+#include "configurator/metering/metering_form.h"
+#include "configurator/metering/metering_loop.h"
+#include "configurator/metering/step_response_loop.h"
 #include "configurator/screens/adjustments_controller.h"
 #include "configurator/screens/adjustments_form.h"
 #include "configurator/screens/control_gain_controller.h"
@@ -17,18 +21,22 @@
 
 namespace tarn::mainwin {
 
-SettingsScreens::SettingsScreens(QWidget& area) : area_(area), standIns_(area) {}
+SettingsScreens::SettingsScreens(QWidget& area) : area_(area) {}
 
 SettingsScreens::~SettingsScreens()
 {
     // The forms go with the main window; their controllers must not outlive them.
     for (tarn::screens::ScreenForm* form : forms_)
         delete form;
+    delete meteringForm_;
+    delete analysisForm_;
 }
 
 void SettingsScreens::Bind(const tarn::link::TransferContext& transfer,
-                           const tarn::link::ConnectionContext& connection, std::function<void(bool)> pidButtonEnabled)
+                           const tarn::link::ConnectionContext& connection, tarn::metering::MeteringState& metering,
+                           std::function<void(bool)> pidButtonEnabled)
 {
+    metering_ = &metering;
     transfer_.emplace(transfer);
     connection_.emplace(connection);
     context_.emplace(tarn::screens::ScreenContext{*transfer_, connection.connection, editing_, *this});
@@ -40,8 +48,36 @@ bool SettingsScreens::IsSettingsScreen(int screen) const
     return screen == 0 || screen == 1 || screen == 2 || screen == 4;
 }
 
+std::optional<tarn::metering::MeteringContext> SettingsScreens::MeteringContextNow()
+{
+    if (!transfer_ || !connection_ || !metering_)
+        return std::nullopt;
+    return tarn::metering::MeteringContext{*transfer_, connection_->connection, *metering_};
+}
+
 void SettingsScreens::Load(int screen)
 {
+    if (screen == MeteringScreen && !meteringForm_) {
+        if (const auto context = MeteringContextNow()) {
+            meteringForm_ = new tarn::metering::MeteringForm(*context, editing_, &area_);
+            meteringForm_->setObjectName(QStringLiteral("ORVA05"));
+            meteringForm_->setProperty("Tag", QStringLiteral("5"));
+            meteringForm_->setAutoFillBackground(true);
+            meteringForm_->hide();
+            meteringForm_->Controller().Load();
+        }
+        return;
+    }
+    if (screen == AnalysisScreen && !analysisForm_) {
+        if (const auto context = MeteringContextNow()) {
+            analysisForm_ = new tarn::metering::AnalysisForm(*context, editing_, &area_);
+            analysisForm_->setObjectName(QStringLiteral("ORVA03"));
+            analysisForm_->setProperty("Tag", QStringLiteral("3"));
+            analysisForm_->setAutoFillBackground(true);
+            analysisForm_->hide();
+        }
+        return;
+    }
     if (!IsSettingsScreen(screen) || forms_[std::size_t(screen)] || !context_)
         return;
     using namespace tarn::screens;
@@ -92,11 +128,24 @@ QWidget* SettingsScreens::Form(int screen)
 {
     if (screen < 0 || screen >= ScreenCount)
         return nullptr;
-    if (IsSettingsScreen(screen)) {
-        Load(screen);
-        return forms_[std::size_t(screen)];
-    }
-    return standIns_.Loaded(screen);
+    Load(screen);
+    if (screen == MeteringScreen)
+        return meteringForm_;
+    if (screen == AnalysisScreen)
+        return analysisForm_;
+    return forms_[std::size_t(screen)];
+}
+
+tarn::metering::MeteringForm* SettingsScreens::MeteringPage()
+{
+    Load(tarn::mainwin::MeteringScreen);
+    return meteringForm_;
+}
+
+tarn::metering::AnalysisForm* SettingsScreens::AnalysisPage()
+{
+    Load(tarn::mainwin::AnalysisScreen);
+    return analysisForm_;
 }
 
 tarn::screens::ScreenController* SettingsScreens::Controller(int screen) const
@@ -106,12 +155,7 @@ tarn::screens::ScreenController* SettingsScreens::Controller(int screen) const
 
 void SettingsScreens::PrepareScreen(int screen, double topTwips, double leftTwips)
 {
-    if (!IsSettingsScreen(screen)) {
-        standIns_.PrepareScreen(screen, topTwips, leftTwips);
-        return;
-    }
-    Load(screen);
-    QWidget* form = forms_[std::size_t(screen)];
+    QWidget* form = Form(screen);
     if (!form)
         return;
     form->hide();
@@ -120,40 +164,53 @@ void SettingsScreens::PrepareScreen(int screen, double topTwips, double leftTwip
     form->resize(area_.size().expandedTo(form->minimumSizeHint()));
 }
 
+void SettingsScreens::Activate(int screen)
+{
+    if (tarn::screens::ScreenController* controller = Controller(screen))
+        controller->Activate();
+    else if (screen == MeteringScreen && meteringForm_)
+        meteringForm_->Controller().Activate();
+    else if (screen == AnalysisScreen && analysisForm_)
+        analysisForm_->Controller().Activate();
+}
+
+void SettingsScreens::Deactivate(int screen)
+{
+    if (tarn::screens::ScreenController* controller = Controller(screen))
+        controller->Deactivate();
+    else if (screen == AnalysisScreen && analysisForm_)
+        analysisForm_->Controller().Deactivate();
+}
+
 void SettingsScreens::ShowScreenForm(int screen)
 {
-    if (screen < 0 || screen >= ScreenCount)
-        return;
     QWidget* form = Form(screen);
-    if (!IsSettingsScreen(screen))
-        standIns_.ShowScreenForm(screen);
-    else if (form) {
-        form->resize(area_.size().expandedTo(form->minimumSizeHint()));
-        form->show();
-        form->raise();
-    }
+    if (!form)
+        return;
+    form->resize(area_.size().expandedTo(form->minimumSizeHint()));
+    form->show();
+    form->raise();
     // A screen's activation runs when it comes to the front, not on every show.
     if (front_ == screen)
         return;
-    if (tarn::screens::ScreenController* old = Controller(front_))
-        old->Deactivate();
+    const int old = front_;
     front_ = screen;
-    if (tarn::screens::ScreenController* now = Controller(screen))
-        now->Activate();
+    Deactivate(old);
+    Activate(screen);
 }
 
 void SettingsScreens::HideScreenForm(int screen)
 {
     if (screen < 0 || screen >= ScreenCount)
         return;
-    if (!IsSettingsScreen(screen))
-        standIns_.HideScreenForm(screen);
-    else if (QWidget* form = forms_[std::size_t(screen)])
+    QWidget* form = screen == MeteringScreen   ? static_cast<QWidget*>(meteringForm_)
+                    : screen == AnalysisScreen ? static_cast<QWidget*>(analysisForm_)
+                                               : forms_[std::size_t(screen)];
+    if (form)
         form->hide();
     if (front_ == screen) {
-        if (tarn::screens::ScreenController* old = Controller(screen))
-            old->Deactivate();
         front_ = -1;
+        Deactivate(screen);
     }
 }
 
@@ -165,15 +222,76 @@ void SettingsScreens::RefreshScreen(int screen)
     tarn::screens::RefreshScreen(set_, transfer_->link, transfer_->mainWindow, screen);
 }
 
+namespace {
+
+tarn::metering::LampColour lampColourOf(const QColor& colour)
+{
+    return colour == QColor(255, 0, 0) ? tarn::metering::LampColour::Red : tarn::metering::LampColour::Black;
+}
+
+} // namespace
+
 void SettingsScreens::SetAlarmLampColour(int screen, int lamp, const QColor& colour)
 {
-    if (!IsSettingsScreen(screen)) {
-        standIns_.SetAlarmLampColour(screen, lamp, colour);
+    if (screen == MeteringScreen) {
+        if (lamp == 0 && MeteringPage())
+            static_cast<tarn::metering::MeteringView&>(*meteringForm_).SetAlarmLight(lampColourOf(colour));
+        return;
+    }
+    if (screen == AnalysisScreen) {
+        // Each of the Analysis screen's four tabs has its own light.
+        if (AnalysisPage())
+            static_cast<tarn::metering::AnalysisView&>(*analysisForm_).SetTabAlarmLight(lamp, lampColourOf(colour));
         return;
     }
     // A settings screen's lamps all show one colour.
     if (tarn::screens::ScreenController* controller = Controller(screen))
         controller->SetAlarmLamp(colour);
+}
+
+void SettingsScreens::EnableMeteringControls(bool enabled)
+{
+    if (MeteringPage())
+        meteringForm_->EnableMeteringControls(enabled);
+}
+
+void SettingsScreens::EnableAnalysisLabels(bool enabled, bool)
+{
+    if (AnalysisPage())
+        static_cast<tarn::metering::AnalysisView&>(*analysisForm_).SetResponseLabelsEnabled(enabled);
+}
+
+void SettingsScreens::RefreshMeteringSetpointBoxes()
+{
+    if (MeteringPage())
+        meteringForm_->Controller().RefreshTextBoxes();
+}
+
+int SettingsScreens::AnalysisTab() const
+{
+    return transfer_ ? transfer_->link.AnalysisTab : 0;
+}
+
+void SettingsScreens::ReturnToNominal()
+{
+    if (AnalysisPage())
+        analysisForm_->Controller().ReturnToNominal(0);
+}
+
+void SettingsScreens::RunMetering()
+{
+    const auto context = MeteringContextNow();
+    if (!context || !MeteringPage())
+        return;
+    tarn::metering::MeteringLoop(*context, *meteringForm_).RunMetering();
+}
+
+void SettingsScreens::RunStepResponseMetering()
+{
+    const auto context = MeteringContextNow();
+    if (!context || !AnalysisPage())
+        return;
+    tarn::metering::StepResponseLoop(*context, *analysisForm_).RunStepResponseMetering();
 }
 
 void SettingsScreens::ShowDisconnectedVersion()

@@ -1,13 +1,14 @@
-// The six screens inside the main window: the settings screens (System Configuration,
-// Setting Adjustments, Control Gain, Protection Settings) with their forms and
-// controllers, and the Analysis and Metering screens as pages with their captions and
-// alarm lights until their own forms are bound.
+// The six screens inside the main window, each loaded when first needed: the settings
+// screens (System Configuration, Setting Adjustments, Control Gain, Protection
+// Settings), the Analysis screen and the Metering, Operation and Alarms screen, with
+// their controllers and the two metering loops that fill the last two.
 #pragma once
 
 #include "configurator/link/connection/connection_context.h"
 #include "configurator/link/transfer/transfer_context.h"
 #include "configurator/mainwin/main_window_parts.h"
 #include "configurator/mainwin/stand_in_screens.h"
+#include "configurator/metering/metering_context.h"
 #include "configurator/screens/editing_state.h"
 #include "configurator/screens/screen_context.h"
 #include "configurator/screens/screen_set.h"
@@ -21,6 +22,11 @@ namespace tarn::screens {
 class ScreenController;
 class ScreenForm;
 }
+namespace tarn::metering {
+class AnalysisForm;
+class MeteringForm;
+struct MeteringState;
+}
 
 namespace tarn::mainwin {
 
@@ -33,7 +39,13 @@ public:
     tarn::link::ScreenBoxes& Boxes() { return set_; }
     // What the screens work with; before this no screen can be loaded.
     void Bind(const tarn::link::TransferContext& transfer, const tarn::link::ConnectionContext& connection,
-              std::function<void(bool)> pidButtonEnabled);
+              tarn::metering::MeteringState& metering, std::function<void(bool)> pidButtonEnabled);
+
+    // The metering loops over their screens; each returns when its loop has ended.
+    void RunMetering();
+    void RunStepResponseMetering();
+    tarn::metering::MeteringForm* MeteringPage();
+    tarn::metering::AnalysisForm* AnalysisPage();
 
     // The screen's window (loaded on demand).
     QWidget* Form(int screen);
@@ -49,11 +61,11 @@ public:
     void HideScreenForm(int screen) override;
     void RefreshScreen(int screen) override;
     void SetAlarmLampColour(int screen, int lamp, const QColor& colour) override;
-    void EnableMeteringControls(bool enabled) override { standIns_.EnableMeteringControls(enabled); }
-    void EnableAnalysisLabels(bool enabled, bool all) override { standIns_.EnableAnalysisLabels(enabled, all); }
-    void RefreshMeteringSetpointBoxes() override {}
-    int AnalysisTab() const override { return 0; }
-    void ReturnToNominal() override {}
+    void EnableMeteringControls(bool enabled) override;
+    void EnableAnalysisLabels(bool enabled, bool all) override;
+    void RefreshMeteringSetpointBoxes() override;
+    int AnalysisTab() const override;
+    void ReturnToNominal() override;
     void ShowDisconnectedVersion() override;
     void ShowConnectedVersion(const QString& firmwareVersion) override;
     void UpdateVARValue() override;
@@ -66,14 +78,19 @@ public:
 private:
     bool IsSettingsScreen(int screen) const;
     void Load(int screen);
+    void Activate(int screen);
+    void Deactivate(int screen);
+    std::optional<tarn::metering::MeteringContext> MeteringContextNow();
 
     QWidget& area_;
-    StandInScreens standIns_;
     tarn::screens::EditingState editing_;
     tarn::screens::ScreenSet set_{editing_};
     std::optional<tarn::link::TransferContext> transfer_;
     std::optional<tarn::link::ConnectionContext> connection_;
     std::optional<tarn::screens::ScreenContext> context_;
+    tarn::metering::MeteringState* metering_ = nullptr;
+    tarn::metering::MeteringForm* meteringForm_ = nullptr;
+    tarn::metering::AnalysisForm* analysisForm_ = nullptr;
     std::function<void(bool)> pidButtonEnabled_;
     std::array<tarn::screens::ScreenForm*, 6> forms_{};
     std::array<std::unique_ptr<tarn::screens::ScreenController>, 6> controllers_;
