@@ -6,6 +6,7 @@
 #include "configurator/link/port_holder.h"
 #include "configurator/link/settings_model.h"
 #include "configurator/mainwin/main_window.h"
+#include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/program.h"
 #include "configurator/mainwin/settings_screens.h"
 #include "configurator/mainwin/stand_in_screens.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,68 @@ namespace {
 QLineEdit* versionBox(tarn::mainwin::Program& program)
 {
     return program.screens().Form(0)->findChild<QLineEdit*>(QStringLiteral("txtVersion_1"));
+}
+
+// Opens the connection as the user does: the menu, the password, Initialize.
+void connectThroughTheMenu(tarn::mainwin::Program& program, mainwin_test::DialogDriver& driver)
+{
+    driver.onShow("tarn::link::PasswordDialog", [](QDialog& dialog) {
+        auto& logon = static_cast<tarn::link::PasswordDialog&>(dialog);
+        logon.passwordBox()->setText(mainwin_test::TestPassword.toLower());
+        emit logon.passwordBox()->returnPressed();
+    });
+    driver.onShow("tarn::link::CommunicationsDialog", [](QDialog& dialog) {
+        static_cast<tarn::link::CommunicationsDialog&>(dialog).initializeButton()->click();
+    });
+    program.window().Action(QStringLiteral("mnuCommOpenASCII"))->trigger();
+}
+
+QByteArray heard(const tarn::test::RegSim& sim)
+{
+    QByteArray out;
+    for (const tarn::test::WireEntry& e : sim.wireLog())
+        if (e.dir == QLatin1String("rx") && !e.dropped)
+            out += e.text;
+    return out;
+}
+
+TEST(ConnectedWindowTest, MeteringRunsUntilAnotherScreenIsAskedForAndTheNextPressSwitches)
+{
+    tarn::test::RegSim sim;
+    ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
+    mainwin_test::InstallPassword(mainwin_test::TestPassword);
+    tarn::mainwin::Program program(std::make_unique<mainwin_test::NoLoader>());
+    program.window().SetEndProgram([] {});
+    program.Start(false);
+    mainwin_test::DialogDriver driver;
+    tarn::ui::ScriptedAnswerer boxes;
+    connectThroughTheMenu(program, driver);
+    ASSERT_TRUE(program.link.CommPortOpen);
+
+    // Once the loop has asked for a metering record, the user presses Configure.
+    bool stoppedInsideTheLoop = false;
+    QTimer look;
+    look.setInterval(100);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!heard(sim).contains("PCMT\r"))
+            return;
+        look.stop();
+        stoppedInsideTheLoop = program.link.MeteringRunning;
+        program.window().ScreenButton(0)->click();
+    });
+    look.start();
+    program.window().ScreenButton(5)->click();
+
+    EXPECT_TRUE(stoppedInsideTheLoop);
+    EXPECT_FALSE(program.link.MeteringOn);
+    EXPECT_FALSE(program.link.MeteringRunning);
+    EXPECT_EQ(program.window().MeteringEnableCaption(), QStringLiteral("&Enable Metering"));
+    EXPECT_EQ(program.state.CurrentScreen, 5);
+    EXPECT_TRUE(program.window().ScreenButton(5)->isChecked());
+    program.window().ScreenButton(0)->click();
+    EXPECT_EQ(program.state.CurrentScreen, 0);
+    EXPECT_TRUE(program.window().ScreenButton(0)->isChecked());
+    EXPECT_FALSE(program.window().ScreenButton(5)->isChecked());
 }
 
 TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
@@ -43,17 +107,8 @@ TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
     program.Start(false);
 
     mainwin_test::DialogDriver driver;
-    driver.onShow("tarn::link::PasswordDialog", [](QDialog& dialog) {
-        auto& logon = static_cast<tarn::link::PasswordDialog&>(dialog);
-        logon.passwordBox()->setText(mainwin_test::TestPassword.toLower());
-        emit logon.passwordBox()->returnPressed();
-    });
-    driver.onShow("tarn::link::CommunicationsDialog", [](QDialog& dialog) {
-        static_cast<tarn::link::CommunicationsDialog&>(dialog).initializeButton()->click();
-    });
-
     tarn::ui::ScriptedAnswerer boxes;
-    program.window().Action(QStringLiteral("mnuCommOpenASCII"))->trigger();
+    connectThroughTheMenu(program, driver);
 
     EXPECT_EQ(driver.shown("tarn::link::PasswordDialog"), 1);
     EXPECT_EQ(driver.shown("tarn::link::CommunicationsDialog"), 1);
