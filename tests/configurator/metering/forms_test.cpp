@@ -8,6 +8,7 @@
 #include "configurator/metering/metering_loop.h"
 #include "platform/ui/scripted_answerer.h"
 #include "tests/configurator/link/transfer/support/offline_context.h"
+#include "tests/configurator/metering/support/metering_fixture.h"
 
 #include <QApplication>
 #include <QDial>
@@ -176,6 +177,61 @@ TEST_F(FormsTest, PicturesOfBothScreens)
     // Activation showed the model: PF mode in AVR highlights the power-factor box.
     EXPECT_EQ(meteringForm.Box(23)->palette().color(QPalette::Base), QColor(0, 255, 0));
     EXPECT_EQ(meteringForm.Box(20)->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+// The same forms with the regulator behind them: what the user does reaches the wire.
+class OnlineFormsTest : public MeteringRegsimTest {
+protected:
+    tarn::ui::ScriptedAnswerer boxes;
+};
+
+TEST_F(OnlineFormsTest, EnterInASetpointBoxSendsTheSetting)
+{
+    start();
+    state.UnitSettings.SetValues[2] = 108;
+    state.UnitSettings.SetValues[3] = 132;
+    MeteringForm form{context, editing};
+    form.Controller().RefreshTextBoxes();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    if (QWidget* current = QApplication::focusWidget())
+        current->clearFocus();
+    NumberBox* box = form.Box(20);
+    box->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    const qsizetype before = heardLines().size();
+    QTest::keyClicks(box, QStringLiteral("121.5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(heardSince(before), (QStringList{"Edit set 2=1215", "Read set 2="}));
+    EXPECT_EQ(box->text(), QStringLiteral("121.5"));
+}
+
+TEST_F(OnlineFormsTest, StepButtonAndSendPutTheEditLineOnTheWire)
+{
+    start();
+    ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1200));
+    state.UnitSettings.SetValues[2] = 108;
+    state.UnitSettings.SetValues[3] = 132;
+    window.currentScreenName = AnalysisScreenName;
+    window.currentScreenTag = AnalysisScreenIndex;
+    metering.RequestedScreen = 0; // the step-response loop ends at its first check
+    AnalysisForm form{context, editing};
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Controller().Activate();
+    EXPECT_TRUE(form.StepButton(AvrTab, 0)->isChecked());
+
+    qsizetype before = heardLines().size();
+    QTest::mouseClick(form.StepButton(AvrTab, 1), Qt::LeftButton);
+    EXPECT_EQ(heardSince(before), QStringList{"EDIT SET 2=1320"});
+    EXPECT_DOUBLE_EQ(form.TabKnob(AvrTab)->Value(), 132);
+
+    form.TabKnob(AvrTab)->Dial()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    before = heardLines().size();
+    QTest::mouseClick(form.SendButton(AvrTab), Qt::LeftButton);
+    EXPECT_EQ(heardSince(before), QStringList{"EDIT SET 2=1270"});
+    EXPECT_EQ(sim->item(QStringLiteral("set"), 2), 1270);
 }
 
 } // namespace
