@@ -7,11 +7,14 @@
 #include "configurator/link/connection/connection_context.h"
 #include "configurator/link/transfer/transfer_context.h"
 #include "configurator/mainwin/main_window_parts.h"
-#include "configurator/mainwin/stand_in_screens.h"
+#include "configurator/mainwin/screen_captions.h"
+#include "configurator/mainwin/main_window_state.h"
 #include "configurator/metering/metering_context.h"
 #include "configurator/screens/editing_state.h"
 #include "configurator/screens/screen_context.h"
 #include "configurator/screens/screen_set.h"
+
+#include <QWidget>
 
 #include <array>
 #include <functional>
@@ -55,7 +58,7 @@ public:
     bool ShowPidWindow(QWidget* parent);
 
     // ScreenHost
-    QString ScreenCaption(int screen) const override { return StandInScreens::Caption(screen); }
+    QString ScreenCaption(int screen) const override { return tarn::mainwin::ScreenCaption(screen); }
     void PrepareScreen(int screen, double topTwips, double leftTwips) override;
     void ShowScreenForm(int screen) override;
     void HideScreenForm(int screen) override;

@@ -4,8 +4,8 @@
 #include "configurator/mainwin/main_window.h"
 #include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/program.h"
+#include "configurator/mainwin/screen_captions.h"
 #include "configurator/mainwin/settings_screens.h"
-#include "configurator/mainwin/stand_in_screens.h"
 #include "configurator/mainwin/window_geometry.h"
 #include "configurator/link/common/timing.h"
 #include "platform/registry/registry.h"
@@ -120,7 +120,7 @@ TEST_P(WindowSwitchTest, TheWidgetsFollowTheSwitch)
         w().ScreenButton(sc.screen)->click();
     else
         w().ScreenMenuAction(sc.screen)->trigger();
-    EXPECT_EQ(w().windowTitle(), Base + QStringLiteral(" - ") + StandInScreens::Caption(sc.screen));
+    EXPECT_EQ(w().windowTitle(), Base + QStringLiteral(" - ") + ScreenCaption(sc.screen));
     EXPECT_EQ(checkedActions(), 1);
     EXPECT_TRUE(w().ScreenMenuAction(sc.screen)->isChecked());
     EXPECT_EQ(pressedButtons(), 1);
