@@ -304,7 +304,6 @@ QAction* MainWindow::ControlAction(Control control) const
     case Control::MeteringMenu: return meteringMenu_->menuAction();
     case Control::FactoryMenu: return factoryMenu_->menuAction();
     case Control::BootLoad: return Action(QStringLiteral("mnuBootLoad"));
-    case Control::FileOpen: return Action(QStringLiteral("mnuFileOpen"));
     default: return nullptr;
     }
 }
@@ -327,9 +326,6 @@ void MainWindow::SetControlEnabled(Control control, bool enabled)
         action->setEnabled(enabled);
     else if (QWidget* widget = ControlWidget(control))
         widget->setEnabled(enabled);
-    // The toolbar's open button opens a settings file like File > Open.
-    if (control == Control::FileOpen)
-        toolButtons_[1]->setEnabled(enabled);
 }
 
 void MainWindow::SetControlVisible(Control control, bool visible)

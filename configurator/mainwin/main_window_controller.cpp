@@ -430,8 +430,6 @@ void MainWindowController::ShowPrintDialogs()
 
 void MainWindowController::FileOpen()
 {
-    if (c_.state.LoaderRunning)
-        return;
     ops_.OpenSettingsFile();
 }
 
@@ -620,7 +618,6 @@ void MainWindowController::BootLoad()
     c_.state.LoaderRunning = true;
     view_.SetControlEnabled(Control::CommOpen, false);
     view_.SetControlEnabled(Control::BootLoad, false);
-    view_.SetControlEnabled(Control::FileOpen, false);
     QString error;
     const bool started = loader_.Start(&error);
     if (started) {
@@ -630,7 +627,6 @@ void MainWindowController::BootLoad()
     c_.state.LoaderRunning = false;
     view_.SetControlEnabled(Control::CommOpen, !c_.link.CommPortOpen);
     view_.SetControlEnabled(Control::BootLoad, !c_.link.CommPortOpen);
-    view_.SetControlEnabled(Control::FileOpen, true);
     if (!started) {
         tarn::ui::MessageBox(MainWindowTexts::LoaderNotStarted(error), MainWindowTexts::UploadTitle(),
                              Icon::Critical);

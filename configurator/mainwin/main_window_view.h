@@ -20,7 +20,6 @@ enum class Control {
     MeteringMenu,
     FactoryMenu,
     BootLoad,          // "&Uploading Embedded Software"
-    FileOpen,
     GetFromTarnButton,
     SendToTarnButton,
     EepromButton,

@@ -253,8 +253,7 @@ TEST_F(RegsimTest, TheLoaderRunsWithoutArgumentsWhileNothingTouchesThePortAndThe
             return;
         look.stop();
         runningSeen = p->state.LoaderRunning;
-        menusShut = !p->view.isEnabled(Control::CommOpen) && !p->view.isEnabled(Control::BootLoad) &&
-                    !p->view.isEnabled(Control::FileOpen);
+        menusShut = !p->view.isEnabled(Control::CommOpen) && !p->view.isEnabled(Control::BootLoad);
         const qsizetype calls = p->ops->calls.size();
         p->controller->ConnectRs232(); // a menu event that slipped through
         connectRefused = p->ops->calls.size() == calls;
