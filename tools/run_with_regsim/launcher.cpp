@@ -1,6 +1,10 @@
 #include "tools/run_with_regsim/launcher.h"
 
+#include "configurator/link/connection/password_file.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
@@ -42,6 +46,21 @@ std::optional<QString> MissingDisplayText(const QProcessEnvironment& environment
         "TarnQ750 needs a display, and none was found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
         "Run it from a desktop session, or under a virtual display: xvfb-run -a scripts/tarn run\n"
         "To run it without any window, set QT_QPA_PLATFORM=offscreen.");
+}
+
+std::optional<QString> EnsureInstalledPasswordFile()
+{
+    const QString path = tarn::link::PasswordFilePath();
+    if (QFileInfo::exists(path))
+        return std::nullopt;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(tarn::link::EncodeInstalledLayout(tarn::link::StoredPasswordForm(InstalledPassword))) < 0 ||
+        !file.commit())
+        return QStringLiteral("cannot write the password file %1: %2").arg(path, file.errorString());
+    return QStringLiteral("no installation in this machine root: the logon password is the installed one, %1")
+        .arg(InstalledPassword);
 }
 
 int Run(const LaunchPlan& plan)

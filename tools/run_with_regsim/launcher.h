@@ -22,6 +22,14 @@ struct LaunchPlan {
     QStringList configuratorArguments;
 };
 
+// The password an installation ships (the logon's own messages name it).
+inline const QString InstalledPassword = QStringLiteral("QZM");
+
+// A machine root that no installation has set up has no password file, and nobody could
+// log on; it gets the file an installation ships. An existing file is left alone. The
+// text to tell the user, or nothing when the file was there already.
+std::optional<QString> EnsureInstalledPasswordFile();
+
 // Runs the plan; the configurator's exit status, or a non-zero status (with the reason
 // on standard error) when something could not be started.
 int Run(const LaunchPlan& plan);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
@@ -20,6 +21,10 @@ int main(int argc, char* argv[])
     plan.regsim = bin.filePath(QStringLiteral("regsim"));
     plan.configurator = bin.filePath(QStringLiteral("TarnQ750"));
     plan.root = tarn::paths::machineRoot();
+    // The configurator and the password file below resolve inside this root.
+    qputenv("TARN_ROOT", QFile::encodeName(plan.root));
+    if (const std::optional<QString> note = tarn::runwithregsim::EnsureInstalledPasswordFile())
+        QTextStream(stderr) << "run-with-regsim: " << *note << '\n';
     plan.configuratorArguments = QCoreApplication::arguments().mid(1);
     return tarn::runwithregsim::Run(plan);
 }

@@ -1,5 +1,7 @@
 #include "tools/run_with_regsim/launcher.h"
 
+#include "configurator/link/connection/password_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +88,26 @@ TEST(LauncherTest, AMissingConfiguratorStartsNothing)
     plan.root = root.path();
     EXPECT_EQ(tarn::runwithregsim::Run(plan), 2);
     EXPECT_FALSE(QFileInfo(root.filePath(QStringLiteral("dosdevices/com1"))).exists());
+}
+
+TEST(PasswordFileTest, AnEmptyRootGetsTheInstalledPasswordAndAnExistingFileStays)
+{
+    QTemporaryDir root;
+    qputenv("TARN_ROOT", QFile::encodeName(root.path()));
+    const std::optional<QString> note = EnsureInstalledPasswordFile();
+    ASSERT_TRUE(note.has_value());
+    EXPECT_TRUE(note->contains(InstalledPassword));
+    const tarn::link::PasswordFileRead read = tarn::link::ReadPasswordFile(tarn::link::PasswordFilePath());
+    ASSERT_EQ(read.status, tarn::link::PasswordFileRead::Status::Ok);
+    EXPECT_TRUE(read.stored.Matches(InstalledPassword));
+
+    // A password the user has changed since is never reset.
+    QFile file(tarn::link::PasswordFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(tarn::link::EncodeInstalledLayout(tarn::link::StoredPasswordForm(QStringLiteral("OTHER"))));
+    file.close();
+    EXPECT_FALSE(EnsureInstalledPasswordFile().has_value());
+    EXPECT_TRUE(tarn::link::ReadPasswordFile(tarn::link::PasswordFilePath()).stored.Matches(QStringLiteral("OTHER")));
 }
 
 } // namespace
