@@ -52,15 +52,7 @@ public:
     bool running() const { return sim->isRunning(); }
 
     // The bytes the simulator heard at its own speed, in order.
-    QByteArray heard() const
-    {
-        QByteArray bytes;
-        for (const tarn::test::WireEntry& entry : sim->wireLog()) {
-            if (entry.dir == QLatin1String("rx") && !entry.dropped)
-                bytes += entry.text;
-        }
-        return bytes;
-    }
+    QByteArray heard() const { return sim->heard(); }
 
     QString writeFile(const QString& name, const QByteArray& content) const
     {

@@ -264,6 +264,27 @@ QList<WireEntry> RegSim::wireLog() const
     return entries;
 }
 
+QByteArray RegSim::heard() const
+{
+    QByteArray bytes;
+    for (const WireEntry& entry : wireLog()) {
+        if (entry.dir == QLatin1String("rx") && !entry.dropped)
+            bytes += entry.text;
+    }
+    return bytes;
+}
+
+QStringList RegSim::heardLines() const
+{
+    QStringList lines;
+    for (const QByteArray& line : heard().split('\r')) {
+        const QString text = QString::fromLatin1(line).trimmed();
+        if (!text.isEmpty())
+            lines.append(text);
+    }
+    return lines;
+}
+
 bool RegSim::stop()
 {
     running_ = false;

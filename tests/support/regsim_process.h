@@ -79,6 +79,11 @@ public:
     // Everything logged so far.
     QList<WireEntry> wireLog() const;
 
+    // The bytes the simulator heard at its own line speed, in order, and the same
+    // split into command lines (trimmed, empty ones left out).
+    QByteArray heard() const;
+    QStringList heardLines() const;
+
     // Any control request; the answer object, or an empty one when nothing came.
     QJsonObject command(const QJsonObject& request);
 

@@ -123,18 +123,7 @@ void UpgradeTest::factoryReset()
 
 QStringList UpgradeTest::heardLines() const
 {
-    QByteArray heard;
-    for (const tarn::test::WireEntry& entry : sim->wireLog()) {
-        if (entry.dir == QLatin1String("rx") && !entry.dropped)
-            heard += entry.text;
-    }
-    QStringList lines;
-    for (const QByteArray& line : heard.split('\r')) {
-        const QString text = QString::fromLatin1(line).trimmed();
-        if (!text.isEmpty())
-            lines.append(text);
-    }
-    return lines;
+    return sim->heardLines();
 }
 
 void UpgradeTest::connectLikeLogon()
