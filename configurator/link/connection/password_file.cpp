@@ -1,5 +1,6 @@
 #include "configurator/link/connection/password_file.h"
 
+#include "configurator/link/common/whole_file.h"
 #include "configurator/link/connection/user_storage.h"
 #include "platform/paths/paths.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <array>
 
@@ -259,12 +259,7 @@ bool WritePasswordFile(const QString& path, const QString& typed, QString* error
                                          reinterpret_cast<quint32*>(salt.data() + salt.size()));
     const QByteArray bytes =
         EncodeHashedLayout(EffectivePassword(StoredPasswordForm(typed)), PasswordHashIterations, salt);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, bytes, error);
 }
 
 } // namespace tarn::link

@@ -2,7 +2,7 @@
 
 #include "configurator/link/files/file_texts.h"
 #include "configurator/link/files/settings_file_format.h"
-#include "configurator/link/files/whole_file.h"
+#include "configurator/link/common/whole_file.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/transfer/all_settings_sender.h"

@@ -2,7 +2,7 @@
 
 #include "configurator/link/common/file_routines.h"
 #include "configurator/link/connection/user_storage.h"
-#include "configurator/link/files/whole_file.h"
+#include "configurator/link/common/whole_file.h"
 #include "configurator/link/settings_model.h"
 
 #include <QFileInfo>

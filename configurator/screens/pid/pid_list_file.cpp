@@ -1,12 +1,12 @@
 #include "configurator/screens/pid/pid_list_file.h"
 
 #include "configurator/link/common/file_routines.h"
+#include "configurator/link/common/whole_file.h"
 #include "configurator/screens/pid/pid_record.h"
 #include "platform/paths/paths.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tarn::screens::pid {
 
@@ -93,15 +93,7 @@ bool WritePidListFile(const QString& path, const QStringList& records)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir() && !tarn::link::CreateFolderPath(folder))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = EncodePidList(records);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return tarn::link::WriteWholeFile(path, EncodePidList(records));
 }
 
 } // namespace tarn::screens::pid

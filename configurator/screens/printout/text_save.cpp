@@ -2,7 +2,8 @@
 
 #include "configurator/screens/printout/settings_lines.h"
 
-#include <QSaveFile>
+#include "configurator/link/common/whole_file.h"
+
 
 #include <cmath>
 
@@ -54,22 +55,10 @@ QStringList TextSaveLines(const tarn::link::LinkState& state, const PrintOutStat
 
 bool WriteTextSave(const QString& path, const QStringList& lines, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toLatin1() + "\r\n";
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return tarn::link::WriteWholeFile(path, bytes, error);
 }
 
 } // namespace tarn::screens::printout

@@ -1,4 +1,4 @@
-#include "configurator/link/files/whole_file.h"
+#include "configurator/link/common/whole_file.h"
 
 #include <QFile>
 #include <QSaveFile>
