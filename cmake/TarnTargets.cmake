@@ -1,5 +1,20 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 
+# tarn_speed_up(<target> [TESTS])
+# Precompiled common headers for one target (see cmake/pch/tarn_pch.h). Programs and
+# libraries made without these helpers call it themselves.
+function(tarn_speed_up name)
+  cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+  if(NOT TARN_PCH)
+    return()
+  endif()
+  if(ARG_TESTS)
+    target_compile_definitions(${name} PRIVATE TARN_PCH_TESTS)
+  endif()
+  target_precompile_headers(${name} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/tarn_pch.h>")
+endfunction()
+
 # tarn_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [SHARED])
 # One library per source folder; its folder is the public include root's anchor:
 # code includes "platform/registry/registry.h" relative to the source tree.
@@ -12,6 +27,8 @@ function(tarn_library name)
   endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TARN_UNITY_BUILD})
+  tarn_speed_up(${name})
 endfunction()
 
 # tarn_test(<name> SOURCES ... LIBS ...)
@@ -20,6 +37,7 @@ function(tarn_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tarn_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
+  tarn_speed_up(${name} TESTS)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -34,7 +52,7 @@ endfunction()
 # starting from CORPUS (seed inputs kept in the source tree) when given.
 function(tarn_fuzz name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/quiet_messages.cpp)
   if(ARG_CORPUS)
     set_property(GLOBAL APPEND PROPERTY TARN_FUZZ_TARGETS "${name}=${ARG_CORPUS}")
   else()
@@ -43,4 +61,5 @@ function(tarn_fuzz name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  tarn_speed_up(${name})
 endfunction()

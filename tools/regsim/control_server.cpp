@@ -11,21 +11,27 @@ namespace {
 
 constexpr qsizetype kMaxRequest = 256 * 1024;
 
-QJsonObject failure(const QString& why)
+} // namespace
+
+QJsonObject ControlSuccess(QJsonObject extra)
+{
+    extra.insert(QStringLiteral("ok"), true);
+    return extra;
+}
+
+QJsonObject ControlFailure(const QString& why)
 {
     return {{"ok", false}, {"error", why}};
 }
-
-} // namespace
 
 QJsonObject answerControlLine(const QByteArray& line, const ControlServer::Handler& handler)
 {
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return failure(QStringLiteral("not JSON: %1").arg(parseError.errorString()));
+        return ControlFailure(QStringLiteral("not JSON: %1").arg(parseError.errorString()));
     if (!doc.isObject())
-        return failure(QStringLiteral("a request is a JSON object"));
+        return ControlFailure(QStringLiteral("a request is a JSON object"));
     return handler(doc.object());
 }
 
@@ -83,7 +89,7 @@ void ControlServer::serve(QLocalSocket* socket)
         socket->flush();
     }
     if (socket->bytesAvailable() > kMaxRequest) {
-        socket->write(QJsonDocument(failure(QStringLiteral("request too long"))).toJson(QJsonDocument::Compact) + '\n');
+        socket->write(QJsonDocument(ControlFailure(QStringLiteral("request too long"))).toJson(QJsonDocument::Compact) + '\n');
         socket->disconnectFromServer();
     }
 }

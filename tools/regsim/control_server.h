@@ -32,6 +32,10 @@ private:
     QString path_;
 };
 
+// The answers of the control channel: {"ok": true, ...extra} and {"ok": false, "error": why}.
+QJsonObject ControlSuccess(QJsonObject extra = {});
+QJsonObject ControlFailure(const QString& why);
+
 // Answers one request line; malformed lines get an error answer.
 QJsonObject answerControlLine(const QByteArray& line, const ControlServer::Handler& handler);
 

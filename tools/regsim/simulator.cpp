@@ -2,6 +2,7 @@
 
 #include "platform/paths/paths.h"
 #include "tools/regsim/application_commands.h"
+#include "tools/regsim/control_server.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -12,17 +13,6 @@
 
 namespace tarn::regsim {
 namespace {
-
-QJsonObject ok(QJsonObject extra = {})
-{
-    extra.insert(QStringLiteral("ok"), true);
-    return extra;
-}
-
-QJsonObject failure(const QString& why)
-{
-    return {{"ok", false}, {"error", why}};
-}
 
 std::optional<qint32> wholeNumber(const QJsonValue& v)
 {
@@ -209,9 +199,9 @@ QJsonObject Simulator::control(const QJsonObject& request)
     const QString name = request.value(QLatin1String("cmd")).toString();
     for (const auto& [command, handler] : commands) {
         if (name == QLatin1String(command))
-            return handler == nullptr ? ok() : (this->*handler)(request);
+            return handler == nullptr ? ControlSuccess() : (this->*handler)(request);
     }
-    return failure(QStringLiteral("unknown command \"%1\"").arg(name));
+    return ControlFailure(QStringLiteral("unknown command \"%1\"").arg(name));
 }
 
 // {"group": "cnf", "item": 11, "value": 1150, "eeprom": true, "min": 950, "max": 6000,
@@ -222,7 +212,7 @@ QJsonObject Simulator::setItem(const QJsonObject& request)
     const settings::GroupSpec* group = groupOf(request.value(QLatin1String("group")));
     const auto item = wholeNumber(request.value(QLatin1String("item")));
     if (group == nullptr || !item || !regulator_.settings().hasItem(group->number, *item))
-        return failure(QStringLiteral("no such group and item"));
+        return ControlFailure(QStringLiteral("no such group and item"));
     SettingsStore& store = regulator_.settings();
     ItemLimits limits = *store.limits(group->number, *item);
     for (const auto& [key, field] : {std::pair{"min", &limits.min}, std::pair{"max", &limits.max}}) {
@@ -235,26 +225,26 @@ QJsonObject Simulator::setItem(const QJsonObject& request)
         }
         const auto n = wholeNumber(v);
         if (!n)
-            return failure(QStringLiteral("%1 is not a whole number").arg(QLatin1String(key)));
+            return ControlFailure(QStringLiteral("%1 is not a whole number").arg(QLatin1String(key)));
         *field = *n;
     }
     const QJsonValue readOnly = request.value(QLatin1String("readOnly"));
     if (!readOnly.isUndefined()) {
         if (!readOnly.isBool())
-            return failure(QStringLiteral("readOnly is true or false"));
+            return ControlFailure(QStringLiteral("readOnly is true or false"));
         limits.readOnly = readOnly.toBool();
     }
     std::optional<qint32> value;
     if (request.contains(QLatin1String("value"))) {
         value = wholeNumber(request.value(QLatin1String("value")));
         if (!value)
-            return failure(QStringLiteral("value is not a 32-bit whole number"));
+            return ControlFailure(QStringLiteral("value is not a 32-bit whole number"));
     }
     if (!store.setLimits(group->number, *item, limits))
-        return failure(QStringLiteral("min is above max"));
+        return ControlFailure(QStringLiteral("min is above max"));
     if (value)
         store.setValue(group->number, *item, *value, request.value(QLatin1String("eeprom")).toBool());
-    return ok({{"value", *store.value(group->number, *item)}});
+    return ControlSuccess({{"value", *store.value(group->number, *item)}});
 }
 
 QJsonObject Simulator::setFault(const QJsonObject& request)
@@ -262,17 +252,17 @@ QJsonObject Simulator::setFault(const QJsonObject& request)
     QString error;
     const auto rule = faultFromJson(request, &error);
     if (!rule)
-        return failure(error);
+        return ControlFailure(error);
     faults_.add(*rule);
     log_.event(nowUs(), baud_, QStringLiteral("fault %1 for \"%2\"").arg(toJson(*rule).value("mode").toString(), rule->match));
-    return ok();
+    return ControlSuccess();
 }
 
 QJsonObject Simulator::clearFaults(const QJsonObject&)
 {
     faults_.clear();
     log_.event(nowUs(), baud_, QStringLiteral("faults cleared"));
-    return ok();
+    return ControlSuccess();
 }
 
 QJsonObject Simulator::powerCycle(const QJsonObject&)
@@ -282,7 +272,7 @@ QJsonObject Simulator::powerCycle(const QJsonObject&)
     port_.discardPending();
     regulator_.powerCycle();
     log_.event(nowUs(), baud_, QStringLiteral("power cycle"));
-    return ok();
+    return ControlSuccess();
 }
 
 QJsonObject Simulator::dumpState(const QJsonObject&)
@@ -295,16 +285,16 @@ QJsonObject Simulator::dumpState(const QJsonObject&)
     state.insert(QStringLiteral("clientBaud"), port_.clientBaud().value_or(0));
     state.insert(QStringLiteral("linesHeard"), linesHeard_);
     state.insert(QStringLiteral("faults"), faults_.toJson());
-    return ok({{"state", state}});
+    return ControlSuccess({{"state", state}});
 }
 
 QJsonObject Simulator::setLineSpeed(const QJsonObject& request)
 {
     const auto baud = wholeNumber(request.value(QLatin1String("baud")));
     if (!baud || !isSupportedBaud(*baud))
-        return failure(QStringLiteral("baud is one of 1200, 2400, 4800, 9600, 19200"));
+        return ControlFailure(QStringLiteral("baud is one of 1200, 2400, 4800, 9600, 19200"));
     setBaud(*baud, QStringLiteral("control"));
-    return ok();
+    return ControlSuccess();
 }
 
 // {"status": 3, "pcmt": [20 numbers], "pcet": [5 numbers]}, each key optional. The status
@@ -315,7 +305,7 @@ QJsonObject Simulator::setMetering(const QJsonObject& request)
     if (request.contains(QLatin1String("status"))) {
         const auto status = wholeNumber(request.value(QLatin1String("status")));
         if (!status)
-            return failure(QStringLiteral("status is not a whole number"));
+            return ControlFailure(QStringLiteral("status is not a whole number"));
         next.status = *status;
     }
     const auto fill = [&request](const char* key, auto& target) -> bool {
@@ -334,17 +324,17 @@ QJsonObject Simulator::setMetering(const QJsonObject& request)
         return true;
     };
     if (!fill("pcmt", next.pcmt))
-        return failure(QStringLiteral("pcmt takes 20 whole numbers"));
+        return ControlFailure(QStringLiteral("pcmt takes 20 whole numbers"));
     if (!fill("pcet", next.pcet))
-        return failure(QStringLiteral("pcet takes 5 whole numbers"));
+        return ControlFailure(QStringLiteral("pcet takes 5 whole numbers"));
     regulator_.metering() = next;
-    return ok();
+    return ControlSuccess();
 }
 
 QJsonObject Simulator::quit(const QJsonObject&)
 {
     QTimer::singleShot(0, this, &Simulator::quitRequested);
-    return ok();
+    return ControlSuccess();
 }
 
 } // namespace tarn::regsim

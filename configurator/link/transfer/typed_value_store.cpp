@@ -4,6 +4,7 @@
 #include "configurator/link/link_state.h"
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/screen_boxes.h"
+#include "configurator/link/transfer/screen_sender.h"
 #include "configurator/link/transfer/setting_values.h"
 #include "configurator/link/transfer/transfer_timing.h"
 #include "configurator/link/wait_box.h"
@@ -37,7 +38,6 @@ constexpr KeyEntry KeyTable[] = {
     {45, {G::Prt, 16, 10}},
 };
 
-constexpr int ControlGainScreen = 2;
 constexpr std::array<int, 3> GainKeys{22, 23, 24};
 
 bool IsGainKey(int key)
