@@ -1,8 +1,36 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 
+# tarn_shared_headers()
+# Two targets that only compile cmake/pch/tarn_pch.h once each: one for the libraries
+# (position-independent code) and one for the test programs (position-independent
+# executables, with GoogleTest). Every other target reuses one of them, so the common
+# Qt and standard headers are parsed twice per build instead of once per file.
+function(tarn_shared_headers)
+  if(NOT TARN_PCH)
+    return()
+  endif()
+  set(empty ${CMAKE_BINARY_DIR}/tarn_pch_unit.cpp)
+  file(WRITE ${empty} "// The precompiled common headers are built with this file.\n")
+  set(header "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/tarn_pch.h>")
+  set(qt Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::SerialPort Qt6::PrintSupport)
+
+  add_library(tarn_pch_library OBJECT ${empty})
+  target_link_libraries(tarn_pch_library PRIVATE ${qt})
+  target_precompile_headers(tarn_pch_library PRIVATE ${header})
+
+  # Test programs are executables: their code is compiled as position-independent
+  # executable code, which a precompiled header must match.
+  add_library(tarn_pch_tests OBJECT ${empty})
+  set_target_properties(tarn_pch_tests PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(tarn_pch_tests PRIVATE -fPIE)
+  target_compile_definitions(tarn_pch_tests PRIVATE TARN_PCH_TESTS)
+  # Not Qt6::Test: it defines the test's own folders, which differ between programs.
+  target_link_libraries(tarn_pch_tests PRIVATE ${qt} GTest::gtest GTest::gmock)
+  target_precompile_headers(tarn_pch_tests PRIVATE ${header})
+endfunction()
+
 # tarn_speed_up(<target> [TESTS])
-# Precompiled common headers for one target (see cmake/pch/tarn_pch.h). Programs and
-# libraries made without these helpers call it themselves.
+# Lets one library (or, with TESTS, one test program) use the shared precompiled headers.
 function(tarn_speed_up name)
   cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
   if(NOT TARN_PCH)
@@ -10,9 +38,10 @@ function(tarn_speed_up name)
   endif()
   if(ARG_TESTS)
     target_compile_definitions(${name} PRIVATE TARN_PCH_TESTS)
+    target_precompile_headers(${name} REUSE_FROM tarn_pch_tests)
+  else()
+    target_precompile_headers(${name} REUSE_FROM tarn_pch_library)
   endif()
-  target_precompile_headers(${name} PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/tarn_pch.h>")
 endfunction()
 
 # tarn_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [SHARED])
@@ -28,7 +57,10 @@ function(tarn_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${TARN_UNITY_BUILD})
-  tarn_speed_up(${name})
+  # A shared library may hide its symbols, which a shared precompiled header must match.
+  if(NOT ARG_SHARED)
+    tarn_speed_up(${name})
+  endif()
 endfunction()
 
 # tarn_test(<name> SOURCES ... LIBS ...)
@@ -60,6 +92,6 @@ function(tarn_fuzz name)
   endif()
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # No shared headers: the fuzzer's instrumentation flags differ from the libraries'.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  tarn_speed_up(${name})
 endfunction()
