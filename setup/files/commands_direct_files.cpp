@@ -140,7 +140,7 @@ void runCheckDiskSpace(CommandCall& call)
 {
     Wow64Scope scope(call.ctx, Wow64Scope::Redirection);
     const QString path = PathParameter(call, 2);
-    const qint64 bytes = ScriptTextToBool(call.param(3)) ? GetDriveFreeSpace(path) : GetDriveTotalSpace(path);
+    const qint64 bytes = ScriptTextToBool(call.param(3)) ? GetDiskFreeBytes(path) : GetDiskTotalBytes(path);
     call.setResult(1, Int64ToText(bytes));
 }
 

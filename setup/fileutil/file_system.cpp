@@ -63,13 +63,13 @@ bool ForceDirectoriesAnsi(const QString& path)
     return !native.isEmpty() && QDir().mkpath(native);
 }
 
-qint64 GetDriveFreeSpace(const QString& path)
+qint64 GetDiskFreeBytes(const QString& path)
 {
     const auto st = volumeOf(path);
     return st ? static_cast<qint64>(st->f_bavail) * static_cast<qint64>(st->f_frsize) : 0;
 }
 
-qint64 GetDriveTotalSpace(const QString& path)
+qint64 GetDiskTotalBytes(const QString& path)
 {
     const auto st = volumeOf(path);
     return st ? static_cast<qint64>(st->f_blocks) * static_cast<qint64>(st->f_frsize) : 0;

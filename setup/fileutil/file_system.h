@@ -18,10 +18,12 @@ bool FileExistsAnsi(const QString& path);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool ForceDirectoriesAnsi(const QString& path);
 
-// Bytes free to the caller and the total bytes of the volume that holds the path;
-// 0 when the path does not exist or the query fails.
-qint64 GetDriveFreeSpace(const QString& path);
-qint64 GetDriveTotalSpace(const QString& path);
+// Bytes free to the caller and the total bytes of the volume that holds the path (as
+// "Check Disk Space" asks); 0 when the path does not exist or the query fails. The
+// disk-space texts ask the shell's GetDriveFreeSpace, which looks for the nearest
+// existing folder instead.
+qint64 GetDiskFreeBytes(const QString& path);
+qint64 GetDiskTotalBytes(const QString& path);
 
 // The 8.3 form of an existing path; this machine has no separate short names, so the
 // path is its own short form. Empty when the path does not exist.

@@ -131,9 +131,9 @@ TEST(PathForms, LongNamesComeFromTheDiskAndShortFormsAreTheLongPath)
     EXPECT_EQ(GetLongPathName("C:\\"), "C:");
     EXPECT_EQ(GetShortPath("C:\\Program Files\\Tarn Suite"), "C:\\Program Files\\Tarn Suite");
     EXPECT_EQ(GetShortPath("C:\\Program Files\\none"), "");
-    EXPECT_GT(GetDriveFreeSpace("C:\\Program Files"), 0);
-    EXPECT_GE(GetDriveTotalSpace("C:\\"), GetDriveFreeSpace("C:\\"));
-    EXPECT_EQ(GetDriveFreeSpace("C:\\no such folder"), 0);
+    EXPECT_GT(GetDiskFreeBytes("C:\\Program Files"), 0);
+    EXPECT_GE(GetDiskTotalBytes("C:\\"), GetDiskFreeBytes("C:\\"));
+    EXPECT_EQ(GetDiskFreeBytes("C:\\no such folder"), 0);
 }
 
 TEST(FileVersions, ProgramImagesCarryTheirVersionAndOtherFilesHaveNone)
