@@ -102,10 +102,10 @@ QString readRegistryText(Root root, const QString& key, const QString& name)
         if (!registry.isOpen())
             return kReadError;
         if (!registry.keyExists(root, key))
-            return registry.lastError().isEmpty() ? kNoKey : kReadError;
+            return kNoKey;
         const auto value = registry.value(root, key, name);
         if (!value)
-            return registry.lastError().isEmpty() ? kNoValue : kReadError;
+            return kNoValue;
         switch (value->type) {
         case ValueType::String:
         case ValueType::ExpandString:
