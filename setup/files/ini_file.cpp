@@ -55,10 +55,13 @@ QByteArray lineEndOf(const QByteArray& bytes)
 QString ReadIniValue(const QString& nativeFile, const QString& section, const QString& key)
 {
     const auto bytes = ReadWholeFile(nativeFile, kMaxIniFileBytes);
-    if (!bytes)
-        return {};
+    return bytes ? FindIniValue(*bytes, section, key) : QString();
+}
+
+QString FindIniValue(const QByteArray& bytes, const QString& section, const QString& key)
+{
     bool inSection = false;
-    for (const QString& line : SplitAnsiLines(*bytes)) {
+    for (const QString& line : SplitAnsiLines(bytes)) {
         if (const auto name = sectionOf(line)) {
             inSection = sameName(*name, section);
             continue;
@@ -75,14 +78,24 @@ QString ReadIniValue(const QString& nativeFile, const QString& section, const QS
 bool WriteIniValue(const QString& nativeFile, const QString& section, const QString& key, const QString& value)
 {
     bool missing = false;
-    auto bytes = ReadWholeFile(nativeFile, kMaxIniFileBytes, &missing);
+    const auto bytes = ReadWholeFile(nativeFile, kMaxIniFileBytes, &missing);
     if (!bytes && !missing)
         return false;
-    if (!bytes)
-        bytes = QByteArray();
-    const QByteArray eol = lineEndOf(*bytes);
-    const bool endsWithBreak = bytes->isEmpty() || bytes->endsWith('\n') || bytes->endsWith('\r');
-    QStringList lines = SplitAnsiLines(*bytes);
+    const auto encoded = SetIniValue(bytes.value_or(QByteArray()), section, key, value);
+    if (!encoded)
+        return false;
+    QSaveFile file(nativeFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*encoded) != encoded->size())
+        return false;
+    return file.commit();
+}
+
+std::optional<QByteArray> SetIniValue(const QByteArray& bytes, const QString& section, const QString& key,
+                                      const QString& value)
+{
+    const QByteArray eol = lineEndOf(bytes);
+    const bool endsWithBreak = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
+    QStringList lines = SplitAnsiLines(bytes);
     const QString entry = key + u'=' + value;
 
     qsizetype sectionAt = -1;
@@ -116,13 +129,7 @@ bool WriteIniValue(const QString& nativeFile, const QString& section, const QStr
     QString text = lines.join(QString::fromLatin1(eol));
     if (endsWithBreak || !done)
         text += QString::fromLatin1(eol);
-    const auto encoded = EncodeAnsiText(text);
-    if (!encoded)
-        return false;
-    QSaveFile file(nativeFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*encoded) != encoded->size())
-        return false;
-    return file.commit();
+    return EncodeAnsiText(text);
 }
 
 } // namespace tarn::setup

@@ -19,7 +19,7 @@ constexpr int kMaxDirectoryEntries = 4096;
 // Reads little-endian numbers at absolute offsets; every read is bounded by the file.
 class Image {
 public:
-    explicit Image(QFile& file) : m_file(file), m_size(file.size()) {}
+    explicit Image(QIODevice& file) : m_file(file), m_size(file.size()) {}
 
     std::optional<QByteArray> bytes(qint64 offset, qint64 count)
     {
@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    QFile& m_file;
+    QIODevice& m_file;
     qint64 m_size;
 };
 
@@ -196,8 +196,15 @@ FileVersion ReadFileVersion(const QString& nativeFile)
     QFile file(nativeFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    Image image(file);
-    return readVersion(image).value_or(FileVersion{});
+    return ReadFileVersion(file);
+}
+
+FileVersion ReadFileVersion(QIODevice& image)
+{
+    if (!image.isOpen() || image.isSequential())
+        return {};
+    Image reader(image);
+    return readVersion(reader).value_or(FileVersion{});
 }
 
 FileVersion GetFileVersionNumbers(const QString& file)

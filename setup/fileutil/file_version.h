@@ -3,6 +3,7 @@
 // too. Files of this machine (ELF) and files without a version resource have none.
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,6 +18,8 @@ struct FileVersion {
 
 // From the file's bytes (native path); all 0 and found false without a version.
 FileVersion ReadFileVersion(const QString& nativeFile);
+// The same from an open device that can seek.
+FileVersion ReadFileVersion(QIODevice& image);
 // The same for a Windows-style path.
 FileVersion GetFileVersionNumbers(const QString& file);
 
