@@ -113,24 +113,36 @@ std::pair<QString, QString> GetRegisteredOwner()
             ReadMachineText(kWindowsVersionKey, QStringLiteral("RegisteredOrganization"))};
 }
 
+bool IsGroupMember(int relativeId)
+{
+    switch (relativeId) {
+    case 544:
+        return ::geteuid() == 0;
+    case 545:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsAdministrator()
 {
-    return ::geteuid() == 0;
+    return IsGroupMember(544);
 }
 
 bool IsUsersMember()
 {
-    return true;
+    return IsGroupMember(545);
 }
 
 bool IsPowerUser()
 {
-    return false;
+    return IsGroupMember(547);
 }
 
 bool IsGuestsMember()
 {
-    return false;
+    return IsGroupMember(546);
 }
 
 UiLanguage GetUiLanguage()

@@ -40,6 +40,9 @@ QString GetUserOrDomain(bool wantUser);
 // (owner, organization)
 std::pair<QString, QString> GetRegisteredOwner();
 
+// Membership in a built-in group by its relative id: 544 Administrators (root here),
+// 545 Users (every account), 546 Guests and 547 Power Users (nobody).
+bool IsGroupMember(int relativeId);
 // The machine's administrator is root; every account is a user.
 bool IsAdministrator();
 bool IsUsersMember();

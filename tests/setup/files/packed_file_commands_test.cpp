@@ -1,5 +1,6 @@
 // The file and folder commands in a packed script run by the setup program.
 #include "platform/paths/paths.h"
+#include "setup/fileutil/pending_deletes.h"
 #include "tests/setup/fileutil/pe_image.h"
 #include "tests/setup/files/packed_run.h"
 
@@ -52,4 +53,15 @@ TEST(PackedFileCommands, RunByTheSetupProgram)
     };
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(out.kept.value(it.key()), it.value()) << it.key().toStdString();
+}
+
+TEST(PackedPendingDeletes, TheNextStartOfTheSetupProgramCarriesThemOut)
+{
+    SetupFolder f;
+    put("C:\\old\\stale.dll");
+    tarn::setup::DeleteFileAtReboot("C:\\old\\stale.dll");
+    const PackedOutcome out = RunPacked(f, Command("Does File/Folder Exist", {"STALE", "C:\\old\\stale.dll", "TRUE"}) + Keep("STALE"));
+    EXPECT_EQ(out.exitCode, 0) << out.output.toStdString();
+    EXPECT_EQ(out.kept.value("K_STALE"), "FALSE");
+    EXPECT_FALSE(QFile::exists(tarn::paths::toNative("C:\\old\\stale.dll")));
 }

@@ -21,7 +21,7 @@ QString nativeOf(const QString& windowsPath)
     return tarn::paths::toNative(windowsPath);
 }
 
-void write(const QString& windowsPath, const QByteArray& contents)
+void writeFixture(const QString& windowsPath, const QByteArray& contents)
 {
     const QString native = nativeOf(windowsPath);
     QDir().mkpath(QFileInfo(native).path());
@@ -46,11 +46,11 @@ QString readLine(const QString& file, const QString& line = "LINE", const QStrin
 TEST(GetIniFileSettings, ReadsEntriesWithoutRegardToCase)
 {
     CommandRun r;
-    write("C:\\cfg\\tarn.ini", "; comment\r\n[Main]\r\nPort = COM3 \r\nName=\"Tarn Q750\"\r\n[Other]\r\nPort=COM9\r\n"
+    writeFixture("C:\\cfg\\tarn.ini", "; comment\r\n[Main]\r\nPort = COM3 \r\nName=\"Tarn Q750\"\r\n[Other]\r\nPort=COM9\r\n"
                                 "[Latin]\r\nText=caf\xe9\r\n");
     QByteArray big(kMaxIniFileBytes + 1, 'x');
     big.prepend("[Main]\nPort=1\n");
-    write("C:\\cfg\\big.ini", big);
+    writeFixture("C:\\cfg\\big.ini", big);
     ASSERT_EQ(::mkfifo(QFile::encodeName(nativeOf("C:\\cfg\\pipe.ini")).constData(), 0600), 0);
     struct Case {
         QString file, section, key, expected;
@@ -78,7 +78,7 @@ TEST(IniWrites, KeepLineEndsAndOtherLinesAndAreWholeOrNothing)
 {
     CommandRun r; // for the machine root
     const QString lf = nativeOf("C:\\cfg\\lf.ini");
-    write("C:\\cfg\\lf.ini", "[A]\nx=1\n\n[B]\ny=2\n");
+    writeFixture("C:\\cfg\\lf.ini", "[A]\nx=1\n\n[B]\ny=2\n");
     EXPECT_TRUE(WriteIniValue(lf, "a", "X", "9"));
     EXPECT_TRUE(WriteIniValue(lf, "A", "z", "3"));
     EXPECT_TRUE(WriteIniValue(lf, "C", "w", "4"));
@@ -95,9 +95,9 @@ TEST(IniWrites, KeepLineEndsAndOtherLinesAndAreWholeOrNothing)
 TEST(ReadFromTextFile, ReadsLineByLineAndStartsAgainAfterTheEnd)
 {
     CommandRun r;
-    write("C:\\t\\three.txt", "one\r\ntwo\nthree\r\n");
-    write("C:\\t\\mixed.txt", "a\rb\r\nc");
-    write("C:\\t\\empty.txt", "");
+    writeFixture("C:\\t\\three.txt", "one\r\ntwo\nthree\r\n");
+    writeFixture("C:\\t\\mixed.txt", "a\rb\r\nc");
+    writeFixture("C:\\t\\empty.txt", "");
     const QString script = readLine("C:\\t\\three.txt") + SetVar("L1", "$LINE$/$EOF$") + readLine("C:\\T\\THREE.TXT")
         + SetVar("L2", "$LINE$/$EOF$") + readLine("C:\\t\\three.txt") + SetVar("L3", "$LINE$/$EOF$")
         + readLine("C:\\t\\three.txt") + SetVar("L4", "$LINE$/$EOF$")
@@ -122,7 +122,7 @@ TEST(ReadFromTextFile, ReadsLineByLineAndStartsAgainAfterTheEnd)
 TEST(WriteToTextFile, AppendsInsertsAndRestartsTheReader)
 {
     CommandRun r;
-    write("C:\\t\\log.txt", "first\nsecond\n");
+    writeFixture("C:\\t\\log.txt", "first\nsecond\n");
     const QString script = readLine("C:\\t\\log.txt") + SetVar("R1", "$LINE$")
         + Cmd("Write to Text File", {"C:\\t\\LOG.txt", "top", "TRUE"})
         + Cmd("Write to Text File", {"C:\\t\\log.txt", "x$NEWLINE$y", "FALSE"}) + readLine("C:\\t\\log.txt")
