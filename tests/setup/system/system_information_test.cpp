@@ -1,9 +1,12 @@
 // System information commands and the 64-bit mode switches, in-process.
 #include "platform/registry/registry.h"
+#include "setup/system/process_helpers.h"
 #include "setup/system/system_queries.h"
 #include "setup/system/wow64_mode.h"
 #include "tests/setup/files/files_run.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <gtest/gtest.h>
@@ -135,4 +138,19 @@ TEST(Wow64Mode, SwitchesKeepTheirStateAndUndoItAfterAnError)
     EXPECT_FALSE(ctx.wow64RedirectionOff);
     EXPECT_EQ(ServicePackFromText("Service Pack 10"), 10);
     EXPECT_EQ(ServicePackFromText(""), 0);
+}
+
+TEST(SystemHelpers, ProcessesTextsAndIdentifiers)
+{
+    EXPECT_TRUE(IsProcessRunning(QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName().toUpper()));
+    EXPECT_FALSE(IsProcessRunning("no-such-program.exe"));
+    EXPECT_FALSE(IsProcessRunning(""));
+    EXPECT_EQ(SplitAtDelimiter("a=b=c", "="), std::make_pair(QString("a"), QString("b=c")));
+    EXPECT_EQ(SplitAtDelimiter("abc", "="), std::make_pair(QString("abc"), QString()));
+    const QString guid = NewGuidString();
+    EXPECT_TRUE(guid.startsWith('{') && guid.endsWith('}') && guid == guid.toUpper() && guid.size() == 38) << guid.toStdString();
+    EXPECT_NE(guid, NewGuidString());
+    EXPECT_FALSE(FindTopLevelWindow("", "", true));
+    EXPECT_TRUE(IsGroupMember(545));
+    EXPECT_FALSE(IsGroupMember(546));
 }
