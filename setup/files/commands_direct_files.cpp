@@ -57,7 +57,7 @@ void runDeleteFilesRecursive(CommandCall& call)
     const QString mask = PathParameter(call, 1);
     // A drive's root, the machine itself or a path that came out empty is never
     // emptied, whatever the mask says.
-    if (!IsRemovableTree(ExtractFilePath(mask)))
+    if (!IsRemovableTree(ExtractFilePath(mask)) || !IsRealFolder(ExtractFilePath(mask)))
         return;
     QStringList entries = FindAllFilesQuiet(mask, true, true);
     for (;;) {

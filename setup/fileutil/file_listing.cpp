@@ -176,16 +176,10 @@ QStringList ListSubFolders(const QString& folder, bool recurse)
 
 void EmptyFolder(const QString& folder, bool recurse)
 {
-    if (!IsRemovableTree(folder))
-        return;
-    const QString native = NativePath(RemoveTrailingBackslash(folder));
-    if (native.isEmpty())
-        return;
-    struct stat st {};
     // The folder itself must be a real folder: a link to elsewhere is not emptied.
-    if (::lstat(QFile::encodeName(native).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!IsRemovableTree(folder) || !IsRealFolder(folder))
         return;
-    emptyNative(native, recurse);
+    emptyNative(NativePath(RemoveTrailingBackslash(folder)), recurse);
 }
 
 } // namespace tarn::setup

@@ -30,6 +30,22 @@ QString cleanNative(const QString& native)
     return QDir::cleanPath(native);
 }
 
+// Neither the Linux root, a drive's root, the machine root nor a folder that holds it.
+bool isOrdinaryFolder(const QString& target)
+{
+    if (target == QLatin1String("/"))
+        return false;
+    for (QChar drive = u'A'; drive <= u'Z'; drive = QChar(drive.unicode() + 1))
+        if (target == cleanNative(tarn::paths::driveRoot(drive)))
+            return false;
+    const QString root = cleanNative(tarn::paths::machineRoot());
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    for (const QString& r : {root, realRoot})
+        if (!r.isEmpty() && (r == target || r.startsWith(target + u'/')))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString NativePath(const QString& windowsPath)
@@ -46,6 +62,13 @@ bool DirectoryExistsAnsi(const QString& path)
 {
     const QString native = NativePath(path);
     return !native.isEmpty() && QFileInfo(native).isDir();
+}
+
+bool IsRealFolder(const QString& path)
+{
+    const QString native = NativePath(RemoveTrailingBackslash(path));
+    struct stat st {};
+    return !native.isEmpty() && ::lstat(QFile::encodeName(native).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FileExistsAnsi(const QString& path)
@@ -126,14 +149,9 @@ bool IsRemovableTree(const QString& folder)
     const QString native = NativePath(trimmed);
     if (native.isEmpty())
         return false;
-    const QString target = cleanNative(native);
-    if (target == QLatin1String("/"))
-        return false;
-    for (QChar drive = u'A'; drive <= u'Z'; drive = QChar(drive.unicode() + 1))
-        if (target == cleanNative(tarn::paths::driveRoot(drive)))
-            return false;
-    const QString root = cleanNative(tarn::paths::machineRoot());
-    return !(root == target || root.startsWith(target + u'/'));
+    // The folder as written and, when links lead elsewhere, the folder it really is.
+    const QString canonical = QFileInfo(native).canonicalFilePath();
+    return isOrdinaryFolder(cleanNative(native)) && (canonical.isEmpty() || isOrdinaryFolder(canonical));
 }
 
 } // namespace tarn::setup

@@ -13,6 +13,8 @@ QString NativePath(const QString& windowsPath);
 QString WindowsPath(const QString& nativePath);
 
 bool DirectoryExistsAnsi(const QString& path);
+// A folder that is itself no link (trees are emptied only from such a folder).
+bool IsRealFolder(const QString& path);
 // An existing entry that is no folder.
 bool FileExistsAnsi(const QString& path);
 // Creates the folder and every missing parent; true when it exists afterwards.
@@ -39,7 +41,7 @@ QString GetTempFolder();
 
 // Whether a folder may be emptied or deleted as a tree: false for an empty text, a
 // path that does not name a drive, a drive's root, the folder that stands for the
-// machine and every folder that holds it.
+// machine and every folder that holds it, also when links in the path lead there.
 bool IsRemovableTree(const QString& folder);
 
 } // namespace tarn::setup

@@ -89,7 +89,9 @@ TEST(DeleteFilesRecursive, EmptiesTheTreeButNeverFollowsLinksOrTakesARoot)
     put("C:\\app\\sub\\c.log");
     QFile::link(outside.path(), tarn::paths::toNative("C:\\app\\sub\\away"));
     put("C:\\other\\stays.txt");
+    QFile::link(outside.path(), tarn::paths::toNative("C:\\elsewhere"));
     ASSERT_EQ(r.run(SetVar("EMPTY", "") + Cmd("Delete Files Recursive", {"C:\\app\\*.*"})
+                    + Cmd("Delete Files Recursive", {"C:\\elsewhere\\*.*"})
                     + Cmd("Delete Files Recursive", {"$EMPTY$\\*.*"}) + Cmd("Delete Files Recursive", {"C:\\*.*"})
                     + Cmd("Delete Files Recursive", {"$EMPTY$"})),
               ScriptOutcome::Finished);

@@ -120,6 +120,12 @@ TEST(Listings, EmptyFolderKeepsSubFoldersWithoutRecurseAndRefusesRoots)
     }
     EXPECT_TRUE(t.exists("C:\\keep.txt"));
     EXPECT_TRUE(IsRemovableTree("C:\\fx"));
+    t.link("C:\\up", t.root());
+    t.link("C:\\top", "/");
+    EXPECT_FALSE(IsRemovableTree("C:\\up")) << "a link to the machine root";
+    EXPECT_FALSE(IsRemovableTree("C:\\top")) << "a link to the Linux root";
+    EmptyFolder("C:\\up", true);
+    EXPECT_TRUE(t.exists("C:\\keep.txt"));
 }
 
 TEST(PathForms, LongNamesComeFromTheDiskAndShortFormsAreTheLongPath)
