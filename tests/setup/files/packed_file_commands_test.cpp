@@ -65,3 +65,52 @@ TEST(PackedPendingDeletes, TheNextStartOfTheSetupProgramCarriesThemOut)
     EXPECT_EQ(out.kept.value("K_STALE"), "FALSE");
     EXPECT_FALSE(QFile::exists(tarn::paths::toNative("C:\\old\\stale.dll")));
 }
+
+TEST(PackedFileCommands, TheEdgeCasesOfPathsAndVersionsAsATable)
+{
+    SetupFolder f;
+    put("C:\\fx\\v.exe", BuildPeImage({1, 2, 3, 5}));
+    put("C:\\fx\\same.exe", BuildPeImage({1, 2, 3, 5}));
+    struct Case {
+        QString name;
+        QString commands; // leaves its answer in the variable of the case's name
+        QString expected;
+    };
+    const QString path = "C:\\Data\\\\Tarn Suite\\setup.tar.gz";
+    QList<Case> cases;
+    const QStringList parts{"setup.tar.gz", "setup.tar", "gz", "C:\\Data\\Tarn Suite\\", "C:\\Data\\", "C:\\",
+                            "C:\\Data\\Tarn Suite\\setup.tar.gz", "C:\\Data\\Tarn Suite\\setup.tar.gz"};
+    for (int code = 0; code <= 7; ++code) {
+        const QString name = QStringLiteral("PART%1").arg(code);
+        cases.append({name, Command("Set Variable", {name, path}) + Command("Extract Path", {name, QString::number(code)}),
+                      parts.at(code)});
+    }
+    const auto check = [](const QString& name, const QStringList& rest) {
+        return Command("Check File Version", QStringList{name, "C:\\fx\\v.exe"} + rest);
+    };
+    cases.append({"EQUAL", check("EQUAL", {"FALSE", "", "1.2.3.5"}), "FALSE"});
+    cases.append({"NEWER", check("NEWER", {"FALSE", "", "1.2.3.4"}), "TRUE"});
+    cases.append({"SHORT", check("SHORT", {"FALSE", "", "1.2"}), "TRUE"});
+    cases.append({"SAMEFILE", check("SAMEFILE", {"TRUE", "C:\\fx\\same.exe", ""}), "FALSE"});
+    cases.append({"COMMON", Command("Get Folder Location", {"COMMON", "20", "TRUE"}), "C:\\Program Files\\Common Files\\"});
+    cases.append({"FILES", Command("Get Folder Location", {"FILES", "20", "FALSE"}), "C:\\Program Files\\"});
+    cases.append({"NOFOLDER", Command("Find All Files", {"C:\\nowhere\\*.*", "TRUE", "TRUE", "NOFOLDER"}), ""});
+
+    QString body;
+    for (const Case& c : cases)
+        body += c.commands + Keep(c.name);
+    const PackedOutcome out = RunPacked(f, body);
+    EXPECT_EQ(out.exitCode, 0) << out.output.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(out.kept.value("K_" + c.name, "<not kept>"), c.expected) << c.name.toStdString();
+}
+
+TEST(PackedFileCommands, AnExtractPathCodeThatIsNoNumberEndsTheScript)
+{
+    SetupFolder f;
+    const PackedOutcome out = RunPacked(f, Command("Set Variable", {"BEFORE", "ran"}) + Keep("BEFORE")
+                                               + Command("Set Variable", {"P", "C:\\x"}) + Command("Extract Path", {"P", "two"})
+                                               + Command("Set Variable", {"AFTER", "ran"}) + Keep("AFTER"));
+    EXPECT_EQ(out.kept.value("K_BEFORE"), "ran");
+    EXPECT_FALSE(out.kept.contains("K_AFTER"));
+}

@@ -56,16 +56,34 @@ TEST(PackedRegistryCommands, RunByTheSetupProgram)
         Registry registry;
         registry.setValue(Root::LocalMachine, "SOFTWARE\\Tarn", "Port", tarn::registry::Value::fromString("COM4"));
         registry.setValue(Root::LocalMachine, "SOFTWARE\\Tarn\\Old", "x", tarn::registry::Value::fromDWord(1));
+        registry.setValue(Root::LocalMachine, "SOFTWARE\\Tarn", "Mask", tarn::registry::Value::fromDWord(0xFFFFFFFFu));
+        registry.setValue(Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion",
+                          tarn::registry::Value::fromString("5.1"));
+        registry.setValue(Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CSDVersion",
+                          tarn::registry::Value::fromString("Service Pack 3"));
+        registry.setValue(Root::LocalMachine, "SOFTWARE\\Microsoft\\Internet Explorer", "Version",
+                          tarn::registry::Value::fromString("6.0.2600.0"));
     }
     const PackedOutcome out = RunPacked(
         f, Command("Read Registry", {"PORT", "2", "SOFTWARE\\Tarn", "Port"}) + Keep("PORT")
                + Command("Check Registry", {"NOVALUE", "2", "SOFTWARE\\Tarn", "Speed"}) + Keep("NOVALUE")
                + Command("Delete Registry", {"2", "SOFTWARE\\Tarn\\Old", "", "TRUE"})
                + Command("Check Registry", {"GONE", "2", "SOFTWARE\\Tarn\\Old", "x"}) + Keep("GONE")
-               + Command("Get System Settings", {"NT", "18"}) + Keep("NT"));
+               + Command("Read Registry", {"MASK", "2", "SOFTWARE\\Tarn", "Mask"}) + Keep("MASK")
+               + Command("Get System Settings", {"NT", "18"}) + Keep("NT")
+               + Command("Get OS or SP Level", {"OS", "TRUE"}) + Keep("OS") + Command("Get OS or SP Level", {"SP", "FALSE"})
+               + Keep("SP") + Command("Get System Settings", {"XP", "25"}) + Keep("XP")
+               + Command("Get System Settings", {"IE6", "38"}) + Keep("IE6")
+               + Command("Get System Settings", {"IIS", "53"}) + Keep("IIS"));
     EXPECT_EQ(out.exitCode, 0) << out.output.toStdString();
     EXPECT_EQ(out.kept.value("K_PORT"), "COM4");
     EXPECT_EQ(out.kept.value("K_NOVALUE"), "NO$VALUE");
     EXPECT_EQ(out.kept.value("K_GONE"), "NO$KEY");
     EXPECT_EQ(out.kept.value("K_NT"), "TRUE");
+    EXPECT_EQ(out.kept.value("K_MASK"), "-1");
+    EXPECT_EQ(out.kept.value("K_OS"), "XP");
+    EXPECT_EQ(out.kept.value("K_SP"), "3");
+    EXPECT_EQ(out.kept.value("K_XP"), "TRUE");
+    EXPECT_EQ(out.kept.value("K_IE6"), "TRUE") << "a version equal to the threshold reaches it";
+    EXPECT_EQ(out.kept.value("K_IIS"), "FALSE") << "no web server named in the registry";
 }
