@@ -88,28 +88,29 @@ void findInto(const QString& maskPath, const ListingOptions& options, QStringLis
     }
 }
 
-bool matchFrom(const QString& name, qsizetype n, const QString& mask, qsizetype m)
+// "*" and "?" matching without regard to case; the last "*" seen is the only point to
+// go back to, so a mask with many stars stays linear in practice.
+bool wildcardMatch(const QString& name, const QString& mask)
 {
-    while (m < mask.size()) {
-        const QChar c = mask.at(m);
-        if (c == u'*') {
-            while (m < mask.size() && mask.at(m) == u'*')
-                ++m;
-            if (m == mask.size())
-                return true;
-            for (qsizetype k = n; k <= name.size(); ++k)
-                if (matchFrom(name, k, mask, m))
-                    return true;
+    qsizetype n = 0, m = 0;
+    qsizetype starAt = -1, resumeAt = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask.at(m) == u'*') {
+            starAt = m++;
+            resumeAt = n;
+        } else if (m < mask.size() && (mask.at(m) == u'?' || mask.at(m).toCaseFolded() == name.at(n).toCaseFolded())) {
+            ++m;
+            ++n;
+        } else if (starAt >= 0) {
+            m = starAt + 1;
+            n = ++resumeAt;
+        } else {
             return false;
         }
-        if (n >= name.size())
-            return false;
-        if (c != u'?' && c.toCaseFolded() != name.at(n).toCaseFolded())
-            return false;
-        ++n;
-        ++m;
     }
-    return n == name.size();
+    while (m < mask.size() && mask.at(m) == u'*')
+        ++m;
+    return m == mask.size();
 }
 
 void emptyNative(const QString& native, bool recurse)
@@ -140,10 +141,10 @@ bool MatchesFileMask(const QString& name, const QString& mask)
         return false;
     if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
         return true;
-    if (matchFrom(name, 0, mask, 0))
+    if (wildcardMatch(name, mask))
         return true;
     // "name.*" also matches "name" without any extension, as Windows has it.
-    return mask.endsWith(QLatin1String(".*")) && !name.contains(u'.') && matchFrom(name, 0, mask.chopped(2), 0);
+    return mask.endsWith(QLatin1String(".*")) && !name.contains(u'.') && wildcardMatch(name, mask.chopped(2));
 }
 
 QStringList FindFiles(const QString& maskPath, const ListingOptions& options)

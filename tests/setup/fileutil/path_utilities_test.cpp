@@ -52,6 +52,10 @@ TEST(FileMask, WindowsWildcardsIgnoreCase)
     EXPECT_TRUE(MatchesFileMask("ab1.log", "ab?.LOG"));
     EXPECT_TRUE(MatchesFileMask("setup", "setup.*"));
     EXPECT_FALSE(MatchesFileMask("x", ""));
+    EXPECT_TRUE(MatchesFileMask("abcabd", "*ab?"));
+    EXPECT_FALSE(MatchesFileMask("abcabe", "*abd"));
+    EXPECT_TRUE(MatchesFileMask("a", "a**"));
+    EXPECT_FALSE(MatchesFileMask(QString(200, 'a'), "*a*a*a*a*a*a*a*a*a*a*a*a*b")) << "many stars end quickly";
 }
 
 TEST(Listings, DeeperEntriesStandBeforeTheFoldersThatHoldThem)
