@@ -1,6 +1,7 @@
 // Variable commands: assignment (with the persist flag), translated assignment,
 // temporary files and the process environment.
 #include "setup/engine/command_call.h"
+#include "setup/engine/installer_queue.h"
 #include "setup/engine/integer_text.h"
 #include "setup/engine/script_check.h"
 #include "setup/engine/script_error.h"
@@ -94,12 +95,7 @@ void runGetEnvironment(CommandCall& call)
 void runSetEnvironment(CommandCall& call)
 {
     // The installer carries the change out; the command only activates its rows.
-    const QString id = GetCommandMediaId(call.ctx.lists, call.index(), call.ctx.allowMissingMediaId);
-    const QString active = QStringLiteral("A") + id;
-    const QString parameter = QStringLiteral("P") + id + QStringLiteral("_1");
-    const QString value = call.vars().ExpandPath(call.expanded(2));
-    call.ctx.installerPropertyQueue << active << QStringLiteral("TRUE") << parameter << value;
-    call.ctx.commandRecords << active << QStringLiteral("TRUE") << parameter << TextToNewlineTokens(value);
+    QueueCommandProperties(call, {call.vars().ExpandPath(call.expanded(2))});
 }
 
 std::optional<QString> checkSetVariable(CheckCall& call)

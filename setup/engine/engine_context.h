@@ -12,10 +12,12 @@
 #include "setup/engine/script_variables.h"
 #include "setup/engine/translations.h"
 
+#include <QFile>
 #include <QHash>
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 
 namespace tarn::setup {
 
@@ -70,6 +72,21 @@ struct EngineContext {
     // record the same pairs, one text per line, in the command record list.
     QStringList installerPropertyQueue;
     QStringList commandRecords;
+    // What "Apply Changes" writes into the package besides the properties: per
+    // shortcut (property name, name, description) and per advertised file type (file
+    // type as written, translated file type, translated description), three texts each.
+    QStringList shortcutTranslations;
+    QStringList fileTypeTranslations;
+
+    // The text file "Read from Text File" keeps open between commands: its Windows
+    // name (empty when none) and the file. FinishScript closes it.
+    QString textReaderName;
+    std::unique_ptr<QFile> textReaderFile;
+
+    // 64-bit mode state of the system helpers: the registry view flag or-ed into
+    // registry access, and whether the file-system redirection is switched off.
+    qint32 registryView = 0;
+    bool wow64RedirectionOff = false;
 
     // The report of the last script error ("Runtime error in setup script: ..."), kept
     // also in silent runs where nothing is shown.

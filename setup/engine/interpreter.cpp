@@ -224,6 +224,8 @@ void FinishScript(EngineContext& ctx)
         // Clean-up at the end of a run must not turn into a new error.
     }
     ctx.commandRecords.clear();
+    ctx.textReaderFile.reset();
+    ctx.textReaderName.clear();
 }
 
 ScriptOutcome ExecuteScript(EngineContext& ctx, const QString& packagePath)

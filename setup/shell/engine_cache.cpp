@@ -112,11 +112,6 @@ bool UsesAllUsersCache(const QString& cacheFolderName, const QString& packageBas
     return !QFileInfo::exists(tarn::paths::toNative(file));
 }
 
-bool IsAdministrator()
-{
-    return ::geteuid() == 0;
-}
-
 QString DefaultTargetFolder(const QString& title, bool administrator)
 {
     using tarn::paths::SpecialFolder;

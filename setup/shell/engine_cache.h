@@ -3,6 +3,7 @@
 #pragma once
 
 #include "setup/shell/component_model.h"
+#include "setup/system/system_queries.h"
 
 #include <QString>
 
@@ -28,8 +29,8 @@ QString GetEngineCacheRoot(bool allUsers);
 // True when the user's own cache root does not hold this package's instance data.
 bool UsesAllUsersCache(const QString& cacheFolderName, const QString& packageBaseName);
 
-// Whether the setup runs with the machine's administrator rights.
-bool IsAdministrator();
+// Whether the setup runs with the machine's administrator rights: IsAdministrator of
+// the system queries.
 
 // The folder a product goes to by default (Windows form, trailing backslash).
 QString DefaultTargetFolder(const QString& title, bool administrator);

@@ -10,6 +10,9 @@
 #include "setup/engine/script_check.h"
 #include "setup/engine/script_error.h"
 #include "setup/engine/script_reader.h"
+#include "setup/fileutil/pending_deletes.h"
+#include "setup/files/file_commands.h"
+#include "setup/system/system_commands.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
 
@@ -92,6 +95,10 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
 {
     m_ctx.setServices(&m_services);
     m_state.products = m_env.products;
+    AddFileCommands(m_ctx.commands);
+    AddIniAndTextFileCommands(m_ctx.commands);
+    AddRegistryCommands(m_ctx.commands);
+    AddSystemInformationCommands(m_ctx.commands);
 }
 
 SetupProgram::~SetupProgram() = default;
@@ -110,6 +117,8 @@ void SetupProgram::showError(const QString& text)
 
 int SetupProgram::run()
 {
+    // Files an earlier run could not delete wait for this start.
+    CarryOutPendingDeletes();
     const int code = runSteps();
     if (ProcessExitStatus(code) != code)
         trace(0, QStringLiteral("<ExitCode>") + QString::number(code) + QStringLiteral("</ExitCode>"));

@@ -1,0 +1,104 @@
+// The file and folder commands that Windows Installer carries out: each queues its
+// run-time parameter values as installer properties; the package's rows do the work
+// when "Apply Changes" runs.
+#include "setup/engine/command_call.h"
+#include "setup/engine/installer_queue.h"
+#include "setup/engine/language_file.h"
+#include "setup/engine/translations.h"
+#include "setup/files/file_commands.h"
+
+namespace tarn::setup {
+
+namespace {
+
+// Each listed parameter, expanded and taken as a path, in the order given.
+QStringList pathParameters(CommandCall& call, std::initializer_list<int> lines)
+{
+    QStringList values;
+    for (int k : lines)
+        values.append(PathParameter(call, k));
+    return values;
+}
+
+bool translationActive(CommandCall& call)
+{
+    return !call.vars().GetExpandedVariable(QStringLiteral("LANGUAGE")).isEmpty();
+}
+
+QString translated(CommandCall& call, const QString& text, int lineOffset)
+{
+    return call.vars().ExpandVariables(
+        LocalizeVariableText(call.ctx.translations, call.ctx.lists.CompilerVariables, text, call.blockId(), lineOffset));
+}
+
+// The installer's "short|long" file name: the first six characters trimmed, "~1|",
+// then the whole name.
+QString installerFileName(const QString& name)
+{
+    QString shortPart = name.left(6);
+    qsizetype start = 0;
+    qsizetype end = shortPart.size();
+    while (start < end && shortPart.at(start).unicode() <= u' ')
+        ++start;
+    while (end > start && shortPart.at(end - 1).unicode() <= u' ')
+        --end;
+    return shortPart.mid(start, end - start) + QStringLiteral("~1|") + name;
+}
+
+void runCreateFolder(CommandCall& call)
+{
+    QueueCommandProperties(call, pathParameters(call, {1}));
+}
+
+void runCreateShortcut(CommandCall& call)
+{
+    QString name = call.expanded(2);
+    QString description = call.expanded(4);
+    if (translationActive(call)) {
+        name = translated(call, name, 1);
+        description = translated(call, description, 2);
+    }
+    const QString id = QueueCommandProperties(call, pathParameters(call, {3, 1, 5, 6}));
+    call.ctx.shortcutTranslations << QStringLiteral("P") + id + QStringLiteral("_1") << installerFileName(name)
+                                  << description;
+}
+
+void runCopyMoveLocalFiles(CommandCall& call)
+{
+    QueueCommandProperties(call, pathParameters(call, {1, 3}));
+}
+
+void runDeleteFiles(CommandCall& call)
+{
+    QueueCommandProperties(call, pathParameters(call, {1}));
+}
+
+void runInstallFiles(CommandCall& call)
+{
+    const QString media = call.ctx.lists.ScriptCommandMedia.value(call.index());
+    if (call.ctx.lists.cacheMode == 2 && !media.isEmpty() && media != QLatin1String("OFFLINE\\")) {
+        // The files of this command come with a web media block, which this build
+        // cannot fetch: say so and end the script, as a failed fetch does.
+        call.ctx.services().ShowErrorMessage(
+            QStringLiteral("The web media block \"") + media.chopped(1)
+                + QStringLiteral("\" cannot be fetched by this build of the setup program."),
+            GetWizardCaption(call.ctx.wizardTitle, call.ctx.wizardTitleOnly));
+        call.ctx.exec.finished = true;
+        return;
+    }
+    QueueCommandProperties(call, pathParameters(call, {3}));
+}
+
+} // namespace
+
+void AddInstallerFileCommands(CommandTable& table)
+{
+    PlugHandler(table, "Create Folder", runCreateFolder);
+    PlugHandler(table, "Create Shortcut", runCreateShortcut);
+    PlugHandler(table, "Advertised Shortcut", runCreateShortcut);
+    PlugHandler(table, "Copy/Move Local Files", runCopyMoveLocalFiles);
+    PlugHandler(table, "Delete Files", runDeleteFiles);
+    PlugHandler(table, "Install Files", runInstallFiles);
+}
+
+} // namespace tarn::setup

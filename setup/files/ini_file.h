@@ -1,0 +1,33 @@
+// Initialization files (INI): "[section]" lines and "key=value" lines in Windows-1252.
+// Sections and keys compare without regard to case.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tarn::setup {
+
+// An INI file larger than this is refused.
+inline constexpr qint64 kMaxIniFileBytes = 1024 * 1024;
+// The longest value a read gives back.
+inline constexpr qsizetype kMaxIniValueLength = 259;
+
+// The value of the key in the section, blanks around it and one pair of enclosing
+// quotes removed, at most kMaxIniValueLength characters; empty for a missing file,
+// section or key, and for anything that is not a regular file within the size limit.
+QString ReadIniValue(const QString& nativeFile, const QString& section, const QString& key);
+
+// The same rules over the file's bytes.
+QString FindIniValue(const QByteArray& bytes, const QString& section, const QString& key);
+// The bytes with the key set; nullopt when the value cannot be stored in the code page.
+std::optional<QByteArray> SetIniValue(const QByteArray& bytes, const QString& section, const QString& key,
+                                      const QString& value);
+
+// Sets the key in the section (adding either when missing), keeping every other line
+// and the file's line ends (CR LF for a new file). Written whole or not at all; a file
+// that exists but cannot be read is not written. False on any failure.
+bool WriteIniValue(const QString& nativeFile, const QString& section, const QString& key, const QString& value);
+
+} // namespace tarn::setup

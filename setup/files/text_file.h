@@ -1,0 +1,34 @@
+// Text files that install scripts read and write: Windows-1252 text whose lines end in
+// CR LF, LF or CR when read, and in CR LF when written.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::setup {
+
+// A file larger than this is not loaded whole.
+inline constexpr qint64 kMaxTextFileBytes = 16 * 1024 * 1024;
+
+// The file's contents, for a regular file within the size limit; nullopt for anything
+// else that exists (a folder, a device, a pipe, a file that cannot be read).
+// missing tells a file that is not there at all.
+std::optional<QByteArray> ReadWholeFile(const QString& nativeFile, qint64 limit, bool* missing = nullptr);
+
+QStringList SplitAnsiLines(const QByteArray& bytes);
+
+// Each line followed by CR LF, written whole or not at all; false when a line holds a
+// character Windows-1252 cannot store or the file cannot be written.
+bool SaveAnsiLines(const QString& nativeFile, const QStringList& lines);
+
+// Opens a regular file for reading line by line; null for anything else.
+std::unique_ptr<QFile> OpenTextForReading(const QString& nativeFile);
+// The next line without its line end.
+QString ReadAnsiLine(QFile& file);
+
+} // namespace tarn::setup

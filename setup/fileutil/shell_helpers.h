@@ -1,0 +1,26 @@
+// The setup program's few helpers that reach the desktop: the screen's resolution,
+// the folder-browse dialog and a program start that can wait for the program's end.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tarn::setup {
+
+// Dots per inch of the primary screen; -1 without a screen.
+int GetScreenDpi();
+
+// Shows a folder dialog starting at root (may be empty). A silent run shows nothing
+// and answers false. The chosen folder comes back in its Windows form.
+bool BrowseForFolder(const QString& title, const QString& root, QString& folder, QWidget* owner, bool silent);
+
+// Starts the file (a program of this machine) with the parameters, which are split as
+// a command line. With wait, returns its exit code once it has ended (handling window
+// messages meanwhile when called on the main thread); without, 259 (still running).
+// -1 when the file cannot be started.
+qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool show, bool wait);
+
+inline constexpr qint32 kStillActive = 259;
+
+} // namespace tarn::setup

@@ -1,0 +1,32 @@
+// Process, window and small text helpers that the command groups share, and the
+// machine's restart.
+#pragma once
+
+#include <QString>
+
+#include <utility>
+
+namespace tarn::setup {
+
+struct EngineContext;
+
+// A running process whose program file name (without folder) equals the name, case
+// ignored.
+bool IsProcessRunning(const QString& name);
+
+// Walks this program's top-level windows (the only ones it can see here): true when
+// one's class name (its widget class) holds the class part and its title holds the
+// title part (each when given, case-sensitive); with close, the first match is closed.
+// False when both parts are empty.
+bool FindTopLevelWindow(const QString& classPart, const QString& titlePart, bool close);
+
+// (before, after) at the first delimiter; without it (text, "").
+std::pair<QString, QString> SplitAtDelimiter(const QString& text, const QString& delimiter);
+
+// A new GUID in registry form, "{...}", upper-case.
+QString NewGuidString();
+
+// Asks the setup program's shell to restart the machine; true when it was asked.
+bool RebootWindows(EngineContext& ctx);
+
+} // namespace tarn::setup

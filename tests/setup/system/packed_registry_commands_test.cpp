@@ -1,0 +1,89 @@
+// Registry commands and the registration of the hyperlink control library in packed
+// scripts run by the setup program.
+#include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
+#include "tests/setup/files/packed_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::setup::testing;
+using tarn::registry::Registry;
+using tarn::registry::Root;
+
+namespace {
+
+const QStringList kControlClasses{"CLSID\\{253BA974-9CFC-4B9F-8399-6B74111850F5}",
+                                  "CLSID\\{E976E482-16C2-421C-AD00-3D7144FEF42A}",
+                                  "CLSID\\{0610F406-654B-4C7C-97EF-E5D25647F10B}"};
+
+} // namespace
+
+TEST(PackedRegisterLibrary, TheControlLibrarysClassesComeAndGo)
+{
+    SetupFolder f;
+    const QString installed = tarn::paths::toNative("C:\\Program Files\\Tarn\\CELTA10.ocx");
+    QDir().mkpath(QFileInfo(installed).path());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CELTA10_FILE), installed));
+
+    const PackedOutcome registered = RunPacked(
+        f, Command("Register Library", {"C:\\Program Files\\Tarn\\CELTA10.ocx", "TRUE", "DONE"}) + Keep("DONE")
+               + Command("Check Registry", {"SERVER", "0", kControlClasses.first() + "\\InprocServer32", ""}) + Keep("SERVER"));
+    EXPECT_EQ(registered.exitCode, 0) << registered.output.toStdString();
+    EXPECT_EQ(registered.kept.value("K_DONE"), "TRUE") << registered.output.toStdString();
+    EXPECT_EQ(registered.kept.value("K_SERVER"), "C:\\Program Files\\Tarn\\CELTA10.ocx");
+    {
+        Registry registry;
+        for (const QString& key : kControlClasses)
+            EXPECT_TRUE(registry.keyExists(Root::ClassesRoot, key)) << key.toStdString();
+    }
+
+    const PackedOutcome unregistered =
+        RunPacked(f, Command("Register Library", {"C:\\Program Files\\Tarn\\CELTA10.ocx", "FALSE", "DONE"}) + Keep("DONE"));
+    EXPECT_EQ(unregistered.kept.value("K_DONE"), "TRUE") << unregistered.output.toStdString();
+    Registry registry;
+    for (const QString& key : kControlClasses)
+        EXPECT_FALSE(registry.keyExists(Root::ClassesRoot, key)) << key.toStdString();
+}
+
+TEST(PackedRegistryCommands, RunByTheSetupProgram)
+{
+    SetupFolder f;
+    {
+        Registry registry;
+        registry.setValue(Root::LocalMachine, "SOFTWARE\\Tarn", "Port", tarn::registry::Value::fromString("COM4"));
+        registry.setValue(Root::LocalMachine, "SOFTWARE\\Tarn\\Old", "x", tarn::registry::Value::fromDWord(1));
+        registry.setValue(Root::LocalMachine, "SOFTWARE\\Tarn", "Mask", tarn::registry::Value::fromDWord(0xFFFFFFFFu));
+        registry.setValue(Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion",
+                          tarn::registry::Value::fromString("5.1"));
+        registry.setValue(Root::LocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CSDVersion",
+                          tarn::registry::Value::fromString("Service Pack 3"));
+        registry.setValue(Root::LocalMachine, "SOFTWARE\\Microsoft\\Internet Explorer", "Version",
+                          tarn::registry::Value::fromString("6.0.2600.0"));
+    }
+    const PackedOutcome out = RunPacked(
+        f, Command("Read Registry", {"PORT", "2", "SOFTWARE\\Tarn", "Port"}) + Keep("PORT")
+               + Command("Check Registry", {"NOVALUE", "2", "SOFTWARE\\Tarn", "Speed"}) + Keep("NOVALUE")
+               + Command("Delete Registry", {"2", "SOFTWARE\\Tarn\\Old", "", "TRUE"})
+               + Command("Check Registry", {"GONE", "2", "SOFTWARE\\Tarn\\Old", "x"}) + Keep("GONE")
+               + Command("Read Registry", {"MASK", "2", "SOFTWARE\\Tarn", "Mask"}) + Keep("MASK")
+               + Command("Get System Settings", {"NT", "18"}) + Keep("NT")
+               + Command("Get OS or SP Level", {"OS", "TRUE"}) + Keep("OS") + Command("Get OS or SP Level", {"SP", "FALSE"})
+               + Keep("SP") + Command("Get System Settings", {"XP", "25"}) + Keep("XP")
+               + Command("Get System Settings", {"IE6", "38"}) + Keep("IE6")
+               + Command("Get System Settings", {"IIS", "53"}) + Keep("IIS"));
+    EXPECT_EQ(out.exitCode, 0) << out.output.toStdString();
+    EXPECT_EQ(out.kept.value("K_PORT"), "COM4");
+    EXPECT_EQ(out.kept.value("K_NOVALUE"), "NO$VALUE");
+    EXPECT_EQ(out.kept.value("K_GONE"), "NO$KEY");
+    EXPECT_EQ(out.kept.value("K_NT"), "TRUE");
+    EXPECT_EQ(out.kept.value("K_MASK"), "-1");
+    EXPECT_EQ(out.kept.value("K_OS"), "XP");
+    EXPECT_EQ(out.kept.value("K_SP"), "3");
+    EXPECT_EQ(out.kept.value("K_XP"), "TRUE");
+    EXPECT_EQ(out.kept.value("K_IE6"), "TRUE") << "a version equal to the threshold reaches it";
+    EXPECT_EQ(out.kept.value("K_IIS"), "FALSE") << "no web server named in the registry";
+}
