@@ -1,5 +1,6 @@
 #include "setup/engine/script_variables.h"
 
+#include "setup/engine/ansi_code_page.h"
 #include "setup/engine/comma_text.h"
 #include "setup/engine/message_table.h"
 #include "setup/engine/script_error.h"
@@ -25,14 +26,14 @@ QString ScriptVariables::undefinedMessage(int line, const QString& name) const
 
 bool ScriptVariables::VariableExists(const QString& name) const
 {
-    const QString upper = name.toUpper();
+    const QString upper = AnsiUpperText(name);
     std::lock_guard guard(VariablesLock);
     return indexOfLocked(upper) >= 0;
 }
 
 QString ScriptVariables::GetVariableValue(const QString& name) const
 {
-    const QString upper = name.toUpper();
+    const QString upper = AnsiUpperText(name);
     {
         std::lock_guard guard(VariablesLock);
         const int i = indexOfLocked(upper);
@@ -44,7 +45,7 @@ QString ScriptVariables::GetVariableValue(const QString& name) const
 
 void ScriptVariables::SetVariableValue(const QString& name, const QString& value, const QString& context)
 {
-    const QString upper = name.toUpper();
+    const QString upper = AnsiUpperText(name);
     {
         std::lock_guard guard(VariablesLock);
         const int i = indexOfLocked(upper);
@@ -62,7 +63,7 @@ void ScriptVariables::AssignVariable(const QString& name, const QString& value, 
 {
     if (name.isEmpty())
         return;
-    const QString upper = name.toUpper();
+    const QString upper = AnsiUpperText(name);
     {
         std::lock_guard guard(VariablesLock);
         if (indexOfLocked(upper) < 0) {
@@ -113,7 +114,7 @@ QString ScriptVariables::expandOnePass(const QString& input, Quote quote) const
         if (close < 0)
             break;
         out.append(QStringView(text).mid(i, open - i));
-        const int v = close > open + 1 ? indexOfLocked(QStringView(text).mid(open + 1, close - open - 1).toString().toUpper()) : -1;
+        const int v = close > open + 1 ? indexOfLocked(AnsiUpperText(QStringView(text).mid(open + 1, close - open - 1).toString())) : -1;
         if (v < 0) {
             out.append(QStringView(text).mid(open, close - open));
             i = close;
@@ -174,7 +175,7 @@ QString ScriptVariables::GetExpandedVariable(const QString& nameOrReference) con
 
 QString ScriptVariables::GetVariableOrMissing(const QString& nameOrReference) const
 {
-    const QString upper = PlainVariableName(nameOrReference).toUpper();
+    const QString upper = AnsiUpperText(PlainVariableName(nameOrReference));
     QString value;
     {
         std::lock_guard guard(VariablesLock);
@@ -214,7 +215,7 @@ void ScriptVariables::LoadVariablesFromText(const QString& text)
     m_values.clear();
     m_index.clear();
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
-        const QString upper = pairs.at(i).toUpper();
+        const QString upper = AnsiUpperText(pairs.at(i));
         const auto it = m_index.constFind(upper);
         if (it != m_index.cend()) {
             m_values[*it] = pairs.at(i + 1);
@@ -246,7 +247,7 @@ void ScriptVariables::setCommandLinePresets(const QStringList& alternatingNamesA
     std::lock_guard guard(VariablesLock);
     m_presetNames.clear();
     for (qsizetype i = 0; i < alternatingNamesAndValues.size(); i += 2)
-        m_presetNames.insert(alternatingNamesAndValues.at(i).toUpper());
+        m_presetNames.insert(AnsiUpperText(alternatingNamesAndValues.at(i)));
 }
 
 int ScriptVariables::count() const
@@ -304,8 +305,8 @@ QString ExpandCompilerVariables(const QStringList& compilerVariables, const QStr
         return text;
     QHash<QString, QString> values;
     for (qsizetype i = 0; i + 1 < compilerVariables.size(); i += 2)
-        if (!values.contains(compilerVariables.at(i).toUpper()))
-            values.insert(compilerVariables.at(i).toUpper(), compilerVariables.at(i + 1));
+        if (!values.contains(AnsiUpperText(compilerVariables.at(i))))
+            values.insert(AnsiUpperText(compilerVariables.at(i)), compilerVariables.at(i + 1));
 
     QString current = text;
     for (int pass = 0; pass < ScriptVariables::kMaxExpansionPasses; ++pass) {
@@ -318,7 +319,7 @@ QString ExpandCompilerVariables(const QStringList& compilerVariables, const QStr
             if (close < 0)
                 break;
             out.append(QStringView(current).mid(i, open - i));
-            const auto it = close > open + 1 ? values.constFind(current.mid(open + 1, close - open - 1).toUpper()) : values.cend();
+            const auto it = close > open + 1 ? values.constFind(AnsiUpperText(current.mid(open + 1, close - open - 1))) : values.cend();
             if (it == values.cend() || out.size() + it->size() > ScriptVariables::kMaxExpandedLength) {
                 out.append(QStringView(current).mid(open, close - open));
                 i = close;
