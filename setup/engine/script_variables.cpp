@@ -92,6 +92,12 @@ void ScriptVariables::ClearVariables()
     m_persistent.clear();
 }
 
+ScriptError ExpansionLimitError(const QString& name)
+{
+    return ScriptError(QStringLiteral("Expanding the variable ") + name + QStringLiteral(" gives a text longer than ")
+                       + QString::number(ScriptVariables::kMaxExpandedLength) + QStringLiteral(" characters"));
+}
+
 QString ScriptVariables::expandOnePass(const QString& input, Quote quote) const
 {
     // Line breaks first, as a reference can never span one.
@@ -101,10 +107,16 @@ QString ScriptVariables::expandOnePass(const QString& input, Quote quote) const
 
     // One scan from left to right: every "$name$" of a defined variable is replaced;
     // a "$" that opens no reference is kept and the scan goes on from the next "$".
+    // Names are looked up through one reused buffer, and a name that repeats the one
+    // before takes its answer, so a text of many references costs no allocation each.
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
     qsizetype i = 0;
+    QString key;
+    QStringView lastName;
+    int lastIndex = -1;
+    QStringView lastInserted;
     std::lock_guard guard(VariablesLock);
     while (i < n) {
         const qsizetype open = text.indexOf(u'$', i);
@@ -114,30 +126,44 @@ QString ScriptVariables::expandOnePass(const QString& input, Quote quote) const
         if (close < 0)
             break;
         out.append(QStringView(text).mid(i, open - i));
-        const int v = close > open + 1 ? indexOfLocked(AnsiUpperText(QStringView(text).mid(open + 1, close - open - 1).toString())) : -1;
+        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
+        int v = -1;
+        if (!name.isEmpty()) {
+            if (name != lastName) {
+                key.resize(name.size());
+                for (qsizetype c = 0; c < name.size(); ++c)
+                    key[c] = AnsiUpper(name[c]);
+                lastName = name;
+                lastIndex = indexOfLocked(key);
+            }
+            v = lastIndex;
+        }
         if (v < 0) {
             out.append(QStringView(text).mid(open, close - open));
             i = close;
             continue;
         }
         const QString& value = m_values.at(v);
-        if (out.size() + value.size() > kMaxExpandedLength)
-            break;
+        if (out.size() + value.size() + (quote == Quote::Quoted ? 2 : 0) > kMaxExpandedLength)
+            throw ExpansionLimitError(name.toString());
         if (quote == Quote::Quoted)
             out.append(u'"').append(value).append(u'"');
         else
             out.append(value);
+        lastInserted = name;
         i = close + 1;
     }
     if (i < n)
         out.append(QStringView(text).mid(i));
+    if (!lastInserted.isEmpty() && out.size() > kMaxExpandedLength)
+        throw ExpansionLimitError(lastInserted.toString());
     return out;
 }
 
 QString ScriptVariables::expandRepeatedly(QString text, QString previous) const
 {
     for (int pass = 1; pass < kMaxExpansionPasses; ++pass) {
-        if (text == previous || !text.contains(u'$') || text.size() >= kMaxExpandedLength)
+        if (text == previous || !text.contains(u'$'))
             return text;
         previous = std::move(text);
         text = expandOnePass(previous, Quote::Plain);
@@ -320,11 +346,13 @@ QString ExpandCompilerVariables(const QStringList& compilerVariables, const QStr
                 break;
             out.append(QStringView(current).mid(i, open - i));
             const auto it = close > open + 1 ? values.constFind(AnsiUpperText(current.mid(open + 1, close - open - 1))) : values.cend();
-            if (it == values.cend() || out.size() + it->size() > ScriptVariables::kMaxExpandedLength) {
+            if (it == values.cend()) {
                 out.append(QStringView(current).mid(open, close - open));
                 i = close;
                 continue;
             }
+            if (out.size() + it->size() > ScriptVariables::kMaxExpandedLength)
+                throw ExpansionLimitError(QLatin1Char('#') + current.mid(open + 1, close - open - 1) + QLatin1Char('#'));
             out.append(*it);
             i = close + 1;
         }

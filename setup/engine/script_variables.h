@@ -3,6 +3,8 @@
 // share it. References are "$NAME$"; "$NEWLINE$" is a line break.
 #pragma once
 
+#include "setup/engine/script_error.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -65,8 +67,9 @@ public:
     QStringList names() const;
 
     // Expansion limits: a value that refers to itself inside longer text would grow on
-    // every pass; expansion stops after this many passes, and no pass builds a text
-    // longer than the length limit (the rest is left as it stands).
+    // every pass; expansion stops after this many passes. A reference whose value would
+    // make the text of a pass longer than the length limit raises ScriptError naming
+    // the variable (ExpansionLimitError): a command never works on half a text.
     static constexpr int kMaxExpansionPasses = 64;
     static constexpr qsizetype kMaxExpandedLength = 4 * 1024 * 1024;
 
@@ -86,6 +89,10 @@ private:
     QSet<QString> m_presetNames;
     std::atomic<bool> m_silent{false};
 };
+
+// The error of a text that expanding the named variable would make longer than
+// ScriptVariables::kMaxExpandedLength.
+ScriptError ExpansionLimitError(const QString& name);
 
 // "$NAME$" (first character "$", the only other "$" last) -> "NAME"; otherwise "".
 QString ExtractVariableName(const QString& text);
