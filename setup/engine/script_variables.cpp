@@ -98,7 +98,7 @@ ScriptError ExpansionLimitError(const QString& name)
                        + QString::number(ScriptVariables::kMaxExpandedLength) + QStringLiteral(" characters"));
 }
 
-QString ScriptVariables::expandOnePass(const QString& input, Quote quote) const
+ScriptVariables::Pass ScriptVariables::expandOnePass(const QString& input, Quote quote, const QString& blame) const
 {
     // Line breaks first, as a reference can never span one.
     QString text = input;
@@ -117,6 +117,8 @@ QString ScriptVariables::expandOnePass(const QString& input, Quote quote) const
     QStringView lastName;
     int lastIndex = -1;
     QStringView lastInserted;
+    int lastIndexOfInserted = -1;
+    bool several = false;
     std::lock_guard guard(VariablesLock);
     while (i < n) {
         const qsizetype open = text.indexOf(u'$', i);
@@ -144,43 +146,55 @@ QString ScriptVariables::expandOnePass(const QString& input, Quote quote) const
             continue;
         }
         const QString& value = m_values.at(v);
-        if (out.size() + value.size() + (quote == Quote::Quoted ? 2 : 0) > kMaxExpandedLength)
-            throw ExpansionLimitError(name.toString());
+        if (out.size() + value.size() + (quote == Quote::Quoted ? 2 : 0) > kMaxPassLength)
+            throw ExpansionLimitError(blame.isEmpty() ? name.toString() : blame);
         if (quote == Quote::Quoted)
             out.append(u'"').append(value).append(u'"');
         else
             out.append(value);
+        several = several || (!lastInserted.isEmpty() && v != lastIndexOfInserted);
         lastInserted = name;
+        lastIndexOfInserted = v;
         i = close + 1;
     }
     if (i < n)
         out.append(QStringView(text).mid(i));
-    if (!lastInserted.isEmpty() && out.size() > kMaxExpandedLength)
-        throw ExpansionLimitError(lastInserted.toString());
-    return out;
+    if (!lastInserted.isEmpty() && out.size() > kMaxPassLength)
+        throw ExpansionLimitError(blame.isEmpty() ? lastInserted.toString() : blame);
+    return Pass{std::move(out), lastInserted.toString(), several ? QString() : lastInserted.toString()};
 }
 
-QString ScriptVariables::expandRepeatedly(QString text, QString previous) const
+QString ScriptVariables::expandRepeatedly(const QString& original, Quote firstPass) const
 {
-    for (int pass = 1; pass < kMaxExpansionPasses; ++pass) {
-        if (text == previous || !text.contains(u'$'))
-            return text;
-        previous = std::move(text);
-        text = expandOnePass(previous, Quote::Plain);
+    // When the text names one variable, a limit reached in a later pass is that
+    // variable's: its value is what grew too long.
+    Pass pass = expandOnePass(original, firstPass, QString());
+    const QString blame = pass.onlyInserted;
+    QString lastInserted = pass.lastInserted;
+    QString previous = original;
+    for (int n = 1; n < kMaxExpansionPasses; ++n) {
+        if (pass.text == previous || !pass.text.contains(u'$'))
+            break;
+        previous = std::move(pass.text);
+        pass = expandOnePass(previous, Quote::Plain, blame);
+        if (!pass.lastInserted.isEmpty())
+            lastInserted = pass.lastInserted;
     }
-    return text;
+    if (!lastInserted.isEmpty() && pass.text.size() > kMaxExpandedLength)
+        throw ExpansionLimitError(blame.isEmpty() ? lastInserted : blame);
+    return std::move(pass.text);
 }
 
 QString ScriptVariables::ExpandVariables(const QString& text) const
 {
     if (!text.contains(u'$'))
         return text;
-    return expandRepeatedly(expandOnePass(text, Quote::Plain), text);
+    return expandRepeatedly(text, Quote::Plain);
 }
 
 QString ScriptVariables::ExpandVariablesQuoted(const QString& text) const
 {
-    return expandRepeatedly(expandOnePass(text, Quote::Quoted), text);
+    return expandRepeatedly(text, Quote::Quoted);
 }
 
 QString ScriptVariables::ExpandPath(const QString& text) const
