@@ -11,6 +11,34 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The text of one expansion pass, written into a buffer that doubles when full. A pass
+// of a million references makes a million small appends, which this keeps to a copy
+// each.
+class ExpansionBuffer {
+public:
+    explicit ExpansionBuffer(qsizetype capacity) { m_text.resize(std::max<qsizetype>(capacity, 16)); }
+
+    void append(QStringView s)
+    {
+        if (s.isEmpty())
+            return;
+        if (m_size + s.size() > m_text.size())
+            m_text.resize(std::max(m_text.size() * 2, m_size + s.size()));
+        std::copy(s.begin(), s.end(), m_text.data() + m_size);
+        m_size += s.size();
+    }
+    qsizetype size() const { return m_size; }
+    QString take()
+    {
+        m_text.truncate(m_size);
+        return std::move(m_text);
+    }
+
+private:
+    QString m_text;
+    qsizetype m_size = 0;
+};
+
 } // namespace
 
 int ScriptVariables::indexOfLocked(const QString& upperName) const
@@ -109,8 +137,7 @@ ScriptVariables::Pass ScriptVariables::expandOnePass(const QString& input, Quote
     // a "$" that opens no reference is kept and the scan goes on from the next "$".
     // Names are looked up through one reused buffer, and a name that repeats the one
     // before takes its answer, so a text of many references costs no allocation each.
-    QString out;
-    out.reserve(text.size());
+    ExpansionBuffer out(text.size());
     const qsizetype n = text.size();
     qsizetype i = 0;
     QString key;
@@ -149,9 +176,10 @@ ScriptVariables::Pass ScriptVariables::expandOnePass(const QString& input, Quote
         if (out.size() + value.size() + (quote == Quote::Quoted ? 2 : 0) > kMaxPassLength)
             throw ExpansionLimitError(blame.isEmpty() ? name.toString() : blame);
         if (quote == Quote::Quoted)
-            out.append(u'"').append(value).append(u'"');
-        else
-            out.append(value);
+            out.append(u"\"");
+        out.append(value);
+        if (quote == Quote::Quoted)
+            out.append(u"\"");
         several = several || (!lastInserted.isEmpty() && v != lastIndexOfInserted);
         lastInserted = name;
         lastIndexOfInserted = v;
@@ -161,7 +189,7 @@ ScriptVariables::Pass ScriptVariables::expandOnePass(const QString& input, Quote
         out.append(QStringView(text).mid(i));
     if (!lastInserted.isEmpty() && out.size() > kMaxPassLength)
         throw ExpansionLimitError(blame.isEmpty() ? lastInserted.toString() : blame);
-    return Pass{std::move(out), lastInserted.toString(), several ? QString() : lastInserted.toString()};
+    return Pass{out.take(), lastInserted.toString(), several ? QString() : lastInserted.toString()};
 }
 
 QString ScriptVariables::expandRepeatedly(const QString& original, Quote firstPass) const
