@@ -1,45 +1,120 @@
 #include "setup/engine/ansi_code_page.h"
 
+#include <array>
+
 namespace tarn::setup {
 
-// The code page's characters up to 0xFF, one byte each.
+namespace {
+
+// Unicode of the bytes 0x80 to 0x9F; the rest of the code page is Latin-1.
+constexpr std::array<char16_t, 32> kHighControlRange = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The byte of a character, or -1 when the code page has none.
+int ansiByteOf(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    for (std::size_t i = 0; i < kHighControlRange.size(); ++i) {
+        if (kHighControlRange[i] == u)
+            return int(0x80 + i);
+    }
+    return -1;
+}
+
+// Upper- and lower-case pairs of the code page outside A-Z and the Latin-1 letters.
+struct CasePair {
+    char16_t lower;
+    char16_t upper;
+};
+constexpr std::array<CasePair, 4> kAnsiCasePairs = {{
+    {0x0161, 0x0160}, // š Š
+    {0x0153, 0x0152}, // œ Œ
+    {0x017E, 0x017D}, // ž Ž
+    {0x00FF, 0x0178}, // ÿ Ÿ
+}};
+
+} // namespace
+
 QString DecodeAnsiText(const QByteArray& bytes)
 {
-    return QString::fromLatin1(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes.at(i));
+        out[i] = (b >= 0x80 && b <= 0x9F) ? QChar(kHighControlRange[b - 0x80]) : QChar(char16_t(b));
+    }
+    return text;
 }
 
 std::optional<QByteArray> EncodeAnsiText(const QString& text)
 {
-    for (QChar c : text)
-        if (c.unicode() > 0xFF)
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int b = ansiByteOf(text.at(i).unicode());
+        if (b < 0)
             return std::nullopt;
-    return text.toLatin1();
+        bytes[i] = static_cast<char>(b);
+    }
+    return bytes;
+}
+
+qsizetype FirstNonAnsiCharacter(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (ansiByteOf(text.at(i).unicode()) < 0)
+            return i;
+    }
+    return -1;
 }
 
 QChar AnsiUpper(QChar c)
 {
-    const QChar upper = c.toUpper();
-    // Only mappings that stay one character inside the code page.
-    return upper.unicode() <= 0xFF && c.unicode() <= 0xFF ? upper : c;
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'a' && u <= 'z') ? QChar(char16_t(u - 0x20)) : c;
+    for (const CasePair& p : kAnsiCasePairs) {
+        if (u == p.lower)
+            return QChar(p.upper);
+    }
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7)
+        return QChar(char16_t(u - 0x20));
+    if (ansiByteOf(u) >= 0)
+        return c; // ß, µ, ƒ and the rest of the code page have no capital in it
+    return c.isSurrogate() ? c : c.toUpper();
 }
 
 QChar AnsiLower(QChar c)
 {
-    const QChar lower = c.toLower();
-    return lower.unicode() <= 0xFF && c.unicode() <= 0xFF ? lower : c;
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'A' && u <= 'Z') ? QChar(char16_t(u + 0x20)) : c;
+    for (const CasePair& p : kAnsiCasePairs) {
+        if (u == p.upper)
+            return QChar(p.lower);
+    }
+    if (u >= 0xC0 && u <= 0xDE && u != 0xD7)
+        return QChar(char16_t(u + 0x20));
+    if (ansiByteOf(u) >= 0)
+        return c;
+    return c.isSurrogate() ? c : c.toLower();
 }
 
-QString AnsiUpperText(const QString& text)
+QString AnsiUpperText(const QString& s)
 {
-    QString out = text;
+    QString out = s;
     for (QChar& c : out)
         c = AnsiUpper(c);
     return out;
 }
 
-QString AnsiLowerText(const QString& text)
+QString AnsiLowerText(const QString& s)
 {
-    QString out = text;
+    QString out = s;
     for (QChar& c : out)
         c = AnsiLower(c);
     return out;

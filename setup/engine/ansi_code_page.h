@@ -1,6 +1,6 @@
-// Texts in the Windows ANSI code page: install scripts, language, INI and text files
-// are stored in it; inside the engine they are Unicode. Case mapping is one character
-// to one character, so positions found in a mapped copy hold in the original.
+// The Windows ANSI code page (Windows-1252) of install scripts, language files and the
+// INI and text files that scripts name, and its case mapping. Inside the engine text is
+// Unicode; these functions are the only place that converts to and from the file bytes.
 #pragma once
 
 #include <QByteArray>
@@ -11,13 +11,28 @@
 
 namespace tarn::setup {
 
+// Windows-1252 bytes as Unicode. The five bytes the code page leaves undefined (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same number, as Windows
+// decodes them, so every byte reads as exactly one character and round-trips.
 QString DecodeAnsiText(const QByteArray& bytes);
-// nullopt when the text holds a character the code page cannot store.
+
+// Unicode as Windows-1252 bytes; nullopt when a character has no byte in the code page
+// (never a silent "?").
 std::optional<QByteArray> EncodeAnsiText(const QString& text);
 
+// The position of the first character of text that Windows-1252 cannot hold; -1 when
+// every character has a byte.
+qsizetype FirstNonAnsiCharacter(const QString& text);
+
+// Case mapping of the ANSI upper- and lower-case tables: one character always becomes
+// exactly one character ("ß" stays "ß", never "SS"), so a position found in a mapped
+// copy holds in the original. Characters outside the code page take Unicode's simple
+// one-to-one mapping.
 QChar AnsiUpper(QChar c);
 QChar AnsiLower(QChar c);
-QString AnsiUpperText(const QString& text);
-QString AnsiLowerText(const QString& text);
+
+// The same over a whole text; the result always has the length of s.
+QString AnsiUpperText(const QString& s);
+QString AnsiLowerText(const QString& s);
 
 } // namespace tarn::setup

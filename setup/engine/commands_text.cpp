@@ -1,5 +1,6 @@
 // Text commands: case conversion, replacing, splitting, integer arithmetic with its
 // small random generator, and expression evaluation.
+#include "setup/engine/ansi_code_page.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/expression.h"
 #include "setup/engine/integer_text.h"
@@ -27,7 +28,7 @@ void runConvertCase(CommandCall& call)
 {
     const QString name = call.param(1);
     const QString value = call.vars().ExpandPath(call.vars().GetVariableValue(name));
-    const QString converted = ScriptTextToBool(call.param(2)) ? value.toUpper() : value.toLower();
+    const QString converted = ScriptTextToBool(call.param(2)) ? AnsiUpperText(value) : AnsiLowerText(value);
     call.vars().SetVariableValue(name, converted, call.actionContext());
 }
 
@@ -42,8 +43,10 @@ void runReplaceString(CommandCall& call)
     if (search.isEmpty() || search.size() > value.size())
         return;
 
-    const QString haystack = ignoreCase ? value.toUpper() : value;
-    const QString needle = ignoreCase ? search.toUpper() : search;
+    // The mapping keeps every character in its place, so a position found in the
+    // mapped copy is the same position in the value.
+    const QString haystack = ignoreCase ? AnsiUpperText(value) : value;
+    const QString needle = ignoreCase ? AnsiUpperText(search) : search;
     QString out;
     qsizetype from = 0;
     for (;;) {
@@ -70,8 +73,8 @@ void runParseString(CommandCall& call)
             vars.DefineIfMissing(name, call.actionContext());
     }
     const bool ignoreCase = ScriptTextToBool(call.param(7));
-    const QString s = ignoreCase ? source.toLower() : source;
-    const QString pat = ignoreCase ? pattern.toLower() : pattern;
+    const QString s = ignoreCase ? AnsiLowerText(source) : source;
+    const QString pat = ignoreCase ? AnsiLowerText(pattern) : pattern;
 
     // Split position p (from 1), characters cut at the split c, head adjustment h.
     qint64 p = 0;
@@ -175,9 +178,12 @@ std::optional<QString> compute(CommandCall& call)
         const QString text = call.expanded(1);
         if (text.isEmpty())
             return std::nullopt;
-        return QString::number(text.at(0).unicode());
+        // Character codes are those of the ANSI code page; a character it cannot
+        // hold keeps its Unicode number rather than turning into "?".
+        const auto ansi = EncodeAnsiText(text.left(1));
+        return QString::number(ansi ? static_cast<unsigned char>(ansi->at(0)) : text.at(0).unicode());
     }
-    case 12: return QString(QChar(static_cast<char16_t>(ua & 0xFFu)));
+    case 12: return DecodeAnsiText(QByteArray(1, static_cast<char>(ua & 0xFFu)));
     case 13:
         g.multiplier = static_cast<qint32>(a);
         g.increment = static_cast<qint32>(b);
@@ -186,11 +192,12 @@ std::optional<QString> compute(CommandCall& call)
         g.state = static_cast<qint32>(a);
         return QString::number(a);
     case 15: {
-        if (a == 0)
-            return std::nullopt;
         const quint32 wrapped = static_cast<quint32>(g.multiplier) * static_cast<quint32>(g.state) + static_cast<quint32>(g.increment);
         const qint64 v = static_cast<qint32>(wrapped);
+        // The generator moves on even when the draw itself fails below.
         g.state = static_cast<qint32>(v % 32767);
+        if (a == 0)
+            return std::nullopt;
         return QString::number(v % a);
     }
     }

@@ -1,5 +1,6 @@
 #include "setup/engine/condition.h"
 
+#include "setup/engine/ansi_code_page.h"
 #include "setup/engine/integer_text.h"
 #include "setup/engine/script_variables.h"
 
@@ -34,7 +35,7 @@ bool holds(const ScriptVariables& vars, const QString& variable, const QString& 
     if (code == QLatin1String("2"))
         return numbers ? *leftNumber > *rightNumber : QString::compare(left, right, Qt::CaseSensitive) > 0;
     if (code == QLatin1String("3"))
-        return numbers ? *leftNumber == *rightNumber : (!right.isEmpty() && left.toUpper().contains(right.toUpper()));
+        return numbers ? *leftNumber == *rightNumber : (!right.isEmpty() && AnsiUpperText(left).contains(AnsiUpperText(right)));
     if (code == QLatin1String("4"))
         return numbers ? *leftNumber == *rightNumber : upperAsciiOnly(left) == upperAsciiOnly(right);
     return false;

@@ -18,7 +18,7 @@ qint32 ScriptIntegerOr(const QString& text, qint32 fallback);
 
 namespace tarn::setup {
 
-// ReadScriptInteger for commands whose Part makes a non-integer a script error:
+// ReadScriptInteger for the commands that treat a non-integer as a script error:
 // raises "'text' is not a valid integer value".
 qint32 RequireScriptInteger(const QString& text);
 

@@ -1,5 +1,6 @@
 #include "setup/engine/interpreter.h"
 
+#include "setup/engine/ansi_code_page.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/flow_control.h"
 #include "setup/engine/integer_text.h"
@@ -61,7 +62,7 @@ void buildLabels(EngineContext& ctx)
     for (int i = 0; i < ctx.lists.commandCount(); ++i) {
         if (ctx.lists.ScriptCommands.at(i) != QLatin1String("Label"))
             continue;
-        const QString name = ctx.lists.parameter(i, 1).toUpper();
+        const QString name = AnsiUpperText(ctx.lists.parameter(i, 1));
         if (!ctx.exec.ScriptLabels.contains(name))
             ctx.exec.ScriptLabels.insert(name, i);
     }
@@ -170,6 +171,20 @@ void dispatch(EngineContext& ctx, int index)
         spec->handler(call);
 }
 
+// The end of a script through an error: the run fails with its own exit code, the
+// trace log keeps the report, and only an interactive run shows it (the shell passes
+// a silent run's report to standard error).
+void reportScriptError(EngineContext& ctx, int position, const QString& message)
+{
+    ctx.lastScriptError = ScriptErrorReport(ctx, position, message);
+    ctx.exitCode = kScriptErrorExitCode;
+    QString line = ctx.lastScriptError;
+    line.replace(QLatin1String("\n\n"), QLatin1String(" "));
+    trace(ctx, QStringLiteral("<ScriptError>") + line + QStringLiteral("</ScriptError>"));
+    if (!ctx.run.SilentMode)
+        ctx.services().ShowErrorMessage(ctx.lastScriptError, GetWizardCaption(ctx.wizardTitle, ctx.wizardTitleOnly));
+}
+
 // Returns false when the loop ended by an error.
 bool runCommandLoop(EngineContext& ctx)
 {
@@ -199,12 +214,10 @@ bool runCommandLoop(EngineContext& ctx)
         }
         return true;
     } catch (const ScriptError& e) {
-        ctx.lastScriptError = ScriptErrorReport(ctx, exec.position, e.message());
+        reportScriptError(ctx, exec.position, e.message());
     } catch (const std::exception& e) {
-        ctx.lastScriptError = ScriptErrorReport(ctx, exec.position, QString::fromLocal8Bit(e.what()));
+        reportScriptError(ctx, exec.position, QString::fromLocal8Bit(e.what()));
     }
-    if (!ctx.run.SilentMode)
-        ctx.services().ShowErrorMessage(ctx.lastScriptError, GetWizardCaption(ctx.wizardTitle, ctx.wizardTitleOnly));
     return false;
 }
 
@@ -272,9 +285,7 @@ ScriptOutcome ExecuteScript(EngineContext& ctx, const QString& packagePath)
         }
         InjectCommandLineVariables(ctx);
     } catch (const ScriptError& e) {
-        ctx.lastScriptError = ScriptErrorReport(ctx, 0, e.message());
-        if (!ctx.run.SilentMode)
-            ctx.services().ShowErrorMessage(ctx.lastScriptError, GetWizardCaption(ctx.wizardTitle, ctx.wizardTitleOnly));
+        reportScriptError(ctx, 0, e.message());
         FinishScript(ctx);
         return ScriptOutcome::ScriptError;
     }

@@ -8,11 +8,14 @@ namespace tarn::setup {
 
 enum class ScriptOutcome {
     Finished,          // end of the commands, Terminate, a reboot command
-    ScriptError,       // a command raised an error: reported, then the script ended
+    ScriptError,       // a command raised an error: reported, the script ended, exit code 1603
     LanguageCancelled, // the language selection was cancelled
     NoPackage,         // neither the package nor its patch exists: nothing ran
     CheckFailed,       // the script failed its check: the program ends with 314
 };
+
+// The exit code of a run that a script error ended (the installer's "fatal error").
+inline constexpr int kScriptErrorExitCode = 1603;
 
 // The command loop handles pending window messages before the command at every
 // position that is a multiple of this.

@@ -1,8 +1,8 @@
 #include "setup/engine/language_file.h"
 
-#include "setup/engine/text_lines.h"
-
+#include "setup/engine/ansi_code_page.h"
 #include "setup/engine/message_table.h"
+#include "setup/engine/text_lines.h"
 
 #include <QFile>
 #include <QStringList>
@@ -33,10 +33,10 @@ void LoadLanguageText(MessageTable& table, const QByteArray& bytes, const QStrin
         return;
     }
     applyBlock(table, lines, 0);
-    const QString wanted = userLanguage.toUpper();
+    const QString wanted = AnsiUpperText(userLanguage);
     for (qsizetype header = block; header + block < lines.size(); header += block + 1) {
         applyBlock(table, lines, header + 1);
-        if (!wanted.isEmpty() && lines.at(header).toUpper() == wanted)
+        if (!wanted.isEmpty() && AnsiUpperText(lines.at(header)) == wanted)
             return;
     }
 }

@@ -1,5 +1,7 @@
 #include "setup/engine/language_names.h"
 
+#include "setup/engine/ansi_code_page.h"
+
 #include <QLocale>
 
 namespace tarn::setup {
@@ -58,9 +60,9 @@ constexpr int kSecondarySublanguage = 0x0800; // the second variant of a languag
 
 QString LanguageNameToLcid(const QString& name)
 {
-    const QString upper = name.toUpper();
+    const QString upper = AnsiUpperText(name);
     for (const LanguageName& l : kLanguages)
-        if (QString::fromLatin1(l.name).toUpper() == upper)
+        if (AnsiUpperText(QString::fromLatin1(l.name)) == upper)
             return QString::number(l.lcid);
     return QStringLiteral("1033");
 }

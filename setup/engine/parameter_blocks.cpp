@@ -1,47 +1,118 @@
 #include "setup/engine/parameter_blocks.h"
 
-#include <QSet>
+#include "setup/engine/ansi_code_page.h"
+
+#include <vector>
 
 namespace tarn::setup {
+
+namespace {
+
+// What the structure says about each line of one parameter-line list.
+struct LineFacts {
+    std::vector<int> command;  // the first command whose identifier the line is; -1 for none
+    std::vector<bool> copy;    // the same identifier comes again before any later command's
+};
+
+LineFacts factsOf(const QStringList& lines, const QHash<QString, int>& commandOfId)
+{
+    const int n = static_cast<int>(lines.size());
+    LineFacts facts{std::vector<int>(n, -1), std::vector<bool>(n, false)};
+    for (int q = 0; q < n; ++q)
+        facts.command[q] = commandOfId.value(AnsiUpperText(lines.at(q)), -1);
+
+    // Right to left: the next line with the same identifier, and the next line naming a
+    // later command (a stack of ever later commands). When the identifier comes again
+    // first, the block that owns it is further on, and this line is a parameter that
+    // happens to hold it.
+    QHash<int, int> nextSame;
+    std::vector<int> laterCommands;
+    for (int q = n - 1; q >= 0; --q) {
+        const int c = facts.command[q];
+        if (c < 0)
+            continue;
+        while (!laterCommands.empty() && facts.command[laterCommands.back()] <= c)
+            laterCommands.pop_back();
+        const int nextLater = laterCommands.empty() ? n : laterCommands.back();
+        const auto same = nextSame.constFind(c);
+        facts.copy[q] = same != nextSame.cend() && *same < nextLater;
+        nextSame.insert(c, q);
+        laterCommands.push_back(q);
+    }
+    return facts;
+}
+
+} // namespace
 
 ParameterBlocks::ParameterBlocks(QList<QStringList> lists, const QStringList& blockIds)
     : m_lists(std::move(lists))
 {
-    QSet<QString> known;
-    known.reserve(blockIds.size());
-    for (const QString& id : blockIds)
-        if (!id.isEmpty())
-            known.insert(id.toUpper());
+    QHash<QString, int> commandOfId;
+    commandOfId.reserve(blockIds.size());
+    // Two commands that share an identifier share its block, which stands where the
+    // first of them would put it.
+    for (int i = static_cast<int>(blockIds.size()) - 1; i >= 0; --i)
+        if (!blockIds.at(i).isEmpty())
+            commandOfId.insert(AnsiUpperText(blockIds.at(i)), i);
 
-    for (int l = 0; l < m_lists.size(); ++l) {
-        const QStringList& lines = m_lists.at(l);
-        QString openId;
-        Location open;
-        auto close = [&](int end) {
-            if (openId.isEmpty())
-                return;
-            open.end = end;
-            if (!m_blocks.contains(openId))
-                m_blocks.insert(openId, open);
-            openId.clear();
-        };
-        for (int i = 0; i < lines.size(); ++i) {
-            const QString upper = lines.at(i).toUpper();
-            if (!known.contains(upper))
-                continue;
-            close(i);
-            openId = upper;
-            open = Location{l, i, i};
+    for (int l = 0; l < m_lists.size(); ++l)
+        indexList(l, commandOfId);
+}
+
+void ParameterBlocks::indexList(int list, const QHash<QString, int>& commandOfId)
+{
+    const QStringList& lines = m_lists.at(list);
+    const int n = static_cast<int>(lines.size());
+    const LineFacts facts = factsOf(lines, commandOfId);
+
+    // Line q may start a block after a block of command `after` when it names a later
+    // command, is no copy and has a line after it.
+    auto mayStart = [&](int q, int after) {
+        return facts.command[q] > after && !facts.copy[q] && q + 1 < n;
+    };
+
+    // The first identifier line opens the first block.
+    int q = 0;
+    while (q < n && facts.command[q] < 0)
+        ++q;
+    if (q == n)
+        return;
+    int current = facts.command[q];
+    Location open{list, q, q};
+    // A run of lines that may each start a block after the one before: only its last
+    // line surely does (the line after it cannot), so starts alternate back from it,
+    // and the line before a start is a parameter, since a block is never empty.
+    int runStart = -1;
+    int runEnd = -1;
+    auto close = [&](int end) {
+        open.end = end;
+        const QString id = AnsiUpperText(lines.at(open.start));
+        if (!m_blocks.contains(id))
+            m_blocks.insert(id, open);
+    };
+    for (++q; q < n; ++q) {
+        if (!mayStart(q, current))
+            continue;
+        if (!(q > runStart && q <= runEnd)) {
+            runStart = q;
+            runEnd = q;
+            while (runEnd + 1 < n && mayStart(runEnd + 1, facts.command[runEnd]))
+                ++runEnd;
         }
-        close(static_cast<int>(lines.size()));
+        if ((runEnd - q) % 2 != 0)
+            continue;
+        close(q);
+        current = facts.command[q];
+        open = Location{list, q, q};
     }
+    close(n);
 }
 
 QString ParameterBlocks::parameter(const QString& blockId, int k) const
 {
     if (k < 0)
         return {};
-    const auto it = m_blocks.constFind(blockId.toUpper());
+    const auto it = m_blocks.constFind(AnsiUpperText(blockId));
     if (it == m_blocks.cend())
         return {};
     const int line = it->start + k;
@@ -52,7 +123,7 @@ QString ParameterBlocks::parameter(const QString& blockId, int k) const
 
 int ParameterBlocks::parameterCount(const QString& blockId) const
 {
-    const auto it = m_blocks.constFind(blockId.toUpper());
+    const auto it = m_blocks.constFind(AnsiUpperText(blockId));
     return it == m_blocks.cend() ? 0 : it->end - it->start - 1;
 }
 

@@ -1,8 +1,11 @@
 // The parameter lines of an install script: blocks that each begin with their block
-// identifier, followed by one line per parameter. Look-ups go through an index of the
-// block starts, so a parameter line that happens to equal an identifier elsewhere is
-// never taken for a block, and a parameter past the end of a block reads as empty
-// instead of running into the next block.
+// identifier, followed by one line per parameter. The blocks stand in the order of the
+// commands that own them, and a block always holds at least one line after its
+// identifier. Block starts are found from that structure once, when the lines are read:
+// a parameter line that happens to equal some command's identifier (an earlier
+// command's, a command without a block, or a later command whose own block follows)
+// stays a parameter. A parameter past the end of a block reads as empty instead of
+// running into the next block.
 #pragma once
 
 #include <QHash>
@@ -15,9 +18,8 @@ namespace tarn::setup {
 class ParameterBlocks {
 public:
     ParameterBlocks() = default;
-    // lists: the parameter-line lists in search order; blockIds: every identifier that
-    // the script's commands name (a line equal to one of them, ignoring case, starts a
-    // block).
+    // lists: the parameter-line lists in search order; blockIds: the identifier of each
+    // command, in command order (identifiers compare without regard to case).
     ParameterBlocks(QList<QStringList> lists, const QStringList& blockIds);
 
     const QList<QStringList>& lists() const { return m_lists; }
@@ -30,6 +32,8 @@ public:
     int parameterCount(const QString& blockId) const;
 
 private:
+    void indexList(int list, const QHash<QString, int>& commandOfId);
+
     struct Location {
         int list = 0;
         int start = 0; // index of the identifier line

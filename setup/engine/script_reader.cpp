@@ -1,5 +1,6 @@
 #include "setup/engine/script_reader.h"
 
+#include "setup/engine/ansi_code_page.h"
 #include "setup/engine/script_error.h"
 
 #include <QFile>
@@ -8,7 +9,7 @@ namespace tarn::setup {
 
 namespace {
 
-// Splits ANSI text into lines; a line ends at LF, and a CR before it belongs to the end.
+// Splits Windows-1252 text into lines; a line ends at LF, and a CR before it belongs to the end.
 class LineSource {
 public:
     explicit LineSource(const QByteArray& bytes) : m_bytes(bytes) {}
@@ -28,7 +29,7 @@ public:
         qsizetype stop = end;
         if (stop > m_pos && m_bytes.at(stop - 1) == '\r')
             --stop;
-        const QString line = QString::fromLatin1(m_bytes.constData() + m_pos, stop - m_pos);
+        const QString line = DecodeAnsiText(QByteArray::fromRawData(m_bytes.constData() + m_pos, stop - m_pos));
         m_pos = next;
         return line;
     }

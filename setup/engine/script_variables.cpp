@@ -1,5 +1,6 @@
 #include "setup/engine/script_variables.h"
 
+#include "setup/engine/ansi_code_page.h"
 #include "setup/engine/comma_text.h"
 #include "setup/engine/message_table.h"
 #include "setup/engine/script_error.h"
@@ -9,6 +10,34 @@ namespace tarn::setup {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+
+// The text of one expansion pass, written into a buffer that doubles when full. A pass
+// of a million references makes a million small appends, which this keeps to a copy
+// each.
+class ExpansionBuffer {
+public:
+    explicit ExpansionBuffer(qsizetype capacity) { m_text.resize(std::max<qsizetype>(capacity, 16)); }
+
+    void append(QStringView s)
+    {
+        if (s.isEmpty())
+            return;
+        if (m_size + s.size() > m_text.size())
+            m_text.resize(std::max(m_text.size() * 2, m_size + s.size()));
+        std::copy(s.begin(), s.end(), m_text.data() + m_size);
+        m_size += s.size();
+    }
+    qsizetype size() const { return m_size; }
+    QString take()
+    {
+        m_text.truncate(m_size);
+        return std::move(m_text);
+    }
+
+private:
+    QString m_text;
+    qsizetype m_size = 0;
+};
 
 } // namespace
 
@@ -25,14 +54,14 @@ QString ScriptVariables::undefinedMessage(int line, const QString& name) const
 
 bool ScriptVariables::VariableExists(const QString& name) const
 {
-    const QString upper = name.toUpper();
+    const QString upper = AnsiUpperText(name);
     std::lock_guard guard(VariablesLock);
     return indexOfLocked(upper) >= 0;
 }
 
 QString ScriptVariables::GetVariableValue(const QString& name) const
 {
-    const QString upper = name.toUpper();
+    const QString upper = AnsiUpperText(name);
     {
         std::lock_guard guard(VariablesLock);
         const int i = indexOfLocked(upper);
@@ -44,7 +73,7 @@ QString ScriptVariables::GetVariableValue(const QString& name) const
 
 void ScriptVariables::SetVariableValue(const QString& name, const QString& value, const QString& context)
 {
-    const QString upper = name.toUpper();
+    const QString upper = AnsiUpperText(name);
     {
         std::lock_guard guard(VariablesLock);
         const int i = indexOfLocked(upper);
@@ -62,7 +91,7 @@ void ScriptVariables::AssignVariable(const QString& name, const QString& value, 
 {
     if (name.isEmpty())
         return;
-    const QString upper = name.toUpper();
+    const QString upper = AnsiUpperText(name);
     {
         std::lock_guard guard(VariablesLock);
         if (indexOfLocked(upper) < 0) {
@@ -91,7 +120,13 @@ void ScriptVariables::ClearVariables()
     m_persistent.clear();
 }
 
-QString ScriptVariables::expandOnePass(const QString& input, Quote quote) const
+ScriptError ExpansionLimitError(const QString& name)
+{
+    return ScriptError(QStringLiteral("Expanding the variable ") + name + QStringLiteral(" gives a text longer than ")
+                       + QString::number(ScriptVariables::kMaxExpandedLength) + QStringLiteral(" characters"));
+}
+
+ScriptVariables::Pass ScriptVariables::expandOnePass(const QString& input, Quote quote, const QString& blame) const
 {
     // Line breaks first, as a reference can never span one.
     QString text = input;
@@ -100,10 +135,17 @@ QString ScriptVariables::expandOnePass(const QString& input, Quote quote) const
 
     // One scan from left to right: every "$name$" of a defined variable is replaced;
     // a "$" that opens no reference is kept and the scan goes on from the next "$".
-    QString out;
-    out.reserve(text.size());
+    // Names are looked up through one reused buffer, and a name that repeats the one
+    // before takes its answer, so a text of many references costs no allocation each.
+    ExpansionBuffer out(text.size());
     const qsizetype n = text.size();
     qsizetype i = 0;
+    QString key;
+    QStringView lastName;
+    int lastIndex = -1;
+    QStringView lastInserted;
+    int lastIndexOfInserted = -1;
+    bool several = false;
     std::lock_guard guard(VariablesLock);
     while (i < n) {
         const qsizetype open = text.indexOf(u'$', i);
@@ -113,47 +155,74 @@ QString ScriptVariables::expandOnePass(const QString& input, Quote quote) const
         if (close < 0)
             break;
         out.append(QStringView(text).mid(i, open - i));
-        const int v = close > open + 1 ? indexOfLocked(QStringView(text).mid(open + 1, close - open - 1).toString().toUpper()) : -1;
+        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
+        int v = -1;
+        if (!name.isEmpty()) {
+            if (name != lastName) {
+                key.resize(name.size());
+                for (qsizetype c = 0; c < name.size(); ++c)
+                    key[c] = AnsiUpper(name[c]);
+                lastName = name;
+                lastIndex = indexOfLocked(key);
+            }
+            v = lastIndex;
+        }
         if (v < 0) {
             out.append(QStringView(text).mid(open, close - open));
             i = close;
             continue;
         }
         const QString& value = m_values.at(v);
-        if (out.size() + value.size() > kMaxExpandedLength)
-            break;
+        if (out.size() + value.size() + (quote == Quote::Quoted ? 2 : 0) > kMaxPassLength)
+            throw ExpansionLimitError(blame.isEmpty() ? name.toString() : blame);
         if (quote == Quote::Quoted)
-            out.append(u'"').append(value).append(u'"');
-        else
-            out.append(value);
+            out.append(u"\"");
+        out.append(value);
+        if (quote == Quote::Quoted)
+            out.append(u"\"");
+        several = several || (!lastInserted.isEmpty() && v != lastIndexOfInserted);
+        lastInserted = name;
+        lastIndexOfInserted = v;
         i = close + 1;
     }
     if (i < n)
         out.append(QStringView(text).mid(i));
-    return out;
+    if (!lastInserted.isEmpty() && out.size() > kMaxPassLength)
+        throw ExpansionLimitError(blame.isEmpty() ? lastInserted.toString() : blame);
+    return Pass{out.take(), lastInserted.toString(), several ? QString() : lastInserted.toString()};
 }
 
-QString ScriptVariables::expandRepeatedly(QString text, QString previous) const
+QString ScriptVariables::expandRepeatedly(const QString& original, Quote firstPass) const
 {
-    for (int pass = 1; pass < kMaxExpansionPasses; ++pass) {
-        if (text == previous || !text.contains(u'$') || text.size() >= kMaxExpandedLength)
-            return text;
-        previous = std::move(text);
-        text = expandOnePass(previous, Quote::Plain);
+    // When the text names one variable, a limit reached in a later pass is that
+    // variable's: its value is what grew too long.
+    Pass pass = expandOnePass(original, firstPass, QString());
+    const QString blame = pass.onlyInserted;
+    QString lastInserted = pass.lastInserted;
+    QString previous = original;
+    for (int n = 1; n < kMaxExpansionPasses; ++n) {
+        if (pass.text == previous || !pass.text.contains(u'$'))
+            break;
+        previous = std::move(pass.text);
+        pass = expandOnePass(previous, Quote::Plain, blame);
+        if (!pass.lastInserted.isEmpty())
+            lastInserted = pass.lastInserted;
     }
-    return text;
+    if (!lastInserted.isEmpty() && pass.text.size() > kMaxExpandedLength)
+        throw ExpansionLimitError(blame.isEmpty() ? lastInserted : blame);
+    return std::move(pass.text);
 }
 
 QString ScriptVariables::ExpandVariables(const QString& text) const
 {
     if (!text.contains(u'$'))
         return text;
-    return expandRepeatedly(expandOnePass(text, Quote::Plain), text);
+    return expandRepeatedly(text, Quote::Plain);
 }
 
 QString ScriptVariables::ExpandVariablesQuoted(const QString& text) const
 {
-    return expandRepeatedly(expandOnePass(text, Quote::Quoted), text);
+    return expandRepeatedly(text, Quote::Quoted);
 }
 
 QString ScriptVariables::ExpandPath(const QString& text) const
@@ -174,7 +243,7 @@ QString ScriptVariables::GetExpandedVariable(const QString& nameOrReference) con
 
 QString ScriptVariables::GetVariableOrMissing(const QString& nameOrReference) const
 {
-    const QString upper = PlainVariableName(nameOrReference).toUpper();
+    const QString upper = AnsiUpperText(PlainVariableName(nameOrReference));
     QString value;
     {
         std::lock_guard guard(VariablesLock);
@@ -214,7 +283,7 @@ void ScriptVariables::LoadVariablesFromText(const QString& text)
     m_values.clear();
     m_index.clear();
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
-        const QString upper = pairs.at(i).toUpper();
+        const QString upper = AnsiUpperText(pairs.at(i));
         const auto it = m_index.constFind(upper);
         if (it != m_index.cend()) {
             m_values[*it] = pairs.at(i + 1);
@@ -246,7 +315,7 @@ void ScriptVariables::setCommandLinePresets(const QStringList& alternatingNamesA
     std::lock_guard guard(VariablesLock);
     m_presetNames.clear();
     for (qsizetype i = 0; i < alternatingNamesAndValues.size(); i += 2)
-        m_presetNames.insert(alternatingNamesAndValues.at(i).toUpper());
+        m_presetNames.insert(AnsiUpperText(alternatingNamesAndValues.at(i)));
 }
 
 int ScriptVariables::count() const
@@ -304,8 +373,8 @@ QString ExpandCompilerVariables(const QStringList& compilerVariables, const QStr
         return text;
     QHash<QString, QString> values;
     for (qsizetype i = 0; i + 1 < compilerVariables.size(); i += 2)
-        if (!values.contains(compilerVariables.at(i).toUpper()))
-            values.insert(compilerVariables.at(i).toUpper(), compilerVariables.at(i + 1));
+        if (!values.contains(AnsiUpperText(compilerVariables.at(i))))
+            values.insert(AnsiUpperText(compilerVariables.at(i)), compilerVariables.at(i + 1));
 
     QString current = text;
     for (int pass = 0; pass < ScriptVariables::kMaxExpansionPasses; ++pass) {
@@ -318,12 +387,14 @@ QString ExpandCompilerVariables(const QStringList& compilerVariables, const QStr
             if (close < 0)
                 break;
             out.append(QStringView(current).mid(i, open - i));
-            const auto it = close > open + 1 ? values.constFind(current.mid(open + 1, close - open - 1).toUpper()) : values.cend();
-            if (it == values.cend() || out.size() + it->size() > ScriptVariables::kMaxExpandedLength) {
+            const auto it = close > open + 1 ? values.constFind(AnsiUpperText(current.mid(open + 1, close - open - 1))) : values.cend();
+            if (it == values.cend()) {
                 out.append(QStringView(current).mid(open, close - open));
                 i = close;
                 continue;
             }
+            if (out.size() + it->size() > ScriptVariables::kMaxExpandedLength)
+                throw ExpansionLimitError(QLatin1Char('#') + current.mid(open + 1, close - open - 1) + QLatin1Char('#'));
             out.append(*it);
             i = close + 1;
         }

@@ -3,6 +3,8 @@
 // share it. References are "$NAME$"; "$NEWLINE$" is a line break.
 #pragma once
 
+#include "setup/engine/script_error.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -65,15 +67,26 @@ public:
     QStringList names() const;
 
     // Expansion limits: a value that refers to itself inside longer text would grow on
-    // every pass; expansion stops after this many passes, and no pass builds a text
-    // longer than the length limit (the rest is left as it stands).
+    // every pass; expansion stops after this many passes. A result longer than the
+    // length limit raises ScriptError naming the variable (ExpansionLimitError): a
+    // command never works on half a text.
     static constexpr int kMaxExpansionPasses = 64;
     static constexpr qsizetype kMaxExpandedLength = 4 * 1024 * 1024;
+    // A pass on the way may be longer than its result: the references it still holds
+    // are usually longer than their values. It stays within this bound.
+    static constexpr qsizetype kMaxPassLength = 4 * kMaxExpandedLength;
 
 private:
     enum class Quote { Plain, Quoted };
-    QString expandOnePass(const QString& text, Quote quote) const;
-    QString expandRepeatedly(QString text, QString previous) const;
+    struct Pass {
+        QString text;
+        QString lastInserted; // the last variable the pass inserted, empty when none
+        QString onlyInserted; // the one variable the pass inserted, empty when none or several
+    };
+    // One left-to-right pass. A pass text past kMaxPassLength raises the limit error
+    // for blame when it is set, else for the variable inserted.
+    Pass expandOnePass(const QString& text, Quote quote, const QString& blame) const;
+    QString expandRepeatedly(const QString& original, Quote firstPass) const;
     int indexOfLocked(const QString& upperName) const;
     QString undefinedMessage(int line, const QString& name) const;
 
@@ -86,6 +99,10 @@ private:
     QSet<QString> m_presetNames;
     std::atomic<bool> m_silent{false};
 };
+
+// The error of a text that expanding the named variable would make longer than
+// ScriptVariables::kMaxExpandedLength.
+ScriptError ExpansionLimitError(const QString& name);
 
 // "$NAME$" (first character "$", the only other "$" last) -> "NAME"; otherwise "".
 QString ExtractVariableName(const QString& text);

@@ -5,6 +5,7 @@
 
 namespace tarn::setup {
 
+// Ansi: the Windows-1252 code page of scripts, language files and the files they name.
 enum class TextEncoding { Ansi, Utf8 };
 
 // Splits file contents into lines at LF, dropping a CR before it; a last line without

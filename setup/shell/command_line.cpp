@@ -1,6 +1,7 @@
 #include "setup/shell/command_line.h"
 
 #include "platform/paths/paths.h"
+#include "setup/engine/ansi_code_page.h"
 
 namespace tarn::setup {
 
@@ -59,7 +60,7 @@ StartupOptions ParseCommandLine(const QStringList& arguments)
         const qsizetype equals = argument.indexOf(u'=');
         if (equals < 0)
             continue;
-        options.variables << argument.left(equals).toUpper() << argument.mid(equals + 1);
+        options.variables << AnsiUpperText(argument.left(equals)) << argument.mid(equals + 1);
     }
     return options;
 }

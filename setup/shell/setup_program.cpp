@@ -24,6 +24,8 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include <cstdio>
+
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -62,6 +64,14 @@ void keepPrivate(const QString& nativeFolder)
     const QByteArray path = QFile::encodeName(nativeFolder);
     if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
         ::chmod(path.constData(), st.st_mode & 0700);
+}
+
+// A silent run shows no message box; its failure still has to reach whoever started it.
+void reportToStandardError(const QString& report)
+{
+    const QByteArray text = (report + u'\n').toLocal8Bit();
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    std::fflush(stderr);
 }
 
 bool showsDialog(const ScriptLists& lists, int index)
@@ -293,6 +303,8 @@ int SetupProgram::prepareAndRun()
     m_services.setScriptNesting(false);
     if (outcome == ScriptOutcome::CheckFailed)
         return kScriptCheckExitCode;
+    if (outcome == ScriptOutcome::ScriptError && r.SilentMode)
+        reportToStandardError(m_ctx.lastScriptError);
     trace(1, QStringLiteral("</RunScript>"));
 
     trace(1, QStringLiteral("<Free>"));

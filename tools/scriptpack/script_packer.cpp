@@ -1,5 +1,7 @@
 #include "tools/scriptpack/script_packer.h"
 
+#include "setup/engine/ansi_code_page.h"
+
 #include <QMap>
 #include <QStringList>
 
@@ -45,9 +47,11 @@ bool splitInto(const QString& value, int parts, QStringList& target)
     return true;
 }
 
+// Every text reaching here was checked against the code page when its description line
+// was read; the generated lines are ASCII.
 void appendLine(QByteArray& out, const QString& line)
 {
-    out.append(line.toLatin1());
+    out.append(tarn::setup::EncodeAnsiText(line).value_or(QByteArray()));
     out.append("\r\n");
 }
 
@@ -80,6 +84,18 @@ QByteArray PackScript(const QString& description, QString* error)
         if (line.endsWith(u'\r'))
             line.chop(1);
         const int lineNo = i + 1;
+        const QString trimmedLine = line.trimmed();
+        if (!trimmedLine.startsWith(u'#')) {
+            // The stored script is Windows-1252 text: a character it cannot hold would
+            // reach the setup program as something else.
+            const qsizetype bad = tarn::setup::FirstNonAnsiCharacter(line);
+            if (bad >= 0) {
+                const char32_t code = QStringView(line).mid(bad).toUcs4().value(0);
+                const QString hex = QString::number(static_cast<uint>(code), 16).toUpper().rightJustified(4, u'0');
+                return fail(lineNo, QStringLiteral("the character \"") + QString::fromUcs4(&code, 1) + QStringLiteral("\" (U+") + hex
+                                        + QStringLiteral(") has no place in the Windows-1252 code page of install scripts"));
+            }
+        }
         if (line.startsWith(u'|')) {
             if (script.commands.isEmpty())
                 return fail(lineNo, QStringLiteral("a parameter before the first command"));

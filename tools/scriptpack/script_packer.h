@@ -24,8 +24,9 @@
 
 namespace tarn::scriptpack {
 
-// The stored script (CR LF lines, "$"-ended lists). On a malformed description the
-// result is empty and *error says which line is wrong.
+// The stored script (Windows-1252 text, CR LF lines, "$"-ended lists). On a malformed
+// description, or one holding a character that Windows-1252 cannot hold, the result is
+// empty and *error says which line is wrong.
 QByteArray PackScript(const QString& description, QString* error = nullptr);
 
 // The identifier the packer gives the command at index i when it has no @block line.

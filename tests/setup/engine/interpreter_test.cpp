@@ -25,7 +25,9 @@ TEST(Interpreter, AnErrorIsReportedWithItsLineAndEndsTheScript)
         }
         EXPECT_EQ(r.value("AFTER"), "");
         EXPECT_EQ(r.value("B"), "2") << "values set before the error stay";
-        EXPECT_EQ(r.ctx.exitCode, 0);
+        EXPECT_EQ(r.ctx.exitCode, kScriptErrorExitCode) << "a failed run never reads as success";
+        EXPECT_TRUE(r.services.traceLines.contains(
+            "  <ScriptError>Runtime error in setup script: Line 3: Attempting to get value of undefined variable UNDEFINED</ScriptError>"));
         EXPECT_EQ(r.services.instanceDataWrites, 1);
         EXPECT_EQ(r.services.freedDialogs, 1);
         EXPECT_FALSE(r.services.traceLines.contains("  </qopf>"));

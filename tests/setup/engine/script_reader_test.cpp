@@ -221,3 +221,44 @@ TEST(ScriptPacker, MalformedDescriptionsAreRejectedWithTheLine)
         EXPECT_TRUE(error.startsWith("line 1:")) << error.toStdString();
     }
 }
+
+TEST(ScriptReader, BlockStartsFollowTheCommandOrderAndNeverLeaveABlockEmpty)
+{
+    // Command identifiers in command order; each row is a parameter-line list and the
+    // parameters each identifier's block then holds (none: no block).
+    const QStringList ids{"{A}", "{B}", "{C}", "{D}"};
+    struct Row {
+        const char* what;
+        QStringList lines;
+        QList<QStringList> blocks; // per identifier
+    };
+    const Row rows[] = {
+        {"a later identifier right before a block: no empty block",
+         {"{A}", "a1", "{B}", "{C}", "c1"},
+         {{"a1", "{B}"}, {}, {"c1"}, {}}},
+        {"a run of identifiers: starts alternate back from its end",
+         {"{A}", "a1", "{B}", "{C}", "{D}", "d1"},
+         {{"a1"}, {"{C}"}, {}, {"d1"}}},
+        {"a later identifier whose own block follows",
+         {"{A}", "{B}", "a2", "{B}", "b1"},
+         {{"{B}", "a2"}, {"b1"}, {}, {}}},
+        {"an earlier identifier inside a later block",
+         {"{A}", "a1", "{B}", "{A}", "b2"},
+         {{"a1"}, {"{A}", "b2"}, {}, {}}},
+        {"a later identifier as the last line",
+         {"{A}", "a1", "{D}"},
+         {{"a1", "{D}"}, {}, {}, {}}},
+        {"lines before the first identifier belong to no block",
+         {"stray", "{c}", "c1"},
+         {{}, {}, {"c1"}, {}}},
+    };
+    for (const Row& r : rows) {
+        const ParameterBlocks blocks({r.lines}, ids);
+        for (int i = 0; i < ids.size(); ++i) {
+            QStringList held;
+            for (int k = 1; k <= blocks.parameterCount(ids.at(i)); ++k)
+                held << blocks.parameter(ids.at(i), k);
+            EXPECT_EQ(held, r.blocks.at(i)) << r.what << ", block " << ids.at(i).toStdString();
+        }
+    }
+}

@@ -58,8 +58,12 @@ TEST(Expansion, ASelfReferenceInsideLongerTextStopsAndStaysBounded)
     const QString grown = s.vars.ExpandVariables(QStringLiteral("$GROW$"));
     EXPECT_LE(grown.size(), 2 * ScriptVariables::kMaxExpansionPasses + 6);
     EXPECT_TRUE(grown.startsWith("aaaa"));
-    const QString doubled = s.vars.ExpandVariables(QStringLiteral("$DOUBLE$"));
-    EXPECT_LE(doubled.size(), ScriptVariables::kMaxExpandedLength + 16);
+    try {
+        s.vars.ExpandVariables(QStringLiteral("$DOUBLE$"));
+        ADD_FAILURE() << "a text that doubles on every pass reaches the length limit";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.message(), "Expanding the variable DOUBLE gives a text longer than 4194304 characters");
+    }
     const QString cycle = s.vars.ExpandVariables(QStringLiteral("$X$"));
     EXPECT_TRUE(cycle.endsWith("...")) << "a cycle through two variables also ends";
 }
