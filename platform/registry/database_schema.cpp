@@ -95,9 +95,12 @@ SchemaState inspectSchema(sqlite3* db, const QString& path, QString* error)
     return *version == 0 ? SchemaState::Missing : SchemaState::Current;
 }
 
-// Creates the tables inside one write transaction, looking again once it holds the
-// lock: two processes that open a new file at once must not both create them.
-bool createSchemaOnce(sqlite3* db, const QString& path, QString* error)
+// Checks the schema and, on a new file, creates it inside one write transaction. The
+// version and the table list are read under the same lock that the creation takes, so
+// a process that opens a new file while another creates the tables waits and then finds
+// them finished, never half made (which would look like a database of another kind).
+// A refused file is left as it was: the transaction rolls back having written nothing.
+bool prepareSchema(sqlite3* db, const QString& path, QString* error)
 {
     Transaction transaction(db, Transaction::Kind::Write);
     if (!transaction.isActive()) {
@@ -136,8 +139,7 @@ sqlite3* openRegistryDatabase(const QString& path, QString* error)
         sqlite3_close(db);
         return nullptr;
     };
-    const SchemaState state = inspectSchema(db, path, error);
-    if (state == SchemaState::Refused)
+    if (!prepareSchema(db, path, error))
         return refuse();
     // Write-ahead logging lets readers go on while another process writes; asking for it
     // again when the file already uses it changes nothing.
@@ -150,8 +152,6 @@ sqlite3* openRegistryDatabase(const QString& path, QString* error)
         *error = sqliteError(db, path);
         return refuse();
     }
-    if (state == SchemaState::Missing && !createSchemaOnce(db, path, error))
-        return refuse();
     return db;
 }
 

@@ -119,6 +119,19 @@ TEST_F(PidWindow, LoadReportsAnUnreadableFile)
     EXPECT_EQ(view_.pidList, QStringList{PidListHeading});
 }
 
+TEST_F(PidWindow, LoadReportsADamagedFileAndLeavesIt)
+{
+    const QByteArray damaged("  1.  a\r\n\x89PNG\r\n\x1a\n\0\0", 19);
+    WriteFile(damaged);
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(PidListReadError, PidProgramTitle);
+        controller_.Load();
+    }
+    EXPECT_EQ(view_.pidList, QStringList{PidListHeading});
+    EXPECT_EQ(FileBytes(), damaged);
+}
+
 TEST_F(PidWindow, TdoEditBuildsTheTexcListAndCalculates)
 {
     controller_.Load();
