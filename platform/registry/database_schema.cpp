@@ -95,12 +95,23 @@ SchemaState inspectSchema(sqlite3* db, const QString& path, QString* error)
     return *version == 0 ? SchemaState::Missing : SchemaState::Current;
 }
 
-// Checks the schema and, on a new file, creates it inside one write transaction. The
-// version and the table list are read under the same lock that the creation takes, so
-// a process that opens a new file while another creates the tables waits and then finds
-// them finished, never half made (which would look like a database of another kind).
-// A refused file is left as it was: the transaction rolls back having written nothing.
-bool prepareSchema(sqlite3* db, const QString& path, QString* error)
+// The version and the table list read as one snapshot: read apart, another process
+// could create the tables between the two reads, and the file would look like a
+// database of another kind (tables, but no version yet).
+SchemaState inspectSnapshot(sqlite3* db, const QString& path, QString* error)
+{
+    Transaction transaction(db, Transaction::Kind::Read);
+    if (!transaction.isActive()) {
+        *error = sqliteError(db, path);
+        return SchemaState::Refused;
+    }
+    return inspectSchema(db, path, error);
+}
+
+// Creates the tables inside one write transaction, looking again once it holds the
+// lock: a second process that opens the new file at the same time waits for the first
+// to finish and then finds the tables made.
+bool createSchemaOnce(sqlite3* db, const QString& path, QString* error)
 {
     Transaction transaction(db, Transaction::Kind::Write);
     if (!transaction.isActive()) {
@@ -139,7 +150,8 @@ sqlite3* openRegistryDatabase(const QString& path, QString* error)
         sqlite3_close(db);
         return nullptr;
     };
-    if (!prepareSchema(db, path, error))
+    const SchemaState state = inspectSnapshot(db, path, error);
+    if (state == SchemaState::Refused)
         return refuse();
     // Write-ahead logging lets readers go on while another process writes; asking for it
     // again when the file already uses it changes nothing.
@@ -152,6 +164,8 @@ sqlite3* openRegistryDatabase(const QString& path, QString* error)
         *error = sqliteError(db, path);
         return refuse();
     }
+    if (state == SchemaState::Missing && !createSchemaOnce(db, path, error))
+        return refuse();
     return db;
 }
 

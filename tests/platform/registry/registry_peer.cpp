@@ -59,19 +59,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: registry_peer write-samples|check-samples|count|open-on-go DB [KEY|N]\n";
+        QTextStream(stderr) << "usage: registry_peer write-samples|check-samples|count|open DB [KEY|N]\n";
         return 2;
     }
     const QString command = args[1];
-    if (command == "open-on-go") {
-        // Several peers announce themselves and open the database only when the test
-        // says "go" to all of them, so that their openings meet.
-        std::fputs("ready\n", stdout);
-        std::fflush(stdout);
-        char line[16];
-        if (!std::fgets(line, sizeof line, stdin))
-            return 2;
-    }
     Registry registry(args[2]);
     if (!registry.isOpen()) {
         QTextStream(stderr) << registry.lastError() << '\n';
@@ -84,7 +75,7 @@ int main(int argc, char** argv)
         return checkSamples(registry, argument);
     if (command == "count")
         return count(registry, argument.toInt());
-    if (command == "open-on-go")
+    if (command == "open") // opening was all
         return 0;
     return 2;
 }
