@@ -204,4 +204,34 @@ TEST_F(SupportFolderUsers, ASupportFolderSwappedForALinkCannotTurnTheCleanUpOnTh
         << "the folder that was made is emptied wherever it went";
 }
 
+TEST_F(SupportFolderUsers, ASetupUnderATemporaryFolderOfAnotherUserWorksInAPrivateOneAndSaysSo)
+{
+    SetupFolder f;
+    f.build(QStringLiteral("product-code: {6A1F0C2E-1111-4222-8333-944455556666}\n"
+                           "revision-code: {0B0B0B0B-1111-4222-8333-944455556666}\n"
+                           "title: Tarn Suite\n"));
+    // The machine's temporary folder belongs to the other user, who lets anyone write.
+    const QString temp = f.temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_EQ(::chown(QFile::encodeName(temp).constData(), other->uid(), other->gid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 0777), 0);
+    const QString runtime = dir.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QString log = f.path("trace.log");
+    const int code = f.run({ "/qn", "/l=" + log });
+    qputenv("XDG_RUNTIME_DIR", previous);
+
+    EXPECT_EQ(code, 0) << f.output().toStdString();
+    EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << "nothing went there";
+    const QStringList lines = ReadCrLfLines(log);
+    const QString note = QStringLiteral("      <PrivateTemp>The temporary folder ") + temp
+        + QStringLiteral(" is not private to this user; the setup works in ") + runtime + QStringLiteral("/vaqstub</PrivateTemp>");
+    EXPECT_TRUE(lines.contains(note)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(QDir(runtime + "/vaqstub").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << "the support folder went at the end";
+}
+
 } // namespace
