@@ -23,7 +23,6 @@
 #include <QScreen>
 
 #include <sched.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
