@@ -1,6 +1,6 @@
 #include "loader/srecord_check.h"
 
-#include <QFile>
+#include "configurator/link/common/whole_file.h"
 
 namespace tarn::loader {
 namespace {
@@ -118,13 +118,11 @@ SRecordImage checkSRecordImage(const QByteArray& content)
 
 SRecordImage readSRecordFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return refuse(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
-    return checkSRecordImage(content);
+    QString error;
+    const std::optional<QByteArray> content = tarn::link::ReadWholeFile(path, kSRecordFileSizeLimit, &error);
+    if (!content)
+        return refuse(QStringLiteral("The file cannot be read: %1").arg(error));
+    return checkSRecordImage(*content);
 }
 
 } // namespace tarn::loader

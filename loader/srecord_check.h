@@ -20,7 +20,11 @@ struct SRecordImage {
 // nothing but line ends after it.
 SRecordImage checkSRecordImage(const QByteArray& content);
 
-// Reads the whole file, then checks it; an unreadable file is refused the same way.
+// The unit's whole flash written as S-records of 16 data bytes stays below 4 MB.
+inline constexpr qint64 kSRecordFileSizeLimit = 16 * 1024 * 1024;
+
+// Reads the whole file, then checks it; an unreadable file, one that is not a regular
+// file and one larger than the limit are refused the same way.
 SRecordImage readSRecordFile(const QString& path);
 
 } // namespace tarn::loader

@@ -1,9 +1,9 @@
 #include "loader/upgrade_file.h"
 
 #include "configurator/link/common/text_routines.h"
+#include "configurator/link/common/whole_file.h"
 #include "loader/scramble_line.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -74,13 +74,10 @@ UpgradeFileContent parseUpgradeFile(const QByteArray& content, const ScramblerKe
 
 UpgradeFileContent readUpgradeFile(const QString& path, const ScramblerKeys& keys)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> content = tarn::link::ReadWholeFile(path, kUpgradeFileSizeLimit);
+    if (!content)
         return {};
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {};
-    return parseUpgradeFile(content, keys);
+    return parseUpgradeFile(*content, keys);
 }
 
 } // namespace tarn::loader

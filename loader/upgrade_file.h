@@ -33,7 +33,11 @@ struct UpgradeFileContent {
 // dropped); a count larger than the lines present keeps the lines present.
 UpgradeFileContent parseUpgradeFile(const QByteArray& content, const ScramblerKeys& keys);
 
-// Reads and parses a file; an unreadable file reads as not valid.
+// An upgrade file holds one short line per setting: a few kilobytes.
+inline constexpr qint64 kUpgradeFileSizeLimit = 1024 * 1024;
+
+// Reads and parses a file; an unreadable file, one that is not a regular file and
+// one larger than the limit read as not valid.
 UpgradeFileContent readUpgradeFile(const QString& path, const ScramblerKeys& keys);
 
 } // namespace tarn::loader

@@ -7,12 +7,16 @@
 #include "platform/archive/utf8_locale.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <unordered_set>
@@ -51,6 +55,17 @@ std::string parentOf(const std::string& diskPath)
 int diskFailureCode(struct archive* writer)
 {
     return archive_errno(writer) > 0 ? VAQ_ERROR_CANNOT_WRITE : VAQ_ERROR_UNSAFE_ENTRY;
+}
+
+// The bytes the current user may still write in the folder, or nothing when the
+// system cannot tell.
+std::optional<int64_t> freeSpaceIn(const std::string& folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) != 0)
+        return std::nullopt;
+    const unsigned long long bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    return static_cast<int64_t>(std::min<unsigned long long>(bytes, INT64_MAX));
 }
 
 class Extraction {
@@ -272,6 +287,13 @@ private:
         if (!reportProgress(info))
             return VAQ_ERROR_STOPPED;
 
+        // An entry that cannot fit is refused before a byte of it is written, rather
+        // than filling the disk up to the last byte (an archive can announce far more
+        // than it holds).
+        spaceLeft_ = info.type == AE_IFREG ? freeSpaceIn(parentOf(place)) : std::nullopt;
+        if (spaceLeft_ && info.size > *spaceLeft_)
+            return VAQ_ERROR_CANNOT_WRITE;
+
         const std::string temporary = temporaryPlaceBeside(place);
         archive_entry_copy_pathname(reader.rawEntry(), temporary.c_str());
         if (info.type == AE_IFLNK)
@@ -297,6 +319,7 @@ private:
 
     int copyData(ArchiveReader& reader, struct archive* writer, const EntryInfo& info)
     {
+        int64_t written = 0;
         for (;;) {
             const void* block = nullptr;
             size_t size = 0;
@@ -308,7 +331,13 @@ private:
             // but the data is wrong all the same.
             if (status != ARCHIVE_OK)
                 return reader.failureCode(true);
-            if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+            // The disk writer reports a failed write (a full disk, say) as a mere
+            // warning too; any answer but OK means the file is not whole.
+            if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
+                return VAQ_ERROR_CANNOT_WRITE;
+            written += static_cast<int64_t>(size);
+            // The running total checked too, for an entry that holds more than it said.
+            if (spaceLeft_ && written > *spaceLeft_)
                 return VAQ_ERROR_CANNOT_WRITE;
             bytesDone_ += static_cast<int64_t>(size);
             if (bytesDone_ - lastReported_ >= kProgressStep && !reportProgress(info))
@@ -325,6 +354,7 @@ private:
     int64_t bytesTotal_ = 0;
     int64_t bytesDone_ = 0;
     int64_t lastReported_ = 0;
+    std::optional<int64_t> spaceLeft_; // in the current entry's folder when it began
     std::mt19937_64 random_ { std::random_device {}() };
 };
 

@@ -77,6 +77,12 @@ bool copyOverlayToFile(const QString& source, const QString& target)
         }
         left -= chunk.size();
     }
+    // commit() does not look at how the last flush went: check it while the old file
+    // can still be kept.
+    if (!out.flush()) {
+        out.cancelWriting();
+        return false;
+    }
     return out.commit();
 }
 

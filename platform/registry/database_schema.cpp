@@ -95,8 +95,22 @@ SchemaState inspectSchema(sqlite3* db, const QString& path, QString* error)
     return *version == 0 ? SchemaState::Missing : SchemaState::Current;
 }
 
+// The version and the table list read as one snapshot: read apart, another process
+// could create the tables between the two reads, and the file would look like a
+// database of another kind (tables, but no version yet).
+SchemaState inspectSnapshot(sqlite3* db, const QString& path, QString* error)
+{
+    Transaction transaction(db, Transaction::Kind::Read);
+    if (!transaction.isActive()) {
+        *error = sqliteError(db, path);
+        return SchemaState::Refused;
+    }
+    return inspectSchema(db, path, error);
+}
+
 // Creates the tables inside one write transaction, looking again once it holds the
-// lock: two processes that open a new file at once must not both create them.
+// lock: a second process that opens the new file at the same time waits for the first
+// to finish and then finds the tables made.
 bool createSchemaOnce(sqlite3* db, const QString& path, QString* error)
 {
     Transaction transaction(db, Transaction::Kind::Write);
@@ -136,7 +150,7 @@ sqlite3* openRegistryDatabase(const QString& path, QString* error)
         sqlite3_close(db);
         return nullptr;
     };
-    const SchemaState state = inspectSchema(db, path, error);
+    const SchemaState state = inspectSnapshot(db, path, error);
     if (state == SchemaState::Refused)
         return refuse();
     // Write-ahead logging lets readers go on while another process writes; asking for it

@@ -1,10 +1,10 @@
 #include "setup/engine/language_file.h"
 
 #include "setup/engine/ansi_code_page.h"
+#include "configurator/link/common/whole_file.h"
 #include "setup/engine/message_table.h"
 #include "setup/engine/text_lines.h"
 
-#include <QFile>
 #include <QStringList>
 
 namespace tarn::setup {
@@ -43,10 +43,10 @@ void LoadLanguageText(MessageTable& table, const QByteArray& bytes, const QStrin
 
 bool LoadLanguageFile(MessageTable& table, const QString& nativePath, const QString& userLanguage)
 {
-    QFile file(nativePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = tarn::link::ReadWholeFile(nativePath, kLanguageFileSizeLimit);
+    if (!bytes)
         return false;
-    LoadLanguageText(table, file.readAll(), userLanguage);
+    LoadLanguageText(table, *bytes, userLanguage);
     return true;
 }
 

@@ -7,6 +7,9 @@
 
 namespace tarn::setup {
 
+// A block of 115 short lines per language: kilobytes per language.
+inline constexpr qint64 kLanguageFileSizeLimit = 16 * 1024 * 1024;
+
 class MessageTable;
 
 // Loads blocks in order until the block whose header names userLanguage (case

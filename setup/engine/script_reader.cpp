@@ -1,9 +1,8 @@
 #include "setup/engine/script_reader.h"
 
 #include "setup/engine/ansi_code_page.h"
+#include "configurator/link/common/whole_file.h"
 #include "setup/engine/script_error.h"
-
-#include <QFile>
 
 namespace tarn::setup {
 
@@ -104,10 +103,11 @@ ScriptLists ParseInstallScript(const QByteArray& bytes)
 
 ScriptLists ReadInstallScript(const QString& nativePath)
 {
-    QFile file(nativePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ScriptError(QStringLiteral("Cannot read the install script ") + nativePath + QStringLiteral(": ") + file.errorString());
-    return ParseInstallScript(file.readAll());
+    QString error;
+    const std::optional<QByteArray> bytes = tarn::link::ReadWholeFile(nativePath, kInstallScriptSizeLimit, &error);
+    if (!bytes)
+        throw ScriptError(QStringLiteral("Cannot read the install script ") + nativePath + QStringLiteral(": ") + error);
+    return ParseInstallScript(*bytes);
 }
 
 } // namespace tarn::setup

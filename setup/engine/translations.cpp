@@ -1,19 +1,19 @@
 #include "setup/engine/translations.h"
 
+#include "configurator/link/common/whole_file.h"
 #include "setup/engine/script_variables.h"
 #include "setup/engine/text_lines.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace tarn::setup {
 
 QStringList ReadAnsiLines(const QString& nativePath)
 {
-    QFile file(nativePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = tarn::link::ReadWholeFile(nativePath, kAnsiTextFileSizeLimit);
+    if (!bytes)
         return {};
-    return SplitTextLines(file.readAll(), TextEncoding::Ansi);
+    return SplitTextLines(*bytes, TextEncoding::Ansi);
 }
 
 void Translations::load(const QString& nativeSupportFolder, const QString& title, const QString& language)

@@ -19,6 +19,10 @@ struct Translations {
 };
 
 // Reads a text file as ANSI lines (CR LF or LF); empty when it cannot be read.
+// Text files the setup program reads line by line (translations, message keys,
+// command records, INI-style lists) are never larger than this.
+inline constexpr qint64 kAnsiTextFileSizeLimit = 16 * 1024 * 1024;
+
 QStringList ReadAnsiLines(const QString& nativePath);
 
 // The translation of text for the current language; the text itself when the mode,

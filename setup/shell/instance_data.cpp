@@ -1,14 +1,13 @@
 #include "setup/shell/instance_data.h"
 
+#include "configurator/link/common/whole_file.h"
 #include "setup/engine/text_lines.h"
 
 #include "setup/engine/engine_context.h"
 #include "setup/engine/script_error.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tarn::setup {
 
@@ -62,19 +61,20 @@ QString modeOf(const InstanceData& data)
 void writeWhole(const QString& nativeFile, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(nativeFile).absolutePath());
-    QSaveFile out(nativeFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    QString error;
+    if (!tarn::link::WriteWholeFile(nativeFile, bytes, &error))
         throw ScriptError(QStringLiteral("Unable to write the instance data file ") + nativeFile + QStringLiteral(": ")
-                          + out.errorString());
+                          + error);
 }
 
 std::optional<InstanceData> readFile(const QString& nativeFile)
 {
-    QFile in(nativeFile);
-    if (!in.open(QIODevice::ReadOnly))
+    QString error;
+    const std::optional<QByteArray> bytes = tarn::link::ReadWholeFile(nativeFile, kInstanceDataSizeLimit, &error);
+    if (!bytes)
         throw ScriptError(QStringLiteral("Unable to read the instance data file ") + nativeFile + QStringLiteral(": ")
-                          + in.errorString());
-    auto data = ParseInstanceData(in.readAll());
+                          + error);
+    auto data = ParseInstanceData(*bytes);
     if (!data)
         throw ScriptError(QStringLiteral("The instance data file ") + nativeFile + QStringLiteral(" is damaged"));
     return data;

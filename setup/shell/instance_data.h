@@ -18,6 +18,8 @@ namespace tarn::setup {
 struct EngineContext;
 
 inline const QString kMode64Name = QStringLiteral("QOPF64WOW");
+// Component lists and persisted variables of one product: kilobytes, seldom more.
+inline constexpr qint64 kInstanceDataSizeLimit = 4 * 1024 * 1024;
 
 struct InstanceData {
     QStringList componentNames;

@@ -15,6 +15,7 @@
 #include "setup/system/system_commands.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
+#include "setup/shell/support_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +28,6 @@
 #include <cstdio>
 
 #include <sched.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,7 +147,19 @@ void SetupProgram::computeFolders()
     m_tempNative = tarn::paths::specialFolder(tarn::paths::SpecialFolder::Temp);
     QDir().mkpath(m_tempNative);
     keepPrivate(m_tempNative);
-    r.TempFolder = windowsFolder(m_tempNative);
+    // A temporary folder that another user owns or may write to could have the support
+    // folder swapped under the setup's feet: a private one of the user's own serves
+    // instead, for the script's temporary files too.
+    m_supportBase = m_tempNative;
+    if (!IsPrivateTemporaryFolder(m_tempNative)) {
+        const QString fallback = PrivateFallbackFolder();
+        if (!fallback.isEmpty()) {
+            m_supportBase = fallback;
+            m_baseNote = QStringLiteral("The temporary folder ") + m_tempNative
+                + QStringLiteral(" is not private to this user; the setup works in ") + fallback;
+        }
+    }
+    r.TempFolder = windowsFolder(m_supportBase);
     r.ResourceArchive = r.SetupFolder + r.SetupBaseName + QStringLiteral(".res");
 }
 
@@ -189,12 +201,14 @@ void SetupProgram::hideForms()
 
 void SetupProgram::makeSupportFolder()
 {
+    if (!m_baseNote.isEmpty())
+        trace(3, QStringLiteral("<PrivateTemp>") + m_baseNote + QStringLiteral("</PrivateTemp>"));
     // A fresh name nobody else can claim or look into, instead of the first free
     // number, which another user could take first.
-    QByteArray pattern = QFile::encodeName(withSlash(m_tempNative) + QStringLiteral("vaqXXXXXX"));
-    if (!::mkdtemp(pattern.data()))
-        throw StartupFailure(QStringLiteral("Unable to create a support folder in ") + m_tempNative);
-    m_supportNative = withSlash(QFile::decodeName(pattern));
+    QString error;
+    if (!m_support.create(m_supportBase, &error))
+        throw StartupFailure(error);
+    m_supportNative = m_support.path();
     m_ctx.run.SupportFolder = windowsFolder(m_supportNative);
 }
 
@@ -257,7 +271,7 @@ int SetupProgram::prepareAndRun()
         return kExitNoResourceArchive;
     }
     QString archiveError;
-    if (!tarn::archive::ExtractArchiveFiles(archive, QString(), m_supportNative, true, true, archiveError)) {
+    if (!tarn::archive::ExtractArchiveFiles(archive, QString(), m_support.handlePath(), true, true, archiveError)) {
         showError(m_ctx.messages.text(3));
         return kExitResourceExtractionFailed;
     }
@@ -275,11 +289,10 @@ int SetupProgram::prepareAndRun()
     trace(2, QStringLiteral("</ExtractResource>"));
     trace(2, QStringLiteral("<ResourcePath>"));
     for (const QString& name : databases) {
-        const QString target = m_supportNative + name;
-        QFile::remove(target);
-        if (!QFile::copy(m_setupNative + name, target))
-            throw StartupFailure(QStringLiteral("Unable to copy ") + name + QStringLiteral(" into the support folder"));
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        QString error;
+        if (!m_support.copyIn(m_setupNative + name, name, &error))
+            throw StartupFailure(QStringLiteral("Unable to copy ") + name + QStringLiteral(" into the support folder: ")
+                                 + error);
     }
     trace(2, QStringLiteral("</ResourcePath>"));
 
@@ -316,8 +329,8 @@ int SetupProgram::prepareAndRun()
 void SetupProgram::cleanUp()
 {
     trace(1, QStringLiteral("<CachedSupportDir>"));
-    if (!m_supportNative.isEmpty() && QFileInfo(m_supportNative).isDir())
-        QDir(m_supportNative).removeRecursively();
+    // Through the folder's handle: a link put in place of its path leads nowhere.
+    m_support.removeAll();
     trace(1, QStringLiteral("</CachedSupportDir>"));
     trace(0, QStringLiteral("</Kestrel>"));
 }

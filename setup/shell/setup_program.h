@@ -7,6 +7,7 @@
 #include "setup/shell/dialog_manager.h"
 #include "setup/shell/shell_services.h"
 #include "setup/shell/startup_forms.h"
+#include "setup/shell/support_folder.h"
 
 #include <QStringList>
 
@@ -64,6 +65,9 @@ private:
     bool m_noForms = false;
     QString m_setupNative; // folder of the setup program, with a trailing slash
     QString m_tempNative;
+    QString m_supportBase; // where the support folder is made: the temporary folder when private
+    QString m_baseNote;    // for the trace log, when it is not
+    SupportFolder m_support;
     QString m_supportNative;
 };
 

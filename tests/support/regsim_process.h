@@ -91,6 +91,8 @@ public:
     // itself with status 0 (now or earlier); otherwise errorText holds what it wrote to
     // its error output. Safe to call twice.
     bool stop();
+    // The simulator's process id, for tests that end it the hard way.
+    qint64 processId() const { return process_.processId(); }
 
 private:
     bool launch();

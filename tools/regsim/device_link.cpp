@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarn::regsim {
@@ -17,63 +21,176 @@ bool isPseudoTerminalPath(const QString& path)
     return path.startsWith(QLatin1String("/dev/pts/"));
 }
 
+struct LinkRecord {
+    QString target;
+    quint64 inode = 0;
+};
+
+std::optional<quint64> linkInode(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return std::nullopt;
+    return static_cast<quint64>(status.st_ino);
+}
+
+std::optional<LinkRecord> readRecord(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    if (lines.size() < 2)
+        return std::nullopt;
+    bool ok = false;
+    LinkRecord record {QFile::decodeName(lines.at(0)), lines.at(1).toULongLong(&ok)};
+    if (!ok)
+        return std::nullopt;
+    return record;
+}
+
+bool writeRecord(const QString& path, const LinkRecord& record)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QFile::encodeName(record.target) + '\n') > 0
+        && file.write(QByteArray::number(record.inode) + '\n') > 0 && file.flush() && file.commit();
+}
+
+// Whether the link is the very one a simulator made: its record names the link's
+// target and inode, so a link a user put in its place, even to the same
+// pseudo-terminal, is not taken for it.
+bool isSimulatorLink(const PortFiles& files)
+{
+    const std::optional<LinkRecord> record = readRecord(files.record);
+    const std::optional<quint64> inode = linkInode(files.link);
+    return record && inode && *inode == record->inode && isPseudoTerminalPath(record->target)
+        && QFile::symLinkTarget(files.link) == record->target;
+}
+
+// What the crash handler needs, prepared while nothing is wrong: it may call nothing
+// but async-signal-safe functions.
+char crashLinkPath[4096];
+ino_t crashLinkInode = 0;
+
+extern "C" void removeLinkAndDie(int signalNumber)
+{
+    struct stat status {};
+    if (crashLinkPath[0] != '\0' && ::lstat(crashLinkPath, &status) == 0 && S_ISLNK(status.st_mode)
+        && status.st_ino == crashLinkInode)
+        ::unlink(crashLinkPath);
+    // The handler was reset to the default by SA_RESETHAND: raising again ends the
+    // process as the signal would have.
+    ::raise(signalNumber);
+}
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+void removeLinkOnCrash(const QString& link, quint64 inode)
+{
+    const QByteArray path = QFile::encodeName(link);
+    if (path.size() >= qsizetype(sizeof crashLinkPath))
+        return;
+    std::memcpy(crashLinkPath, path.constData(), size_t(path.size()) + 1);
+    crashLinkInode = static_cast<ino_t>(inode);
+    struct sigaction action {};
+    action.sa_handler = removeLinkAndDie;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (const int signalNumber : kCrashSignals)
+        ::sigaction(signalNumber, &action, nullptr);
+}
+
+void forgetLinkOnCrash()
+{
+    crashLinkPath[0] = '\0';
+}
+
 } // namespace
+
+PortFiles portFilesOf(const QString& root, int port)
+{
+    const QString n = QString::number(port);
+    return {root + QStringLiteral("/dosdevices/com") + n, root + QStringLiteral("/regsim/com") + n + QStringLiteral(".lock"),
+            root + QStringLiteral("/regsim/com") + n + QStringLiteral(".link")};
+}
+
+bool removeLeftoverLink(const PortFiles& files)
+{
+    if (!QFileInfo::exists(files.record))
+        return false;
+    QLockFile lock(files.lock);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return false; // a live simulator serves the port
+    if (!isSimulatorLink(files))
+        return false;
+    const bool removed = QFile::remove(files.link);
+    QFile::remove(files.record);
+    return removed;
+}
 
 DeviceLink::~DeviceLink()
 {
     remove();
 }
 
-bool DeviceLink::create(const QString& linkPath, const QString& target, const QString& lockPath, QString* error)
+bool DeviceLink::create(const PortFiles& files, const QString& target, QString* error)
 {
-    QDir().mkpath(QFileInfo(linkPath).absolutePath());
-    QDir().mkpath(QFileInfo(lockPath).absolutePath());
-    auto lock = std::make_unique<QLockFile>(lockPath);
+    QDir().mkpath(QFileInfo(files.link).absolutePath());
+    QDir().mkpath(QFileInfo(files.lock).absolutePath());
+    auto lock = std::make_unique<QLockFile>(files.lock);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
         qint64 pid = 0;
         QString host;
         QString app;
         lock->getLockInfo(&pid, &host, &app);
-        *error = QStringLiteral("%1 is already served by process %2").arg(linkPath).arg(pid);
+        *error = QStringLiteral("%1 is already served by process %2").arg(files.link).arg(pid);
         return false;
     }
-    const QFileInfo existing(linkPath);
+    const QFileInfo existing(files.link);
     if (existing.isSymLink()) {
-        const QString old = existing.symLinkTarget();
-        if (!isPseudoTerminalPath(old)) {
-            *error = QStringLiteral("%1 is mapped to %2; choose another port").arg(linkPath, old);
+        if (!isSimulatorLink(files)) {
+            *error = QStringLiteral("%1 is mapped to %2; choose another port").arg(files.link, existing.symLinkTarget());
             return false;
         }
     } else if (existing.exists()) {
-        *error = QStringLiteral("%1 exists and is not a link; choose another port").arg(linkPath);
+        *error = QStringLiteral("%1 exists and is not a link; choose another port").arg(files.link);
         return false;
     }
     // Link under a temporary name, then rename over the old one: the port never
-    // vanishes or points at a half-made link.
-    const QString temporary = linkPath + QStringLiteral(".new");
+    // vanishes or points at a half-made link. The rename keeps the inode the record
+    // names.
+    const QString temporary = files.link + QStringLiteral(".new");
     QFile::remove(temporary);
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(temporary).constData()) != 0 ||
-        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(linkPath).constData()) != 0) {
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    std::optional<quint64> inode;
+    if (::symlink(QFile::encodeName(target).constData(), temporaryName.constData()) == 0)
+        inode = linkInode(temporary);
+    if (!inode || !writeRecord(files.record, {target, *inode})
+        || ::rename(temporaryName.constData(), QFile::encodeName(files.link).constData()) != 0) {
         *error = QStringLiteral("cannot link %1 to %2: %3")
-                     .arg(linkPath, target, QString::fromLocal8Bit(std::strerror(errno)));
+                     .arg(files.link, target, QString::fromLocal8Bit(std::strerror(errno)));
         QFile::remove(temporary);
         return false;
     }
-    linkPath_ = linkPath;
-    target_ = target;
+    files_ = files;
+    linked_ = true;
     lock_ = std::move(lock);
+    removeLinkOnCrash(files.link, *inode);
     return true;
 }
 
 void DeviceLink::remove()
 {
-    if (linkPath_.isEmpty())
+    if (!linked_)
         return;
-    const QFileInfo info(linkPath_);
-    if (info.isSymLink() && info.symLinkTarget() == target_)
-        QFile::remove(linkPath_);
-    linkPath_.clear();
+    forgetLinkOnCrash();
+    if (isSimulatorLink(files_)) {
+        QFile::remove(files_.link);
+        QFile::remove(files_.record);
+    }
+    linked_ = false;
     lock_.reset();
 }
 

@@ -1,7 +1,11 @@
 // Registers the simulator as port COMn of the machine: <root>/dosdevices/comN, a
 // symbolic link to the pseudo-terminal, held under a lock so that two simulators never
-// claim one port. A link that a simulator left behind is replaced; a port that the user
-// mapped to a real device is left alone.
+// claim one port. A record beside the lock names the link the simulator made (its
+// target and the link's own inode), so that a link left behind by a simulator that was
+// killed can be told from one a user made: the first is replaced or removed, the second
+// (a USB adapter, or the pseudo-terminal of a serial-over-network tool) is never
+// touched. The link goes at every end of the simulator that can be caught, a crash
+// included.
 #pragma once
 
 #include <QLockFile>
@@ -11,6 +15,19 @@
 
 namespace tarn::regsim {
 
+// The files of port n in a machine root.
+struct PortFiles {
+    QString link;   // <root>/dosdevices/comN
+    QString lock;   // <root>/regsim/comN.lock, held while a simulator serves the port
+    QString record; // <root>/regsim/comN.link, what the last simulator linked
+};
+PortFiles portFilesOf(const QString& root, int port);
+
+// Removes the port's link when a simulator made it and no live simulator holds the
+// port: a pseudo-terminal number the kernel hands out again must not stay reachable as
+// COMn. Any other link stays. True when a link was removed.
+bool removeLeftoverLink(const PortFiles& files);
+
 class DeviceLink {
 public:
     DeviceLink() = default;
@@ -18,14 +35,14 @@ public:
     DeviceLink(const DeviceLink&) = delete;
     DeviceLink& operator=(const DeviceLink&) = delete;
 
-    // lockPath guards the port; linkPath becomes a link to target.
-    bool create(const QString& linkPath, const QString& target, const QString& lockPath, QString* error);
-    // Removes the link when it still points at our target.
+    // The port's link becomes a link to target, replacing one a simulator left behind.
+    bool create(const PortFiles& files, const QString& target, QString* error);
+    // Removes the link when it is still the one this simulator made.
     void remove();
 
 private:
-    QString linkPath_;
-    QString target_;
+    PortFiles files_;
+    bool linked_ = false;
     std::unique_ptr<QLockFile> lock_;
 };
 

@@ -1,5 +1,6 @@
 // regsim: the regulator simulator. Plays the regulator on a pseudo-terminal registered
-// as COMn of the machine root until it is told to quit or gets SIGINT or SIGTERM.
+// as COMn of the machine root until it is told to quit or gets SIGINT, SIGTERM, SIGHUP
+// or SIGQUIT.
 #include "tools/regsim/quit_on_signal.h"
 #include "tools/regsim/simulator.h"
 

@@ -12,6 +12,10 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// Every signal that asks a process to end and can be caught: the simulator then ends
+// as after "quit", removing its port link. (SIGHUP: the terminal it ran in closed.)
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 extern "C" void forwardSignal(int signalNumber)
 {
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
@@ -25,8 +29,8 @@ QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent) {}
 
 QuitOnSignal::~QuitOnSignal()
 {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    for (const int signalNumber : kQuitSignals)
+        ::signal(signalNumber, SIG_DFL);
 }
 
 bool QuitOnSignal::install(QString* error)
@@ -45,9 +49,11 @@ bool QuitOnSignal::install(QString* error)
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) {
-        *error = QStringLiteral("cannot install the signal handlers");
-        return false;
+    for (const int signalNumber : kQuitSignals) {
+        if (::sigaction(signalNumber, &action, nullptr) != 0) {
+            *error = QStringLiteral("cannot install the signal handlers");
+            return false;
+        }
     }
     return true;
 }

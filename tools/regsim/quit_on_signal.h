@@ -1,4 +1,4 @@
-// Ends the event loop on SIGINT and SIGTERM, so that the simulator removes its port link
+// Ends the event loop on SIGINT, SIGTERM, SIGHUP and SIGQUIT, so that the simulator removes its port link
 // and control socket on the way out. The signal handler only writes to a pipe; the loop
 // reads it like any other event.
 #pragma once

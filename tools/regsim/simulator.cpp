@@ -68,7 +68,7 @@ QString Simulator::stateDir() const
 
 QString Simulator::linkPath() const
 {
-    return root_ + QStringLiteral("/dosdevices/com%1").arg(options_.port);
+    return portFilesOf(root_, options_.port).link;
 }
 
 QString Simulator::controlPath() const
@@ -91,8 +91,7 @@ bool Simulator::start(QString* error)
     }
     if (!port_.open(baud_, error))
         return false;
-    if (!link_.create(linkPath(), port_.slavePath(), stateDir() + QStringLiteral("/com%1.lock").arg(options_.port),
-                      error))
+    if (!link_.create(portFilesOf(root_, options_.port), port_.slavePath(), error))
         return false;
     if (!log_.open(wireLogPath(), error))
         return false;

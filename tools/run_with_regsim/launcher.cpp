@@ -1,10 +1,11 @@
 #include "tools/run_with_regsim/launcher.h"
 
+#include "configurator/link/common/whole_file.h"
 #include "configurator/link/connection/password_file.h"
+#include "tools/regsim/device_link.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QSaveFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
@@ -54,11 +55,10 @@ std::optional<QString> EnsureInstalledPasswordFile()
     if (QFileInfo::exists(path))
         return std::nullopt;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(tarn::link::EncodeInstalledLayout(tarn::link::StoredPasswordForm(InstalledPassword))) < 0 ||
-        !file.commit())
-        return QStringLiteral("cannot write the password file %1: %2").arg(path, file.errorString());
+    QString error;
+    if (!tarn::link::WriteWholeFile(
+            path, tarn::link::EncodeInstalledLayout(tarn::link::StoredPasswordForm(InstalledPassword)), &error))
+        return QStringLiteral("cannot write the password file %1: %2").arg(path, error);
     return QStringLiteral("no installation in this machine root: the logon password is the installed one, %1")
         .arg(InstalledPassword);
 }
@@ -75,6 +75,11 @@ int Run(const LaunchPlan& plan)
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TARN_ROOT"), plan.root);
+
+    // A COM1 link that a killed simulator left behind points at a pseudo-terminal
+    // number the kernel may have given to another program: it goes before anything
+    // starts. A link the user made stays.
+    tarn::regsim::removeLeftoverLink(tarn::regsim::portFilesOf(plan.root, 1));
 
     QProcess simulator;
     simulator.setProcessEnvironment(environment);

@@ -3,7 +3,40 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tarn::link {
+
+namespace {
+
+QString systemErrorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Closes the descriptor on every way out of the reader.
+class OpenDescriptor {
+public:
+    explicit OpenDescriptor(int fd) : fd_(fd) {}
+    ~OpenDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenDescriptor(const OpenDescriptor&) = delete;
+    OpenDescriptor& operator=(const OpenDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
@@ -13,9 +46,18 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
             *error = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // A small write only fills the file's buffer, and commit() renames the temporary
+    // file without looking at how its last flush went: on a full disk that would put
+    // an empty file in place of the old one. So the bytes are flushed and synced
+    // here, where a failure still keeps the old file.
+    std::optional<QString> failure;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        failure = file.errorString();
+    else if (::fsync(file.handle()) != 0 && errno != EINVAL) // EINVAL: this file system cannot sync
+        failure = systemErrorText(errno);
+    if (failure) {
         if (error)
-            *error = file.errorString();
+            *error = *failure;
         file.cancelWriting();
         return false;
     }
@@ -27,20 +69,57 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
     return true;
 }
 
-std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error)
+QString NotARegularFileText()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    return QStringLiteral("it is not a regular file");
+}
+
+QString FileTooLargeText(qint64 sizeLimit)
+{
+    return QStringLiteral("it is larger than %1 bytes, more than such a file can hold").arg(sizeLimit);
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 sizeLimit, QString* error)
+{
+    const auto fail = [error](const QString& text) -> std::optional<QByteArray> {
         if (error)
-            *error = file.errorString();
+            *error = text;
         return std::nullopt;
+    };
+    // Opening without waiting: a pipe must not hold the reader until a writer comes.
+    const OpenDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fail(systemErrorText(errno));
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        return fail(systemErrorText(errno));
+    if (!S_ISREG(status.st_mode))
+        return fail(NotARegularFileText());
+    if (status.st_size > sizeLimit)
+        return fail(FileTooLargeText(sizeLimit));
+
+    // The file may grow while it is read: never more than one byte past the limit.
+    QByteArray bytes(static_cast<qsizetype>(status.st_size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > sizeLimit)
+                return fail(FileTooLargeText(sizeLimit));
+            bytes.resize(std::min<qsizetype>(std::max<qsizetype>(bytes.size() * 2, 4096), sizeLimit + 1));
+        }
+        const ssize_t got = ::read(fd.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(systemErrorText(errno));
+        }
+        if (got == 0)
+            break;
+        filled += got;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
+    if (filled > sizeLimit)
+        return fail(FileTooLargeText(sizeLimit));
+    bytes.truncate(filled);
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 // Files written whole or not at all: the new content goes to a temporary file beside
-// the target and replaces it only when every byte is on disk.
+// the target and replaces it only when every byte is on disk. Files read whole only
+// when they are plain files of a size their format can have.
 #pragma once
 
 #include <QByteArray>
@@ -13,7 +14,14 @@ namespace tarn::link {
 // then left as it was.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// The whole file, or nothing with `error` set.
-std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error = nullptr);
+// The whole file, or nothing with `error` set. A file that is not a regular file (a
+// device, a pipe, a folder) or holds more than `sizeLimit` bytes is refused before
+// anything is read, so no reader hangs on a pipe or fills memory from a huge file.
+// Each format names its own limit beside its reader.
+std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 sizeLimit, QString* error = nullptr);
+
+// The texts of the two refusals (the reason only; callers say which file).
+QString NotARegularFileText();
+QString FileTooLargeText(qint64 sizeLimit);
 
 } // namespace tarn::link

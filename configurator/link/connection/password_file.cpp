@@ -164,7 +164,7 @@ std::optional<StoredPassword> ParsePasswordFile(const QByteArray& bytes, QString
 {
     QString why;
     std::optional<StoredPassword> stored;
-    if (bytes.size() > 4096) {
+    if (bytes.size() > PasswordFileSizeLimit) {
         why = QStringLiteral("it is far too long");
     } else {
         const QList<QByteArray> lines = splitLines(bytes, &why);
@@ -228,16 +228,16 @@ QString PasswordFilePath()
 PasswordFileRead ReadPasswordFile(const QString& path)
 {
     PasswordFileRead read;
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        read.status = QFileInfo::exists(path) ? PasswordFileRead::Status::Damaged : PasswordFileRead::Status::Missing;
-        if (read.status == PasswordFileRead::Status::Damaged)
-            read.error = QStringLiteral("it cannot be read");
+    if (!QFileInfo::exists(path))
+        return read;
+    QString error;
+    const std::optional<QByteArray> bytes = ReadWholeFile(path, PasswordFileSizeLimit, &error);
+    if (!bytes) {
+        read.status = PasswordFileRead::Status::Damaged;
+        read.error = error;
         return read;
     }
-    const QByteArray bytes = file.read(4097);
-    QString error;
-    const std::optional<StoredPassword> stored = ParsePasswordFile(bytes, &error);
+    const std::optional<StoredPassword> stored = ParsePasswordFile(*bytes, &error);
     if (!stored) {
         read.status = PasswordFileRead::Status::Damaged;
         read.error = error;

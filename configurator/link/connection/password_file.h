@@ -24,6 +24,9 @@ struct StoredPassword {
     bool Matches(const QString& candidate) const;
 };
 
+// Either layout is a few hundred bytes.
+inline constexpr qint64 PasswordFileSizeLimit = 4096;
+
 // Reads the file's bytes; nothing, with a reason in `error`, for anything that is
 // neither layout.
 std::optional<StoredPassword> ParsePasswordFile(const QByteArray& bytes, QString* error = nullptr);

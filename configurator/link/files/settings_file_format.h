@@ -20,6 +20,9 @@ inline const QString SettingsFileTrailer =
 // The program's four version texts (major, minor, revision, fixed fourth part).
 using BuildVersion = std::array<QString, 4>;
 
+// A settings file holds one short line per setting: a few kilobytes.
+inline constexpr qint64 SettingsFileSizeLimit = 256 * 1024;
+
 // "1.06.04.03.02": the program's version and the layout number.
 QString SettingsFileVersionText(const BuildVersion& build);
 

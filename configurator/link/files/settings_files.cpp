@@ -135,7 +135,7 @@ void OpenSettingsFile(FilesContext& c)
         return;
 
     QString error;
-    if (const std::optional<QByteArray> bytes = ReadWholeFile(*path, &error)) {
+    if (const std::optional<QByteArray> bytes = ReadWholeFile(*path, SettingsFileSizeLimit, &error)) {
         ReadSettingsFile(c, *bytes);
     } else {
         c.files.SettingsFileLoaded = false;

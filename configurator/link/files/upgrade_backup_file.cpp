@@ -121,7 +121,7 @@ bool WriteUpgradeBackup(const QString& path, const UpgradeBackup& backup, QStrin
 
 std::optional<UpgradeBackup> LoadUpgradeBackup(const QString& path, QString* error)
 {
-    const std::optional<QByteArray> bytes = ReadWholeFile(path, error);
+    const std::optional<QByteArray> bytes = ReadWholeFile(path, UpgradeBackupSizeLimit, error);
     if (!bytes)
         return std::nullopt;
     return ParseUpgradeBackup(*bytes, error);

@@ -21,6 +21,9 @@ struct UpgradeBackup {
     SavedRecordMarks read;
 };
 
+// A backup holds a few hundred short records: a few kilobytes.
+inline constexpr qint64 UpgradeBackupSizeLimit = 256 * 1024;
+
 // <common application data>/Tallis/TarnQ750/UpgradeBackup.txt
 QString UpgradeBackupFilePath();
 

@@ -93,7 +93,7 @@ void PidFormController::Load()
     view_.SetControlEntries(PidControl::GenTimeConst, GenTimeConstEntries(state_.DecimalSeparator));
 
     busy.release();
-    if (read.status == PidListRead::Status::Unreadable)
+    if (read.status == PidListRead::Status::Unreadable || read.status == PidListRead::Status::Damaged)
         tarn::ui::MessageBox(PidListReadError, PidProgramTitle, Icon::None);
 }
 

@@ -5,7 +5,6 @@
 #include "configurator/screens/pid/pid_record.h"
 #include "platform/paths/paths.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace tarn::screens::pid {
@@ -35,6 +34,48 @@ QString PidListReadPath()
     return InCommonData(QStringLiteral("\\pidlist.dat"));
 }
 
+namespace {
+
+bool isPidRecordLine(const char* line, qsizetype length)
+{
+    if (length > PidRecordMaxLength)
+        return false;
+    qsizetype at = 0;
+    while (at < length && line[at] == ' ')
+        ++at;
+    const qsizetype digits = at;
+    while (at < length && line[at] >= '0' && line[at] <= '9')
+        ++at;
+    if (at == digits || length - at < 3 || (line[at] != '.' && line[at] != ',') || line[at + 1] != ' '
+        || line[at + 2] != ' ')
+        return false;
+    for (qsizetype i = at + 3; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsPidListContent(const QByteArray& bytes)
+{
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        qsizetype stop = end;
+        if (stop > start && bytes.at(stop - 1) == '\r')
+            --stop;
+        if (stop > start && !isPidRecordLine(bytes.constData() + start, stop - start))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 QStringList ParsePidList(const QByteArray& bytes, QChar decimalSeparator)
 {
     QStringList records;
@@ -61,17 +102,16 @@ PidListRead ReadPidListFile(const QString& path, QChar decimalSeparator)
     PidListRead read;
     if (path.isEmpty() || !tarn::link::FileExists(path))
         return read;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = tarn::link::ReadWholeFile(path, PidListSizeLimit);
+    if (!bytes) {
         read.status = PidListRead::Status::Unreadable;
         return read;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        read.status = PidListRead::Status::Unreadable;
+    if (!IsPidListContent(*bytes)) {
+        read.status = PidListRead::Status::Damaged;
         return read;
     }
-    read.records = ParsePidList(bytes, decimalSeparator);
+    read.records = ParsePidList(*bytes, decimalSeparator);
     read.status = PidListRead::Status::Read;
     return read;
 }

@@ -16,14 +16,27 @@ QString PidListWritePath();
 QString PidListReadPath();
 QString PidListFolder();
 
+// A list of thousands of records of about a hundred characters each stays far below.
+inline constexpr qint64 PidListSizeLimit = 1024 * 1024;
+// "Add to PID List" cuts a record to 105 characters; older lists may hold a little more.
+inline constexpr qsizetype PidRecordMaxLength = 255;
+
 struct PidListRead {
-    enum class Status { Read, Missing, Unreadable };
+    // Unreadable: the file cannot be read, is no regular file or is too large;
+    // Damaged: a line of it is no PID record. Neither changes the file.
+    enum class Status { Read, Missing, Unreadable, Damaged };
     Status status = Status::Missing;
     QStringList records;   // adapted to the current decimal separator, empty lines left out
 };
 
 // The records of the file's bytes (the system's 8-bit code page).
 QStringList ParsePidList(const QByteArray& bytes, QChar decimalSeparator);
+
+// Whether every line that is not empty is a PID record as "Add to PID List" builds it:
+// blanks, the record number, its point (or the comma a locale put in its place) and
+// two blanks, then printable characters of the 8-bit code page, no longer than a
+// record can be.
+bool IsPidListContent(const QByteArray& bytes);
 
 PidListRead ReadPidListFile(const QString& path, QChar decimalSeparator);
 

@@ -59,15 +59,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: registry_peer write-samples|check-samples|count DB [KEY|N]\n";
+        QTextStream(stderr) << "usage: registry_peer write-samples|check-samples|count|open DB [KEY|N]\n";
         return 2;
     }
+    const QString command = args[1];
     Registry registry(args[2]);
     if (!registry.isOpen()) {
         QTextStream(stderr) << registry.lastError() << '\n';
         return 3;
     }
-    const QString command = args[1];
     const QString argument = args.value(3);
     if (command == "write-samples")
         return writeSamples(registry, argument);
@@ -75,5 +75,7 @@ int main(int argc, char** argv)
         return checkSamples(registry, argument);
     if (command == "count")
         return count(registry, argument.toInt());
+    if (command == "open") // opening was all
+        return 0;
     return 2;
 }

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <array>
+
 #include <sqlite3.h>
 
 using namespace tarn::registry;
@@ -116,6 +118,34 @@ TEST_F(RegistryProcesses, AWriterWaitsForAnotherProcessesTransaction)
     sqlite3_close(holder);
     waitForSuccess(peer);
     EXPECT_EQ(registry->value(Root::CurrentUser, "Software\\Shared", "Count"), Value::fromDWord(1));
+}
+
+TEST_F(RegistryProcesses, ProgramsOpeningOneNewDatabaseTogetherAllFindTheRegistry)
+{
+    // Four programs start at once on a machine root that has no registry yet: each must
+    // wait for whichever creates the tables, never take the half-made file for a
+    // database of another kind. The race is narrow (one round in ten or so lost it), so
+    // it runs many times; the programs' own start-up spreads their openings over the
+    // moment another one creates the tables.
+    constexpr int rounds = 40;
+    constexpr int programs = 4;
+    for (int round = 0; round < rounds; ++round) {
+        const QString fresh = QDir(temp.path()).filePath(QStringLiteral("fresh%1.db").arg(round));
+        std::array<QProcess, programs> peers;
+        for (QProcess& peer : peers) {
+            peer.setProgram(QCoreApplication::applicationDirPath() + "/tarn_registry_peer");
+            peer.setArguments({"open", fresh});
+            peer.start();
+        }
+        for (QProcess& peer : peers) {
+            waitForSuccess(peer);
+            if (HasFailure())
+                FAIL() << "round " << round;
+        }
+        tarn::registry::Registry check(fresh);
+        ASSERT_TRUE(check.isOpen()) << check.lastError().toStdString();
+        EXPECT_TRUE(check.createKey(Root::LocalMachine, QStringLiteral("Software\\Tarn"))) << "round " << round;
+    }
 }
 
 } // namespace

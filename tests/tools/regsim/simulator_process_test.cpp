@@ -2,6 +2,7 @@
 // and the firmware loader drive a regulator.
 #include "tests/support/regsim_process.h"
 #include "tests/tools/regsim/line_client.h"
+#include "tools/regsim/device_link.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,12 @@
 #include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using tarn::test::LineClient;
 using tarn::test::RegSim;
@@ -274,17 +281,95 @@ TEST_F(SimulatorProcess, LeavesAPortMappedToAnotherDeviceAlone)
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), "/dev/null");
 }
 
-TEST_F(SimulatorProcess, ReplacesALinkLeftBehindByASimulatorThatDied)
+// Ends the simulator with the signal and waits until it is gone.
+void endWith(RegSim& sim, int signalNumber)
+{
+    ASSERT_EQ(::kill(static_cast<pid_t>(sim.processId()), signalNumber), 0);
+    sim.stop();
+}
+
+TEST_F(SimulatorProcess, ReplacesALinkLeftBehindByASimulatorThatWasKilled)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    ASSERT_TRUE(QDir().mkpath(root.path() + "/dosdevices"));
     const QString link = root.path() + "/dosdevices/com6";
-    ASSERT_TRUE(QFile::link("/dev/pts/99999", link));
+    QString killedTerminal;
+    {
+        RegSim killed(onPort(6, root.path()));
+        ASSERT_TRUE(killed.isRunning()) << killed.errorText().toStdString();
+        killedTerminal = QFileInfo(link).symLinkTarget();
+        endWith(killed, SIGKILL);
+    }
+    ASSERT_EQ(QFileInfo(link).symLinkTarget(), killedTerminal) << "nothing can remove it at SIGKILL";
+    // The kernel may hand the same number to the new simulator: what counts is that
+    // the port reaches it.
     start(onPort(6, root.path()));
-    EXPECT_NE(QFileInfo(link).symLinkTarget(), "/dev/pts/99999");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
     connect();
     EXPECT_EQ(ask(""), kPrompt);
+}
+
+TEST_F(SimulatorProcess, RemovesItsLinkAtEveryEndItCanCatch)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString link = root.path() + "/dosdevices/com7";
+    // The crash asked for below leaves no core file behind.
+    const struct rlimit noCore {0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    // SIGABRT stands for the crashes: the sanitizers of the test build take SIGSEGV
+    // and its kin for themselves.
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT}) {
+        RegSim sim(onPort(7, root.path()));
+        ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
+        ASSERT_TRUE(QFileInfo(link).isSymLink());
+        endWith(sim, signalNumber);
+        EXPECT_FALSE(QFileInfo(link).isSymLink()) << "signal " << signalNumber;
+    }
+}
+
+TEST_F(SimulatorProcess, NeverTakesOrRemovesAPseudoTerminalLinkAUserMade)
+{
+    // A serial-over-network tool's pseudo-terminal, linked as COM8 by the user: even a
+    // leftover of a killed simulator replaced by such a link stays as the user made it.
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const QString userTarget = QString::fromLocal8Bit(::ptsname(terminal));
+
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString link = root.path() + "/dosdevices/com8";
+    {
+        RegSim killed(onPort(8, root.path()));
+        ASSERT_TRUE(killed.isRunning()) << killed.errorText().toStdString();
+        endWith(killed, SIGKILL);
+    }
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(userTarget, link));
+
+    const tarn::regsim::PortFiles files = tarn::regsim::portFilesOf(root.path(), 8);
+    EXPECT_FALSE(tarn::regsim::removeLeftoverLink(files)) << "the launcher's clean-up";
+    RegSim sim(onPort(8, root.path()));
+    EXPECT_FALSE(sim.isRunning());
+    EXPECT_TRUE(sim.errorText().contains(userTarget)) << sim.errorText().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), userTarget);
+    ::close(terminal);
+}
+
+TEST_F(SimulatorProcess, TheLaunchersCleanUpRemovesOnlyALeftoverNoSimulatorHolds)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const tarn::regsim::PortFiles files = tarn::regsim::portFilesOf(root.path(), 9);
+    RegSim sim(onPort(9, root.path()));
+    ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
+    EXPECT_FALSE(tarn::regsim::removeLeftoverLink(files)) << "a live simulator holds it";
+    EXPECT_TRUE(QFileInfo(files.link).isSymLink());
+    endWith(sim, SIGKILL);
+    EXPECT_TRUE(tarn::regsim::removeLeftoverLink(files));
+    EXPECT_FALSE(QFileInfo(files.link).isSymLink());
 }
 
 TEST(SimulatorCommandLine, BadOptionsEndWithAUsageMessage)

@@ -6,13 +6,17 @@
 #include "configurator/link/link_state.h"
 #include "platform/ui/scripted_answerer.h"
 #include "tests/configurator/link/files/support/settings_compare.h"
+#include "configurator/link/common/whole_file.h"
 #include "tests/configurator/link/files/support/upgrade_fixture.h"
+#include "tests/support/small_filesystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tarn::link;
 using tarn::link::test::DistinctSettings;
@@ -236,6 +240,66 @@ TEST_F(SettingsFiles, AFailedWriteIsReported)
         EXPECT_FALSE(SaveSettingsFile(files()));
     }
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(SettingsFiles, ASaveOnAFullDiskKeepsTheOldFileAndIsReported)
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = disk.filePath(QStringLiteral("site.tarn"));
+    const QByteArray old = FormatSettingsFile(DistinctSettings(), parts->mainWindow.buildInfo);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(old), old.size());
+    }
+    ASSERT_TRUE(disk.fill());
+    parts->mainWindow.saveDialogAnswer = path;
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(file_text::SaveQuestion, file_text::ProgramTitle, Answer::Yes);
+        boxes.expect(file_text::SaveFailed.arg(path, QString::fromLocal8Bit(strerror(ENOSPC))),
+                     file_text::ProgramTitle);
+        EXPECT_FALSE(SaveSettingsFile(files()));
+    }
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), old);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "site.tarn"}))
+        << "no temporary file is left behind";
+}
+
+TEST_F(SettingsFiles, WhatIsNoSettingsFileIsRefusedBeforeItIsRead)
+{
+    // A pipe would hang the reader, a device or a huge file would fill its memory.
+    const QString pipe = root.filePath(QStringLiteral("pipe.tarn"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString huge = root.filePath(QStringLiteral("huge.tarn"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(3) << 30)); // sparse: takes no room on the disk
+    }
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {QStringLiteral("/dev/zero"), NotARegularFileText()},
+        {pipe, NotARegularFileText()},
+        {huge, FileTooLargeText(SettingsFileSizeLimit)},
+    };
+    const UnitSettings before = model();
+    for (const auto& c : cases) {
+        {
+            ScriptedAnswerer boxes;
+            boxes.expect(file_text::UnreadableFile.arg(QDir::toNativeSeparators(c.path), c.reason),
+                         file_text::ProgramTitle);
+            openFile(c.path);
+        }
+        EXPECT_FALSE(parts->files.SettingsFileLoaded) << c.path.toStdString();
+        EXPECT_EQ(ItemsOf(model()), ItemsOf(before)) << c.path.toStdString();
+    }
 }
 
 } // namespace

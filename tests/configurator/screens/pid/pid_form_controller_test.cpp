@@ -119,6 +119,19 @@ TEST_F(PidWindow, LoadReportsAnUnreadableFile)
     EXPECT_EQ(view_.pidList, QStringList{PidListHeading});
 }
 
+TEST_F(PidWindow, LoadReportsADamagedFileAndLeavesIt)
+{
+    const QByteArray damaged("  1.  a\r\n\x89PNG\r\n\x1a\n\0\0", 19);
+    WriteFile(damaged);
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(PidListReadError, PidProgramTitle);
+        controller_.Load();
+    }
+    EXPECT_EQ(view_.pidList, QStringList{PidListHeading});
+    EXPECT_EQ(FileBytes(), damaged);
+}
+
 TEST_F(PidWindow, TdoEditBuildsTheTexcListAndCalculates)
 {
     controller_.Load();
@@ -379,7 +392,7 @@ TEST_F(PidWindow, UpdateRoundTripAddGetRemove)
 
 TEST_F(PidWindow, UpdateCancelKeepsTheWindowOpen)
 {
-    WriteFile("old\r\n");
+    WriteFile("  1.  old\r\n");
     controller_.Load();
     AddFirstRecord();
     ScriptedAnswerer boxes;
@@ -387,12 +400,12 @@ TEST_F(PidWindow, UpdateCancelKeepsTheWindowOpen)
     EXPECT_FALSE(controller_.UpdateSettingScreen());
     EXPECT_FALSE(view_.closed);
     EXPECT_EQ(screen_.sends, 0);
-    EXPECT_EQ(FileBytes(), QByteArray("old\r\n"));
+    EXPECT_EQ(FileBytes(), QByteArray("  1.  old\r\n"));
 }
 
 TEST_F(PidWindow, UpdateNoClosesWithoutWritingAndStillAsksToSend)
 {
-    WriteFile("old\r\n");
+    WriteFile("  1.  old\r\n");
     state_.UnitSettings.RegValues[10] = 700;   // not the user's own gains: nothing is sent
     controller_.Load();
     AddFirstRecord();
@@ -403,7 +416,7 @@ TEST_F(PidWindow, UpdateNoClosesWithoutWritingAndStillAsksToSend)
     EXPECT_TRUE(view_.closed);
     EXPECT_EQ(screen_.sends, 0);
     EXPECT_EQ(screen_.activeBox, -1);
-    EXPECT_EQ(FileBytes(), QByteArray("old\r\n"));
+    EXPECT_EQ(FileBytes(), QByteArray("  1.  old\r\n"));
 }
 
 TEST_F(PidWindow, UpdateRefusesGainsOutsideTheScreensRanges)

@@ -35,13 +35,13 @@ TEST_F(PidListFile, LivesInTheCommonDataFolderUnderOneName)
     EXPECT_TRUE(folder.endsWith(QStringLiteral("/Tallis/TarnQ750")));
     EXPECT_EQ(QFileInfo(PidListWritePath()).fileName(), QStringLiteral("PIDList.dat"));
 
-    ASSERT_TRUE(WritePidListFile(PidListWritePath(), {QStringLiteral("a")}));
+    ASSERT_TRUE(WritePidListFile(PidListWritePath(), {QStringLiteral("  1.  a")}));
     // Once the file exists, the reader's lower-case name reaches it, and the writer
     // keeps using it rather than making a second file.
     EXPECT_EQ(QFileInfo(PidListReadPath()).canonicalFilePath(), QFileInfo(PidListWritePath()).canonicalFilePath());
-    ASSERT_TRUE(WritePidListFile(PidListWritePath(), {QStringLiteral("b")}));
+    ASSERT_TRUE(WritePidListFile(PidListWritePath(), {QStringLiteral("  1.  b")}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("PIDList.dat")});
-    EXPECT_EQ(ReadPidListFile(PidListReadPath(), u'.').records, QStringList{QStringLiteral("b")});
+    EXPECT_EQ(ReadPidListFile(PidListReadPath(), u'.').records, QStringList{QStringLiteral("  1.  b")});
 }
 
 TEST_F(PidListFile, ReaderFindsAFileWrittenInLowerCase)
@@ -49,9 +49,9 @@ TEST_F(PidListFile, ReaderFindsAFileWrittenInLowerCase)
     ASSERT_TRUE(QDir().mkpath(PidListFolder()));
     QFile file(PidListFolder() + QStringLiteral("/pidlist.dat"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x\r\n");
+    file.write("  1.  x\r\n");
     file.close();
-    EXPECT_EQ(ReadPidListFile(PidListReadPath(), u'.').records, QStringList{QStringLiteral("x")});
+    EXPECT_EQ(ReadPidListFile(PidListReadPath(), u'.').records, QStringList{QStringLiteral("  1.  x")});
     EXPECT_EQ(QFileInfo(PidListWritePath()).fileName(), QStringLiteral("pidlist.dat"));
 }
 
@@ -94,6 +94,64 @@ TEST_F(PidListFile, FolderThatCannotBeMadeFailsTheWrite)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     EXPECT_FALSE(WritePidListFile(blocker + QStringLiteral("/sub/PIDList.dat"), {QStringLiteral("x")}));
+}
+
+TEST_F(PidListFile, ADamagedListIsRefusedWholeAndLeftAsItIs)
+{
+    ASSERT_TRUE(QDir().mkpath(PidListFolder()));
+    // Random bytes (a damaged disk, a wrong file copied over it) hold no record
+    // structure; each line of the table spoils one otherwise good list.
+    QByteArray random(512 * 1024, '\0');
+    quint32 seed = 12345;
+    for (char& byte : random) {
+        seed = seed * 1103515245u + 12345u;
+        byte = char(seed >> 24);
+    }
+    const QByteArray good = "  1.        188        167         59          1        {5.00:0.83}      G1\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"RandomBytes", random},
+        {"NoRecordNumber", good + "x.  text\r\n"},
+        {"NoPointAfterTheNumber", good + "  2   text\r\n"},
+        {"ControlCharacter", good + "  2.  te\x01xt\r\n"},
+        {"NulByte", good + QByteArray("  2.  te\0xt\r\n", 13)},
+        {"FarTooLong", good + "  2.  " + QByteArray(400, 'x') + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        QFile file(PidListWritePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        const PidListRead read = ReadPidListFile(PidListReadPath(), u'.');
+        EXPECT_EQ(read.status, PidListRead::Status::Damaged) << c.name;
+        EXPECT_TRUE(read.records.isEmpty()) << c.name;
+        EXPECT_EQ(Contents(PidListWritePath()), c.bytes) << c.name;
+    }
+}
+
+TEST(PidListParse, RecordStructure)
+{
+    const struct {
+        QByteArray bytes;
+        bool wellFormed;
+    } cases[] = {
+        {"", true},
+        {"\r\n\r\n", true},
+        {"  1.  \r\n", true},
+        {"  1,  {5,00:0,83}  G,1\r\n", true},
+        {"100.  name\xe9\r\n 12.  x", true},
+        {"  1.  " + QByteArray(249, 'x'), true},
+        {"  1.  " + QByteArray(250, 'x'), false},
+        {"1. x", false},
+        {"  .  x", false},
+        {"\t1.  x", false},
+        {"  1.  x\ty", false},
+        {"  1.  x\x7f", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPidListContent(c.bytes), c.wellFormed) << c.bytes.toStdString();
 }
 
 TEST(PidListParse, LinesAndSeparators)

@@ -1,0 +1,237 @@
+// The support folder under a hostile temporary folder, with two real local users: the
+// one who runs the setup and another who owns (or may write to) its temporary folder.
+// The users are made by the test when it runs as root; elsewhere it is skipped.
+#include "setup/shell/support_folder.h"
+#include "tests/setup/shell/setup_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tarn::setup;
+using namespace tarn::setup::testing;
+
+namespace {
+
+// A local user for the length of one test, removed again however the test ends.
+class LocalUser {
+public:
+    explicit LocalUser(const QString& role)
+        : name_(QStringLiteral("tarn%1%2").arg(role).arg(::getpid()))
+    {
+        const int made = QProcess::execute(QStringLiteral("useradd"),
+            { "--system", "--user-group", "--no-create-home", "--shell", "/usr/sbin/nologin", name_ });
+        if (made != 0)
+            return;
+        created_ = true;
+        if (const struct passwd* entry = ::getpwnam(name_.toLocal8Bit().constData())) {
+            uid_ = entry->pw_uid;
+            gid_ = entry->pw_gid;
+        }
+    }
+    ~LocalUser()
+    {
+        if (created_)
+            QProcess::execute(QStringLiteral("userdel"), { name_ });
+    }
+    bool exists() const { return created_ && uid_ != 0; }
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+
+private:
+    QString name_;
+    bool created_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+};
+
+// The test process acts as the user until the object goes (root's rights come back:
+// only the effective ids change).
+class ActingAs {
+public:
+    explicit ActingAs(const LocalUser& user)
+    {
+        ok_ = ::setegid(user.gid()) == 0 && ::seteuid(user.uid()) == 0;
+    }
+    ~ActingAs()
+    {
+        if (::seteuid(0) != 0 || ::setegid(0) != 0)
+            std::abort(); // a test program that cannot become root again must not go on
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+class SupportFolderUsers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "making the two local users needs root";
+        ASSERT_TRUE(dir.isValid());
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        victim = std::make_unique<LocalUser>(QStringLiteral("v"));
+        other = std::make_unique<LocalUser>(QStringLiteral("o"));
+        if (!victim->exists() || !other->exists())
+            GTEST_SKIP() << "useradd could not make the test users";
+    }
+
+    // A folder owned by the user with the mode given.
+    QString folderOf(const LocalUser& user, const QString& name, mode_t mode)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        const QByteArray encoded = QFile::encodeName(path);
+        EXPECT_EQ(::chown(encoded.constData(), user.uid(), user.gid()), 0);
+        EXPECT_EQ(::chmod(encoded.constData(), mode), 0);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<LocalUser> victim;
+    std::unique_ptr<LocalUser> other;
+};
+
+TEST_F(SupportFolderUsers, OnlyAFolderTheUserAloneMayChangeHoldsSupportFolders)
+{
+    const struct {
+        const char* name;
+        bool ownedByVictim;
+        mode_t mode;
+        bool isPrivate;
+    } cases[] = {
+        { "own", true, 0700, true },
+        { "own-readable", true, 0755, true },
+        { "own-group-writable", true, 0770, false },
+        { "own-world-writable", true, 0777, false },
+        { "others", false, 0755, false },
+        { "others-world-writable", false, 0777, false },
+        { "sticky-like-tmp", false, 01777, true },
+    };
+    for (const auto& c : cases) {
+        const QString folder = folderOf(c.ownedByVictim ? *victim : *other, QString::fromLatin1(c.name), c.mode);
+        ActingAs acting(*victim);
+        ASSERT_TRUE(acting.ok());
+        EXPECT_EQ(IsPrivateTemporaryFolder(folder), c.isPrivate) << c.name;
+        SupportFolder support;
+        QString error;
+        EXPECT_EQ(support.create(folder, &error), c.isPrivate) << c.name << ": " << error.toStdString();
+    }
+
+    // A link to a private folder is no private folder: whoever made the link can turn it.
+    const QString own = dir.filePath("own");
+    ASSERT_TRUE(QFile::link(own, dir.filePath("link-to-own")));
+    ActingAs acting(*victim);
+    EXPECT_FALSE(IsPrivateTemporaryFolder(dir.filePath("link-to-own")));
+}
+
+TEST_F(SupportFolderUsers, TheFallbackIsTheUsersOwnRuntimeFolder)
+{
+    const QString runtime = folderOf(*victim, QStringLiteral("runtime"), 0700);
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    QString fallback;
+    {
+        ActingAs acting(*victim);
+        ASSERT_TRUE(acting.ok());
+        fallback = PrivateFallbackFolder();
+    }
+    qputenv("XDG_RUNTIME_DIR", previous);
+    EXPECT_EQ(fallback, runtime + QStringLiteral("/vaqstub"));
+    EXPECT_EQ(QFileInfo(fallback).ownerId(), victim->uid());
+
+    // A runtime folder that is someone else's is passed over.
+    const QString foreign = folderOf(*other, QStringLiteral("foreign-runtime"), 0777);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(foreign));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folderOf(*victim, QStringLiteral("data"), 0700)));
+    {
+        ActingAs acting(*victim);
+        fallback = PrivateFallbackFolder();
+    }
+    qputenv("XDG_RUNTIME_DIR", previous);
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(fallback, dir.filePath("data/vaqstub-temp"));
+}
+
+TEST_F(SupportFolderUsers, ASupportFolderSwappedForALinkCannotTurnTheCleanUpOnTheUsersFiles)
+{
+    const QString base = folderOf(*victim, QStringLiteral("temp"), 0700);
+    const QString precious = folderOf(*victim, QStringLiteral("documents"), 0700);
+    const QString setupFolder = folderOf(*victim, QStringLiteral("setup"), 0700);
+    WriteAll(precious + "/thesis.txt", "years of work");
+    WriteAll(setupFolder + "/setup.msi", "installer database");
+    ::chown(QFile::encodeName(precious + "/thesis.txt").constData(), victim->uid(), victim->gid());
+    ::chown(QFile::encodeName(setupFolder + "/setup.msi").constData(), victim->uid(), victim->gid());
+
+    SupportFolder support;
+    QString moved;
+    {
+        ActingAs acting(*victim);
+        ASSERT_TRUE(acting.ok());
+        QString error;
+        ASSERT_TRUE(support.create(base, &error)) << error.toStdString();
+        ASSERT_TRUE(support.copyIn(setupFolder + "/setup.msi", "setup.msi", &error)) << error.toStdString();
+        WriteAll(support.handlePath() + "dialog.dfm", "a dialog");
+        ASSERT_TRUE(QDir().mkpath(support.handlePath() + "sub/deeper"));
+        WriteAll(support.handlePath() + "sub/deeper/file", "x");
+        EXPECT_EQ(ReadAll(support.path() + "setup.msi"), "installer database");
+    }
+    // Between two steps the support folder's path is made to lead to the user's files
+    // (here the test does what another user could do in a folder open to them).
+    const QString path = support.path().chopped(1);
+    moved = dir.filePath("moved-away");
+    ASSERT_TRUE(QDir().rename(path, moved));
+    ASSERT_TRUE(QFile::link(precious, path));
+    // A link inside the folder is removed, never followed.
+    ASSERT_TRUE(QFile::link(precious, moved + "/link-inside"));
+    {
+        ActingAs acting(*victim);
+        support.removeAll();
+    }
+    EXPECT_EQ(ReadAll(precious + "/thesis.txt"), "years of work");
+    EXPECT_TRUE(QFileInfo(path).isSymLink()) << "what was put in its place stays";
+    EXPECT_TRUE(QDir(moved).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        << "the folder that was made is emptied wherever it went";
+}
+
+TEST_F(SupportFolderUsers, ASetupUnderATemporaryFolderOfAnotherUserWorksInAPrivateOneAndSaysSo)
+{
+    SetupFolder f;
+    f.build(QStringLiteral("product-code: {6A1F0C2E-1111-4222-8333-944455556666}\n"
+                           "revision-code: {0B0B0B0B-1111-4222-8333-944455556666}\n"
+                           "title: Tarn Suite\n"));
+    // The machine's temporary folder belongs to the other user, who lets anyone write.
+    const QString temp = f.temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_EQ(::chown(QFile::encodeName(temp).constData(), other->uid(), other->gid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 0777), 0);
+    const QString runtime = dir.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QString log = f.path("trace.log");
+    const int code = f.run({ "/qn", "/l=" + log });
+    qputenv("XDG_RUNTIME_DIR", previous);
+
+    EXPECT_EQ(code, 0) << f.output().toStdString();
+    EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << "nothing went there";
+    const QStringList lines = ReadCrLfLines(log);
+    const QString note = QStringLiteral("      <PrivateTemp>The temporary folder ") + temp
+        + QStringLiteral(" is not private to this user; the setup works in ") + runtime + QStringLiteral("/vaqstub</PrivateTemp>");
+    EXPECT_TRUE(lines.contains(note)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(QDir(runtime + "/vaqstub").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << "the support folder went at the end";
+}
+
+} // namespace
