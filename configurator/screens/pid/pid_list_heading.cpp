@@ -26,6 +26,8 @@ QString AlignedPidListHeading()
 PidListColumnHeading::PidListColumnHeading(QComboBox* list, QWidget* parent) : QLabel(AlignedPidListHeading(), parent)
 {
     setAccessibleName(PidListColumnsCaption);
+    // Right above the list whatever height the layout gives the line.
+    setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     AlignWith(list);
 }
 
