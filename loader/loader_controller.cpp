@@ -88,13 +88,12 @@ void LoaderController::getDeviceInformationClicked()
         view_.showStatus(QString());
 }
 
-void LoaderController::startTransfer(bool fromMenu)
+void LoaderController::startTransfer()
 {
     if (context_.flowRunning)
         return;
     // Both ways in start from empty lists: the run lists the identity it reads,
     // and a line left from an earlier run would pass for the unit's current one.
-    Q_UNUSED(fromMenu);
     view_.clearList(InfoList::Current);
     view_.clearList(InfoList::New);
     if (!openPort(false))

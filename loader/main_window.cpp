@@ -67,7 +67,7 @@ MDI_ORVA::MDI_ORVA(LoaderContext& context, const QString& programFolder, QWidget
     buildMenus();
 
     connect(cmdGetInfo, &QPushButton::clicked, this, [this] { controller_.getDeviceInformationClicked(); });
-    connect(cmdStartTransfer, &QPushButton::clicked, this, [this] { controller_.startTransfer(false); });
+    connect(cmdStartTransfer, &QPushButton::clicked, this, [this] { controller_.startTransfer(); });
     for (QListWidget* list : {lstCurrentInfo, lstNewInfo}) {
         // The identity read before programming arrives as one long line: wrap it
         // so it shows whole at any window width.
@@ -106,7 +106,7 @@ void MDI_ORVA::buildMenus()
 
     connect(mnuOpenUpgradeFile, &QAction::triggered, this, [this] { controller_.ReadUpgradeFile(); });
     connect(mnuViewUpgradeFile, &QAction::triggered, this, [this] { controller_.viewUpgradeFile(); });
-    connect(mnuFileStart, &QAction::triggered, this, [this] { controller_.startTransfer(true); });
+    connect(mnuFileStart, &QAction::triggered, this, [this] { controller_.startTransfer(); });
     connect(mnuFileExit, &QAction::triggered, this, [this] { controller_.exitClicked(); });
     connect(mnuCommConfig, &QAction::triggered, this, [this] { controller_.configureClicked(); });
     connect(mnuHelpContents, &QAction::triggered, this, [this] { controller_.helpContents(); });

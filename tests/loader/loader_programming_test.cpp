@@ -63,7 +63,7 @@ public:
         return bytes;
     }
 
-    void start(bool fromMenu = false) { rig.controller->startTransfer(fromMenu); }
+    void start() { rig.controller->startTransfer(); }
 
     QJsonObject bootLoaderState() { return rig.sim->dumpState().value("bootLoader").toObject(); }
 
@@ -91,7 +91,7 @@ TEST(LoaderProgramming, WholeRunFromTheApplication)
     {
         ScriptedAnswerer boxes;
         boxes.expect(kQuestion, QStringLiteral("Settings File Saved?"), Answer::Yes);
-        run.start(true);
+        run.start();
         EXPECT_EQ(boxes.shown().at(0).icon, tarn::ui::Icon::None);
     }
     EXPECT_EQ(run.rig.heard(), "\r\rVER\rFLASH\rE\rP" + run.records() + "VER\rDefault all\rSave all\r");

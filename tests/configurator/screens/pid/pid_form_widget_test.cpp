@@ -137,7 +137,8 @@ TEST_F(PidFormWidget, ListHeadingsStandOverTheirColumns)
     EXPECT_TRUE(QFontInfo(form_.cboPIDList->font()).fixedPitch());
     EXPECT_EQ(heading->font(), form_.cboPIDList->font());
     const int headingStart = heading->mapTo(&form_, QPoint(heading->contentsRect().left() + heading->indent(), 0)).x();
-    const int listStart = form_.cboPIDList->mapTo(&form_, QPoint(PidListColumnHeading::TextStart(form_.cboPIDList), 0)).x();
+    const int listStart =
+        form_.cboPIDList->mapTo(&form_, QPoint(PidListColumnHeading::TextStart(form_.cboPIDList), 0)).x();
     EXPECT_NEAR(headingStart, listStart, 1);
 }
 
