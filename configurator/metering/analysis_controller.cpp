@@ -447,9 +447,18 @@ void AnalysisController::ReturnToNominal(int mode)
             StepButtonClicked(tab, 0, true);
             return;
         }
+        const qint32 nominal = tarn::link::RoundToInt32(n * facts.scale);
+        const std::optional<double> before = s.UnitSettings.item(SettingGroup::Set, facts.item);
+        tarn::link::SendSetting(c_.transfer, SettingGroup::Set, facts.item, nominal);
+        const std::optional<double> after = s.UnitSettings.item(SettingGroup::Set, facts.item);
+        if (after == before && after != std::optional<double>(nominal)) {
+            // Not taken (the sender has said why): the regulator is still off nominal, so
+            // the question comes again the next time the screen or the connection is left.
+            c_.metering.AnalysisActive = true;
+            return;
+        }
         f.Setpoint = n;
         f.MeterValue = n;
-        tarn::link::SendSetting(c_.transfer, SettingGroup::Set, facts.item, tarn::link::RoundToInt32(n * facts.scale));
         return;
     }
     f.Nominal = RoundToInt16(sp * facts.scale);
