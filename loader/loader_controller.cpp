@@ -88,12 +88,13 @@ void LoaderController::getDeviceInformationClicked()
         view_.showStatus(QString());
 }
 
-void LoaderController::startTransfer(bool fromMenu)
+void LoaderController::startTransfer()
 {
     if (context_.flowRunning)
         return;
-    if (fromMenu)
-        view_.clearList(InfoList::Current);
+    // Both ways in start from empty lists: the run lists the identity it reads,
+    // and a line left from an earlier run would pass for the unit's current one.
+    view_.clearList(InfoList::Current);
     view_.clearList(InfoList::New);
     if (!openPort(false))
         return;

@@ -15,7 +15,7 @@ public:
 
     void load();
     void getDeviceInformationClicked();
-    void startTransfer(bool fromMenu);
+    void startTransfer(); // the button and the menu command alike
     void ReadUpgradeFile();
     void viewUpgradeFile();
     void configureClicked();

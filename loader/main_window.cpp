@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +19,20 @@
 #include <QVBoxLayout>
 
 namespace tarn::loader {
+namespace {
+
+QString nearestExistingFolder(QString folder)
+{
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return QDir::homePath();
+        folder = parent;
+    }
+    return QFileInfo(folder).absoluteFilePath();
+}
+
+} // namespace
 
 MDI_ORVA::MDI_ORVA(LoaderContext& context, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent)
@@ -51,10 +67,16 @@ MDI_ORVA::MDI_ORVA(LoaderContext& context, const QString& programFolder, QWidget
     buildMenus();
 
     connect(cmdGetInfo, &QPushButton::clicked, this, [this] { controller_.getDeviceInformationClicked(); });
-    connect(cmdStartTransfer, &QPushButton::clicked, this, [this] { controller_.startTransfer(false); });
-    // The lists only show; the focus belongs on the next step.
-    lstCurrentInfo->installEventFilter(this);
-    lstNewInfo->installEventFilter(this);
+    connect(cmdStartTransfer, &QPushButton::clicked, this, [this] { controller_.startTransfer(); });
+    for (QListWidget* list : {lstCurrentInfo, lstNewInfo}) {
+        // The identity read before programming arrives as one long line: wrap it
+        // so it shows whole at any window width.
+        list->setWordWrap(true);
+        list->setResizeMode(QListView::Adjust);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The lists only show; the focus belongs on the next step.
+        list->installEventFilter(this);
+    }
 
     controller_.load();
 }
@@ -84,7 +106,7 @@ void MDI_ORVA::buildMenus()
 
     connect(mnuOpenUpgradeFile, &QAction::triggered, this, [this] { controller_.ReadUpgradeFile(); });
     connect(mnuViewUpgradeFile, &QAction::triggered, this, [this] { controller_.viewUpgradeFile(); });
-    connect(mnuFileStart, &QAction::triggered, this, [this] { controller_.startTransfer(true); });
+    connect(mnuFileStart, &QAction::triggered, this, [this] { controller_.startTransfer(); });
     connect(mnuFileExit, &QAction::triggered, this, [this] { controller_.exitClicked(); });
     connect(mnuCommConfig, &QAction::triggered, this, [this] { controller_.configureClicked(); });
     connect(mnuHelpContents, &QAction::triggered, this, [this] { controller_.helpContents(); });
@@ -181,8 +203,11 @@ QString MDI_ORVA::chooseFile(const QString& filter, const QString& initialFolder
 {
     if (chooser_)
         return chooser_(filter, initialFolder);
-    return QFileDialog::getOpenFileName(this, QString(), initialFolder, filter, nullptr,
-                                        QFileDialog::ReadOnly);
+    // Given a folder that does not exist, the Open dialog would show its parent
+    // with the folder's name typed in as the file name; start in the nearest
+    // folder that exists, with the file name empty.
+    const QString start = nearestExistingFolder(initialFolder);
+    return QFileDialog::getOpenFileName(this, QString(), start, filter, nullptr, QFileDialog::ReadOnly);
 }
 
 void MDI_ORVA::quit()

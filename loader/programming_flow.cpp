@@ -17,6 +17,16 @@ const QString kCurrent = QStringLiteral("Current");
 const QString kLogonFailure =
     QStringLiteral("Could not establish communication with Unit.  Check the comm port and baud rate settings.");
 
+// After the stream the unit must come back with its identity; without it the
+// user cannot tell whether the unit holds the new firmware.
+const QString kNoAnswerAfterTransfer = QStringLiteral(
+    "The Unit did not answer after the transfer and may not have been programmed.  Cycle power to the Unit, "
+    "select [Get Device Information] and try again if it does not show the new firmware.");
+const QString kUnrecognisedAfterTransfer = QStringLiteral(
+    "The Unit's answer after the transfer was not recognised, so it may not have been programmed and its default "
+    "settings were not loaded.  Cycle power to the Unit, select [Get Device Information] and try again if it does "
+    "not show the new firmware.");
+
 QString settingsFileQuestion()
 {
     return QStringLiteral("It is recommended that you have a settings file available for the device"
@@ -196,6 +206,7 @@ void ProgrammingFlow::readNewIdentity()
     if (reply.isEmpty()) {
         list(ParseVersionReply(QStringLiteral("New"), QStringLiteral("Unable to retreive"), false));
         ShowStatus(QStringLiteral("Transfer sent, but the unit did not answer after its reboot."));
+        tarn::ui::MessageBox(kNoAnswerAfterTransfer, QStringLiteral("Programming Error"), Icon::Critical);
         return;
     }
 
@@ -209,6 +220,7 @@ void ProgrammingFlow::readNewIdentity()
             list(ParseVersionReply(QStringLiteral("New"), line, false));
         // Defaults are loaded only into a unit that said what it is.
         ShowStatus(QStringLiteral("Transfer sent, but the unit's answer was not recognised."));
+        tarn::ui::MessageBox(kUnrecognisedAfterTransfer, QStringLiteral("Programming Error"), Icon::Critical);
         return;
     }
     list(ParseVersionReply(kCurrent, reply, true));

@@ -36,7 +36,8 @@ bool isEndRecord(char type) { return type == '7' || type == '8' || type == '9'; 
 // Empty text when the record is sound, else the reason.
 QString checkRecord(const QByteArray& line)
 {
-    if (line.size() < 4 || line.at(0) != 'S')
+    // Boot loaders take the type letter in either case; the line goes out as it stands.
+    if (line.size() < 4 || (line.at(0) != 'S' && line.at(0) != 's'))
         return QStringLiteral("it is not an S-record");
     if (line.size() > kMaxRecordChars)
         return QStringLiteral("the record is too long");
@@ -88,13 +89,19 @@ SRecordImage checkSRecordImage(const QByteArray& content)
 
     bool sawData = false;
     bool sawEnd = false;
+    qsizetype records = 0;
     for (int i = 0; i < lines.size(); ++i) {
         QByteArray& line = lines[i];
         if (line.endsWith('\r'))
             line.chop(1);
         const QString where = QStringLiteral("Line %1: ").arg(i + 1);
-        if (sawEnd)
+        if (sawEnd) {
+            // Editors and build tools leave blank lines after the end record; they
+            // carry nothing and are not sent.
+            if (line.trimmed().isEmpty())
+                continue;
             return refuse(where + QStringLiteral("there is more after the end record."));
+        }
         if (line.isEmpty())
             return refuse(where + QStringLiteral("the line is empty."));
         const QString fault = checkRecord(line);
@@ -103,6 +110,7 @@ SRecordImage checkSRecordImage(const QByteArray& content)
         const char type = line.at(1);
         sawData = sawData || isDataRecord(type);
         sawEnd = isEndRecord(type);
+        records = i + 1;
     }
     if (!sawEnd)
         return refuse(QStringLiteral("The file has no end record; it may be cut short."));
@@ -111,6 +119,7 @@ SRecordImage checkSRecordImage(const QByteArray& content)
 
     SRecordImage image;
     image.ok = true;
+    lines.resize(records);
     image.lines = std::move(lines);
     image.byteCount = content.size();
     return image;

@@ -15,9 +15,9 @@ struct SRecordImage {
     qint64 byteCount = 0;       // file length as read
 };
 
-// Every line must be a whole S-record (known type, even hex, a count that
-// matches, a correct checksum); data records before exactly one end record,
-// nothing but line ends after it.
+// Every line must be a whole S-record ("S" or "s", known type, even hex, a count
+// that matches, a correct checksum); data records before exactly one end record,
+// nothing but blank lines after it, which are dropped.
 SRecordImage checkSRecordImage(const QByteArray& content);
 
 // The unit's whole flash written as S-records of 16 data bytes stays below 4 MB.

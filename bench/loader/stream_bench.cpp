@@ -99,7 +99,7 @@ bool runAt(int baud, int imageBytes)
     controller.load();
     YesAnswerer answers;
     tarn::ui::BoxAnswerer* previous = tarn::ui::installAnswerer(&answers);
-    controller.startTransfer(false);
+    controller.startTransfer();
     tarn::ui::installAnswerer(previous);
 
     if (!answers.unexpected.isEmpty() || view.lineStartMs.size() != image.lines.size()) {

@@ -245,10 +245,10 @@ void RegulatorLink::finish(Exchange& exchange, bool timedOut)
         const QString& reply = exchange.framer.collected();
         const QString promptMark = CommandEndMark(Prompt);
         tailExpected_ = exchange.framer.state() != FrameState::Complete || !reply.endsWith(promptMark);
-        // Ended on its own word with the prompt not yet seen behind it.
+        // Ended on its own word with the prompt not yet seen. The regulator may send its
+        // prompt before the word as well as after it: one that came first is not awaited.
         promptStillDue_ = exchange.kind == ExchangeKind::Command && exchange.framer.state() == FrameState::Complete
-                          && exchange.expected != Prompt && !reply.contains(PortBanner)
-                          && !reply.mid(reply.lastIndexOf(CommandEndMark(exchange.expected))).contains(promptMark);
+                          && exchange.expected != Prompt && !reply.contains(PortBanner) && !reply.contains(promptMark);
         promptTail_.clear();
     }
 

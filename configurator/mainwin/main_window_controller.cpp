@@ -155,8 +155,9 @@ void MainWindowController::ReturnAnalysisToNominal()
 {
     if (!c_.metering.AnalysisActive)
         return;
-    screens_.ReturnToNominal();
+    // Cleared first: a return that could not be sent sets it again.
     c_.metering.AnalysisActive = false;
+    screens_.ReturnToNominal();
 }
 
 // Metering is flagged as running and another screen was asked for: metering stops.

@@ -19,6 +19,8 @@
 #include "configurator/screens/system_config_controller.h"
 #include "configurator/screens/system_config_form.h"
 
+#include <QTimer>
+
 namespace tarn::mainwin {
 
 SettingsScreens::SettingsScreens(QWidget& area) : area_(area) {}
@@ -170,8 +172,16 @@ void SettingsScreens::Activate(int screen)
         controller->Activate();
     else if (screen == MeteringScreen && meteringForm_)
         meteringForm_->Controller().Activate();
-    else if (screen == AnalysisScreen && analysisForm_)
-        analysisForm_->Controller().Activate();
+    else if (screen == AnalysisScreen && analysisForm_) {
+        // Its activation runs the step-response loop until the screen is left, so it
+        // starts once the switch that brought the screen to the front has ended (caption,
+        // check mark, screen bar and pointer done), as a window's activation follows its
+        // show; a screen left before then is not activated.
+        QTimer::singleShot(0, analysisForm_, [this] {
+            if (front_ == AnalysisScreen)
+                analysisForm_->Controller().Activate();
+        });
+    }
 }
 
 void SettingsScreens::Deactivate(int screen)
@@ -219,6 +229,13 @@ void SettingsScreens::RefreshScreen(int screen)
     if (!transfer_)
         return;
     Load(screen);
+    // Made current again while in front (after the logon read, a settings file, a send):
+    // the show that ends the refresh runs the screen's activation once more, which reads
+    // its items and starts its alarm timer.
+    if (front_ == screen && Controller(screen)) {
+        front_ = -1;
+        Deactivate(screen);
+    }
     tarn::screens::RefreshScreen(set_, transfer_->link, transfer_->mainWindow, screen);
 }
 

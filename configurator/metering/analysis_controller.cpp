@@ -130,7 +130,7 @@ void AnalysisController::Activate()
         ProcessTab(tab);
     // Drawn pressed only: the nominal is where the regulator already stands.
     for (int tab = 0; tab < AnalysisTabCount; ++tab)
-        view_.SetStepButton(tab, 0, true);
+        LightStep(tab, 0);
 
     if (s.CommPortOpen) {
         StopMetering();
@@ -333,6 +333,22 @@ void AnalysisController::StepButtonClicked(int tab, int element, bool pressed)
 {
     if (tab < 0 || tab >= AnalysisTabCount)
         return;
+    if (element >= 0 && element <= 2) {
+        int& lit = litStep_[std::size_t(tab)];
+        // The lit step is released only by pressing another one: a click on it keeps it lit.
+        if (!pressed && lit == element) {
+            view_.SetStepButton(tab, element, true);
+            return;
+        }
+        // Pressing a step releases the one lit before, with its own click.
+        if (pressed && lit >= 0 && lit != element) {
+            const int released = lit;
+            lit = -1;
+            StepButtonClicked(tab, released, false);
+        }
+        if (pressed)
+            lit = element;
+    }
     const TabFacts& facts = FactsOf(tab);
     TabFields& f = fields_.tabs[std::size_t(tab)];
     if (pressed && element >= 0 && element <= 2) {
@@ -363,8 +379,14 @@ void AnalysisController::SendClicked(int tab)
     SendSetpoint(tab);
     f.MeterValue = f.Setpoint;
     ProcessTab(tab);
-    for (int element = 0; element < 3; ++element)
-        view_.SetStepButton(tab, element, false);
+    LightStep(tab, -1);
+}
+
+void AnalysisController::LightStep(int tab, int element)
+{
+    litStep_[std::size_t(tab)] = element;
+    for (int step = 0; step < 3; ++step)
+        view_.SetStepButton(tab, step, step == element);
 }
 
 void AnalysisController::KnobChanged(int tab, double value)
@@ -425,9 +447,18 @@ void AnalysisController::ReturnToNominal(int mode)
             StepButtonClicked(tab, 0, true);
             return;
         }
+        const qint32 nominal = tarn::link::RoundToInt32(n * facts.scale);
+        const std::optional<double> before = s.UnitSettings.item(SettingGroup::Set, facts.item);
+        tarn::link::SendSetting(c_.transfer, SettingGroup::Set, facts.item, nominal);
+        const std::optional<double> after = s.UnitSettings.item(SettingGroup::Set, facts.item);
+        if (after == before && after != std::optional<double>(nominal)) {
+            // Not taken (the sender has said why): the regulator is still off nominal, so
+            // the question comes again the next time the screen or the connection is left.
+            c_.metering.AnalysisActive = true;
+            return;
+        }
         f.Setpoint = n;
         f.MeterValue = n;
-        tarn::link::SendSetting(c_.transfer, SettingGroup::Set, facts.item, tarn::link::RoundToInt32(n * facts.scale));
         return;
     }
     f.Nominal = RoundToInt16(sp * facts.scale);

@@ -10,6 +10,8 @@
 #include "configurator/metering/step_response_loop.h"
 #include "configurator/screens/editing_state.h"
 
+#include <array>
+
 namespace tarn::metering {
 
 class AnalysisController {
@@ -59,12 +61,17 @@ private:
     void ApplyEnter(int box);
     bool IsPfBox(int box) const { return box == 15 || box == 18 || box == 24; }
     void CheckBox(int box, bool enter);
+    // Draws `element` as the tab's only lit step button (-1: none lit).
+    void LightStep(int tab, int element);
 
     MeteringContext c_;
     tarn::screens::EditingState& editing_;
     AnalysisView& view_;
     StepResponseLoop loop_;
     AnalysisFields fields_;
+    // The lit step button of each tab (-1: none). A tab's three step buttons are one
+    // option group: only the active step is lit.
+    std::array<int, AnalysisTabCount> litStep_{-1, -1, -1, -1};
 };
 
 } // namespace tarn::metering

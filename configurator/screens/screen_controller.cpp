@@ -109,6 +109,12 @@ void ScreenController::StoreOrSend(int box)
         tarn::link::SendScreenData(context_.transfer);
     else
         tarn::link::StoreTextBoxValue(context_.transfer, SettingKey(box), view_.BoxText(box));
+    // The user may stay in the box: a later refused entry there brings back what the
+    // model (and the regulator) hold now, not what the box showed when it got the focus.
+    if (const auto target = tarn::link::TypedValueTargetForKey(SettingKey(box))) {
+        if (const std::optional<double> held = context_.link().UnitSettings.item(target->group, target->item))
+            context_.editing.saveValue(box, *held / target->scale);
+    }
 }
 
 void ScreenController::StartAlarmTimerIfConnected()

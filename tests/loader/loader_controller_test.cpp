@@ -144,7 +144,7 @@ TEST_F(LoaderControllerTest, PortThatDoesNotOpen)
 
     ScriptedAnswerer boxes;
     boxes.expect(QStringLiteral("Could not open Communications port."), QStringLiteral("Com Port Error"));
-    controller.startTransfer(false);
+    controller.startTransfer();
     EXPECT_EQ(view.status(), QStringLiteral("Communications Port Invalid!"));
     EXPECT_TRUE(view.chooserFolders.isEmpty());
     EXPECT_FALSE(context.flowRunning);

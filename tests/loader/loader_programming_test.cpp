@@ -24,6 +24,13 @@ const QString kQuestion = QStringLiteral(
 const QString kProgrammingError = QStringLiteral(
     "There was an error received from the Unit during transmission.  Cycle power to the Unit and wait for the "
     "front panel to say 'READY TO PROGRAM' or 'FATAL ERROR APPLICATION CODE' and then try again.");
+const QString kNoAnswerAfterTransfer = QStringLiteral(
+    "The Unit did not answer after the transfer and may not have been programmed.  Cycle power to the Unit, "
+    "select [Get Device Information] and try again if it does not show the new firmware.");
+const QString kUnrecognisedAfterTransfer = QStringLiteral(
+    "The Unit's answer after the transfer was not recognised, so it may not have been programmed and its default "
+    "settings were not loaded.  Cycle power to the Unit, select [Get Device Information] and try again if it does "
+    "not show the new firmware.");
 const QString kLogonError =
     QStringLiteral("Could not establish communication with Unit.  Check the comm port and baud rate settings.");
 
@@ -56,7 +63,7 @@ public:
         return bytes;
     }
 
-    void start(bool fromMenu = false) { rig.controller->startTransfer(fromMenu); }
+    void start() { rig.controller->startTransfer(); }
 
     QJsonObject bootLoaderState() { return rig.sim->dumpState().value("bootLoader").toObject(); }
 
@@ -84,7 +91,7 @@ TEST(LoaderProgramming, WholeRunFromTheApplication)
     {
         ScriptedAnswerer boxes;
         boxes.expect(kQuestion, QStringLiteral("Settings File Saved?"), Answer::Yes);
-        run.start(true);
+        run.start();
         EXPECT_EQ(boxes.shown().at(0).icon, tarn::ui::Icon::None);
     }
     EXPECT_EQ(run.rig.heard(), "\r\rVER\rFLASH\rE\rP" + run.records() + "VER\rDefault all\rSave all\r");
@@ -113,6 +120,39 @@ TEST(LoaderProgramming, WholeRunFromTheApplication)
     EXPECT_FALSE(run.rig.view.enabledWhileChoosing.at(0).value(LoaderControl::MenuExit, true));
     EXPECT_FALSE(run.rig.view.enabledWhileChoosing.at(0).value(LoaderControl::MenuCommConfig, true));
     run.expectControlsBack();
+}
+
+TEST(LoaderProgramming, LowerCaseRecordsGoOutAsTheyStandAndTrailingBlankLinesStayBehind)
+{
+    const struct {
+        const char* name;
+        const char* lineEnd;
+    } rows[] = {{"CR LF", "\r\n"}, {"LF", "\n"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgrammingRun run;
+        ASSERT_TRUE(run.rig.running()) << run.rig.sim->errorText().toStdString();
+        ASSERT_TRUE(run.image.ok) << run.image.error.toStdString();
+        QByteArray file;
+        QByteArray sent;
+        for (const QByteArray& line : run.image.lines) {
+            file += line.toLower() + row.lineEnd;
+            sent += line.toLower() + "\r\n";
+        }
+        file += QByteArray(row.lineEnd) + row.lineEnd;
+        run.rig.view.chooserAnswers = {run.rig.writeFile(QStringLiteral("lower.s19"), file)};
+        {
+            ScriptedAnswerer boxes;
+            boxes.expect(kQuestion, QStringLiteral("Settings File Saved?"), Answer::Yes);
+            run.start();
+        }
+        EXPECT_EQ(run.rig.heard(), "\r\rVER\rFLASH\rE\rP" + sent + "VER\rDefault all\rSave all\r");
+        const QJsonObject loader = run.bootLoaderState();
+        EXPECT_EQ(loader.value("imagesProgrammed").toInt(), 1);
+        EXPECT_EQ(loader.value("dataBytes").toInteger(), 600);
+        EXPECT_EQ(run.rig.view.progress.maximum, run.image.lines.size());
+        EXPECT_EQ(run.rig.view.status(), QStringLiteral("Transfer Complete!"));
+    }
 }
 
 TEST(LoaderProgramming, BootLoaderAlreadyWaiting)
@@ -223,7 +263,9 @@ TEST(LoaderProgramming, NoIdentityAfterTheRebootLoadsNoDefaults)
     {
         ScriptedAnswerer boxes;
         boxes.expect(kQuestion, QStringLiteral("Settings File Saved?"), Answer::Yes);
+        boxes.expect(kNoAnswerAfterTransfer, QStringLiteral("Programming Error"));
         run.start();
+        EXPECT_EQ(boxes.shown().at(1).icon, tarn::ui::Icon::Critical);
     }
     const QByteArray heard = run.rig.heard();
     // The identity read before programming timed out and the flow went on.
@@ -236,20 +278,52 @@ TEST(LoaderProgramming, NoIdentityAfterTheRebootLoadsNoDefaults)
     run.expectControlsBack();
 }
 
-TEST(LoaderProgramming, UnrecognisedIdentityLoadsNoDefaults)
+TEST(LoaderProgramming, UnitSilentFromTheMiddleOfTheStreamIsReportedNotProgrammed)
 {
-    ProgrammingRun run(simOptions(false, {QStringLiteral("mode=reply;count=1;text=#*#\\r\\n;match=VER"),
-                               QStringLiteral("mode=reply;count=1;text=\\x15\\x07 ~~~ \\r\\n;match=VER")}));
+    // The boot loader hears the first records, then nothing more.
+    ProgrammingRun run(simOptions(false, {QStringLiteral("mode=silentafter;lines=10;match=*")}));
     ASSERT_TRUE(run.rig.running()) << run.rig.sim->errorText().toStdString();
     {
         ScriptedAnswerer boxes;
         boxes.expect(kQuestion, QStringLiteral("Settings File Saved?"), Answer::Yes);
+        boxes.expect(kNoAnswerAfterTransfer, QStringLiteral("Programming Error"));
         run.start();
     }
-    EXPECT_EQ(run.rig.view.fresh, (QStringList{"Received Invalid String", "", "Select [Get Device Information]"}));
+    EXPECT_EQ(run.bootLoaderState().value("imagesProgrammed").toInt(), 0);
+    EXPECT_EQ(run.rig.view.fresh, QStringList{QStringLiteral("Unable to retreive")});
     EXPECT_FALSE(run.rig.heard().contains("Default all"));
     EXPECT_NE(run.rig.view.status(), QStringLiteral("Transfer Complete!"));
     run.expectControlsBack();
+}
+
+TEST(LoaderProgramming, UnrecognisedIdentityLoadsNoDefaults)
+{
+    const struct {
+        const char* name;
+        QStringList faults;
+    } rows[] = {
+        {"noise", {QStringLiteral("mode=reply;count=1;text=#*#\\r\\n;match=VER"),
+                   QStringLiteral("mode=reply;count=1;text=\\x15\\x07 ~~~ \\r\\n;match=VER")}},
+        // The identity before programming is the unit's own; the one after it is "ERROR".
+        {"ERROR", {QStringLiteral("mode=delay;ms=1;count=1;match=VER"),
+                   QStringLiteral("mode=reply;text=ERROR\\r\\n>;match=VER")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgrammingRun run(simOptions(false, row.faults));
+        ASSERT_TRUE(run.rig.running()) << run.rig.sim->errorText().toStdString();
+        {
+            ScriptedAnswerer boxes;
+            boxes.expect(kQuestion, QStringLiteral("Settings File Saved?"), Answer::Yes);
+            boxes.expect(kUnrecognisedAfterTransfer, QStringLiteral("Programming Error"));
+            run.start();
+            EXPECT_EQ(boxes.shown().at(1).icon, tarn::ui::Icon::Critical);
+        }
+        EXPECT_EQ(run.rig.view.fresh, (QStringList{"Received Invalid String", "", "Select [Get Device Information]"}));
+        EXPECT_FALSE(run.rig.heard().contains("Default all"));
+        EXPECT_NE(run.rig.view.status(), QStringLiteral("Transfer Complete!"));
+        run.expectControlsBack();
+    }
 }
 
 TEST(LoaderProgramming, UnitThatNeverAnswers)

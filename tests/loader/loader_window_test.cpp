@@ -4,17 +4,24 @@
 #include "loader/main_window.h"
 #include "loader/port_dialog.h"
 #include "loader/upgrade_display.h"
+#include "platform/ui/scripted_answerer.h"
+#include "tests/loader/loader_regsim_fixture.h"
 #include "tests/loader/loader_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tarn::loader;
@@ -29,6 +36,38 @@ QStringList menuTexts(const QMenuBar* bar)
         for (QAction* item : top->menu()->actions())
             texts << (item->isSeparator() ? QStringLiteral("-") : QStringLiteral("  ") + item->text());
     }
+    return texts;
+}
+
+const QString kSettingsQuestion = QStringLiteral(
+    "It is recommended that you have a settings file available for the device that is going to be programmed.  "
+    "This process may load defaults and erase all or part of the user settings when the process is complete."
+    "\r\n\r\nDo you want to continue?");
+
+// The main window over the simulator as COM3, in the simulator's machine root.
+struct WindowOnRegsim {
+    WindowOnRegsim()
+        : sim(std::make_unique<tarn::test::RegSim>(tarn::test::RegSimOptions{.port = test::kSimPort}))
+    {
+        tarn::setTimeScale(test::kTestTimeScale);
+        SaveCommSetting(QStringLiteral("COM%1").arg(test::kSimPort));
+        programFolder = sim->root() + QStringLiteral("/program");
+        QDir().mkpath(programFolder);
+        window = std::make_unique<MDI_ORVA>(context, programFolder);
+    }
+    ~WindowOnRegsim() { tarn::setTimeScale(1.0); }
+
+    std::unique_ptr<tarn::test::RegSim> sim;
+    LoaderContext context;
+    QString programFolder;
+    std::unique_ptr<MDI_ORVA> window;
+};
+
+QStringList itemTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
     return texts;
 }
 
@@ -111,4 +150,73 @@ TEST(LoaderWindow, UpgradeListShowsThreeColumns)
     ASSERT_EQ(display.lstUpgradeItems->topLevelItemCount(), 2);
     EXPECT_EQ(display.lstUpgradeItems->topLevelItem(1)->text(1), QStringLiteral("Q750-A"));
     EXPECT_EQ(display.lstUpgradeItems->headerItem()->text(2), QStringLiteral("New Style #"));
+}
+
+TEST(LoaderWindow, StartTransferListsOnlyThisRunsIdentityAndShowsItWhole)
+{
+    WindowOnRegsim rig;
+    ASSERT_TRUE(rig.sim->isRunning()) << rig.sim->errorText().toStdString();
+    MDI_ORVA& window = *rig.window;
+    window.resize(420, 360);
+    window.show();
+    const QString image = test::objcopyImage(rig.sim->root(), 64);
+    ASSERT_FALSE(image.isEmpty());
+    window.setFileChooser([&](const QString&, const QString&) { return image; });
+
+    window.cmdGetInfo->click();
+    ASSERT_GT(window.lstCurrentInfo->count(), 1);
+    {
+        tarn::ui::ScriptedAnswerer boxes;
+        boxes.expect(kSettingsQuestion, QStringLiteral("Settings File Saved?"), tarn::ui::Answer::Yes);
+        window.cmdStartTransfer->click();
+    }
+    ASSERT_EQ(window.picMessage->text(), QStringLiteral("Transfer Complete!"));
+    // The identity read before programming, as one line, and nothing older.
+    const QStringList current = itemTexts(window.lstCurrentInfo);
+    ASSERT_EQ(current.size(), 1) << current.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(current.at(0).startsWith(QLatin1String("VERModel: Tarn Q750")));
+    EXPECT_TRUE(current.at(0).endsWith(QLatin1Char('>')));
+
+    // Longer than the list is wide, it wraps instead of running past the edge.
+    QCoreApplication::processEvents();
+    const QListWidget* list = window.lstCurrentInfo;
+    ASSERT_GT(list->fontMetrics().horizontalAdvance(current.at(0)), list->viewport()->width());
+    const QRect shown = list->visualItemRect(list->item(0));
+    EXPECT_LE(shown.right(), list->viewport()->width());
+    EXPECT_GE(shown.height(), 2 * list->fontMetrics().height());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+}
+
+TEST(LoaderWindow, FirmwareDialogOpensInTheProgramFolderWithNoFileNameWhenHexFilesIsMissing)
+{
+    WindowOnRegsim rig;
+    ASSERT_TRUE(rig.sim->isRunning()) << rig.sim->errorText().toStdString();
+    ASSERT_FALSE(QDir(rig.programFolder + QStringLiteral("/HexFiles")).exists());
+    MDI_ORVA& window = *rig.window;
+    window.show();
+
+    QString shownFolder;
+    QString typedName = QStringLiteral("<no dialog>");
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        poll.stop();
+        shownFolder = dialog->directory().absolutePath();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        typedName = name != nullptr ? name->text() : QStringLiteral("<no name box>");
+        dialog->reject();
+    });
+    poll.start();
+    {
+        tarn::ui::ScriptedAnswerer boxes;
+        boxes.expect(kSettingsQuestion, QStringLiteral("Settings File Saved?"), tarn::ui::Answer::Yes);
+        window.cmdStartTransfer->click();
+    }
+    EXPECT_EQ(shownFolder, QDir(rig.programFolder).absolutePath());
+    EXPECT_EQ(typedName, QString());
+    // Cancelled before the unit was woken: nothing went to it.
+    EXPECT_EQ(rig.sim->heard(), QByteArray());
 }

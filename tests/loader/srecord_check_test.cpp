@@ -43,6 +43,10 @@ std::vector<Case> cases()
         {"image with CR LF", sRecordImage(5, "\r\n"), true, ""},
         {"no final line end", sRecordImage(2).chopped(1), true, ""},
         {"lower-case hex", data.toLower().replace("s1", "S1") + end, true, ""},
+        {"lower-case type letters", sRecordImage(3).toLower(), true, ""},
+        {"blank lines after the end (LF)", sRecordImage(2) + "\n\n", true, ""},
+        {"blank lines after the end (CR LF)", sRecordImage(2, "\r\n") + "\r\n\r\n", true, ""},
+        {"blanks after the end", sRecordImage(2) + "  \t\n", true, ""},
         {"S2 and S8", sRecord('2', 0x12345, "xyz") + "\n" + sRecord('8', 0x12345, {}) + "\n", true, ""},
         {"S3, S5 and S7", sRecord('3', 0x1234567, "xyz") + "\n" + sRecord('5', 1, {}) + "\n" +
                              sRecord('7', 0x1234567, {}) + "\n", true, ""},
@@ -59,6 +63,7 @@ std::vector<Case> cases()
         {"not a record", "hello world\n" + end, false, "not an S-record"},
         {"blank line inside", data + "\n" + end, false, "empty"},
         {"records after the end", data + end + data, false, "after the end"},
+        {"record after a blank line after the end", data + end + "\n" + data, false, "after the end"},
         {"too short", "S1\n" + end, false, "not an S-record"},
         {"count below the address", "S10200FD\n" + end, false, "too short"},
         {"line of 600 digits", "S1" + QByteArray(600, '0') + "\n" + end, false, "too long"},
@@ -93,6 +98,15 @@ TEST(SRecordCheck, KeepsEveryRecordWithoutItsLineEnd)
     EXPECT_TRUE(image.lines.back().startsWith("S9"));
     for (const QByteArray& line : image.lines)
         EXPECT_FALSE(line.contains('\r') || line.contains('\n'));
+}
+
+TEST(SRecordCheck, KeepsRecordsAsTheyStandAndDropsBlankLinesAfterTheEnd)
+{
+    const QByteArray records = sRecordImage(2, "\r\n").toLower();
+    const SRecordImage image = checkSRecordImage(records + "\r\n\n");
+    ASSERT_TRUE(image.ok) << image.error.toStdString();
+    ASSERT_EQ(image.lines.size(), 4);
+    EXPECT_EQ(image.lines.join("\r\n") + "\r\n", records);
 }
 
 TEST(SRecordCheck, NamesTheFaultyLine)

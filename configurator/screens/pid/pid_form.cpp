@@ -1,9 +1,11 @@
 #include "configurator/screens/pid/pid_form.h"
 
 #include "configurator/screens/editing_rules.h"
+#include "configurator/screens/pid/pid_list_heading.h"
 
 #include <QComboBox>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -61,15 +63,11 @@ PidForm::PidForm(tarn::link::LinkState& state, PidFormHost& host, QWidget* paren
 
     auto* listFrame = new QGroupBox(QStringLiteral("PID List"), this);
     auto* list = new QVBoxLayout(listFrame);
-    auto* heading = new QLabel(QStringLiteral("Record      KP             KI                 KD             Kg          "
-                                              "{T'do:Texc}              Generator Information  "),
-                               listFrame);
-    QFont fixed(QStringLiteral("Courier New"));
-    fixed.setStyleHint(QFont::TypeWriter);
-    heading->setFont(fixed);
-    list->addWidget(heading);
     cboPIDList = new QComboBox(listFrame);
-    cboPIDList->setFont(fixed);
+    // Records are laid out in character columns: only a fixed-pitch font keeps them.
+    cboPIDList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    lblPIDListColumns = new PidListColumnHeading(cboPIDList, listFrame);
+    list->addWidget(lblPIDListColumns);
     list->addWidget(cboPIDList);
     auto* buttons = new QHBoxLayout;
     cmdAddToPIDList = new QPushButton(QStringLiteral("Add to PID List"), listFrame);
@@ -96,8 +94,12 @@ PidForm::PidForm(tarn::link::LinkState& state, PidFormHost& host, QWidget* paren
     connect(cboGenTimeConst->lineEdit(), &QLineEdit::textEdited, this, [this] { controller_.GenTimeConstEdited(); });
     connect(cboGenFrequency, &QComboBox::activated, this,
             [this] { controller_.InputEntryChosen(PidControl::GenFrequency); });
-    connect(cboGenTimeConst, &QComboBox::activated, this,
-            [this] { controller_.InputEntryChosen(PidControl::GenTimeConst); });
+    // A T'do chosen from its list is the user's edit as much as a typed one: the Texc list
+    // follows it before the choice's own calculation.
+    connect(cboGenTimeConst, &QComboBox::activated, this, [this] {
+        controller_.GenTimeConstEdited();
+        controller_.InputEntryChosen(PidControl::GenTimeConst);
+    });
     connect(cboExciterTimeConst, &QComboBox::activated, this,
             [this] { controller_.InputEntryChosen(PidControl::ExciterTimeConst); });
     connect(cmdAddToPIDList, &QPushButton::clicked, this, [this] { controller_.AddToPidList(); });

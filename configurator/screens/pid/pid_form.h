@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -43,6 +44,7 @@ public:
     std::array<QLineEdit*, 4> txtGainPID{};
     QGroupBox* frmInputData = nullptr;
     QGroupBox* frmOutputData = nullptr;
+    QLabel* lblPIDListColumns = nullptr;
     QComboBox* cboPIDList = nullptr;
     QPushButton* cmdAddToPIDList = nullptr;
     QPushButton* cmdGetFromPIDList = nullptr;

@@ -5,6 +5,7 @@
 #include "configurator/link/regulator_link.h"
 #include "tools/regsim/simulator.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -83,6 +84,22 @@ TEST_F(RegsimExchangeTest, ThePromptBehindSaveAllDoesNotAnswerTheNextCommand)
     EXPECT_TRUE(saved.contains("SAVE ALL \n\r")) << saved.toStdString();
     const QString next = link.SendCommand(ReadLine("cnf", 11), ">", 1500);
     EXPECT_EQ(ItemValueText(next, 11), QString("1200")) << next.toStdString();
+}
+
+TEST_F(RegsimExchangeTest, SaveAllAnsweredWithThePromptFirstEndsWithoutWaitingForAnother)
+{
+    // Carried out, but answered with the prompt before "SAVE ALL".
+    start({fault("mode=reply;text=Save all\\r\\n> \\n\\rSAVE ALL \\n\\r;match=Save all")});
+    QElapsedTimer clock;
+    clock.start();
+    const QString saved = link.SendCommand("Save all", "SAVE ALL", 1500);
+    EXPECT_TRUE(saved.contains("SAVE ALL \n\r")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(CommandEndMark(Prompt))) << saved.toStdString();
+    const QString next = link.SendCommand(ReadLine("cnf", 11), ">", 1500);
+    EXPECT_EQ(ItemValueText(next, 11), QString("1200")) << next.toStdString();
+    // Both parts had come: nothing is left to wait for (a stall would take the whole
+    // reply time-out of 1500 ms).
+    EXPECT_LT(clock.elapsed(), 750);
 }
 
 TEST_F(RegsimExchangeTest, RefusalsAndBannersEndTheReply)

@@ -9,6 +9,7 @@
 #include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/program.h"
 #include "configurator/mainwin/settings_screens.h"
+#include "configurator/metering/analysis_form.h"
 #include "platform/ui/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
@@ -19,9 +20,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -121,6 +126,12 @@ TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
     EXPECT_TRUE(program.window().CommandButton(QStringLiteral("btnEEPROM"))->isEnabled());
     EXPECT_EQ(versionBox(program)->text(), QStringLiteral("1.06.02"));
 
+    // The screen in front was made current again after the logon read: its activation
+    // ran, so the alarm lamp polls every two seconds from then on.
+    const qsizetype afterLogon = heard(sim).size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard(sim).mid(afterLogon).contains("STATUS\r"); }, 4000))
+        << heard(sim).mid(afterLogon).constData();
+
     const QString shot = QStringLiteral(MAINWIN_SHOT_DIR "/mainwin-connected-%1.png")
                              .arg(QGuiApplication::platformName());
     EXPECT_TRUE(program.window().grab().save(shot)) << shot.toStdString();
@@ -131,6 +142,139 @@ TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
     program.window().Action(QStringLiteral("mnuFileExit"))->trigger();
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(program.holder().isOpen());
+}
+
+// Answers every box with Yes and keeps its text and title.
+struct YesToEveryBox : tarn::ui::BoxAnswerer {
+    YesToEveryBox() : previous(tarn::ui::installAnswerer(this)) {}
+    ~YesToEveryBox() override { tarn::ui::installAnswerer(previous); }
+    tarn::ui::Answer answerMessage(const QString& text, const QString& title, tarn::ui::Icon, tarn::ui::Buttons,
+                                   tarn::ui::Answer) override
+    {
+        boxes << title + QStringLiteral(": ") + text;
+        return tarn::ui::Answer::Yes;
+    }
+    std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
+    tarn::ui::BoxAnswerer* previous;
+    QStringList boxes;
+};
+
+QAction* screenMenuItem(tarn::mainwin::Program& program, int i)
+{
+    return program.window().findChild<QAction*>(QStringLiteral("mnuScreensDisplay(%1)").arg(i));
+}
+
+QList<int> checkedScreens(tarn::mainwin::Program& program)
+{
+    QList<int> on;
+    for (int i = 0; i < 6; ++i) {
+        if (screenMenuItem(program, i)->isChecked())
+            on << i;
+    }
+    return on;
+}
+
+QList<int> pressedScreenButtons(tarn::mainwin::Program& program)
+{
+    QList<int> on;
+    for (int i = 0; i < 6; ++i) {
+        if (program.window().ScreenButton(i)->isChecked())
+            on << i;
+    }
+    return on;
+}
+
+// Steps the AVR setpoint on the Analysis screen, then asks for Protection Settings the
+// given way, all while the step-response loop runs.
+void StepThenLeaveAnalysis(const std::function<void(tarn::mainwin::Program&)>& askForProtection)
+{
+    tarn::test::RegSim sim;
+    ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
+    mainwin_test::InstallPassword(mainwin_test::TestPassword);
+    tarn::mainwin::Program program(std::make_unique<mainwin_test::NoLoader>());
+    program.window().SetEndProgram([] {});
+    program.Start(false);
+    mainwin_test::DialogDriver driver;
+    {
+        tarn::ui::ScriptedAnswerer boxes;
+        connectThroughTheMenu(program, driver);
+    }
+    ASSERT_TRUE(program.link.CommPortOpen);
+    YesToEveryBox answers;
+
+    QString titleOnAnalysis;
+    QList<int> checkedOnAnalysis;
+    QList<int> pressedOnAnalysis;
+    int stage = 0;
+    int stuckAt = -1;
+    qsizetype stepAt = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer script; // the user's hands; each action queued so the script keeps watching
+    script.setInterval(50);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        const QByteArray wire = heard(sim);
+        if (clock.elapsed() > 8000) {
+            // Whatever went wrong, the loop must end for the test to report it.
+            stuckAt = stage;
+            stage = 2;
+            script.stop();
+            QTimer::singleShot(0, [&] { askForProtection(program); });
+        } else if (stage == 0 && wire.contains("PCET\r")) {
+            stage = 1;
+            titleOnAnalysis = program.window().windowTitle();
+            checkedOnAnalysis = checkedScreens(program);
+            pressedOnAnalysis = pressedScreenButtons(program);
+            stepAt = wire.size();
+            QTimer::singleShot(0, [&] {
+                program.screens().AnalysisPage()->StepButton(tarn::metering::AvrTab, 1)->click();
+            });
+        } else if (stage == 1 && wire.mid(stepAt).contains("EDIT SET 2=")) {
+            stage = 2;
+            script.stop();
+            QTimer::singleShot(0, [&] { askForProtection(program); });
+        }
+    });
+    script.start();
+    program.window().ScreenButton(3)->click();
+    (void)QTest::qWaitFor([&] { return stage == 2; }, 10000);
+    (void)QTest::qWaitFor([&] { return program.state.CurrentScreen == 4; }, 3000);
+
+    // While the loop ran, the window named the screen it showed.
+    EXPECT_TRUE(titleOnAnalysis.endsWith(QStringLiteral(" - Analysis"))) << titleOnAnalysis.toStdString();
+    EXPECT_EQ(checkedOnAnalysis, QList<int>{3});
+    EXPECT_EQ(pressedOnAnalysis, QList<int>{3});
+
+    // One request: one question, the nominal sent once, the requested screen in front.
+    ASSERT_EQ(stuckAt, -1) << heard(sim).right(300).constData();
+    ASSERT_EQ(answers.boxes.size(), 1) << answers.boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(answers.boxes.at(0).startsWith(QStringLiteral("TarnQ750: Return to AVR Nominal Setpoint")))
+        << answers.boxes.at(0).toStdString();
+    const QByteArray after = heard(sim).mid(stepAt);
+    EXPECT_EQ(after.count("Edit set 2=1200\r"), 1) << after.constData();
+    EXPECT_EQ(sim.item(QStringLiteral("set"), 2), 1200);
+    EXPECT_EQ(program.state.CurrentScreen, 4);
+    EXPECT_TRUE(program.window().windowTitle().endsWith(QStringLiteral(" - Protection Settings")))
+        << program.window().windowTitle().toStdString();
+    EXPECT_EQ(checkedScreens(program), QList<int>{4});
+    EXPECT_EQ(pressedScreenButtons(program), QList<int>{4});
+
+    tarn::ui::ScriptedAnswerer boxes;
+    boxes.expect(tarn::mainwin::MainWindowTexts::ExitEepromQuestion(), tarn::mainwin::MainWindowTexts::EepromTitle(),
+                 tarn::ui::Answer::No);
+    program.window().Action(QStringLiteral("mnuFileExit"))->trigger();
+}
+
+TEST(ConnectedWindowTest, LeavingAnalysisAfterAStepAsksOnceSendsTheNominalAndSwitches)
+{
+    {
+        SCOPED_TRACE("Screens menu");
+        StepThenLeaveAnalysis([](tarn::mainwin::Program& program) { screenMenuItem(program, 4)->trigger(); });
+    }
+    {
+        SCOPED_TRACE("screen bar");
+        StepThenLeaveAnalysis([](tarn::mainwin::Program& program) { program.window().ScreenButton(4)->click(); });
+    }
 }
 
 } // namespace

@@ -86,6 +86,54 @@ TEST_F(AnalysisTest, LeavingWithYesReturnsToNominal)
     EXPECT_EQ(analysis.fields().tabs[AvrTab].Setpoint, 120);
 }
 
+TEST_F(AnalysisTest, AReturnToNominalThatIsNotTakenIsAskedAgain)
+{
+    startWithFault(QStringLiteral("mode=silent;match=Edit set 2=*"));
+    ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1260));
+    state.UnitSettings.SetValues[1] = 1260;
+    analysis.fields().tabs[AvrTab].Nominal = 1200;
+    analysis.fields().tabs[AvrTab].Setpoint = 126;
+    state.AnalysisTab = AvrTab;
+    const QString question =
+        AnalysisController::ReturnToNominalText(AvrTab, QStringLiteral(" 120"), QStringLiteral(" 126"));
+    {
+        // The send is not answered: the user is told, and the regulator is still off nominal.
+        struct Recorder : tarn::ui::BoxAnswerer {
+            QStringList texts;
+            tarn::ui::Answer answerMessage(const QString& text, const QString&, tarn::ui::Icon, tarn::ui::Buttons,
+                                           tarn::ui::Answer) override
+            {
+                texts << text;
+                return tarn::ui::Answer::Yes;
+            }
+            std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
+        } recorder;
+        tarn::ui::BoxAnswerer* previous = tarn::ui::installAnswerer(&recorder);
+        metering.AnalysisActive = false; // as the main window leaves it before asking
+        analysis.ReturnToNominal(0);
+        tarn::ui::installAnswerer(previous);
+        ASSERT_GE(recorder.texts.size(), 2);
+        EXPECT_EQ(recorder.texts.at(0), question);
+        EXPECT_TRUE(recorder.texts.contains(QStringLiteral("Communications return: TIMEOUT")))
+            << recorder.texts.join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_TRUE(metering.AnalysisActive);
+    EXPECT_EQ(analysis.fields().tabs[AvrTab].Setpoint, 126);
+    EXPECT_EQ(sim->item(QStringLiteral("set"), 2), 1260);
+
+    // The next time the question comes again, and now the nominal goes through.
+    ASSERT_TRUE(sim->clearFaults());
+    {
+        tarn::ui::ScriptedAnswerer boxes;
+        boxes.expect(question, QStringLiteral("TarnQ750"), tarn::ui::Answer::Yes);
+        metering.AnalysisActive = false;
+        analysis.ReturnToNominal(0);
+    }
+    EXPECT_FALSE(metering.AnalysisActive);
+    EXPECT_EQ(analysis.fields().tabs[AvrTab].Setpoint, 120);
+    EXPECT_EQ(sim->item(QStringLiteral("set"), 2), 1200);
+}
+
 TEST_F(AnalysisTest, OutOfRangeEnterShowsInputErrorAndSendsNothing)
 {
     start();

@@ -234,5 +234,50 @@ TEST_F(OnlineFormsTest, StepButtonAndSendPutTheEditLineOnTheWire)
     EXPECT_EQ(sim->item(QStringLiteral("set"), 2), 1270);
 }
 
+TEST_F(OnlineFormsTest, StepButtonsOfATabAreOneGroupWithOnlyTheActiveStepLit)
+{
+    start();
+    ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1200));
+    state.UnitSettings.SetValues[2] = 108;
+    state.UnitSettings.SetValues[3] = 132;
+    window.currentScreenName = AnalysisScreenName;
+    window.currentScreenTag = AnalysisScreenIndex;
+    metering.RequestedScreen = 0; // the step-response loop ends at its first check
+    AnalysisForm form{context, editing};
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Controller().Activate();
+    const auto lit = [&] {
+        QList<int> on;
+        for (int element = 0; element < 3; ++element) {
+            if (form.StepButton(AvrTab, element)->isChecked())
+                on << element;
+        }
+        return on;
+    };
+    ASSERT_EQ(lit(), QList<int>{0});
+    const QString decrement = QString::number(qRound(form.Box(5)->text().trimmed().toDouble() * 10));
+    ASSERT_NE(decrement, QStringLiteral("1200"));
+
+    const struct {
+        const char* name;
+        int element;
+        QStringList wire;
+        int litAfter;
+    } presses[] = {
+        {"Increment", 1, {"EDIT SET 2=1320"}, 1},
+        {"Decrement", 2, {"EDIT SET 2=" + decrement}, 2},
+        {"Nominal", 0, {"EDIT SET 2=1200"}, 0},
+        {"Nominal again", 0, {}, 0},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        const qsizetype before = heardLines().size();
+        QTest::mouseClick(form.StepButton(AvrTab, press.element), Qt::LeftButton);
+        EXPECT_EQ(heardSince(before), press.wire);
+        EXPECT_EQ(lit(), QList<int>{press.litAfter});
+    }
+}
+
 } // namespace
 } // namespace tarn::metering::test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::screens;
+using tarn::screens::test::RecordingView;
 using tarn::screens::test::ScreensTest;
 using tarn::ui::Answer;
 using tarn::ui::ScriptedAnswerer;
@@ -96,6 +97,47 @@ TEST_F(SystemConfigTest, RefusedEntriesBringTheOldValueBackAndSendNothing)
         EXPECT_EQ(state.UnitSettings.CnfValues, cnf) << c.typed;
         editing.clearFailedBox();
         systemView.texts[c.box] = old;
+    }
+}
+
+TEST_F(SystemConfigTest, ARefusalAfterAnEnterInTheSameBoxBringsBackWhatWasSent)
+{
+    struct Case {
+        const char* name;
+        ScreenController* screen;
+        RecordingView* view;
+        int box;
+        const char* sent;
+        const char* refusal;
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        {"PT ratio", &systemConfig, &systemView, 0, "2.5",
+         "The input value is out of the range\r\n          Max Value: 150\r\n           Min Value: 1", "2.5"},
+        {"AVR setpoint", &adjustments, &adjustmentsView, 0, "125",
+         "The input value is out of the range\r\n          Max Value: 132\r\n           Min Value: 108", "125"},
+    };
+    start();
+    state.UnitSettings.CnfValues[10] = 1200;
+    state.UnitSettings.RegValues[11] = 1000;
+    ASSERT_TRUE(sim->setItem(QStringLiteral("reg"), 12, 1000));
+    for (const bool connected : {true, false}) {
+        state.CommPortOpen = connected;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (connected ? " sent" : " stored"));
+            ScriptedAnswerer boxes;
+            show(*c.screen);
+            c.screen->Activate();
+            // Into the box once, then two entries without leaving it.
+            c.screen->FocusIn(c.box);
+            c.view->SetBoxText(c.box, QString::fromLatin1(c.sent));
+            c.screen->KeyPress(c.box, KeyEnter);
+            boxes.expect(QString::fromLatin1(c.refusal), QStringLiteral("Input Error"), Answer::Ok);
+            c.view->SetBoxText(c.box, QStringLiteral("200"));
+            c.screen->KeyPress(c.box, KeyEnter);
+            EXPECT_EQ(c.view->texts[c.box], QString::fromLatin1(c.shownAfter));
+            editing.clearFailedBox();
+        }
     }
 }
 
