@@ -92,6 +92,7 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
 {
     m_ctx.setServices(&m_services);
     m_state.products = m_env.products;
+    m_dialogs.Attach(m_ctx, m_state);
 }
 
 SetupProgram::~SetupProgram() = default;
