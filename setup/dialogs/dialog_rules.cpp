@@ -73,19 +73,23 @@ QString ResolvePropertyReference(RulePropertyAccess& access, const QString& valu
     return text ? *text : value;
 }
 
-void ApplyRuleLines(RulePropertyAccess& access, const QStringList& lines, int& nesting)
+void ApplyRuleLines(RulePropertyAccess& access, const QStringList& lines, RuleNesting& nesting)
 {
-    if (nesting >= kMaxRuleNesting)
+    if (nesting.depth >= kMaxRuleNesting)
         return;
-    ++nesting;
+    if (nesting.depth == 0)
+        nesting.checks = 0;
+    ++nesting.depth;
     for (const QString& line : lines) {
+        if (++nesting.checks > kMaxRuleChecks)
+            break;
         const DialogRule rule = ParseDialogRule(line);
         const QString expected = ResolvePropertyReference(access, rule.testValue);
         const QString actual = access.get(rule.testControl, rule.testProperty).value_or(QString());
         if ((actual == expected) != rule.notEqual)
             access.set(rule.targetControl, rule.targetProperty, ResolvePropertyReference(access, rule.targetValue));
     }
-    --nesting;
+    --nesting.depth;
 }
 
 void ApplyDialogRules(PoolTemplate& form)

@@ -33,10 +33,16 @@ public:
 QString ResolvePropertyReference(RulePropertyAccess& access, const QString& value);
 
 // Evaluates every rule in order. A write can fire a handler that applies the rules
-// again; nesting deeper than kMaxRuleNesting stops there, so rules whose writes keep
-// firing one another cannot run without end. nesting is the caller's depth counter.
+// again, nested inside this evaluation. Rules whose writes keep firing one another
+// would nest without end: nesting stops at kMaxRuleNesting levels, and one outermost
+// evaluation looks at no more than kMaxRuleChecks rule lines in all.
 inline constexpr int kMaxRuleNesting = 16;
-void ApplyRuleLines(RulePropertyAccess& access, const QStringList& lines, int& nesting);
+inline constexpr int kMaxRuleChecks = 20000;
+struct RuleNesting {
+    int depth = 0;
+    int checks = 0; // rule lines looked at since the outermost evaluation began
+};
+void ApplyRuleLines(RulePropertyAccess& access, const QStringList& lines, RuleNesting& nesting);
 
 // The rules of a dialog against its controls.
 void ApplyDialogRules(PoolTemplate& form);

@@ -4,6 +4,7 @@
 // handlers, the rules and the dialog commands share one instance.
 #pragma once
 
+#include "setup/dialogs/dialog_rules.h"
 #include "setup/dialogs/dialog_texts.h"
 #include "setup/dialogs/pool_template.h"
 
@@ -56,7 +57,7 @@ public:
 
     DialogTextTable texts;
     bool preparing = false;
-    int ruleNesting = 0;
+    RuleNesting ruleNesting;
 
     // The notification-area icon, made on first use.
     QSystemTrayIcon& tray();
