@@ -1,6 +1,7 @@
 // The component commands of the install script: define, delete, hide, lock, select
 // components and ask for their state and size.
 #include "setup/dialogs/feature_tree.h"
+#include "setup/dialogs/command_support.h"
 #include "setup/dialogs/wizard_session.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/command_table.h"
@@ -14,20 +15,9 @@ namespace {
 
 ComponentModel& components(CommandCall& call)
 {
-    WizardSession* s = SessionOf(call.ctx);
-    if (!s)
-        RunUnavailableCommand(call);
-    return s->shell.components;
+    return SessionForCommand(call).shell.components;
 }
 
-// Parameter k expanded, then replaced by its translation while a language is active.
-QString expandedLocalized(CommandCall& call, int k, int localizedLine)
-{
-    const QString text = call.expanded(k);
-    if (call.vars().GetExpandedVariable(QStringLiteral("LANGUAGE")).isEmpty())
-        return text;
-    return LocalizeVariableText(call.ctx.translations, call.ctx.lists.CompilerVariables, text, call.blockId(), localizedLine);
-}
 
 QString stateText(bool selected)
 {
@@ -103,7 +93,7 @@ void runGetComponentSpace(CommandCall& call)
     ComponentModel& m = components(call);
     if (call.param(2).isEmpty())
         return;
-    const QString name = expandedLocalized(call, 1, 1);
+    const QString name = ExpandedLocalizedParameter(call, 1, 1);
     const qint64 size = name.isEmpty() ? GetRequiredSpace(m) : GetComponentSize(m, name);
     call.setResult(2, QString::number(size));
 }
@@ -111,13 +101,13 @@ void runGetComponentSpace(CommandCall& call)
 void runGetComponentState(CommandCall& call)
 {
     ComponentModel& m = components(call);
-    call.setResult(2, stateText(componentState(m, expandedLocalized(call, 1, 1))));
+    call.setResult(2, stateText(componentState(m, ExpandedLocalizedParameter(call, 1, 1))));
 }
 
 void runSetComponentState(CommandCall& call)
 {
     ComponentModel& m = components(call);
-    const int p = m.indexOf(expandedLocalized(call, 1, 1));
+    const int p = m.indexOf(ExpandedLocalizedParameter(call, 1, 1));
     if (p < 0)
         return;
     while (m.ComponentSelected.size() <= p)
@@ -128,7 +118,7 @@ void runSetComponentState(CommandCall& call)
 void runSetComponentSpace(CommandCall& call)
 {
     ComponentModel& m = components(call);
-    const QString name = expandedLocalized(call, 1, 1);
+    const QString name = ExpandedLocalizedParameter(call, 1, 1);
     bool ok = false;
     const qint64 size = call.expanded(2).trimmed().toLongLong(&ok);
     if (!ok || m.indexOf(name) < 0)
@@ -143,7 +133,7 @@ void runSetComponentSpace(CommandCall& call)
 void runSetComponentChoice(CommandCall& call)
 {
     ComponentModel& m = components(call);
-    const QString name = expandedLocalized(call, 1, 1);
+    const QString name = ExpandedLocalizedParameter(call, 1, 1);
     if (ScriptTextToBool(call.param(2)))
         removeFirst(m.LockedComponents, name);
     else if (m.indexOf(name) >= 0 && !IsComponentListed(m.LockedComponents, name))
@@ -153,7 +143,7 @@ void runSetComponentChoice(CommandCall& call)
 void runSetComponentVisibility(CommandCall& call)
 {
     ComponentModel& m = components(call);
-    const QString name = expandedLocalized(call, 1, 1);
+    const QString name = ExpandedLocalizedParameter(call, 1, 1);
     if (ScriptTextToBool(call.param(2)))
         removeFirst(m.HiddenComponents, name);
     else if (m.indexOf(name) >= 0 && !IsComponentListed(m.HiddenComponents, name))
@@ -163,7 +153,7 @@ void runSetComponentVisibility(CommandCall& call)
 void runDeleteComponent(CommandCall& call)
 {
     ComponentModel& m = components(call);
-    const QString name = expandedLocalized(call, 1, 1);
+    const QString name = ExpandedLocalizedParameter(call, 1, 1);
     if (m.indexOf(name) >= 0 && !isDeleted(m, name))
         m.DeletedComponents.append(name);
 }
@@ -172,8 +162,8 @@ void runDefineComponent(CommandCall& call)
 {
     ComponentModel& m = components(call);
     const QString untranslated = call.expanded(1);
-    const QString name = expandedLocalized(call, 1, 1);
-    const QString description = expandedLocalized(call, 3, 2);
+    const QString name = ExpandedLocalizedParameter(call, 1, 1);
+    const QString description = ExpandedLocalizedParameter(call, 3, 2);
     if (name != untranslated) {
         const qint64 size = GetComponentSize(m, untranslated);
         if (size != 0)

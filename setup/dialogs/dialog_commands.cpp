@@ -1,6 +1,7 @@
 // The script commands "Display Dialog" and "Hide Dialog".
 #include "setup/dialogs/dialog_binding.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
+#include "setup/dialogs/command_support.h"
 #include "setup/dialogs/wizard_session.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/command_table.h"
@@ -12,13 +13,6 @@ namespace {
 
 const QString kDisplayDialogContext = QStringLiteral("Display Dialog");
 
-WizardSession& sessionFor(CommandCall& call)
-{
-    WizardSession* s = SessionOf(call.ctx);
-    if (!s)
-        RunUnavailableCommand(call);
-    return *s;
-}
 
 void publishWindow(CommandCall& call, qintptr window, const QString& context)
 {
@@ -46,7 +40,7 @@ QString resultText(qintptr result, const QString& custom)
 
 void runDisplayDialog(CommandCall& call)
 {
-    WizardSession& s = sessionFor(call);
+    WizardSession& s = SessionForCommand(call);
     const QString skip = call.param(4);
     if (!skip.isEmpty()) {
         const bool expected = ScriptTextToBool(call.param(6));
@@ -108,7 +102,7 @@ void runDisplayDialog(CommandCall& call)
 
 void runHideDialog(CommandCall& call)
 {
-    WizardSession& s = sessionFor(call);
+    WizardSession& s = SessionForCommand(call);
     HideDialogs(s, QStringLiteral("temp"));
     publishWindow(call, 0, QStringLiteral("Hide Dialog"));
 }

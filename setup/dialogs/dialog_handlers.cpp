@@ -40,7 +40,7 @@ QString chooseFolderWithDialog(QWidget* owner)
 
 FolderChooser g_chooser = chooseFolderWithDialog;
 
-QString withBackslash(const QString& p)
+QString withTrailingBackslash(const QString& p)
 {
     return p.endsWith(u'\\') ? p : p + u'\\';
 }
@@ -310,7 +310,7 @@ void SetBrowsedFolder(PoolTemplate& form, const QString& folder)
     if (folder.isEmpty())
         text.clear();
     else if (!text.startsWith(folder, Qt::CaseInsensitive))
-        text = withBackslash(folder) + form.missingTail;
+        text = withTrailingBackslash(folder) + form.missingTail;
     for (const auto& c : form.controls())
         if (c->is(C::Edit) && c->tag == 2) {
             static_cast<QLineEdit*>(c->widget())->setText(text);
@@ -322,7 +322,7 @@ void SetBrowsedFolder(PoolTemplate& form, const QString& folder)
 
 void SetCustomDirectoryEditText(PoolTemplate& form, const QString& folder, const QString& controlName)
 {
-    form.session().vars().AssignVariable(controlName.toUpper(), withBackslash(folder), QStringLiteral("SetCustomDirectoryEditText"));
+    form.session().vars().AssignVariable(controlName.toUpper(), withTrailingBackslash(folder), QStringLiteral("SetCustomDirectoryEditText"));
     featureTexts(form);
     RefreshPathControls(form);
     rules(form);
@@ -371,7 +371,7 @@ void FormShow(PoolTemplate& form)
         ? s.vars().ExpandPath(s.vars().GetVariableValue(QStringLiteral("TARGETDIR")))
         : QString();
     const QString deepest = DeepestExistingFolder(form.recordedTarget);
-    form.missingTail = deepest.isEmpty() ? QString() : form.recordedTarget.mid(withBackslash(deepest).size());
+    form.missingTail = deepest.isEmpty() ? QString() : form.recordedTarget.mid(withTrailingBackslash(deepest).size());
 }
 
 bool FormCloseQuery(PoolTemplate& form)

@@ -2,6 +2,7 @@
 // the wizard dialogs, and the wizard goes to the notification area and back.
 #include "platform/ui/message_box.h"
 #include "setup/dialogs/dialog_handlers.h"
+#include "setup/dialogs/command_support.h"
 #include "setup/dialogs/wizard_session.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/command_table.h"
@@ -16,21 +17,7 @@ using tarn::ui::Answer;
 using tarn::ui::Buttons;
 using tarn::ui::Icon;
 
-WizardSession& sessionFor(CommandCall& call)
-{
-    WizardSession* s = SessionOf(call.ctx);
-    if (!s)
-        RunUnavailableCommand(call);
-    return *s;
-}
 
-QString expandedLocalized(CommandCall& call, int k, int localizedLine)
-{
-    const QString text = call.expanded(k);
-    if (call.vars().GetExpandedVariable(QStringLiteral("LANGUAGE")).isEmpty())
-        return text;
-    return LocalizeVariableText(call.ctx.translations, call.ctx.lists.CompilerVariables, text, call.blockId(), localizedLine);
-}
 
 Icon boxIcon(int code)
 {
@@ -89,8 +76,8 @@ QString answerText(Answer a)
 
 void runMessageBox(CommandCall& call)
 {
-    const QString caption = expandedLocalized(call, 1, 1);
-    const QString text = expandedLocalized(call, 2, 2);
+    const QString caption = ExpandedLocalizedParameter(call, 1, 1);
+    const QString text = ExpandedLocalizedParameter(call, 2, 2);
     // Codes that are no integer raise the conversion error.
     const int icon = RequireScriptInteger(call.param(3));
     const int buttons = RequireScriptInteger(call.param(4));
@@ -111,9 +98,9 @@ int balloonSeconds(const QString& text)
 
 void runMessageBalloon(CommandCall& call)
 {
-    WizardSession& s = sessionFor(call);
-    const QString title = expandedLocalized(call, 1, 1);
-    const QString text = expandedLocalized(call, 2, 2);
+    WizardSession& s = SessionForCommand(call);
+    const QString title = ExpandedLocalizedParameter(call, 1, 1);
+    const QString text = ExpandedLocalizedParameter(call, 2, 2);
     const int iconCode = ScriptIntegerOr(call.param(3), 0);
     const int seconds = balloonSeconds(call.param(4));
     if (s.silent())
@@ -146,7 +133,7 @@ void showTrayIcon(WizardSession& s)
 
 void runSystemTray(CommandCall& call)
 {
-    WizardSession& s = sessionFor(call);
+    WizardSession& s = SessionForCommand(call);
     const auto yes = [&](int k) { return call.param(k) == u"TRUE"; };
     if (yes(1)) {
         if (!s.silent())

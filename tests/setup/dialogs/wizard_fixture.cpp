@@ -88,7 +88,8 @@ ScriptOutcome WizardRun::run(const QString& description, bool silent)
 void WizardRun::drive()
 {
     PoolTemplate* form = session().current();
-    if (!form || !form->isVisible() || form->result != -1)
+    // Only once the dialog manager has put it in place of the previous one.
+    if (!form || !form->isVisible() || form->result != -1 || session().shown != form)
         return;
     if (m_steps.empty()) {
         ADD_FAILURE() << "a dialog waits and no step is left: " << form->self().hint.toStdString();

@@ -103,7 +103,7 @@ private:
     {
         dialogs::WizardSession* s = m_manager.session();
         PoolTemplate* form = s ? s->current() : nullptr;
-        if (!form || !form->isVisible() || form->result != -1 || m_steps.empty())
+        if (!form || !form->isVisible() || form->result != -1 || s->shown != form || m_steps.empty())
             return;
         auto [name, keys] = std::move(m_steps.front());
         m_steps.pop_front();
