@@ -84,7 +84,14 @@ PoolTemplate::PoolTemplate(WizardSession& session) : QWidget(nullptr, Qt::Dialog
 
 PoolTemplate::~PoolTemplate()
 {
-    // Widgets go with the window; the control records must not outlive them in use.
+    // The child widgets die after this body, and may still signal as they go: cut them
+    // off from the control records first.
+    timer1.stop();
+    metaTimer.stop();
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+        child->removeEventFilter(this);
+    }
     m_controls.clear();
 }
 
