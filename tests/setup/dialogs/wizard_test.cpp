@@ -1,6 +1,7 @@
 // The dialog manager and "Display Dialog"/"Hide Dialog" in real runs of scripts with
 // real dialogs on the offscreen platform.
 #include "platform/ui/scripted_answerer.h"
+#include "setup/dialogs/dialog_handlers.h"
 #include "setup/dialogs/property_adapters.h"
 #include "setup/engine/language_file.h"
 #include "setup/engine/command_call.h"
@@ -30,7 +31,33 @@ void recordCurrentDialog(CommandCall& call)
     call.vars().AssignVariable("VISIBLE", form && form->isVisible() ? "true" : "false", "test");
 }
 
+// Stands in a click on the notification-area icon, noting what was on screen before.
+void clickTrayIcon(CommandCall& call)
+{
+    dialogs::WizardSession& s = *dialogs::SessionOf(call.ctx);
+    PoolTemplate* licence = s.find(QString::number(call.index() - 1));
+    call.vars().AssignVariable("BEFORE", licence->isVisible() ? "shown" : "waiting", "test");
+    dialogs::RestoreFromTray(s);
+    call.vars().AssignVariable("AFTER", licence->isVisible() ? "shown" : "waiting", "test");
+    call.vars().AssignVariable("FLAG", s.minimisedToTray ? "set" : "clear", "test");
+}
+
 } // namespace
+
+TEST(WizardDialogs, ADialogShownWhileTheWizardIsInTheTrayWaitsForTheIcon)
+{
+    WizardRun w;
+    w.addDialog("Welcome", kWelcomeForm);
+    w.addDialog("Licence", kLicenceForm, kLicenceRules);
+    w.ctx.commands.replaceHandler("Get System Settings", clickTrayIcon);
+    const QString script = Cmd("Display Dialog", {"Welcome", "", "FALSE"}) + Cmd("System Tray", {"TRUE", "", "", ""})
+        + Cmd("Display Dialog", {"Licence", "", "FALSE"}) + Cmd("Get System Settings", {"X"})
+        + Cmd("System Tray", {"", "", "", "TRUE"});
+    ASSERT_EQ(w.run(script), ScriptOutcome::Finished) << w.ctx.lastScriptError.toStdString();
+    EXPECT_EQ(w.value("BEFORE"), "waiting");
+    EXPECT_EQ(w.value("AFTER"), "shown");
+    EXPECT_EQ(w.value("FLAG"), "clear");
+}
 
 TEST(WizardDialogs, AWizardLoopGoesBackAndForthAndTheLicenceRuleGuardsNext)
 {
