@@ -233,6 +233,15 @@ void RunDialogHandler(const QString& h, PoolTemplate& form, DialogControl& c, co
         rules(form);
         return;
     }
+    // The viewer's own events are no value changes: they run also while preparing.
+    if (h == u"htmlLite1HotSpotClick") {
+        hotSpotClick(form, c, args.link);
+        return;
+    }
+    if (h == u"htmlLite1MetaRefresh") {
+        metaRefresh(form, c, args);
+        return;
+    }
     if (s.preparing)
         return;
     QWidget* w = c.widget();
@@ -297,10 +306,6 @@ void RunDialogHandler(const QString& h, PoolTemplate& form, DialogControl& c, co
         const QString path = args.selectionChange ? SelectedPath(c) : QString();
         if (!path.isEmpty())
             pathControlChanged(form, c, path, path, h);
-    } else if (h == u"htmlLite1HotSpotClick") {
-        hotSpotClick(form, c, args.link);
-    } else if (h == u"htmlLite1MetaRefresh") {
-        metaRefresh(form, c, args);
     }
 }
 

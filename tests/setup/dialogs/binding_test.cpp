@@ -1,12 +1,15 @@
 // Preparing a dialog binds its controls to the script variables; the user's changes
 // flow back through the handlers; the progress refresh updates the current dialog.
 #include "setup/dialogs/dialog_binding.h"
+#include "setup/dialogs/dialog_handlers.h"
 #include "setup/dialogs/property_adapters.h"
 #include "setup/dialogs/vista_glass.h"
 #include "setup/engine/script_error.h"
 #include "tests/setup/dialogs/wizard_fixture.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -237,4 +240,62 @@ TEST(DialogBinding, TheProgressRefreshFollowsTheStoreAndTheVariables)
     w.ctx.ScriptVariables.AssignVariable("PROGRESSMODE", "", "test");
     w.services.RefreshProgressDialog("$QOPF$", false, 0, 0, 0);
     EXPECT_EQ(bar->maximum(), 4882812);
+}
+
+namespace {
+
+const QByteArray kFolderForm = R"(object Folder: TPoolTemplate
+  object edtTarget: TEdit
+    Tag = 2
+    Hint = 'TARGETDIR'
+  end
+  object btnBrowse: TButton
+    Tag = 4
+  end
+  object htmInfo: THTMLViewer
+    Tag = 1
+  end
+end
+)";
+
+QString chooseToolsFolder(QWidget*)
+{
+    return "D:\\Tools";
+}
+
+} // namespace
+
+TEST(DialogBinding, ABrowsedFolderKeepsTheMissingTailOfTheTarget)
+{
+    WizardRun w;
+    w.addDialog("Folder", kFolderForm);
+    w.load(Cmd("Display Dialog", {"Folder", "RES", "TRUE"}));
+    QDir().mkpath(w.rootNative() + "/drive_c/Program Files");
+    w.ctx.ScriptVariables.AssignVariable("TARGETDIR", "C:\\Program Files\\Vendor\\App", "test");
+    PrepareDialog(w.session(), "0");
+    PoolTemplate& f = *w.dialog(0);
+    dialogs::FormShow(f);
+    EXPECT_EQ(f.missingTail, "Vendor\\App");
+    dialogs::SetFolderChooser(chooseToolsFolder);
+    Click(f, "btnBrowse");
+    dialogs::SetFolderChooser(nullptr);
+    EXPECT_EQ(Prop(f, "edtTarget", "Text"), "D:\\Tools\\Vendor\\App");
+    EXPECT_EQ(w.ctx.ScriptVariables.GetVariableValue("TARGETDIR"), "D:\\Tools\\Vendor\\App");
+}
+
+TEST(DialogBinding, AMetaRefreshLoadsTheNextPageFromTheDialogFolder)
+{
+    WizardRun w;
+    w.addDialog("Folder", kFolderForm);
+    w.addSupportFile("index.htm", "<html><head><meta http-equiv=\"refresh\" content=\"0; url=next%20page.htm\"></head>"
+                                  "<body>First</body></html>");
+    w.addSupportFile("next page.htm", "<html><head><title>Second page</title></head><body>Second</body></html>");
+    w.load(Cmd("Display Dialog", {"Folder", "RES", "TRUE"}));
+    PrepareDialog(w.session(), "0");
+    PoolTemplate& f = *w.dialog(0);
+    EXPECT_TRUE(f.metaTimer.isActive());
+    for (int i = 0; i < 50 && f.metaTimer.isActive(); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(static_cast<QTextEdit*>(Control(f, "htmInfo").widget())->toPlainText().contains("Second"));
+    EXPECT_EQ(f.windowTitle(), "Second page");
 }
