@@ -44,7 +44,7 @@ QString CollapseBackslashes(const QString& path)
     const bool network = path.startsWith(QStringLiteral("\\\\"));
     QString out = path;
     out.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-    return network ? u'\\' + out : out;
+    return network && !out.startsWith(QStringLiteral("\\\\")) ? u'\\' + out : out;
 }
 
 } // namespace tarn::setup::dialogs

@@ -1,9 +1,11 @@
 // Control properties by name, links of the HTML viewer, rich text, and the message,
 // balloon and tray commands.
 #include "platform/ui/scripted_answerer.h"
+#include "setup/dialogs/dialog_texts.h"
 #include "setup/dialogs/html_viewer.h"
 #include "setup/dialogs/property_adapters.h"
 #include "setup/dialogs/rtf_text.h"
+#include "setup/engine/translations.h"
 #include "tests/setup/dialogs/wizard_fixture.h"
 
 #include <QDir>
@@ -153,4 +155,27 @@ TEST(MessageCommands, MessageBoxStoresTheAnswerAndTheTrayFollowsItsParameters)
     WizardRun bad;
     ASSERT_EQ(bad.run(Cmd("MessageBox", {"c", "t", "warn", "0", ""}), true), ScriptOutcome::ScriptError);
     EXPECT_TRUE(bad.ctx.lastScriptError.startsWith("Runtime error in setup script:")) << bad.ctx.lastScriptError.toStdString();
+}
+
+TEST(DialogTexts, DesignTextsAreRecordedOnceAndTranslatedFromTheTables)
+{
+    DialogTextTable table;
+    Translations tables;
+    tables.map = {"Other.dfm", "welcome.DFM"};
+    tables.keys = {"lblTitle", "LBLTITLE"};
+    tables.lines = {"wrong dialog", "Willkommen"};
+    table.RememberDialogText("Welcome.dfm", "lblTitle", "Welcome", nullptr);
+    table.RememberDialogText("Welcome.dfm", "lblTitle", "Changed at run time", nullptr);
+    EXPECT_EQ(table.GetDialogText("WELCOME.DFM", "LBLTITLE"), "Welcome");
+    EXPECT_EQ(table.GetTranslatedDialogText("Welcome.dfm", "lblTitle", tables), "Willkommen");
+    EXPECT_EQ(table.GetTranslatedDialogText("Welcome.dfm", "lblOther", tables), "");
+    // An empty design text is recorded again each time; look-ups find the first record.
+    table.RememberDialogText("Welcome.dfm", "lblEmpty", "", nullptr);
+    table.RememberDialogText("Welcome.dfm", "lblEmpty", "", nullptr);
+    EXPECT_EQ(table.size(), 3);
+    // With a translation active, a translated text is what gets recorded.
+    table.RememberDialogText("Welcome.dfm", "LBLTITLE2", "Title", &tables);
+    EXPECT_EQ(table.GetDialogText("Welcome.dfm", "lblTitle2"), "Title");
+    EXPECT_EQ(CollapseBackslashes("C:\\\\a\\\\b"), "C:\\a\\b");
+    EXPECT_EQ(CollapseBackslashes("\\\\\\\\server\\\\share"), "\\\\server\\share");
 }
