@@ -299,3 +299,35 @@ TEST(DialogBinding, AMetaRefreshLoadsTheNextPageFromTheDialogFolder)
     EXPECT_TRUE(static_cast<QTextEdit*>(Control(f, "htmInfo").widget())->toPlainText().contains("Second"));
     EXPECT_EQ(f.windowTitle(), "Second page");
 }
+
+TEST(DialogBinding, PathControlsFollowTheVariablesTheirValuesNameAsTheUserTypes)
+{
+    WizardRun w;
+    w.addDialog("Paths", R"(object Paths: TPoolTemplate
+  object edtTarget: TEdit
+    Hint = 'TARGETDIR'
+  end
+  object edtBin: TEdit
+    Tag = 100
+    Hint = 'BINDIR'
+  end
+  object edtUnbound: TEdit
+    Tag = 100
+    Hint = 'NOSUCHVARIABLE'
+    Text = 'kept'
+  end
+end
+)");
+    w.load(Cmd("Display Dialog", {"Paths", "RES", "TRUE"}));
+    w.ctx.ScriptVariables.AssignVariable("TARGETDIR", "C:\\Tarn", "test");
+    w.ctx.ScriptVariables.AssignVariable("BINDIR", "$TARGETDIR$\\\\bin", "test");
+    PrepareDialog(w.session(), "0");
+    PoolTemplate& f = *w.dialog(0);
+    auto* target = static_cast<QLineEdit*>(Control(f, "edtTarget").widget());
+    target->setText("D:\\Tools");
+    EXPECT_EQ(w.ctx.ScriptVariables.GetVariableValue("TARGETDIR"), "D:\\Tools");
+    EXPECT_EQ(Prop(f, "edtBin", "Text"), "D:\\Tools\\bin");
+    EXPECT_EQ(Prop(f, "edtUnbound", "Text"), "kept");
+    // The path refresh wrote the Tag-100 edit without its own handler writing back.
+    EXPECT_EQ(w.ctx.ScriptVariables.GetVariableValue("BINDIR"), "$TARGETDIR$\\\\bin");
+}
