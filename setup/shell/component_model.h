@@ -10,6 +10,7 @@ namespace tarn::setup {
 struct ComponentModel {
     QStringList ComponentNames;
     QStringList ComponentSelected; // "TRUE" / "FALSE", one per name
+    QStringList ComponentDescriptions; // one per name, padded with empty entries
     QStringList DeletedComponents;
     QStringList HiddenComponents;
     QStringList LockedComponents;

@@ -38,7 +38,8 @@ QString FormatByteSize(qint64 bytes, const MessageTable& messages)
 qint64 GetComponentSize(const ComponentModel& model, const QString& name)
 {
     const QStringList& sizes = model.ComponentSizes;
-    for (qsizetype i = 0; i < sizes.size(); ++i) {
+    // Names stand at even positions, sizes after them: a size never matches a name.
+    for (qsizetype i = 0; i < sizes.size(); i += 2) {
         if (sizes.at(i).compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (i + 1 >= sizes.size())

@@ -109,6 +109,7 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
     AddIniAndTextFileCommands(m_ctx.commands);
     AddRegistryCommands(m_ctx.commands);
     AddSystemInformationCommands(m_ctx.commands);
+    m_dialogs.Attach(m_ctx, m_state);
 }
 
 SetupProgram::~SetupProgram() = default;

@@ -24,9 +24,12 @@ void ShellServices::SetProgressStatus(const QString& text, qint64 position, qint
     m_state.progress.SetProgressStatus(text, position, maximum, minimum);
 }
 
-void ShellServices::RefreshProgressDialog(const QString&, bool handOverCancel, qint64, qint64, qint64)
+void ShellServices::RefreshProgressDialog(const QString& text, bool handOverCancel, qint64 position, qint64 maximum,
+                                          qint64 minimum)
 {
     m_state.progress.RefreshProgressDialog(m_ctx.run.SilentMode, handOverCancel);
+    if (!m_ctx.run.SilentMode)
+        m_dialogs.RefreshProgressDialog(text, handOverCancel, position, maximum, minimum);
 }
 
 int ShellServices::GetCancelState()

@@ -1,6 +1,7 @@
 // vaqstub: the setup program. Its install script travels behind its own image, its
 // archive library (with the language file) lies beside it.
 #include "platform/archive/image_overlay.h"
+#include "setup/dialogs/wizard_dialog_manager.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
 #include "setup/shell/setup_program.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     environment.programFile = QCoreApplication::applicationFilePath();
     environment.archiveLibraryFile = tarn::archive::archiveLibraryPath();
     environment.arguments = arguments;
+    tarn::setup::dialogs::WizardDialogManager dialogs;
+    environment.dialogs = &dialogs;
     tarn::setup::SetupProgram program(environment);
     return tarn::setup::ProcessExitStatus(program.run());
 }

@@ -1,0 +1,127 @@
+#include "setup/dialogs/html_viewer.h"
+
+#include "setup/dialogs/pool_template.h"
+#include "setup/engine/translations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace tarn::setup::dialogs {
+
+namespace {
+
+// The canonical form of a path inside the folder; empty when it lies outside or
+// does not exist.
+QString insideFolder(const QString& nativePath, const QString& folderNative)
+{
+    const QString canonicalFolder = QFileInfo(folderNative).canonicalFilePath();
+    const QString canonical = QFileInfo(nativePath).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonical.isEmpty())
+        return {};
+    if (!canonical.startsWith(canonicalFolder + u'/'))
+        return {};
+    return canonical;
+}
+
+} // namespace
+
+void LoadHtmlFile(PoolTemplate& form, DialogControl& viewer, const QString& nativeFile)
+{
+    auto* browser = static_cast<QTextBrowser*>(viewer.widget());
+    QFile in(nativeFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray page = in.readAll();
+    browser->setSearchPaths({QFileInfo(nativeFile).absolutePath()});
+    browser->setProperty("tarnPage", nativeFile);
+    browser->setHtml(QString::fromLatin1(page));
+    if (!browser->documentTitle().isEmpty())
+        browser->setProperty("tarnTitle", browser->documentTitle());
+    static const QRegularExpression refresh(
+        QStringLiteral("<meta[^>]*http-equiv\\s*=\\s*[\"']?refresh[\"']?[^>]*content\\s*=\\s*[\"']\\s*(\\d+)\\s*;\\s*url\\s*=\\s*([^\"'>]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = refresh.match(QString::fromLatin1(page));
+    if (match.hasMatch()) {
+        EventArgs args;
+        args.delaySeconds = match.captured(1).toInt();
+        args.link = match.captured(2).trimmed();
+        form.fire(viewer, kOnMetaRefresh, args);
+    }
+}
+
+LinkTarget ResolveLink(const QString& link, const QString& currentPageNative, const QString& dialogFolderNative)
+{
+    LinkTarget out;
+    const QString upper = link.toUpper();
+    if (upper.startsWith(QStringLiteral("HTTP:")) || upper.startsWith(QStringLiteral("HTTPS:"))) {
+        out.kind = LinkTarget::Kind::WebAddress;
+        out.target = link;
+        return out;
+    }
+    if (upper.startsWith(QStringLiteral("MAILTO:"))) {
+        out.kind = LinkTarget::Kind::MailAddress;
+        out.target = link;
+        return out;
+    }
+    const qsizetype colon = link.indexOf(u':');
+    const bool fileLink = upper.contains(QStringLiteral("FILE:"));
+    if (!(colon < 0 || colon <= 1 || fileLink))
+        return out; // another scheme: not followed
+    // Parameters after the first blank (or "?") are dropped: nothing is started.
+    QString file = link.left(255);
+    qsizetype cut = file.indexOf(u' ');
+    if (cut < 0)
+        cut = file.indexOf(u'?');
+    if (cut >= 0)
+        file = file.left(cut);
+    if (fileLink)
+        file = QUrl(file).toLocalFile();
+    file = QUrl::fromPercentEncoding(file.toUtf8());
+    file.replace(u'\\', u'/');
+    const QString base = QFileInfo(currentPageNative.isEmpty() ? dialogFolderNative + QStringLiteral("x")
+                                                               : currentPageNative).absolutePath();
+    const QString resolved = QDir::isAbsolutePath(file) && !fileLink ? QString() : QDir(base).absoluteFilePath(file);
+    const QString inside = resolved.isEmpty() ? QString() : insideFolder(resolved, dialogFolderNative);
+    if (inside.isEmpty())
+        return out;
+    out.target = inside;
+    if (inside.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
+        out.kind = LinkTarget::Kind::Sound;
+    else if (inside.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive) || inside.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive)
+             || inside.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+        out.kind = LinkTarget::Kind::Page;
+    return out;
+}
+
+QString MetaRefreshTarget(const QString& link, const QString& dialogFolderNative)
+{
+    // Percent codes, up to the first pair that is no hexadecimal code.
+    QString decoded = link;
+    for (;;) {
+        const qsizetype at = decoded.indexOf(u'%');
+        if (at < 1 || at + 2 >= decoded.size())
+            break;
+        bool ok = false;
+        const int code = decoded.mid(at + 1, 2).toInt(&ok, 16);
+        if (!ok)
+            break;
+        decoded.replace(at, 3, QChar(code));
+    }
+    if (decoded.contains(u'/')) {
+        if (decoded.startsWith(QStringLiteral("file:///"), Qt::CaseInsensitive))
+            decoded.remove(0, 8);
+        else if (decoded.startsWith(QStringLiteral("file://"), Qt::CaseInsensitive))
+            decoded.remove(0, 7);
+        decoded.replace(u'|', u':');
+    }
+    decoded.replace(u'\\', u'/');
+    if (decoded.isEmpty() || decoded.startsWith(u'/') || decoded.contains(u':'))
+        return {};
+    return insideFolder(QDir(dialogFolderNative).absoluteFilePath(decoded), dialogFolderNative);
+}
+
+} // namespace tarn::setup::dialogs

@@ -1,0 +1,237 @@
+#include "setup/dialogs/wizard_dialog_manager.h"
+
+#include "platform/paths/paths.h"
+#include "setup/dialogs/dialog_rules.h"
+#include "setup/dialogs/feature_tree.h"
+#include "setup/dialogs/progress_refresh.h"
+#include "setup/dialogs/vista_glass.h"
+#include "setup/dialogs/wizard_session.h"
+#include "setup/engine/comma_text.h"
+#include "setup/engine/engine_context.h"
+#include "setup/engine/script_error.h"
+#include "setup/engine/translations.h"
+#include "setup/forms/form_reader.h"
+#include "setup/shell/shell_services.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tarn::setup::dialogs {
+
+namespace {
+
+QString nativeFolderWithSlash(const QString& windowsFolder)
+{
+    QString native = tarn::paths::toNative(windowsFolder);
+    return native.endsWith(u'/') ? native : native + u'/';
+}
+
+} // namespace
+
+WizardDialogManager::WizardDialogManager() = default;
+
+WizardDialogManager::~WizardDialogManager()
+{
+    if (m_session) {
+        RegisterSession(m_session->ctx, nullptr);
+        m_session->dialogs.clear();
+    }
+}
+
+void WizardDialogManager::Attach(EngineContext& context, ShellState& state)
+{
+    if (m_session)
+        RegisterSession(m_session->ctx, nullptr);
+    m_session = std::make_unique<WizardSession>(context, state);
+    RegisterSession(context, m_session.get());
+    AddDialogCommands(context.commands);
+}
+
+void WizardDialogManager::InitDialogs(const QString& supportFolder)
+{
+    WizardSession& s = *m_session;
+    s.dialogFolder = supportFolder.endsWith(u'\\') ? supportFolder : supportFolder + u'\\';
+    s.dialogFolderNative = nativeFolderWithSlash(supportFolder);
+    s.centre = true;
+    s.dialogs.clear();
+    s.currentKey.clear();
+    s.shell.progress.clearCancel();
+    // The component lists start afresh (sizes excepted, which begin with the
+    // script's own list); the predefined component is always there.
+    ComponentModel& m = s.shell.components;
+    const QStringList sizes = m.ComponentSizes.isEmpty() ? s.ctx.lists.ComponentSizes : m.ComponentSizes;
+    m.clear();
+    m.ComponentSizes = sizes;
+    m.define(kPredefinedComponent, true);
+    m.ComponentDescriptions.append(QString());
+}
+
+qintptr WizardDialogManager::LoadDialog(const QString& key, const QString& designFile)
+{
+    WizardSession& s = *m_session;
+    const QString native = tarn::paths::toNative(designFile);
+    const QString name = QFileInfo(native).fileName();
+    QFile file(native);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ScriptError(QStringLiteral("Unable to read the dialog design file ") + name);
+    const forms::FormReadResult read = forms::ReadDesignFile(file.readAll());
+    if (!read.root)
+        throw ScriptError(QStringLiteral("The dialog design file ") + name + QStringLiteral(" is damaged: ") + read.error);
+
+    // A reloaded key frees its old form first.
+    const QString upper = key.toUpper();
+    if (auto it = s.dialogs.find(upper); it != s.dialogs.end()) {
+        it->second->hide();
+        it->second.reset();
+        QCoreApplication::processEvents();
+    }
+    QString error;
+    std::unique_ptr<PoolTemplate> form = PoolTemplate::FromForm(s, *read.root, name, &error);
+    if (!form)
+        throw ScriptError(QStringLiteral("The dialog design file ") + name + QStringLiteral(" cannot be used: ") + error);
+
+    // The rule file lies beside it; a dialog without one has no rules. One that is
+    // there but cannot be read stops the setup like a broken design file.
+    const QString ruleFile = native + QStringLiteral(".vaqf");
+    if (QFileInfo::exists(ruleFile)) {
+        QFile rules(ruleFile);
+        if (!rules.open(QIODevice::ReadOnly))
+            throw ScriptError(QStringLiteral("Unable to read the dialog rule file ") + name + QStringLiteral(".vaqf"));
+        rules.close();
+        form->ruleLines = FromCommaText(ToCommaText(ReadAnsiLines(ruleFile)));
+    }
+    const qintptr handle = s.silent() ? 0 : form->windowHandle();
+    s.dialogs[upper] = std::move(form);
+    return handle;
+}
+
+void WizardDialogManager::present(PoolTemplate& form)
+{
+    WizardSession& s = *m_session;
+    if (s.minimisedToTray) {
+        s.waitingForTray = &form;
+        return;
+    }
+    form.show();
+    form.raise();
+    form.activateWindow();
+    s.setCurrentWindow(form.windowHandle());
+    QCoreApplication::processEvents();
+}
+
+void WizardDialogManager::showStep(PoolTemplate& form, bool)
+{
+    WizardSession& s = *m_session;
+    form.closePermission = false;
+    present(form);
+    if (s.shown && s.shown != &form) {
+        PoolTemplate* previous = s.shown;
+        previous->closePermission = true;
+        previous->hide();
+        if (s.released && s.released != &form)
+            s.released->hide();
+        QCoreApplication::processEvents();
+    }
+    s.shown = &form;
+    present(form);
+}
+
+bool WizardDialogManager::ShowDialog(const QString& key, QString* customText, bool wait, qintptr* result)
+{
+    WizardSession& s = *m_session;
+    s.shell.progress.clearCancel();
+    s.currentKey = key;
+    if (s.silent()) {
+        *result = 6;
+        return true;
+    }
+    PoolTemplate* form = s.find(key);
+    if (!form)
+        return false;
+    const bool wasVisible = form->isVisible();
+
+    // Dialogs of one size open where the user left the previous one; a dialog of
+    // another size is centred and becomes the new reference.
+    if (!s.centre && (form->width() != s.lastSize.width() || form->height() != s.lastSize.height()))
+        s.centre = true;
+    if (s.centre) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
+        s.lastSize = form->size();
+    } else {
+        form->move(s.lastPosition);
+    }
+    s.centre = false;
+    s.shell.progress.clearCancel();
+
+    if (wait) {
+        form->result = -1;
+        showStep(*form, wasVisible);
+        QPointer<PoolTemplate> guard(form);
+        while (guard && guard->result == -1)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!guard)
+            return false;
+        *result = form->result;
+        if (customText)
+            *customText = form->result == 8 ? form->customResult : QString();
+        s.currentKey.clear();
+    } else {
+        *result = form->windowHandle();
+        showStep(*form, wasVisible);
+    }
+    s.lastPosition = form->pos();
+    return true;
+}
+
+void WizardDialogManager::HideDialog(const QString& key)
+{
+    HideDialogs(*m_session, key);
+}
+
+void HideDialogs(WizardSession& s, const QString& key)
+{
+    for (const QString& k : {s.currentKey, key}) {
+        PoolTemplate* form = s.find(k);
+        if (!form)
+            continue;
+        form->closePermission = true;
+        form->hide();
+        s.setCurrentWindow(0);
+        if (s.shown)
+            s.shown->hide();
+        if (s.released)
+            s.released->hide();
+        QCoreApplication::processEvents();
+        if (s.shown == form)
+            s.shown = nullptr;
+        s.currentKey.clear();
+        s.lastPosition = form->pos();
+    }
+}
+
+void WizardDialogManager::RefreshProgressDialog(const QString& text, bool, qint64 position, qint64 maximum,
+                                                qint64 minimum)
+{
+    if (m_session && !m_session->silent())
+        RefreshProgressControls(*m_session, text, position, maximum, minimum);
+}
+
+void WizardDialogManager::FreeDialogs()
+{
+    if (!m_session)
+        return;
+    WizardSession& s = *m_session;
+    s.hideTray();
+    s.dialogs.clear();
+    s.texts.ClearDialogTexts();
+    s.currentKey.clear();
+    s.hasReleaseKey = false;
+}
+
+} // namespace tarn::setup::dialogs

@@ -1,0 +1,181 @@
+// Control properties by name, links of the HTML viewer, rich text, and the message,
+// balloon and tray commands.
+#include "platform/ui/scripted_answerer.h"
+#include "setup/dialogs/dialog_texts.h"
+#include "setup/dialogs/html_viewer.h"
+#include "setup/dialogs/property_adapters.h"
+#include "setup/dialogs/rtf_text.h"
+#include "setup/engine/translations.h"
+#include "tests/setup/dialogs/wizard_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::setup;
+using namespace tarn::setup::testing;
+using namespace tarn::setup::dialogs;
+
+namespace {
+
+const QByteArray kControlsForm = R"(object Controls: TPoolTemplate
+  object chk: TRzCheckBox
+    Caption = 'Box'
+    Checked = True
+  end
+  object btn: TButton
+    Caption = 'Go'
+    Enabled = False
+  end
+  object edt: TEdit
+    Text = 'abc'
+    MaxLength = 4
+  end
+  object lbl: TLabel
+    Caption = 'Label'
+    Font.Style = [fsBold]
+    Transparent = True
+    Visible = False
+  end
+  object cmb: TComboBox
+    Items.Strings = (
+      'x'
+      'y')
+  end
+  object bar: TProgressBar
+    Max = 50
+    Position = 20
+  end
+end
+)";
+
+} // namespace
+
+TEST(DialogControls, PropertiesReadAndWriteByNameAsText)
+{
+    WizardRun w;
+    w.addDialog("Controls", kControlsForm);
+    w.load(Cmd("Display Dialog", {"Controls", "", "FALSE"}));
+    PoolTemplate& f = *w.dialog(0);
+    struct Case {
+        const char* control;
+        const char* property;
+        const char* designed;
+        const char* written; // nullptr: the write is refused
+        const char* after;
+    };
+    const Case cases[] = {
+        {"chk", "Checked", "True", "False", "False"},
+        {"chk", "checked", "False", "maybe", "False"},
+        {"btn", "Enabled", "False", "True", "True"},
+        {"btn", "Caption", "Go", "Run", "Run"},
+        {"edt", "Text", "abc", "abcd", "abcd"},
+        {"edt", "MaxLength", "4", "x", "4"},
+        {"lbl", "Visible", "False", "True", "True"},
+        {"lbl", "Font.Style", "[fsBold]", "[fsItalic]", "[fsItalic]"},
+        {"lbl", "Transparent", "True", "False", "False"}, // no Qt counterpart: kept as text
+        {"cmb", "Items", "x\r\ny", "a\r\nb\r\nc", "a\r\nb\r\nc"},
+        {"bar", "Position", "20", "70", "50"},
+        {"bar", "Max", "50", "100", "100"},
+    };
+    for (const Case& c : cases) {
+        DialogControl& control = Control(f, c.control);
+        EXPECT_EQ(GetControlProperty(control, c.property).value_or("<none>"), QLatin1String(c.designed)) << c.control << "." << c.property;
+        SetControlProperty(control, c.property, QLatin1String(c.written));
+        EXPECT_EQ(GetControlProperty(control, c.property).value_or("<none>"), QLatin1String(c.after)) << c.control << "." << c.property;
+    }
+    EXPECT_FALSE(GetControlProperty(Control(f, "btn"), "NoSuchProperty"));
+    EXPECT_FALSE(SetControlProperty(Control(f, "btn"), "NoSuchProperty", "1"));
+}
+
+TEST(DialogControls, LinksStayInsideTheDialogFolderAndRunNothing)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/support/";
+    QDir().mkpath(folder + "docs");
+    for (const char* name : {"index.htm", "docs/next page.htm", "setup.exe", "ding.wav"}) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile outside(dir.path() + "/secret.htm");
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    const QString page = folder + "index.htm";
+    using K = LinkTarget::Kind;
+    struct Case {
+        const char* link;
+        K kind;
+    };
+    const Case cases[] = {
+        {"http://example.com/a", K::WebAddress},
+        {"HTTPS://example.com/a", K::WebAddress},
+        {"mailto:help@example.com", K::MailAddress},
+        {"docs/next%20page.htm", K::Page},
+        {"ding.wav", K::Sound},
+        {"setup.exe /quiet", K::Ignore},      // a program is never started from a link
+        {"../secret.htm", K::Ignore},          // outside the dialog folder
+        {"file:///etc/passwd", K::Ignore},
+        {"ftp://example.com/x", K::Ignore},
+        {"missing.htm", K::Ignore},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<int>(ResolveLink(QString::fromLatin1(c.link), page, folder).kind), static_cast<int>(c.kind)) << c.link;
+
+    EXPECT_EQ(MetaRefreshTarget("docs/next%20page.htm", folder), QFileInfo(folder + "docs/next page.htm").canonicalFilePath());
+    EXPECT_TRUE(MetaRefreshTarget("../secret.htm", folder).isEmpty());
+    EXPECT_TRUE(MetaRefreshTarget("file:///etc/passwd", folder).isEmpty());
+    EXPECT_TRUE(MetaRefreshTarget("missing.htm", folder).isEmpty());
+}
+
+TEST(DialogControls, RichTextKeepsItsTextAndBasicFormatting)
+{
+    const QString html = RtfToHtml("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
+                                   "\\f0 Plain \\b bold\\b0  \\i it\\i0\\par next\\line \\u8364?{\\*\\generator x;}}");
+    EXPECT_EQ(html, QString::fromUtf8("Plain <b>bold</b> <i>it</i><br>next<br>\xE2\x82\xAC"));
+}
+
+TEST(MessageCommands, MessageBoxStoresTheAnswerAndTheTrayFollowsItsParameters)
+{
+    WizardRun w;
+    tarn::ui::ScriptedAnswerer boxes;
+    boxes.expect("Disk is full", "Tarn setup", tarn::ui::Answer::No);
+    const QString script = SetVar("ANSWER", "none") + Cmd("MessageBox", {"$T$ setup", "Disk is full", "2", "4", "ANSWER"})
+        + Cmd("System Tray", {"true", "true", "", ""});
+    w.load(SetVar("T", "Tarn") + script);
+    ASSERT_EQ(w.run(), ScriptOutcome::Finished) << w.ctx.lastScriptError.toStdString();
+    EXPECT_EQ(w.value("ANSWER"), "NO");
+    EXPECT_FALSE(w.session().minimisedToTray); // lower-case "true" is no
+    boxes.verify();
+
+    WizardRun silent;
+    silent.load(script);
+    ASSERT_EQ(silent.run(script, true), ScriptOutcome::Finished);
+    EXPECT_EQ(silent.value("ANSWER"), "none");
+
+    WizardRun bad;
+    ASSERT_EQ(bad.run(Cmd("MessageBox", {"c", "t", "warn", "0", ""}), true), ScriptOutcome::ScriptError);
+    EXPECT_TRUE(bad.ctx.lastScriptError.startsWith("Runtime error in setup script:")) << bad.ctx.lastScriptError.toStdString();
+}
+
+TEST(DialogTexts, DesignTextsAreRecordedOnceAndTranslatedFromTheTables)
+{
+    DialogTextTable table;
+    Translations tables;
+    tables.map = {"Other.dfm", "welcome.DFM"};
+    tables.keys = {"lblTitle", "LBLTITLE"};
+    tables.lines = {"wrong dialog", "Willkommen"};
+    table.RememberDialogText("Welcome.dfm", "lblTitle", "Welcome", nullptr);
+    table.RememberDialogText("Welcome.dfm", "lblTitle", "Changed at run time", nullptr);
+    EXPECT_EQ(table.GetDialogText("WELCOME.DFM", "LBLTITLE"), "Welcome");
+    EXPECT_EQ(table.GetTranslatedDialogText("Welcome.dfm", "lblTitle", tables), "Willkommen");
+    EXPECT_EQ(table.GetTranslatedDialogText("Welcome.dfm", "lblOther", tables), "");
+    // An empty design text is recorded again each time; look-ups find the first record.
+    table.RememberDialogText("Welcome.dfm", "lblEmpty", "", nullptr);
+    table.RememberDialogText("Welcome.dfm", "lblEmpty", "", nullptr);
+    EXPECT_EQ(table.size(), 3);
+    // With a translation active, a translated text is what gets recorded.
+    table.RememberDialogText("Welcome.dfm", "LBLTITLE2", "Title", &tables);
+    EXPECT_EQ(table.GetDialogText("Welcome.dfm", "lblTitle2"), "Title");
+    EXPECT_EQ(CollapseBackslashes("C:\\\\a\\\\b"), "C:\\a\\b");
+    EXPECT_EQ(CollapseBackslashes("\\\\\\\\server\\\\share"), "\\\\server\\share");
+}
