@@ -10,7 +10,7 @@
 #include "configurator/link/wait_box.h"
 #include "configurator/metering/metering_timing.h"
 #include "configurator/screens/editing_rules.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/busy_pointer.h"
 #include "platform/ui/message_box.h"
 
@@ -103,7 +103,7 @@ void MeteringScreenController::RefreshTextBoxes()
     if (set[13] == -1000)
         set[13] = 1000;
     for (const SetpointBox& b : SetpointBoxes) {
-        view_.SetBoxText(b.box, tarn::screens::FormatNumber(set[std::size_t(b.item - 1)] / b.factor,
+        view_.SetBoxText(b.box, tarn::link::FormatNumber(set[std::size_t(b.item - 1)] / b.factor,
                                                             QString::fromLatin1(b.format), sep));
     }
 }
@@ -126,7 +126,7 @@ void MeteringScreenController::ShowAndHighlight(int box)
 {
     const SetpointBox* b = SetpointBoxOf(box);
     const double value = c_.link().UnitSettings.SetValues[std::size_t(b->item - 1)];
-    view_.SetBoxText(box, tarn::screens::PlainNumber(value / b->factor, c_.link().DecimalSeparator));
+    view_.SetBoxText(box, tarn::link::PlainNumber(value / b->factor, c_.link().DecimalSeparator));
     Highlight(box);
 }
 
@@ -350,7 +350,7 @@ void MeteringScreenController::EnterSetpoint(int box)
         t.exchange.Delay(metering_timing::Pause(10));
         tarn::link::ReadSetting(t, SettingGroup::Set, b->item);
         t.exchange.Delay(metering_timing::Pause(5));
-        view_.SetBoxText(box, tarn::screens::FormatNumber(s.UnitSettings.SetValues[std::size_t(b->item - 1)] / b->factor,
+        view_.SetBoxText(box, tarn::link::FormatNumber(s.UnitSettings.SetValues[std::size_t(b->item - 1)] / b->factor,
                                                           QString::fromLatin1(b->format), s.DecimalSeparator));
         s.DeviceBusy = false;
     } else {
@@ -363,9 +363,9 @@ void MeteringScreenController::EnterSetpoint(int box)
 QString MeteringScreenController::RangeHelpText(int box, const tarn::link::UnitSettings& settings, QChar sep)
 {
     const auto& set = settings.SetValues;
-    const auto plain = [sep](double v) { return tarn::screens::PlainNumber(v, sep); };
+    const auto plain = [sep](double v) { return tarn::link::PlainNumber(v, sep); };
     const auto pattern = [sep](double v, const char* p) {
-        return tarn::screens::FormatNumber(v, QString::fromLatin1(p), sep);
+        return tarn::link::FormatNumber(v, QString::fromLatin1(p), sep);
     };
     switch (box) {
     case 20:

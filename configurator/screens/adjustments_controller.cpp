@@ -7,7 +7,7 @@
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/wait_box.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/busy_pointer.h"
 
 #include <optional>
@@ -38,12 +38,12 @@ constexpr AdjustmentBox Boxes[] = {
 
 QString Fmt(const LinkState& s, double value, const char* pattern)
 {
-    return FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
+    return tarn::link::FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
 }
 
 QString Plain(const LinkState& s, double value)
 {
-    return PlainNumber(value, s.DecimalSeparator);
+    return tarn::link::PlainNumber(value, s.DecimalSeparator);
 }
 
 BoxRule Row(int box, const char* focusFormat, int maxLength, const char* checkFormat, double min, double max,
@@ -234,7 +234,7 @@ void AdjustmentsController::TabClicked()
 void AdjustmentsController::AfterEnter(int, CheckResult)
 {
     if (tarn::link::ConvertToNumber(view_.BoxText(0), Separator()) < LowestSetpoint)
-        view_.SetBoxText(0, PlainNumber(context_.link().UnitSettings.SetValues[1] / 10, Separator()));
+        view_.SetBoxText(0, tarn::link::PlainNumber(context_.link().UnitSettings.SetValues[1] / 10, Separator()));
 }
 
 } // namespace tarn::screens

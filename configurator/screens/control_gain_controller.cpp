@@ -5,7 +5,7 @@
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/wait_box.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/busy_pointer.h"
 
 #include "configurator/link/common/timing.h"
@@ -38,7 +38,7 @@ constexpr GainBox GainBoxes[] = {
 
 QString Fmt(const LinkState& s, double value, const char* pattern)
 {
-    return FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
+    return tarn::link::FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
 }
 
 // "<name> setting from <min> to <max> in <step> steps", the limits in the help format.
@@ -47,7 +47,7 @@ BoxRule GainRule(int box, const char* format, int maxLength, double min, double 
 {
     BoxRule rule{box, QString::fromLatin1(format), maxLength, QString::fromLatin1(format), Fixed(min, max), {}};
     rule.help = [=](const LinkState& s) {
-        const QString from = minFormatted ? Fmt(s, min, helpFormat) : PlainNumber(min, s.DecimalSeparator);
+        const QString from = minFormatted ? Fmt(s, min, helpFormat) : tarn::link::PlainNumber(min, s.DecimalSeparator);
         return QString::fromLatin1(name) + QStringLiteral(" setting from ") + from + QStringLiteral(" to ") +
                Fmt(s, max, helpFormat) + QStringLiteral(" in ") + Fmt(s, step, helpFormat) + QStringLiteral(" steps");
     };

@@ -6,7 +6,7 @@
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/transfer/setting_sender.h"
 #include "configurator/link/wait_box.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/busy_pointer.h"
 
 #include <optional>
@@ -23,8 +23,8 @@ std::vector<BoxRule> Rules()
     std::vector<BoxRule> rules;
     rules.push_back({11, "#0.000", 6, "#0.000", Fixed(0, 6.5), [](const LinkState& s) {
                          return QStringLiteral("OEL Current Level setting from 0 to ") +
-                                FormatNumber(6.5, QStringLiteral("0.000"), s.DecimalSeparator) + QStringLiteral(" in ") +
-                                FormatNumber(0.001, QStringLiteral("0.000"), s.DecimalSeparator) +
+                                tarn::link::FormatNumber(6.5, QStringLiteral("0.000"), s.DecimalSeparator) + QStringLiteral(" in ") +
+                                tarn::link::FormatNumber(0.001, QStringLiteral("0.000"), s.DecimalSeparator) +
                                 QStringLiteral(" steps.");
                      }});
     rules.push_back({12, "", 2, "#0", Fixed(0, 10),
@@ -36,7 +36,7 @@ std::vector<BoxRule> Rules()
     // The regulator keeps this delay in tenths of a second, so the box does too.
     rules.push_back({15, "", 4, "#0.0", Fixed(0, 25), [](const LinkState& s) {
                          return QStringLiteral("Loss Of Sensing time delay setting from 0 to 25 in ") +
-                                FormatNumber(0.1, QStringLiteral("0.0"), s.DecimalSeparator) + QStringLiteral(" steps. ");
+                                tarn::link::FormatNumber(0.1, QStringLiteral("0.0"), s.DecimalSeparator) + QStringLiteral(" steps. ");
                      }});
     return rules;
 }

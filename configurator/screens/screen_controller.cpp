@@ -4,7 +4,7 @@
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/transfer/screen_sender.h"
 #include "configurator/link/transfer/typed_value_store.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 
 namespace tarn::screens {
 
@@ -121,7 +121,7 @@ void ScreenController::StartAlarmTimerIfConnected()
 
 void ScreenController::ShowBoxValue(int box, double value, const QString& format)
 {
-    view_.SetBoxText(box, FormatNumber(value, format, Separator()));
+    view_.SetBoxText(box, tarn::link::FormatNumber(value, format, Separator()));
 }
 
 bool ScreenController::PollAnswered()

@@ -4,7 +4,7 @@
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/screens/adjustments_controller.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "configurator/screens/protection_controller.h"
 #include "configurator/screens/system_config_controller.h"
 
@@ -90,7 +90,7 @@ void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::
         const int tab = mainWindow.AnalysisTab();
         if (tab >= 0 && tab < 4) {
             const TabSetpoint& t = Tabs[tab];
-            screens.SetBoxText(3, t.box, PlainNumber(link.UnitSettings.SetValues[t.item - 1] / t.scale,
+            screens.SetBoxText(3, t.box, tarn::link::PlainNumber(link.UnitSettings.SetValues[t.item - 1] / t.scale,
                                                      link.DecimalSeparator));
         }
         break;

@@ -6,7 +6,7 @@
 #include "configurator/link/transfer/setting_sender.h"
 #include "configurator/link/transfer/setting_values.h"
 #include "configurator/link/wait_box.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "configurator/screens/screen_texts.h"
 #include "platform/ui/busy_pointer.h"
 #include "platform/ui/message_box.h"
@@ -22,7 +22,7 @@ using tarn::link::SettingGroup;
 
 QString Fmt(const LinkState& s, double value, const char* pattern)
 {
-    return FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
+    return tarn::link::FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
 }
 
 std::vector<BoxRule> Rules()

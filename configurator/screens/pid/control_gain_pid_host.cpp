@@ -6,7 +6,7 @@
 #include "configurator/link/transfer/screen_sender.h"
 #include "configurator/link/transfer/setting_values.h"
 #include "configurator/screens/editing_rules.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 
 namespace tarn::screens::pid {
 
@@ -33,7 +33,7 @@ std::optional<QString> BoxRangeError(const ScreenController& screen, const tarn:
     const std::optional<double> typed = tarn::link::LocaleNumber(text, separator);
     if (!typed)
         return error;
-    const double rounded = tarn::link::LocaleNumber(FormatNumber(*typed, rule->checkFormat, separator), separator)
+    const double rounded = tarn::link::LocaleNumber(tarn::link::FormatNumber(*typed, rule->checkFormat, separator), separator)
                                .value_or(*typed);
     if (Within(ranges->first, rounded) || (ranges->second && Within(*ranges->second, rounded)))
         return std::nullopt;

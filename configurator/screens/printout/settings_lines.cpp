@@ -1,6 +1,6 @@
 #include "configurator/screens/printout/settings_lines.h"
 
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 
 #include <algorithm>
 #include <functional>
@@ -28,7 +28,7 @@ auto Item(const Array& values, int item)
 
 QString Plain(const LinkState& s, double value)
 {
-    return PlainNumber(value, s.DecimalSeparator);
+    return tarn::link::PlainNumber(value, s.DecimalSeparator);
 }
 
 // An item divided by its scale.
