@@ -4,7 +4,7 @@
 #include "configurator/link/connection/connection_state.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/regulator_link.h"
-#include "configurator/link/transfer/screen_boxes.h"
+#include "configurator/screens/screen_boxes.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/transfer/setting_sender.h"
 #include "configurator/link/wait_box.h"

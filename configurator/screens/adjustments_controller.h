@@ -14,6 +14,9 @@ public:
     // Below this the AVR setpoint box falls back to the model's setpoint after Enter.
     static constexpr double LowestSetpoint = 85;
 
+    // Boxes 0 to 13, each one setting.
+    static const std::vector<BoxRule>& Boxes();
+
     AdjustmentsController(ScreenContext& context, ScreenView& view);
 
     void Activate() override;
@@ -25,7 +28,6 @@ public:
 
 protected:
     void AfterEnter(int box, CheckResult result) override;
-    int SettingKey(int box) const override { return 6 + box; }
 
 private:
     void ApplyModelLayout();

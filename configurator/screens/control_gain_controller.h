@@ -15,6 +15,9 @@ public:
     // The stability range that selects the user's own gains.
     static constexpr double UserDefinedRange = 21;
 
+    // Boxes 0 (stability range) to 12, each one gain item / 100.
+    static const std::vector<BoxRule>& Boxes();
+
     ControlGainController(ScreenContext& context, ScreenView& view);
 
     void Activate() override;
@@ -32,7 +35,6 @@ protected:
     void AdjustEnteredValue(int box) override;
     void AfterEnter(int box, CheckResult result) override;
     void AfterKey(int box) override;
-    int SettingKey(int box) const override { return 21 + box; }
     // The stability range and the AVR gains go out or are stored as one set.
     std::vector<int> BoxesReadWithEnter(int) const override { return {0, 1, 2, 3, 4}; }
 

@@ -12,6 +12,9 @@ public:
     static constexpr int ScreenNumber = 4;
     static inline const QString Name = QStringLiteral("ORVA04");
 
+    // Boxes 11 to 15, each one setting.
+    static const std::vector<BoxRule>& Boxes();
+
     ProtectionController(ScreenContext& context, ScreenView& view);
 
     void Activate() override;
@@ -24,7 +27,6 @@ public:
     void OptionClicked(const QString& pair) override;
 
 protected:
-    int SettingKey(int box) const override { return 30 + box; }
 
 private:
     void ShowHardwareShutdownFrames();

@@ -12,6 +12,10 @@ public:
     static constexpr int ScreenNumber = 0;
     static inline const QString Name = QStringLiteral("ORVA00");
 
+    // Boxes 0 to 3 are sent; box 4 (the sensing current) is kept in the model only;
+    // box 5 (rated kVAR) follows from the others.
+    static const std::vector<BoxRule>& Boxes();
+
     SystemConfigController(ScreenContext& context, ScreenView& view);
 
     void Activate() override;
@@ -31,7 +35,6 @@ public:
 
 protected:
     void PressEnter(int box) override;
-    int SettingKey(int box) const override { return box; }
 
 private:
     void ApplyModelLayout();

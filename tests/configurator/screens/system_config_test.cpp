@@ -1,5 +1,5 @@
 // The System Configuration screen against the simulated regulator.
-#include "configurator/link/transfer/typed_value_store.h"
+#include "configurator/screens/offline_store.h"
 #include "configurator/screens/screen_texts.h"
 #include "platform/ui/scripted_answerer.h"
 #include "tests/configurator/screens/support/screens_fixture.h"
