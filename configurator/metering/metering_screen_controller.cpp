@@ -29,7 +29,7 @@ constexpr std::array<SetpointBox, 4> SetpointBoxes{{
     {23, 14, 1000, "0.000", 6},
 }};
 
-constexpr int SystemConfigScreen = 0;
+constexpr int SystemConfigScreen = tarn::link::ScreenNumber(tarn::link::Screen::SystemConfig);
 constexpr int SensingVoltageBox = 3;
 constexpr int MeteringLayoutBit = 32;
 constexpr int FcrMode = 1;

@@ -3,13 +3,14 @@
 // unloading, on three tabs.
 #pragma once
 
+#include "configurator/link/screen_number.h"
 #include "configurator/screens/screen_controller.h"
 
 namespace tarn::screens {
 
 class AdjustmentsController : public ScreenController {
 public:
-    static constexpr int ScreenNumber = 1;
+    static constexpr int ScreenNumber = tarn::link::ScreenNumber(tarn::link::Screen::Adjustments);
     static inline const QString Name = QStringLiteral("ORVA01");
     // Below this the AVR setpoint box falls back to the model's setpoint after Enter.
     static constexpr double LowestSetpoint = 85;

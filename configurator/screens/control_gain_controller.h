@@ -2,6 +2,7 @@
 // user's own gains, and the AVR/FCR, VAR/PF and OEL gains.
 #pragma once
 
+#include "configurator/link/screen_number.h"
 #include "configurator/screens/screen_controller.h"
 
 #include <functional>
@@ -10,7 +11,7 @@ namespace tarn::screens {
 
 class ControlGainController : public ScreenController {
 public:
-    static constexpr int ScreenNumber = 2;
+    static constexpr int ScreenNumber = tarn::link::ScreenNumber(tarn::link::Screen::ControlGain);
     static inline const QString Name = QStringLiteral("ORVA02");
     // The stability range that selects the user's own gains.
     static constexpr double UserDefinedRange = 21;
