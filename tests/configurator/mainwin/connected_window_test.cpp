@@ -9,7 +9,7 @@
 #include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/program.h"
 #include "configurator/mainwin/settings_screens.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
 #include "tests/configurator/mainwin/support/regsim_parts.h"

@@ -2,7 +2,7 @@
 #include "configurator/link/common/number_routines.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/screens/editing_rules.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/metering/support/metering_fixture.h"
 
 namespace tarn::metering::test {

@@ -9,7 +9,7 @@
 #include "configurator/screens/offline_store.h"
 #include "configurator/screens/printout/settings_lines.h"
 #include "configurator/screens/screen_sender.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/support/screens_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "configurator/link/screen_number.h"
 #include "configurator/screens/screen_sender.h"
 #include "platform/ui/busy_pointer.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/transfer/support/regsim_fixture.h"
 
 #include <gtest/gtest.h>
