@@ -131,7 +131,7 @@ public:
     ScreenSendScope(const ScreenSendScope&) = delete;
     ScreenSendScope& operator=(const ScreenSendScope&) = delete;
 
-    void showBusy() { busy_.emplace(); }
+    void ShowBusy() { busy_.emplace(); }
 
 private:
     TransferContext& c_;
@@ -252,7 +252,7 @@ void SendScreenData(TransferContext& c)
     }
 
     c.waitBox.SetCaption(transfer_text::CheckingCaption);
-    scope.showBusy();
+    scope.ShowBusy();
     c.waitBox.Show();
     c.waitBox.SetCaption(transfer_text::SendingCaption);
     s.MeterCount = 0;
