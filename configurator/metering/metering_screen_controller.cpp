@@ -6,6 +6,7 @@
 #include "configurator/link/regulator_link.h"
 #include "configurator/screens/screen_boxes.h"
 #include "configurator/link/transfer/setting_reader.h"
+#include "configurator/screens/box_tables.h"
 #include "configurator/link/transfer/setting_sender.h"
 #include "configurator/link/wait_box.h"
 #include "configurator/metering/metering_timing.h"
@@ -22,12 +23,22 @@ using tarn::link::SettingGroup;
 
 namespace {
 
-constexpr std::array<SetpointBox, 4> SetpointBoxes{{
-    {20, 2, 10, "##0.0", 5},
-    {21, 6, 100, "0.00", 4},
-    {22, 10, 10, "###0.0", 6},
-    {23, 14, 1000, "0.000", 6},
-}};
+// The four setpoints are those of the Setting Adjustments screen's boxes 0 to 3: the
+// items and scales come from that screen's table; the formats and lengths are this
+// screen's own.
+const std::array<SetpointBox, 4>& SetpointBoxes()
+{
+    static const std::array<SetpointBox, 4> boxes = [] {
+        const auto row = [](int box, int adjustmentsBox, const char* format, int maxLength) {
+            const tarn::screens::BoxSetting setting =
+                *tarn::screens::SettingOfBox(tarn::link::Screen::Adjustments, adjustmentsBox);
+            return SetpointBox{box, setting.item, setting.scale, format, maxLength};
+        };
+        return std::array<SetpointBox, 4>{row(20, 0, "##0.0", 5), row(21, 1, "0.00", 4), row(22, 2, "###0.0", 6),
+                                          row(23, 3, "0.000", 6)};
+    }();
+    return boxes;
+}
 
 constexpr int SystemConfigScreen = tarn::link::ScreenNumber(tarn::link::Screen::SystemConfig);
 constexpr int SensingVoltageBox = 3;
@@ -46,7 +57,7 @@ tarn::screens::BoxRef Ref(int box)
 
 const SetpointBox* SetpointBoxOf(int box)
 {
-    for (const SetpointBox& b : SetpointBoxes) {
+    for (const SetpointBox& b : SetpointBoxes()) {
         if (b.box == box)
             return &b;
     }
@@ -102,7 +113,7 @@ void MeteringScreenController::RefreshTextBoxes()
     const QChar sep = c_.link().DecimalSeparator;
     if (set[13] == -1000)
         set[13] = 1000;
-    for (const SetpointBox& b : SetpointBoxes) {
+    for (const SetpointBox& b : SetpointBoxes()) {
         view_.SetBoxText(b.box, tarn::link::FormatNumber(set[std::size_t(b.item - 1)] / b.factor,
                                                             QString::fromLatin1(b.format), sep));
     }
@@ -118,7 +129,7 @@ void MeteringScreenController::ShowModeLamps()
 
 void MeteringScreenController::Highlight(int box)
 {
-    for (const SetpointBox& b : SetpointBoxes)
+    for (const SetpointBox& b : SetpointBoxes())
         view_.SetBoxHighlighted(b.box, b.box == box);
 }
 
