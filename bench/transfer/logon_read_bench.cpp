@@ -7,7 +7,7 @@
 #include "configurator/link/port_holder.h"
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/logon_read.h"
-#include "configurator/link/transfer/screen_boxes.h"
+#include "configurator/screens/screen_boxes.h"
 #include "configurator/link/transfer/transfer_context.h"
 #include "configurator/link/wait_box.h"
 #include "tools/regsim/simulator.h"
@@ -62,7 +62,7 @@ public:
     QString QueryAccessLevel() override { return QStringLiteral("GLOBAL"); }
 };
 
-class NoBoxes : public ScreenBoxes {
+class NoBoxes : public tarn::screens::ScreenBoxes {
 public:
     bool HasBox(int, int) const override { return false; }
     QString BoxText(int, int) const override { return {}; }

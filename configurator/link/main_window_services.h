@@ -1,6 +1,7 @@
-// What the link and the settings screens ask of the main window: showing screens, the
-// connection menus, the metering controls and a few shared values. The main window
-// implements it; tests use the recording fake beside the link's tests.
+// What the link and the settings screens ask of the main window, in four parts by
+// caller: screen navigation, the connection's menus, metering and analysis control,
+// and the window with its dialogs. The main window implements all four; tests use the
+// recording fake beside the link's tests.
 #pragma once
 
 #include <QString>
@@ -17,9 +18,10 @@ struct FileDialogRequest {
     QString defaultExtension;
 };
 
-class MainWindowServices {
+// Screen navigation: which screen is in front, and bringing one there.
+class ScreenNavigation {
 public:
-    virtual ~MainWindowServices() = default;
+    virtual ~ScreenNavigation() = default;
 
     // Makes screen `screenIndex` (0 to 5) the current one and fills it from the model.
     virtual void ShowScreen(int screenIndex) = 0;
@@ -28,15 +30,30 @@ public:
     // The current screen's index as its tag holds it, and its form name ("ORVA00", ...).
     virtual int CurrentScreenTag() const = 0;
     virtual QString CurrentScreenName() const = 0;
+    virtual void SetScreenBarEnabled(bool enabled) = 0;
+};
+
+// The connection's look in the main window: its menus and the boxes that show it.
+class ConnectionMenus {
+public:
+    virtual ~ConnectionMenus() = default;
 
     // Connection menus and screen-bar buttons: open = true enables the connected
     // entries and shows the Metering menu; false is the closed-connection state.
     virtual void ApplyConnectionMenus(bool open) = 0;
     virtual void SetBootLoadEnabled(bool enabled) = 0;
-    virtual void SetScreenBarEnabled(bool enabled) = 0;
     virtual void SetFactoryMenuVisible(bool visible) = 0;
+    // The System Configuration screen's version boxes in the disconnected look
+    // ("x.xx.xx", light cyan), and no box marked as failed by the range check.
+    virtual void ShowDisconnectedVersion() = 0;
+    virtual void ClearFailedBox() = 0;
+};
 
-    // Metering and analysis.
+// Metering and analysis control, and the alarm poll.
+class MeteringControl {
+public:
+    virtual ~MeteringControl() = default;
+
     virtual void EnableMeteringControls(bool enabled) = 0;
     virtual void ToggleMetering() = 0;
     virtual QString MeteringEnableCaption() const = 0;
@@ -48,11 +65,12 @@ public:
     virtual int AnalysisTab() const = 0;
     // The alarm poll ("STATUS"); colours the alarm lights of the screens.
     virtual void PollAlarmStatus() = 0;
+};
 
-    // The System Configuration screen's version boxes in the disconnected look
-    // ("x.xx.xx", light cyan), and no box marked as failed by the range check.
-    virtual void ShowDisconnectedVersion() = 0;
-    virtual void ClearFailedBox() = 0;
+// The window itself and its dialogs: position, version texts, file dialogs.
+class WindowAndFiles {
+public:
+    virtual ~WindowAndFiles() = default;
 
     // Window position as the registry store keeps it (twips, state 0/1/2).
     struct WindowPlacement {
@@ -69,6 +87,14 @@ public:
     // The shared open and save file dialogs; nothing when the user cancelled.
     virtual std::optional<QString> ShowOpenDialog(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> ShowSaveDialog(const FileDialogRequest& request) = 0;
+};
+
+// All of it, as the main window implements it. A caller that needs one part takes
+// that part only.
+class MainWindowServices : public ScreenNavigation,
+                           public ConnectionMenus,
+                           public MeteringControl,
+                           public WindowAndFiles {
 };
 
 } // namespace tarn::link

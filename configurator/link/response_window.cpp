@@ -11,7 +11,7 @@
 namespace tarn::link {
 
 ResponseWindow::ResponseWindow(LinkState& state, PortHolder& holder, RegulatorLink& link,
-                               MainWindowServices& mainWindow, QWidget* parent)
+                               ConnectionMenus& mainWindow, QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Response Windows"));

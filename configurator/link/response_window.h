@@ -18,7 +18,7 @@ namespace tarn::link {
 class ResponseWindow : public QMainWindow, public TerminalView {
     Q_OBJECT
 public:
-    ResponseWindow(LinkState& state, PortHolder& holder, RegulatorLink& link, MainWindowServices& mainWindow,
+    ResponseWindow(LinkState& state, PortHolder& holder, RegulatorLink& link, ConnectionMenus& mainWindow,
                    QWidget* parent = nullptr);
     ~ResponseWindow() override;
 

@@ -10,7 +10,7 @@
 namespace tarn::link {
 
 TerminalController::TerminalController(LinkState& state, PortHolder& holder, RegulatorLink& link,
-                                       MainWindowServices& mainWindow, TerminalView& view, QObject* parent)
+                                       ConnectionMenus& mainWindow, TerminalView& view, QObject* parent)
     : QObject(parent), state_(state), holder_(holder), link_(link), mainWindow_(mainWindow), view_(view)
 {
     connect(&holder_, &PortHolder::portCreated, this, &TerminalController::connectPort);

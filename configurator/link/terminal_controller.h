@@ -10,7 +10,7 @@
 namespace tarn::link {
 
 struct LinkState;
-class MainWindowServices;
+class ConnectionMenus;
 class PortHolder;
 class RegulatorLink;
 
@@ -34,7 +34,7 @@ public:
 class TerminalController : public QObject {
     Q_OBJECT
 public:
-    TerminalController(LinkState& state, PortHolder& holder, RegulatorLink& link, MainWindowServices& mainWindow,
+    TerminalController(LinkState& state, PortHolder& holder, RegulatorLink& link, ConnectionMenus& mainWindow,
                        TerminalView& view, QObject* parent = nullptr);
 
     static const QStringList& SettingsCaptions(); // "2400,N,8,1" ... "38400,N,8,1"
@@ -63,7 +63,7 @@ private:
     LinkState& state_;
     PortHolder& holder_;
     RegulatorLink& link_;
-    MainWindowServices& mainWindow_;
+    ConnectionMenus& mainWindow_;
     TerminalView& view_;
     TerminalMenus menus_;
 };

@@ -5,6 +5,8 @@
 // state's).
 #pragma once
 
+#include "configurator/link/screen_number.h"
+
 #include <QString>
 
 #include <array>
@@ -12,10 +14,10 @@
 
 namespace tarn::mainwin {
 
-inline constexpr int ScreenCount = 6;
-inline constexpr int SystemConfigScreen = 0;
-inline constexpr int AnalysisScreen = 3;
-inline constexpr int MeteringScreen = 5;
+inline constexpr int ScreenCount = tarn::link::ScreenCount;
+inline constexpr int SystemConfigScreen = tarn::link::ScreenNumber(tarn::link::Screen::SystemConfig);
+inline constexpr int AnalysisScreen = tarn::link::ScreenNumber(tarn::link::Screen::Analysis);
+inline constexpr int MeteringScreen = tarn::link::ScreenNumber(tarn::link::Screen::Metering);
 
 struct MainWindowState {
     // The screen shown (none before the first switch).

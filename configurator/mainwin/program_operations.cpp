@@ -15,7 +15,7 @@
 #include "configurator/link/response_window.h"
 #include "configurator/link/transfer/eeprom_save.h"
 #include "configurator/link/transfer/logon_read.h"
-#include "configurator/link/transfer/screen_sender.h"
+#include "configurator/screens/screen_sender.h"
 #include "configurator/mainwin/about_box.h"
 #include "configurator/mainwin/main_window_controller.h"
 #include "platform/ui/message_box.h"
@@ -102,7 +102,7 @@ void ProgramOperations::ReadAllSettings()
 void ProgramOperations::SendScreenData()
 {
     tarn::link::TransferContext context = transferContext();
-    tarn::link::SendScreenData(context);
+    tarn::screens::SendScreenData(context);
 }
 
 void ProgramOperations::SaveToEEPROM()

@@ -8,7 +8,7 @@
 #include "configurator/link/files/upgrade_state.h"
 #include "configurator/screens/printout/print_dialog_controller.h"
 #include "configurator/screens/printout/print_out_state.h"
-#include "configurator/link/transfer/screen_boxes.h"
+#include "configurator/screens/screen_boxes.h"
 #include "configurator/link/transfer/transfer_context.h"
 #include "configurator/mainwin/build_info.h"
 #include "configurator/mainwin/main_window_parts.h"
@@ -29,7 +29,7 @@ namespace tarn::mainwin {
 class MainWindowController;
 
 // Screens without boxes, while the settings screens are not bound.
-class NoScreenBoxes : public tarn::link::ScreenBoxes {
+class NoScreenBoxes : public tarn::screens::ScreenBoxes {
 public:
     bool HasBox(int, int) const override { return false; }
     QString BoxText(int, int) const override { return {}; }
@@ -49,7 +49,7 @@ struct ProgramParts {
     tarn::link::PortHolder& holder;
     tarn::link::RegulatorLink& exchange;
     tarn::link::WaitBoxService& waitBox;
-    tarn::link::ScreenBoxes& boxes;
+    tarn::screens::ScreenBoxes& boxes;
 };
 
 class ProgramOperations : public Operations, public tarn::screens::printout::PrintOutHost {

@@ -39,7 +39,7 @@ public:
     ~SettingsScreens() override;
 
     // The boxes the senders and the settings files read and write.
-    tarn::link::ScreenBoxes& Boxes() { return set_; }
+    tarn::screens::ScreenBoxes& Boxes() { return set_; }
     // What the screens work with; before this no screen can be loaded.
     void Bind(const tarn::link::TransferContext& transfer, const tarn::link::ConnectionContext& connection,
               tarn::metering::MeteringState& metering, std::function<void(bool)> pidButtonEnabled);

@@ -12,7 +12,7 @@
 #include "configurator/metering/metering_timing.h"
 #include "configurator/metering/number_text.h"
 #include "configurator/screens/editing_rules.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/busy_pointer.h"
 #include "platform/ui/message_box.h"
 
@@ -67,7 +67,7 @@ const BoxSpec* SpecOf(int box)
 // (part / whole x 100) as a 16-bit integer; 0 where the whole is 0.
 qint16 Percent(double part, double whole)
 {
-    return whole == 0 ? qint16(0) : RoundToInt16(part / whole * 100);
+    return whole == 0 ? qint16(0) : tarn::link::RoundToInt16(part / whole * 100);
 }
 
 double RoundTo(double value, int decimals)
@@ -121,7 +121,7 @@ void AnalysisController::Activate()
     for (int tab = 0; tab < AnalysisTabCount; ++tab) {
         const TabFacts& facts = FactsOf(tab);
         TabFields& f = fields_.tabs[std::size_t(tab)];
-        f.Nominal = RoundToInt16(set[std::size_t(facts.item - 1)]);
+        f.Nominal = tarn::link::RoundToInt16(set[std::size_t(facts.item - 1)]);
         f.MeterValue = set[std::size_t(facts.item - 1)] / facts.scale;
     }
     for (int tab = 0; tab < AnalysisTabCount; ++tab)
@@ -199,7 +199,7 @@ void AnalysisController::InitializeTab(int tab)
     const TabLimits lim = LimitsOf(tab, c_.link().UnitSettings);
     const double n = NominalOf(tab);
     TabFields& f = fields_.tabs[std::size_t(tab)];
-    KnobScale knob{double(qint16(RoundToInt16(lim.lower))), double(RoundToInt16(lim.upper)), 0, 0};
+    KnobScale knob{double(qint16(tarn::link::RoundToInt16(lim.lower))), double(tarn::link::RoundToInt16(lim.upper)), 0, 0};
     switch (tab) {
     case AvrTab:
     case FcrTab: {
@@ -213,7 +213,7 @@ void AnalysisController::InitializeTab(int tab)
             view_.SetBoxEnabled(57, f.Nominal != 0);
             knob.majorTick = 0.5;
         } else {
-            knob.majorTick = 5.0 * RoundToInt16((lim.upper - lim.lower) / 25);
+            knob.majorTick = 5.0 * tarn::link::RoundToInt16((lim.upper - lim.lower) / 25);
         }
         knob.minorTick = knob.majorTick / 5;
         f.IncreasePercent = f.MaxIncreasePercent < 11 ? f.MaxIncreasePercent : qint16(10);
@@ -226,7 +226,7 @@ void AnalysisController::InitializeTab(int tab)
     case VarTab:
         f.IncrementSetpoint = n <= 50 ? 50 : n;
         f.DecrementSetpoint = n >= -50 ? -50 : n;
-        knob.majorTick = 10.0 * RoundToInt16((lim.upper - lim.lower) / 100);
+        knob.majorTick = 10.0 * tarn::link::RoundToInt16((lim.upper - lim.lower) / 100);
         knob.minorTick = knob.majorTick / 5;
         view_.SetKnobScale(tab, knob);
         break;
@@ -262,8 +262,8 @@ void AnalysisController::ProcessTab(int tab)
         else if (f.DecrementSetpoint < lim.lower)
             f.DecrementSetpoint = lim.lower;
         if (tab == AvrTab) {
-            view_.SetBoxText(facts.incrementBox, tarn::screens::FormatNumber(f.IncrementSetpoint, QStringLiteral("#.0"), sep));
-            view_.SetBoxText(facts.decrementBox, tarn::screens::FormatNumber(f.DecrementSetpoint, QStringLiteral("#.0"), sep));
+            view_.SetBoxText(facts.incrementBox, tarn::link::FormatNumber(f.IncrementSetpoint, QStringLiteral("#.0"), sep));
+            view_.SetBoxText(facts.decrementBox, tarn::link::FormatNumber(f.DecrementSetpoint, QStringLiteral("#.0"), sep));
         } else {
             view_.SetBoxText(facts.decrementBox, Plain(f.DecrementSetpoint));
         }
@@ -297,7 +297,7 @@ void AnalysisController::UpdateKVARValue()
 {
     const double rated = RatedKvar();
     CalculateKVARMinMax(rated);
-    view_.SetBoxText(11, tarn::screens::FormatNumber(rated * fields_.tabs[VarTab].MeterValue / 100, QStringLiteral("#0.00"),
+    view_.SetBoxText(11, tarn::link::FormatNumber(rated * fields_.tabs[VarTab].MeterValue / 100, QStringLiteral("#0.00"),
                                                      c_.link().DecimalSeparator));
 }
 
@@ -310,7 +310,7 @@ void AnalysisController::SendSetpoint(int tab)
     }
     StopMetering();
     const TabFacts& facts = FactsOf(tab);
-    const qint16 value = RoundToInt16(fields_.tabs[std::size_t(tab)].Setpoint * facts.scale);
+    const qint16 value = tarn::link::RoundToInt16(fields_.tabs[std::size_t(tab)].Setpoint * facts.scale);
     const QString command = QString::fromLatin1(facts.command) + QString::number(value);
     const QString reply = c_.transfer.exchange.SendCommand(command, tarn::link::Prompt, s.ReplyTimeoutMs);
     // The regulator repeats the line with the value it kept: that value is the model's.
@@ -461,7 +461,7 @@ void AnalysisController::ReturnToNominal(int mode)
         f.MeterValue = n;
         return;
     }
-    f.Nominal = RoundToInt16(sp * facts.scale);
+    f.Nominal = tarn::link::RoundToInt16(sp * facts.scale);
     if (mode == 1) {
         InitializeTab(tab);
         ProcessTab(tab);
@@ -484,7 +484,7 @@ void AnalysisController::PFRangeCheck(int box, int flag)
     const double t = BoxNumber(box);
     const bool reset = flag == 0 ? position(t) >= position(n) : position(t) < position(n);
     if (reset)
-        view_.SetBoxText(box, tarn::screens::FormatNumber(n, QStringLiteral("0.000"), c_.link().DecimalSeparator));
+        view_.SetBoxText(box, tarn::link::FormatNumber(n, QStringLiteral("0.000"), c_.link().DecimalSeparator));
 }
 
 void AnalysisController::ProcessPercentChange(int box)
@@ -505,13 +505,13 @@ void AnalysisController::ProcessPercentChange(int box)
     case 66:
     case 56:
         f.MaxIncreasePercent = Percent(lim.upper - n, n);
-        f.IncreasePercent = RoundToInt16(number);
+        f.IncreasePercent = tarn::link::RoundToInt16(number);
         f.IncrementSetpoint = n * f.IncreasePercent / 100 + n;
         break;
     case 67:
     case 57:
         f.MaxDecreasePercent = Percent(n - lim.lower, n);
-        f.DecreasePercent = RoundToInt16(number);
+        f.DecreasePercent = tarn::link::RoundToInt16(number);
         f.DecrementSetpoint = n - n * f.DecreasePercent / 100;
         break;
     case 3:
@@ -571,7 +571,7 @@ void AnalysisController::CheckBox(int box, bool enter)
         return;
     if (IsPfBox(box)) {
         const double v = CheckPFRange(BoxNumber(box), set.SetValues[14] / 1000.0, set.SetValues[15] / 1000.0);
-        view_.SetBoxText(box, tarn::screens::FormatNumber(v, QStringLiteral("0.000"), sep));
+        view_.SetBoxText(box, tarn::link::FormatNumber(v, QStringLiteral("0.000"), sep));
         PFRangeCheck(box, box == 18 ? 0 : 1);
     }
     if (enter && result == tarn::screens::CheckResult::Passed)
@@ -633,9 +633,9 @@ void AnalysisController::BoxDoubleClick(int box)
     const QString n = Plain(NominalOf(spec->tab));
     const QString l = Plain(lim.lower);
     const QString u = Plain(lim.upper);
-    const QString step1 = tarn::screens::FormatNumber(0.1, QStringLiteral("0.0"), sep);
-    const QString step2 = tarn::screens::FormatNumber(0.01, QStringLiteral("0.00"), sep);
-    const QString step3 = tarn::screens::FormatNumber(0.001, QStringLiteral("0.000"), sep);
+    const QString step1 = tarn::link::FormatNumber(0.1, QStringLiteral("0.0"), sep);
+    const QString step2 = tarn::link::FormatNumber(0.01, QStringLiteral("0.00"), sep);
+    const QString step3 = tarn::link::FormatNumber(0.001, QStringLiteral("0.000"), sep);
     const auto range = [](const char* what, const QString& from, const QString& middle, const QString& to,
                           const QString& step) {
         return QString::fromLatin1(what) + QStringLiteral(" Setpoint from ") + from + middle + to +
@@ -661,8 +661,8 @@ void AnalysisController::BoxDoubleClick(int box)
     case 25: text = range("FCR", l, to, u, step2); break;
     case 11:
         text = QStringLiteral("VAR Setpoint in KVAR from ") +
-               tarn::screens::FormatNumber(fields_.KVARMin, QStringLiteral("#0.00"), sep) + to +
-               tarn::screens::FormatNumber(fields_.KVARMax, QStringLiteral("#0.00"), sep) + QStringLiteral(" in ") +
+               tarn::link::FormatNumber(fields_.KVARMin, QStringLiteral("#0.00"), sep) + to +
+               tarn::link::FormatNumber(fields_.KVARMax, QStringLiteral("#0.00"), sep) + QStringLiteral(" in ") +
                step1 + QStringLiteral(" steps.");
         break;
     case 15: text = range("PF", n, nominal < 0 ? wrap : to, u, step3); break;

@@ -3,6 +3,7 @@
 // labels and lamps, and its place on the main window.
 #pragma once
 
+#include "configurator/link/screen_number.h"
 #include "configurator/metering/status_lamps.h"
 #include "configurator/screens/screen_view.h"
 
@@ -10,7 +11,7 @@
 
 namespace tarn::metering {
 
-inline constexpr int AnalysisScreenIndex = 3;
+inline constexpr int AnalysisScreenIndex = tarn::link::ScreenNumber(tarn::link::Screen::Analysis);
 inline const QString AnalysisScreenName = QStringLiteral("ORVA03");
 
 struct KnobScale {

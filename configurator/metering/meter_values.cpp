@@ -1,6 +1,6 @@
 #include "configurator/metering/meter_values.h"
 
-#include "configurator/metering/number_text.h"
+#include "configurator/link/common/number_format.h"
 
 #include <cmath>
 
@@ -8,27 +8,29 @@ namespace tarn::metering {
 
 namespace {
 
+using tarn::link::FormatNumber;
+
 using Text = std::optional<QString>;
 
 Text Kilo(double v, const QString& pattern, QChar sep)
 {
-    return FormatPattern(v / 1000.0, pattern, sep);
+    return FormatNumber(v / 1000.0, pattern, sep);
 }
 
 // The voltage, frequency and field sets share their three lower decades.
 Text LowDecades(double v, QChar sep)
 {
     if (v < 10)
-        return FormatPattern(v, QStringLiteral("0.000"), sep);
+        return FormatNumber(v, QStringLiteral("0.000"), sep);
     if (v < 100)
-        return FormatPattern(v, QStringLiteral("#0.00"), sep);
-    return FormatPattern(v, QStringLiteral("##0.0"), sep);
+        return FormatNumber(v, QStringLiteral("#0.00"), sep);
+    return FormatNumber(v, QStringLiteral("##0.0"), sep);
 }
 
 Text Voltage(double v, QChar sep, bool bus)
 {
     if (v <= 0)
-        return FormatPattern(0, QStringLiteral("0.000"), sep);
+        return FormatNumber(0, QStringLiteral("0.000"), sep);
     if (v < 1000)
         return LowDecades(v, sep);
     if (v < 10000)
@@ -58,13 +60,13 @@ Text Power(double v, QChar sep)
 {
     const double a = std::fabs(v);
     if (a == 0)
-        return FormatPattern(v, QStringLiteral("0.000"), sep);
+        return FormatNumber(v, QStringLiteral("0.000"), sep);
     if (a < 10)
-        return FormatPattern(v, QStringLiteral("0.000k"), sep);
+        return FormatNumber(v, QStringLiteral("0.000k"), sep);
     if (a < 100)
-        return FormatPattern(v, QStringLiteral("#0.00k"), sep);
+        return FormatNumber(v, QStringLiteral("#0.00k"), sep);
     if (a < 1000)
-        return FormatPattern(v, QStringLiteral("##0.0k"), sep);
+        return FormatNumber(v, QStringLiteral("##0.0k"), sep);
     if (a < 10000)
         return Kilo(v, QStringLiteral("0.000M"), sep);
     if (a < 100000)
@@ -82,7 +84,7 @@ Text Frequency(double v, QChar sep)
 Text Field(double v, QChar sep, bool withKilo)
 {
     if (v <= 0)
-        return FormatPattern(0, QStringLiteral("0.000"), sep);
+        return FormatNumber(0, QStringLiteral("0.000"), sep);
     if (v < 1000)
         return LowDecades(v, sep);
     if (withKilo && v < 10000)
@@ -93,25 +95,25 @@ Text Field(double v, QChar sep, bool withKilo)
 Text Signed(double v, QChar sep)
 {
     if (v <= -10)
-        return FormatPattern(v, QStringLiteral("##0.00"), sep);
+        return FormatNumber(v, QStringLiteral("##0.00"), sep);
     if (v < 0)
-        return FormatPattern(v, QStringLiteral("#0.000"), sep);
+        return FormatNumber(v, QStringLiteral("#0.000"), sep);
     if (v < 10)
-        return FormatPattern(v, QStringLiteral("0.000"), sep);
-    return FormatPattern(v, QStringLiteral("#0.00"), sep);
+        return FormatNumber(v, QStringLiteral("0.000"), sep);
+    return FormatNumber(v, QStringLiteral("#0.00"), sep);
 }
 
 // The step-response field current and voltage: four decades, then kilo-units.
 Text Response(double v, QChar sep, bool voltage)
 {
     if (v < 0)
-        return voltage ? FormatPattern(v, QStringLiteral("#0.000"), sep) : FormatPattern(0, QStringLiteral("0.000"), sep);
+        return voltage ? FormatNumber(v, QStringLiteral("#0.000"), sep) : FormatNumber(0, QStringLiteral("0.000"), sep);
     if (v < 10)
-        return FormatPattern(v, QStringLiteral("#0.000"), sep);
+        return FormatNumber(v, QStringLiteral("#0.000"), sep);
     if (v < 100)
-        return FormatPattern(v, QStringLiteral("##0.00"), sep);
+        return FormatNumber(v, QStringLiteral("##0.00"), sep);
     if (v < 1000)
-        return FormatPattern(v, QStringLiteral("###0.0"), sep);
+        return FormatNumber(v, QStringLiteral("###0.0"), sep);
     if (v < 10000)
         return Kilo(v, QStringLiteral("#0.000k"), sep);
     if (v < 100000)
@@ -136,15 +138,15 @@ std::optional<QString> FormatMeterValue(FormatSet set, double v, QChar decimalSe
     case FormatSet::PowerFactor:
         if (v < -1 || v > 1)
             return std::nullopt;
-        return FormatPattern(v, QStringLiteral("#0.000"), sep);
+        return FormatNumber(v, QStringLiteral("#0.000"), sep);
     case FormatSet::Frequency: return Frequency(v, sep);
     case FormatSet::FieldVoltage: return Field(v, sep, false);
     case FormatSet::FieldCurrent: return Field(v, sep, true);
     case FormatSet::Signed: return Signed(v, sep);
-    case FormatSet::Plain: return PlainText(v, sep);
+    case FormatSet::Plain: return tarn::link::PlainNumber(v, sep);
     case FormatSet::ResponseFieldCurrent: return Response(v, sep, false);
     case FormatSet::ResponseVoltage: return Response(v, sep, true);
-    case FormatSet::ResponsePowerFactor: return FormatPattern(v, QStringLiteral("#0.000"), sep);
+    case FormatSet::ResponsePowerFactor: return FormatNumber(v, QStringLiteral("#0.000"), sep);
     }
     return std::nullopt;
 }

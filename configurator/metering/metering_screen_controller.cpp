@@ -4,13 +4,14 @@
 #include "configurator/link/connection/connection_state.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/regulator_link.h"
-#include "configurator/link/transfer/screen_boxes.h"
+#include "configurator/screens/screen_boxes.h"
 #include "configurator/link/transfer/setting_reader.h"
+#include "configurator/screens/box_tables.h"
 #include "configurator/link/transfer/setting_sender.h"
 #include "configurator/link/wait_box.h"
 #include "configurator/metering/metering_timing.h"
 #include "configurator/screens/editing_rules.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/busy_pointer.h"
 #include "platform/ui/message_box.h"
 
@@ -22,14 +23,24 @@ using tarn::link::SettingGroup;
 
 namespace {
 
-constexpr std::array<SetpointBox, 4> SetpointBoxes{{
-    {20, 2, 10, "##0.0", 5},
-    {21, 6, 100, "0.00", 4},
-    {22, 10, 10, "###0.0", 6},
-    {23, 14, 1000, "0.000", 6},
-}};
+// The four setpoints are those of the Setting Adjustments screen's boxes 0 to 3: the
+// items and scales come from that screen's table; the formats and lengths are this
+// screen's own.
+const std::array<SetpointBox, 4>& SetpointBoxes()
+{
+    static const std::array<SetpointBox, 4> boxes = [] {
+        const auto row = [](int box, int adjustmentsBox, const char* format, int maxLength) {
+            const tarn::screens::BoxSetting setting =
+                *tarn::screens::SettingOfBox(tarn::link::Screen::Adjustments, adjustmentsBox);
+            return SetpointBox{box, setting.item, setting.scale, format, maxLength};
+        };
+        return std::array<SetpointBox, 4>{row(20, 0, "##0.0", 5), row(21, 1, "0.00", 4), row(22, 2, "###0.0", 6),
+                                          row(23, 3, "0.000", 6)};
+    }();
+    return boxes;
+}
 
-constexpr int SystemConfigScreen = 0;
+constexpr int SystemConfigScreen = tarn::link::ScreenNumber(tarn::link::Screen::SystemConfig);
 constexpr int SensingVoltageBox = 3;
 constexpr int MeteringLayoutBit = 32;
 constexpr int FcrMode = 1;
@@ -46,7 +57,7 @@ tarn::screens::BoxRef Ref(int box)
 
 const SetpointBox* SetpointBoxOf(int box)
 {
-    for (const SetpointBox& b : SetpointBoxes) {
+    for (const SetpointBox& b : SetpointBoxes()) {
         if (b.box == box)
             return &b;
     }
@@ -102,8 +113,8 @@ void MeteringScreenController::RefreshTextBoxes()
     const QChar sep = c_.link().DecimalSeparator;
     if (set[13] == -1000)
         set[13] = 1000;
-    for (const SetpointBox& b : SetpointBoxes) {
-        view_.SetBoxText(b.box, tarn::screens::FormatNumber(set[std::size_t(b.item - 1)] / b.factor,
+    for (const SetpointBox& b : SetpointBoxes()) {
+        view_.SetBoxText(b.box, tarn::link::FormatNumber(set[std::size_t(b.item - 1)] / b.factor,
                                                             QString::fromLatin1(b.format), sep));
     }
 }
@@ -118,7 +129,7 @@ void MeteringScreenController::ShowModeLamps()
 
 void MeteringScreenController::Highlight(int box)
 {
-    for (const SetpointBox& b : SetpointBoxes)
+    for (const SetpointBox& b : SetpointBoxes())
         view_.SetBoxHighlighted(b.box, b.box == box);
 }
 
@@ -126,7 +137,7 @@ void MeteringScreenController::ShowAndHighlight(int box)
 {
     const SetpointBox* b = SetpointBoxOf(box);
     const double value = c_.link().UnitSettings.SetValues[std::size_t(b->item - 1)];
-    view_.SetBoxText(box, tarn::screens::PlainNumber(value / b->factor, c_.link().DecimalSeparator));
+    view_.SetBoxText(box, tarn::link::PlainNumber(value / b->factor, c_.link().DecimalSeparator));
     Highlight(box);
 }
 
@@ -350,7 +361,7 @@ void MeteringScreenController::EnterSetpoint(int box)
         t.exchange.Delay(metering_timing::Pause(10));
         tarn::link::ReadSetting(t, SettingGroup::Set, b->item);
         t.exchange.Delay(metering_timing::Pause(5));
-        view_.SetBoxText(box, tarn::screens::FormatNumber(s.UnitSettings.SetValues[std::size_t(b->item - 1)] / b->factor,
+        view_.SetBoxText(box, tarn::link::FormatNumber(s.UnitSettings.SetValues[std::size_t(b->item - 1)] / b->factor,
                                                           QString::fromLatin1(b->format), s.DecimalSeparator));
         s.DeviceBusy = false;
     } else {
@@ -363,9 +374,9 @@ void MeteringScreenController::EnterSetpoint(int box)
 QString MeteringScreenController::RangeHelpText(int box, const tarn::link::UnitSettings& settings, QChar sep)
 {
     const auto& set = settings.SetValues;
-    const auto plain = [sep](double v) { return tarn::screens::PlainNumber(v, sep); };
+    const auto plain = [sep](double v) { return tarn::link::PlainNumber(v, sep); };
     const auto pattern = [sep](double v, const char* p) {
-        return tarn::screens::FormatNumber(v, QString::fromLatin1(p), sep);
+        return tarn::link::FormatNumber(v, QString::fromLatin1(p), sep);
     };
     switch (box) {
     case 20:

@@ -5,6 +5,7 @@
 // the metering loop's; the form binds its events to the public handlers.
 #pragma once
 
+#include "configurator/link/screen_number.h"
 #include "configurator/metering/metering_context.h"
 #include "configurator/metering/metering_view.h"
 #include "configurator/screens/box_rule.h"
@@ -17,7 +18,7 @@
 
 namespace tarn::metering {
 
-inline constexpr int MeteringScreenIndex = 5;
+inline constexpr int MeteringScreenIndex = tarn::link::ScreenNumber(tarn::link::Screen::Metering);
 inline constexpr int FirstSetpointBox = 20;
 inline constexpr int LastSetpointBox = 23;
 

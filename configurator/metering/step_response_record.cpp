@@ -2,6 +2,7 @@
 
 #include "configurator/link/common/text_routines.h"
 #include "configurator/metering/metering_record.h"
+#include "configurator/link/common/number_format.h"
 #include "configurator/metering/number_text.h"
 
 #include <cmath>
@@ -38,7 +39,7 @@ std::optional<QString> Formatted(int line, double v, QChar sep)
 // The first `count` characters of the locale's plain text of a number, and a letter.
 QString Leading(double v, int count, QChar sep, const QString& letter = {})
 {
-    return PlainText(v, sep).left(count) + letter;
+    return tarn::link::PlainNumber(v, sep).left(count) + letter;
 }
 
 // Lines that are no number in the comma locale's own form (a point-decimal text, for

@@ -7,7 +7,7 @@
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/wait_box.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/busy_pointer.h"
 
 #include <optional>
@@ -20,30 +20,14 @@ using tarn::link::LinkState;
 using tarn::link::SettingGroup;
 using G = SettingGroup;
 
-struct AdjustmentBox {
-    int box;
-    SettingGroup group;
-    int item;
-    double scale;
-    const char* format;
-};
-
-constexpr AdjustmentBox Boxes[] = {
-    {0, G::Set, 2, 10, "#00.0"},    {1, G::Set, 6, 100, "0.00"},   {2, G::Set, 10, 10, "##0.0"},
-    {3, G::Set, 14, 1000, "#0.000"}, {4, G::Reg, 12, 100, "#0.0"},  {5, G::Cnt, 10, 100, "#0.00"},
-    {6, G::Cnt, 3, 100, "###0"},    {7, G::Cnt, 8, 100, "##0.00"}, {8, G::Cnt, 4, 100, "#0.00"},
-    {9, G::Cnt, 5, 100, "0.00"},    {10, G::Cnt, 13, 100, "0.0"},  {11, G::Cnt, 16, 100, "#0.0"},
-    {12, G::Cnt, 14, 100, "#0"},    {13, G::Cnt, 15, 100, "0"},
-};
-
 QString Fmt(const LinkState& s, double value, const char* pattern)
 {
-    return FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
+    return tarn::link::FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
 }
 
 QString Plain(const LinkState& s, double value)
 {
-    return PlainNumber(value, s.DecimalSeparator);
+    return tarn::link::PlainNumber(value, s.DecimalSeparator);
 }
 
 BoxRule Row(int box, const char* focusFormat, int maxLength, const char* checkFormat, double min, double max,
@@ -57,7 +41,7 @@ std::vector<BoxRule> Rules()
 {
     std::vector<BoxRule> rules;
     // The AVR setpoint range follows the sensing voltage and the fine adjustment band.
-    rules.push_back({0, "#00.0", 6, "#00.0",
+    rules.push_back(Showing({0, "#00.0", 6, "#00.0",
                      [](const LinkState& s) {
                          return std::optional<BoxRanges>(BoxRanges{{s.UnitSettings.SetValues[2], s.UnitSettings.SetValues[3]}, {}});
                      },
@@ -65,8 +49,8 @@ std::vector<BoxRule> Rules()
                          return QStringLiteral("Setpoint Voltage from ") + Plain(s, s.UnitSettings.SetValues[2]) +
                                 QStringLiteral(" to") + Plain(s, s.UnitSettings.SetValues[3]) + QStringLiteral(" in ") +
                                 Fmt(s, 0.1, "0.0") + QStringLiteral(" steps.");
-                     }});
-    rules.push_back({1, "0.00", 4, "0.00",
+                     }}, G::Set, 2, 10, "#00.0"));
+    rules.push_back(Showing({1, "0.00", 4, "0.00",
                      [](const LinkState& s) {
                          return std::optional<BoxRanges>(
                              BoxRanges{{s.UnitSettings.SetValues[6] / 100, s.UnitSettings.SetValues[7] / 100}, {}});
@@ -76,12 +60,12 @@ std::vector<BoxRule> Rules()
                                 Plain(s, s.UnitSettings.SetValues[6] / 100) + QStringLiteral(" to ") +
                                 Plain(s, s.UnitSettings.SetValues[7] / 100) + QStringLiteral(" A in ") +
                                 Fmt(s, 0.01, "0.00") + QStringLiteral(" A steps.");
-                     }});
-    rules.push_back(Row(2, "##0.0", 7, "##0.0", -100, 100, [](const LinkState& s) {
+                     }}, G::Set, 6, 100, "0.00"));
+    rules.push_back(Showing(Row(2, "##0.0", 7, "##0.0", -100, 100, [](const LinkState& s) {
         return QStringLiteral("VAR setting from -100% (negative value means underexcited) to 100% (positive value "
                               "means overexcited) of rated var in ") +
                Fmt(s, 0.1, "0.0") + QStringLiteral("% steps.");
-    }));
+    }), G::Set, 10, 10, "##0.0"));
     BoxRule pf{3, QStringLiteral("#0.000"), 7, QStringLiteral("0.000"),
                [](const LinkState&) { return std::optional<BoxRanges>(BoxRanges{{-1, -0.6}, ValueRange{0.6, 1}}); },
                [](const LinkState& s) {
@@ -90,42 +74,45 @@ std::vector<BoxRule> Rules()
                           Fmt(s, 0.6, "0.0") + QStringLiteral(" (positive value means lagging PF) to 1 in ") +
                           Fmt(s, 0.001, "0.000") + QStringLiteral(" steps.");
                }};
-    rules.push_back(pf);
-    rules.push_back(Row(4, "#0.0", 5, "#0.0", 0, 15, [](const LinkState& s) {
+    rules.push_back(Showing(pf, G::Set, 14, 1000, "#0.000"));
+    rules.push_back(Showing(Row(4, "#0.0", 5, "#0.0", 0, 15, [](const LinkState& s) {
         return QStringLiteral("AVR Generator fine voltage adjustment setting from 0 to 15% in ") + Fmt(s, 0.1, "0.0") +
                QStringLiteral("% steps.");
-    }));
-    rules.push_back(Row(5, "#0.00", 5, "#0.00", 0, 10, [](const LinkState& s) {
+    }), G::Reg, 12, 100, "#0.0"));
+    rules.push_back(Showing(Row(5, "#0.00", 5, "#0.00", 0, 10, [](const LinkState& s) {
         return QStringLiteral("Droop adjustment setting from 0 to 10% of nominal value in ") + Fmt(s, 0.01, "0.00") +
                QStringLiteral("% steps.");
-    }));
-    rules.push_back(Row(6, "###0", 4, "###0", 2, 120,
-                        HelpText(QStringLiteral("Soft start time setting from 2 to 120 seconds in one second steps."))));
-    rules.push_back(Row(7, "##0.00", 6, "##0.00", 0, 300, [](const LinkState& s) {
+    }), G::Cnt, 10, 100, "#0.00"));
+    rules.push_back(Showing(Row(6, "###0", 4, "###0", 2, 120,
+                                HelpText(QStringLiteral("Soft start time setting from 2 to 120 seconds in one second steps."))),
+                            G::Cnt, 3, 100, "###0"));
+    rules.push_back(Showing(Row(7, "##0.00", 6, "##0.00", 0, 300, [](const LinkState& s) {
         return QStringLiteral("Voltage matching speed setting from 0 to ") + Fmt(s, 300, "0.00") +
                QStringLiteral(" seconds in ") + Fmt(s, 0.01, "0.00") + QStringLiteral(" second steps.");
-    }));
-    rules.push_back(Row(8, "#0.00", 5, "#0.00", 40, 65, [](const LinkState& s) {
+    }), G::Cnt, 8, 100, "##0.00"));
+    rules.push_back(Showing(Row(8, "#0.00", 5, "#0.00", 40, 65, [](const LinkState& s) {
         return QStringLiteral("Underfrequency setting from ") + Fmt(s, 40, "0.00") + QStringLiteral(" to ") +
                Fmt(s, 65, "0.00") + QStringLiteral(" Hz in ") + Fmt(s, 0.01, "0.00") + QStringLiteral(" Hz steps.");
-    }));
-    rules.push_back(Row(9, "0.00", 4, "0.00", 1, 3, [](const LinkState& s) {
+    }), G::Cnt, 4, 100, "#0.00"));
+    rules.push_back(Showing(Row(9, "0.00", 4, "0.00", 1, 3, [](const LinkState& s) {
         return QStringLiteral("Volts per Hertz setting from  ") + Fmt(s, 1, "0.00") + QStringLiteral(" to ") +
                Fmt(s, 3, "0.00") + QStringLiteral(" in ") + Fmt(s, 0.01, "0.00") + QStringLiteral(" steps");
-    }));
-    rules.push_back(Row(10, "0.0", 4, "0.0", 0.9, 9, [](const LinkState& s) {
+    }), G::Cnt, 5, 100, "0.00"));
+    rules.push_back(Showing(Row(10, "0.0", 4, "0.0", 0.9, 9, [](const LinkState& s) {
         return QStringLiteral("Engine unloading activation frequency setting from ") + Fmt(s, 0.9, "0.0") +
                QStringLiteral(" to ") + Fmt(s, 9, "0.0") + QStringLiteral(" Hz in ") + Fmt(s, 0.1, "0.0") +
                QStringLiteral(" steps");
-    }));
-    rules.push_back(Row(11, "#0.0", 4, "#0.0", 0, 25.5, [](const LinkState& s) {
+    }), G::Cnt, 13, 100, "0.0"));
+    rules.push_back(Showing(Row(11, "#0.0", 4, "#0.0", 0, 25.5, [](const LinkState& s) {
         return QStringLiteral("Engine unloading activation rate setting from 0 to ") + Fmt(s, 25.5, "0.0") +
                QStringLiteral(" Hz/25 msec in ") + Fmt(s, 0.1, "0.0") + QStringLiteral(" steps");
-    }));
-    rules.push_back(Row(12, "#0", 2, "#0", 1, 20,
-                        HelpText(QStringLiteral("Engine unloading droop percentage setting from 1 to 20% in integer steps"))));
-    rules.push_back(Row(13, "0", 1, "0", 1, 5,
-                        HelpText(QStringLiteral("Engine unloading droop time setting from 1 to 5 seconds in integer steps"))));
+    }), G::Cnt, 16, 100, "#0.0"));
+    rules.push_back(Showing(Row(12, "#0", 2, "#0", 1, 20,
+                                HelpText(QStringLiteral("Engine unloading droop percentage setting from 1 to 20% in integer steps"))),
+                            G::Cnt, 14, 100, "#0"));
+    rules.push_back(Showing(Row(13, "0", 1, "0", 1, 5,
+                                HelpText(QStringLiteral("Engine unloading droop time setting from 1 to 5 seconds in integer steps"))),
+                            G::Cnt, 15, 100, "0"));
     return rules;
 }
 
@@ -136,20 +123,24 @@ const QString Groups = QStringLiteral("fraSettings");
 
 } // namespace
 
+const std::vector<BoxRule>& AdjustmentsController::Boxes()
+{
+    static const std::vector<BoxRule> boxes = Rules();
+    return boxes;
+}
+
 AdjustmentsController::AdjustmentsController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Rules())
+    : ScreenController(context, view, ScreenNumber, Name, Boxes())
 {
 }
 
 void AdjustmentsController::RefreshTextBoxes()
 {
+    // -1000 and 1000 both mean unity power factor; the model keeps the positive one.
     auto& u = context_.link().UnitSettings;
-    for (const AdjustmentBox& b : Boxes) {
-        // -1000 and 1000 both mean unity power factor; the model keeps the positive one.
-        if (b.box == 3 && u.SetValues[13] == -1000)
-            u.SetValues[13] = 1000;
-        ShowBoxValue(b.box, u.item(b.group, b.item).value_or(0) / b.scale, QString::fromLatin1(b.format));
-    }
+    if (u.SetValues[13] == -1000)
+        u.SetValues[13] = 1000;
+    ShowSettings();
 }
 
 void AdjustmentsController::ApplyModelLayout()
@@ -234,7 +225,7 @@ void AdjustmentsController::TabClicked()
 void AdjustmentsController::AfterEnter(int, CheckResult)
 {
     if (tarn::link::ConvertToNumber(view_.BoxText(0), Separator()) < LowestSetpoint)
-        view_.SetBoxText(0, PlainNumber(context_.link().UnitSettings.SetValues[1] / 10, Separator()));
+        view_.SetBoxText(0, tarn::link::PlainNumber(context_.link().UnitSettings.SetValues[1] / 10, Separator()));
 }
 
 } // namespace tarn::screens

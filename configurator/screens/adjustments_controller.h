@@ -3,16 +3,20 @@
 // unloading, on three tabs.
 #pragma once
 
+#include "configurator/link/screen_number.h"
 #include "configurator/screens/screen_controller.h"
 
 namespace tarn::screens {
 
 class AdjustmentsController : public ScreenController {
 public:
-    static constexpr int ScreenNumber = 1;
+    static constexpr int ScreenNumber = tarn::link::ScreenNumber(tarn::link::Screen::Adjustments);
     static inline const QString Name = QStringLiteral("ORVA01");
     // Below this the AVR setpoint box falls back to the model's setpoint after Enter.
     static constexpr double LowestSetpoint = 85;
+
+    // Boxes 0 to 13, each one setting.
+    static const std::vector<BoxRule>& Boxes();
 
     AdjustmentsController(ScreenContext& context, ScreenView& view);
 
@@ -25,7 +29,6 @@ public:
 
 protected:
     void AfterEnter(int box, CheckResult result) override;
-    int SettingKey(int box) const override { return 6 + box; }
 
 private:
     void ApplyModelLayout();

@@ -5,7 +5,7 @@
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/wait_box.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/busy_pointer.h"
 
 #include "configurator/link/common/timing.h"
@@ -19,35 +19,23 @@ namespace {
 using tarn::link::LinkState;
 using tarn::link::SettingGroup;
 
-struct GainBox {
-    int box;
-    SettingGroup group;
-    int item;
-    const char* format;
-};
-
-constexpr GainBox GainBoxes[] = {
-    {0, SettingGroup::Reg, 11, "##0"},      {1, SettingGroup::Reg, 4, "###0.00"},
-    {2, SettingGroup::Reg, 5, "###0.00"},   {3, SettingGroup::Reg, 6, "###0.00"},
-    {4, SettingGroup::Reg, 8, "###0.00"},   {5, SettingGroup::Reg, 10, "###0.0"},
-    {6, SettingGroup::Vpf, 8, "###0.00"},   {7, SettingGroup::Vpf, 6, "###0.00"},
-    {8, SettingGroup::Vpf, 7, "###0.00"},   {9, SettingGroup::Vpf, 9, "###0.00"},
-    {10, SettingGroup::Lim, 5, "###0.00"},  {11, SettingGroup::Lim, 6, "###0.00"},
-    {12, SettingGroup::Reg, 7, "##0.00"},
-};
-
 QString Fmt(const LinkState& s, double value, const char* pattern)
 {
-    return FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
+    return tarn::link::FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
 }
 
+using G = SettingGroup;
+
+// Every gain box shows its item / 100 in the format it is edited in. The help reads
 // "<name> setting from <min> to <max> in <step> steps", the limits in the help format.
-BoxRule GainRule(int box, const char* format, int maxLength, double min, double max, const char* name,
-                 const char* helpFormat, double step, bool minFormatted)
+BoxRule GainRule(int box, G group, int item, const char* format, int maxLength, double min, double max,
+                 const char* name, const char* helpFormat, double step, bool minFormatted)
 {
     BoxRule rule{box, QString::fromLatin1(format), maxLength, QString::fromLatin1(format), Fixed(min, max), {}};
+    rule.setting = BoxSetting{group, item, 100};
+    rule.displayFormat = rule.focusFormat;
     rule.help = [=](const LinkState& s) {
-        const QString from = minFormatted ? Fmt(s, min, helpFormat) : PlainNumber(min, s.DecimalSeparator);
+        const QString from = minFormatted ? Fmt(s, min, helpFormat) : tarn::link::PlainNumber(min, s.DecimalSeparator);
         return QString::fromLatin1(name) + QStringLiteral(" setting from ") + from + QStringLiteral(" to ") +
                Fmt(s, max, helpFormat) + QStringLiteral(" in ") + Fmt(s, step, helpFormat) + QStringLiteral(" steps");
     };
@@ -57,22 +45,23 @@ BoxRule GainRule(int box, const char* format, int maxLength, double min, double 
 std::vector<BoxRule> Rules()
 {
     std::vector<BoxRule> rules;
-    rules.push_back({0, "##0", 3, "##0", Fixed(1, 21),
-                     HelpText(QStringLiteral("Stability Range(SR)from 1 to 7 for factory gain settings and SR set "
-                                             "to 21 for user defined gain settings. If SR = 21, you can click <PID> "
-                                             "button to calculate your PID numbers for AVR."))});
-    rules.push_back(GainRule(1, "###0.00", 7, 0, 1000, "AVR Gain KP", "0.00", 0.01, false));
-    rules.push_back(GainRule(2, "###0.00", 7, 0, 2000, "AVR Gain KI", "0.00", 0.01, false));
-    rules.push_back(GainRule(3, "###0.00", 7, 0, 1000, "AVR Gain KD", "0.00", 0.01, false));
-    rules.push_back(GainRule(4, "###0.00", 4, 0.5, 4.5, "AVR Gain Kg", "0.00", 0.01, true));
-    rules.push_back(GainRule(5, "###0.0", 6, 0, 1000, "FCR Gain Kg", "0.0", 0.1, false));
-    rules.push_back(GainRule(6, "###0.00", 7, 0, 1000, "PF Gain KI", "0.00", 0.01, false));
-    rules.push_back(GainRule(7, "###0.00", 7, 0, 1000, "VAR Gain KI", "0.00", 0.01, false));
-    rules.push_back(GainRule(8, "###0.00", 7, 0, 1000, "VAR Gain Kg", "0.00", 0.01, false));
-    rules.push_back(GainRule(9, "###0.00", 7, 0, 1000, "PF Gain Kg", "0.00", 0.01, false));
-    rules.push_back(GainRule(10, "###0.00", 7, 0, 1000, "OEL Gain KI", "0.00", 0.01, false));
-    rules.push_back(GainRule(11, "###0.00", 7, 0, 1000, "OEL Gain Kg", "0.00", 0.01, false));
-    rules.push_back(GainRule(12, "##0.00", 6, 0, 100, "AVR Gain TD", "0.00", 0.01, false));
+    rules.push_back(Showing({0, "##0", 3, "##0", Fixed(1, 21),
+                             HelpText(QStringLiteral("Stability Range(SR)from 1 to 7 for factory gain settings and SR "
+                                                     "set to 21 for user defined gain settings. If SR = 21, you can "
+                                                     "click <PID> button to calculate your PID numbers for AVR."))},
+                            G::Reg, 11, 100, "##0"));
+    rules.push_back(GainRule(1, G::Reg, 4, "###0.00", 7, 0, 1000, "AVR Gain KP", "0.00", 0.01, false));
+    rules.push_back(GainRule(2, G::Reg, 5, "###0.00", 7, 0, 2000, "AVR Gain KI", "0.00", 0.01, false));
+    rules.push_back(GainRule(3, G::Reg, 6, "###0.00", 7, 0, 1000, "AVR Gain KD", "0.00", 0.01, false));
+    rules.push_back(GainRule(4, G::Reg, 8, "###0.00", 4, 0.5, 4.5, "AVR Gain Kg", "0.00", 0.01, true));
+    rules.push_back(GainRule(5, G::Reg, 10, "###0.0", 6, 0, 1000, "FCR Gain Kg", "0.0", 0.1, false));
+    rules.push_back(GainRule(6, G::Vpf, 8, "###0.00", 7, 0, 1000, "PF Gain KI", "0.00", 0.01, false));
+    rules.push_back(GainRule(7, G::Vpf, 6, "###0.00", 7, 0, 1000, "VAR Gain KI", "0.00", 0.01, false));
+    rules.push_back(GainRule(8, G::Vpf, 7, "###0.00", 7, 0, 1000, "VAR Gain Kg", "0.00", 0.01, false));
+    rules.push_back(GainRule(9, G::Vpf, 9, "###0.00", 7, 0, 1000, "PF Gain Kg", "0.00", 0.01, false));
+    rules.push_back(GainRule(10, G::Lim, 5, "###0.00", 7, 0, 1000, "OEL Gain KI", "0.00", 0.01, false));
+    rules.push_back(GainRule(11, G::Lim, 6, "###0.00", 7, 0, 1000, "OEL Gain Kg", "0.00", 0.01, false));
+    rules.push_back(GainRule(12, G::Reg, 7, "##0.00", 6, 0, 100, "AVR Gain TD", "0.00", 0.01, false));
     return rules;
 }
 
@@ -81,15 +70,19 @@ constexpr int ActivationLeadMs = 100;
 } // namespace
 
 ControlGainController::ControlGainController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Rules())
+    : ScreenController(context, view, ScreenNumber, Name, Boxes())
 {
+}
+
+const std::vector<BoxRule>& ControlGainController::Boxes()
+{
+    static const std::vector<BoxRule> boxes = Rules();
+    return boxes;
 }
 
 void ControlGainController::RefreshTextBoxes()
 {
-    const auto& u = context_.link().UnitSettings;
-    for (const GainBox& g : GainBoxes)
-        ShowBoxValue(g.box, u.item(g.group, g.item).value_or(0) / 100.0, QString::fromLatin1(g.format));
+    ShowSettings();
     const bool userGains =
         tarn::link::ConvertToNumber(view_.BoxText(0), Separator()) == UserDefinedRange;
     for (const int box : {1, 2, 3})

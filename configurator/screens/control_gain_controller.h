@@ -2,6 +2,7 @@
 // user's own gains, and the AVR/FCR, VAR/PF and OEL gains.
 #pragma once
 
+#include "configurator/link/screen_number.h"
 #include "configurator/screens/screen_controller.h"
 
 #include <functional>
@@ -10,10 +11,13 @@ namespace tarn::screens {
 
 class ControlGainController : public ScreenController {
 public:
-    static constexpr int ScreenNumber = 2;
+    static constexpr int ScreenNumber = tarn::link::ScreenNumber(tarn::link::Screen::ControlGain);
     static inline const QString Name = QStringLiteral("ORVA02");
     // The stability range that selects the user's own gains.
     static constexpr double UserDefinedRange = 21;
+
+    // Boxes 0 (stability range) to 12, each one gain item / 100.
+    static const std::vector<BoxRule>& Boxes();
 
     ControlGainController(ScreenContext& context, ScreenView& view);
 
@@ -32,7 +36,6 @@ protected:
     void AdjustEnteredValue(int box) override;
     void AfterEnter(int box, CheckResult result) override;
     void AfterKey(int box) override;
-    int SettingKey(int box) const override { return 21 + box; }
     // The stability range and the AVR gains go out or are stored as one set.
     std::vector<int> BoxesReadWithEnter(int) const override { return {0, 1, 2, 3, 4}; }
 

@@ -1,7 +1,7 @@
 #include "configurator/screens/editing_rules.h"
 
 #include "configurator/link/transfer/setting_values.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/message_box.h"
 
 #include <optional>
@@ -41,7 +41,7 @@ CheckResult Refuse(BoxArrayView& view, const BoxRef& box, EditingState& editing,
         tarn::ui::MessageBox(RangeErrorText(ranges, decimalSeparator), InputErrorTitle, tarn::ui::Icon::Warning,
                              tarn::ui::Buttons::Ok);
     const double saved = editing.savedValue(box.box);
-    view.SetBoxText(box.box, PlainNumber(saved, decimalSeparator));
+    view.SetBoxText(box.box, tarn::link::PlainNumber(saved, decimalSeparator));
     // A box that held 0 lets the focus go where the user moved it.
     if (saved != 0)
         view.FocusBox(box.box);
@@ -72,7 +72,7 @@ void SelectTextBoxText(BoxArrayView& view, const BoxRef& box, const EditingState
         return;
     const double saved = editing.savedValue(box.box);
     view.SetBoxText(box.box,
-                    format.isEmpty() ? PlainNumber(saved, decimalSeparator) : FormatNumber(saved, format, decimalSeparator));
+                    format.isEmpty() ? tarn::link::PlainNumber(saved, decimalSeparator) : tarn::link::FormatNumber(saved, format, decimalSeparator));
     view.SelectAllText(box.box);
     if (maxLength > 0)
         view.SetMaxLength(box.box, maxLength);
@@ -89,7 +89,7 @@ CheckResult CheckTextBoxRange(BoxArrayView& view, const BoxRef& box, EditingStat
 
     QString text = view.BoxText(box.box);
     if (text.isEmpty()) {
-        text = PlainNumber(editing.savedValue(box.box), decimalSeparator);
+        text = tarn::link::PlainNumber(editing.savedValue(box.box), decimalSeparator);
         view.SetBoxText(box.box, text);
     }
     const std::optional<double> typed = tarn::link::LocaleNumber(text, decimalSeparator);
@@ -97,9 +97,9 @@ CheckResult CheckTextBoxRange(BoxArrayView& view, const BoxRef& box, EditingStat
         return Refuse(view, box, editing, ranges, decimalSeparator);
 
     MarkFailed(editing, box);
-    const QString formatted = FormatNumber(*typed, format, decimalSeparator);
+    const QString formatted = tarn::link::FormatNumber(*typed, format, decimalSeparator);
     const double rounded = tarn::link::LocaleNumber(formatted, decimalSeparator).value_or(0.0);
-    view.SetBoxText(box.box, PlainNumber(rounded, decimalSeparator));
+    view.SetBoxText(box.box, tarn::link::PlainNumber(rounded, decimalSeparator));
 
     if (IsValid(ranges, rounded)) {
         editing.clearFailedBox();
@@ -110,7 +110,7 @@ CheckResult CheckTextBoxRange(BoxArrayView& view, const BoxRef& box, EditingStat
 
 QString RangeErrorText(const BoxRanges& ranges, QChar decimalSeparator)
 {
-    const auto plain = [decimalSeparator](double value) { return PlainNumber(value, decimalSeparator); };
+    const auto plain = [decimalSeparator](double value) { return tarn::link::PlainNumber(value, decimalSeparator); };
     QString text = QStringLiteral("The input value is out of the range\r\n");
     if (!ranges.second) {
         text += QStringLiteral("          Max Value: ") + plain(ranges.first.max) + QStringLiteral("\r\n") +

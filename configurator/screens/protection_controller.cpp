@@ -6,7 +6,7 @@
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/transfer/setting_sender.h"
 #include "configurator/link/wait_box.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/busy_pointer.h"
 
 #include <optional>
@@ -18,26 +18,31 @@ namespace {
 using tarn::link::LinkState;
 using tarn::link::SettingGroup;
 
+using G = SettingGroup;
+
 std::vector<BoxRule> Rules()
 {
     std::vector<BoxRule> rules;
-    rules.push_back({11, "#0.000", 6, "#0.000", Fixed(0, 6.5), [](const LinkState& s) {
+    rules.push_back(Showing({11, "#0.000", 6, "#0.000", Fixed(0, 6.5), [](const LinkState& s) {
                          return QStringLiteral("OEL Current Level setting from 0 to ") +
-                                FormatNumber(6.5, QStringLiteral("0.000"), s.DecimalSeparator) + QStringLiteral(" in ") +
-                                FormatNumber(0.001, QStringLiteral("0.000"), s.DecimalSeparator) +
+                                tarn::link::FormatNumber(6.5, QStringLiteral("0.000"), s.DecimalSeparator) + QStringLiteral(" in ") +
+                                tarn::link::FormatNumber(0.001, QStringLiteral("0.000"), s.DecimalSeparator) +
                                 QStringLiteral(" steps.");
-                     }});
-    rules.push_back({12, "", 2, "#0", Fixed(0, 10),
-                     HelpText(QStringLiteral("OEL Alarm Time Delay setting from 0 to 10 in integer steps. "))});
-    rules.push_back({13, "", 3, "##0", Fixed(0, 250),
-                     HelpText(QStringLiteral("Field Overvoltage Level setting from 0 to 250 Vdc in integer steps. "))});
-    rules.push_back({14, "", 3, "##0", Fixed(105, 120),
-                     HelpText(QStringLiteral("Generator Overvoltage Level setting from 105 to 120% in integer steps. "))});
-    // The regulator keeps this delay in tenths of a second, so the box does too.
-    rules.push_back({15, "", 4, "#0.0", Fixed(0, 25), [](const LinkState& s) {
+                     }}, G::Lim, 2, 1000, "#0.000"));
+    rules.push_back(Showing({12, "", 2, "#0", Fixed(0, 10),
+                             HelpText(QStringLiteral("OEL Alarm Time Delay setting from 0 to 10 in integer steps. "))},
+                            G::Prt, 6, 1, "#0"));
+    rules.push_back(Showing({13, "", 3, "##0", Fixed(0, 250),
+                             HelpText(QStringLiteral("Field Overvoltage Level setting from 0 to 250 Vdc in integer steps. "))},
+                            G::Prt, 13, 1, "##0"));
+    rules.push_back(Showing({14, "", 3, "##0", Fixed(105, 120),
+                             HelpText(QStringLiteral("Generator Overvoltage Level setting from 105 to 120% in integer steps. "))},
+                            G::Prt, 12, 1, "##0"));
+    // The regulator keeps this delay in tenths of a second; the box shows seconds.
+    rules.push_back(Showing({15, "", 4, "#0.0", Fixed(0, 25), [](const LinkState& s) {
                          return QStringLiteral("Loss Of Sensing time delay setting from 0 to 25 in ") +
-                                FormatNumber(0.1, QStringLiteral("0.0"), s.DecimalSeparator) + QStringLiteral(" steps. ");
-                     }});
+                                tarn::link::FormatNumber(0.1, QStringLiteral("0.0"), s.DecimalSeparator) + QStringLiteral(" steps. ");
+                     }}, G::Prt, 16, 10, "#0.0"));
     return rules;
 }
 
@@ -61,19 +66,20 @@ const QString TransferPair = QStringLiteral("opTransferFCR");
 
 } // namespace
 
+const std::vector<BoxRule>& ProtectionController::Boxes()
+{
+    static const std::vector<BoxRule> boxes = Rules();
+    return boxes;
+}
+
 ProtectionController::ProtectionController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Rules())
+    : ScreenController(context, view, ScreenNumber, Name, Boxes())
 {
 }
 
 void ProtectionController::RefreshTextBoxes()
 {
-    const auto& u = context_.link().UnitSettings;
-    ShowBoxValue(11, u.LimValues[1] / 1000.0, QStringLiteral("#0.000"));
-    ShowBoxValue(12, u.PrtValues[5], QStringLiteral("#0"));
-    ShowBoxValue(13, u.PrtValues[12], QStringLiteral("##0"));
-    ShowBoxValue(14, u.PrtValues[11], QStringLiteral("##0"));
-    ShowBoxValue(15, u.PrtValues[15] / 10.0, QStringLiteral("#0.0"));
+    ShowSettings();
 }
 
 void ProtectionController::ShowHardwareShutdownFrames()

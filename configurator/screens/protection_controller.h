@@ -3,14 +3,18 @@
 // the hardware shutdown switches.
 #pragma once
 
+#include "configurator/link/screen_number.h"
 #include "configurator/screens/screen_controller.h"
 
 namespace tarn::screens {
 
 class ProtectionController : public ScreenController {
 public:
-    static constexpr int ScreenNumber = 4;
+    static constexpr int ScreenNumber = tarn::link::ScreenNumber(tarn::link::Screen::Protection);
     static inline const QString Name = QStringLiteral("ORVA04");
+
+    // Boxes 11 to 15, each one setting.
+    static const std::vector<BoxRule>& Boxes();
 
     ProtectionController(ScreenContext& context, ScreenView& view);
 
@@ -24,7 +28,6 @@ public:
     void OptionClicked(const QString& pair) override;
 
 protected:
-    int SettingKey(int box) const override { return 30 + box; }
 
 private:
     void ShowHardwareShutdownFrames();

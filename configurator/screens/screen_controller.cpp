@@ -2,16 +2,17 @@
 
 #include "configurator/link/common/number_routines.h"
 #include "configurator/link/main_window_services.h"
-#include "configurator/link/transfer/screen_sender.h"
-#include "configurator/link/transfer/typed_value_store.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
+#include "configurator/link/screen_number.h"
+#include "configurator/screens/box_tables.h"
+#include "configurator/screens/offline_store.h"
+#include "configurator/screens/screen_sender.h"
 
 namespace tarn::screens {
 
 ScreenController::ScreenController(ScreenContext& context, ScreenView& view, int screenIndex, QString formName,
-                                   std::vector<BoxRule> rules)
-    : context_(context), view_(view), screenIndex_(screenIndex), formName_(std::move(formName)),
-      rules_(std::move(rules))
+                                   const std::vector<BoxRule>& boxes)
+    : context_(context), view_(view), screenIndex_(screenIndex), formName_(std::move(formName)), rules_(boxes)
 {
 }
 
@@ -106,15 +107,20 @@ CheckResult ScreenController::CheckForEnter(int box)
 void ScreenController::StoreOrSend(int box)
 {
     if (context_.link().CommPortOpen)
-        tarn::link::SendScreenData(context_.transfer);
+        SendScreenData(context_.transfer);
     else
-        tarn::link::StoreTextBoxValue(context_.transfer, SettingKey(box), view_.BoxText(box));
+        StoreTextBoxValue(context_.transfer, SettingKey(box), view_.BoxText(box));
     // The user may stay in the box: a later refused entry there brings back what the
     // model (and the regulator) hold now, not what the box showed when it got the focus.
-    if (const auto target = tarn::link::TypedValueTargetForKey(SettingKey(box))) {
-        if (const std::optional<double> held = context_.link().UnitSettings.item(target->group, target->item))
-            context_.editing.saveValue(box, *held / target->scale);
+    if (const auto setting = SettingOfBox(tarn::link::Screen(screenIndex_), box)) {
+        if (const std::optional<double> held = context_.link().UnitSettings.item(setting->group, setting->item))
+            context_.editing.saveValue(box, *held / setting->scale);
     }
+}
+
+int ScreenController::SettingKey(int box) const
+{
+    return tarn::screens::SettingKey(tarn::link::Screen(screenIndex_), box);
 }
 
 void ScreenController::StartAlarmTimerIfConnected()
@@ -127,7 +133,23 @@ void ScreenController::StartAlarmTimerIfConnected()
 
 void ScreenController::ShowBoxValue(int box, double value, const QString& format)
 {
-    view_.SetBoxText(box, FormatNumber(value, format, Separator()));
+    view_.SetBoxText(box, tarn::link::FormatNumber(value, format, Separator()));
+}
+
+void ScreenController::ShowSetting(int box)
+{
+    const BoxRule* rule = RuleFor(box);
+    if (!rule || !rule->setting)
+        return;
+    const BoxSetting& setting = *rule->setting;
+    ShowBoxValue(box, context_.link().UnitSettings.item(setting.group, setting.item).value_or(0) / setting.scale,
+                 rule->displayFormat);
+}
+
+void ScreenController::ShowSettings()
+{
+    for (const BoxRule& rule : rules_)
+        ShowSetting(rule.index);
 }
 
 bool ScreenController::PollAnswered()

@@ -16,8 +16,9 @@ namespace tarn::screens {
 
 class ScreenController {
 public:
+    // `boxes` is the screen's box table, which outlives every controller.
     ScreenController(ScreenContext& context, ScreenView& view, int screenIndex, QString formName,
-                     std::vector<BoxRule> rules);
+                     const std::vector<BoxRule>& boxes);
     virtual ~ScreenController() = default;
     ScreenController(const ScreenController&) = delete;
     ScreenController& operator=(const ScreenController&) = delete;
@@ -68,7 +69,7 @@ protected:
         return {};
     }
     // The key StoreTextBoxValue is given for the box.
-    virtual int SettingKey(int box) const = 0;
+    int SettingKey(int box) const;
 
     CheckResult CheckBox(int box, CheckTrigger trigger);
     // Enter's check: its own box, then any box the store or send reads whose text was
@@ -79,6 +80,10 @@ protected:
     BoxRef Ref(int box) const { return {screenIndex_, box}; }
     QChar Separator() const { return context_.link().DecimalSeparator; }
     void ShowBoxValue(int box, double value, const QString& format);
+    // The box's setting from the model, divided by its scale, in its display format.
+    void ShowSetting(int box);
+    // Every box of the table that shows a setting.
+    void ShowSettings();
     // The alarm poll, then whether the regulator answered it.
     bool PollAnswered();
     bool IsCurrentScreen() const;
@@ -89,7 +94,7 @@ protected:
 private:
     int screenIndex_;
     QString formName_;
-    std::vector<BoxRule> rules_;
+    const std::vector<BoxRule>& rules_;
 };
 
 } // namespace tarn::screens

@@ -4,7 +4,9 @@
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/screens/adjustments_controller.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/screens/box_tables.h"
+#include "configurator/screens/control_gain_controller.h"
+#include "configurator/link/common/number_format.h"
 #include "configurator/screens/protection_controller.h"
 #include "configurator/screens/system_config_controller.h"
 
@@ -76,22 +78,18 @@ void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::
         link.AvrBand = tarn::link::ApplyAvrLimitRule(link.UnitSettings);
         screens.RefreshTextBoxes(screenIndex);
         break;
-    case 2:
+    case ControlGainController::ScreenNumber:
         screens.RefreshTextBoxes(screenIndex);
         break;
-    case 3: {
-        // The setpoint of the Analysis tab in front goes into that tab's box.
-        struct TabSetpoint {
-            int box;
-            int item;
-            double scale;
-        };
-        static constexpr TabSetpoint Tabs[] = {{4, 2, 10}, {7, 6, 100}, {9, 10, 10}, {10, 14, 1000}};
+    case tarn::link::ScreenNumber(tarn::link::Screen::Analysis): {
+        // The setpoint of the Analysis tab in front goes into that tab's box; the four
+        // setpoints are those of the Setting Adjustments screen's boxes 0 to 3.
+        static constexpr int TabBoxes[] = {4, 7, 9, 10};
         const int tab = mainWindow.AnalysisTab();
         if (tab >= 0 && tab < 4) {
-            const TabSetpoint& t = Tabs[tab];
-            screens.SetBoxText(3, t.box, PlainNumber(link.UnitSettings.SetValues[t.item - 1] / t.scale,
-                                                     link.DecimalSeparator));
+            const BoxSetting setting = *SettingOfBox(tarn::link::Screen::Adjustments, tab);
+            const double value = link.UnitSettings.item(setting.group, setting.item).value_or(0) / setting.scale;
+            screens.SetBoxText(screenIndex, TabBoxes[tab], tarn::link::PlainNumber(value, link.DecimalSeparator));
         }
         break;
     }
@@ -102,7 +100,7 @@ void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::
                 screen->RefreshOptionsFromModel();
         }
         break;
-    case 5:
+    case tarn::link::ScreenNumber(tarn::link::Screen::Metering):
         tarn::link::ApplyAvrLimits(link.UnitSettings, link.AvrBand);
         mainWindow.RefreshMeteringSetpointBoxes();
         break;

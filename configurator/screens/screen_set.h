@@ -4,7 +4,7 @@
 // window brings it to the front.
 #pragma once
 
-#include "configurator/link/transfer/screen_boxes.h"
+#include "configurator/screens/screen_boxes.h"
 #include "configurator/screens/editing_state.h"
 #include "configurator/screens/screen_controller.h"
 
@@ -17,7 +17,7 @@ class MainWindowServices;
 
 namespace tarn::screens {
 
-class ScreenSet : public tarn::link::ScreenBoxes {
+class ScreenSet : public tarn::screens::ScreenBoxes {
 public:
     explicit ScreenSet(EditingState& editing) : editing_(editing) {}
 

@@ -1,12 +1,12 @@
 #include "configurator/screens/system_config_controller.h"
 
 #include "configurator/link/main_window_services.h"
-#include "configurator/link/transfer/screen_sender.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/transfer/setting_sender.h"
 #include "configurator/link/transfer/setting_values.h"
 #include "configurator/link/wait_box.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
+#include "configurator/screens/screen_sender.h"
 #include "configurator/screens/screen_texts.h"
 #include "platform/ui/busy_pointer.h"
 #include "platform/ui/message_box.h"
@@ -22,34 +22,38 @@ using tarn::link::SettingGroup;
 
 QString Fmt(const LinkState& s, double value, const char* pattern)
 {
-    return FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
+    return tarn::link::FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
 }
+
+using G = SettingGroup;
 
 std::vector<BoxRule> Rules()
 {
     std::vector<BoxRule> rules;
-    rules.push_back({0, "##0.00", 6, "##0.00", Fixed(1, 150), [](const LinkState& s) {
+    rules.push_back(Showing({0, "##0.00", 6, "##0.00", Fixed(1, 150), [](const LinkState& s) {
                          return QStringLiteral("Generator Sensing PT Ratio setting from ") + Fmt(s, 1, "0.00") +
                                 QStringLiteral(" to ") + Fmt(s, 150, "0.00") + QStringLiteral(" in ") +
                                 Fmt(s, 0.01, "0.00") + QStringLiteral(" steps. ");
-                     }});
-    rules.push_back({1, "###0.0", 6, "###0.0", Fixed(1, 1000), [](const LinkState& s) {
+                     }}, G::Cnf, 14, 100, "##0.00"));
+    rules.push_back(Showing({1, "###0.0", 6, "###0.0", Fixed(1, 1000), [](const LinkState& s) {
                          return QStringLiteral("Generator Sensing CT Ratio setting from ") + Fmt(s, 1, "0.0") +
                                 QStringLiteral(" to ") + Fmt(s, 1000, "0.0") + QStringLiteral(" in ") +
                                 Fmt(s, 0.1, "0.0") + QStringLiteral(" steps. ");
-                     }});
-    rules.push_back({2, "##0.00", 6, "##0.00", Fixed(1, 150), [](const LinkState& s) {
+                     }}, G::Cnf, 15, 10, "###0.0"));
+    rules.push_back(Showing({2, "##0.00", 6, "##0.00", Fixed(1, 150), [](const LinkState& s) {
                          return QStringLiteral("Bus Sensing PT Ratio setting from ") + Fmt(s, 1, "0.00") +
                                 QStringLiteral(" to ") + Fmt(s, 150, "0.00") + QStringLiteral(" in ") +
                                 Fmt(s, 0.01, "0.00") + QStringLiteral(" steps. ");
-                     }});
-    rules.push_back({3, "##0.0", 6, "##0.0", Fixed(100, 600), [](const LinkState& s) {
+                     }}, G::Cnf, 17, 100, "##0.00"));
+    rules.push_back(Showing({3, "##0.0", 6, "##0.0", Fixed(100, 600), [](const LinkState& s) {
                          return QStringLiteral("Regulator Sensing Voltage setting on PT secondary: 100  to 140, "
                                                "200 to 280, 340 to 560, or 600 V in ") +
                                 Fmt(s, 0.1, "0.0") + QStringLiteral(" V steps. ");
-                     }});
-    rules.push_back({4, "#", 1, "#", Fixed(1, 5),
-                     HelpText(QStringLiteral("Regulator Sensing Current setting: 1 or 5 A. "))});
+                     }}, G::Cnf, 11, 10, "##0.0"));
+    // The sensing current is the model's alone: the regulator never reports it.
+    rules.push_back(Showing({4, "#", 1, "#", Fixed(1, 5),
+                             HelpText(QStringLiteral("Regulator Sensing Current setting: 1 or 5 A. "))},
+                            G::Cnf, 18, 1000, "#"));
     rules.push_back({5, "#0.00", 0, "#0.00", {}, {}});
     return rules;
 }
@@ -58,29 +62,33 @@ constexpr int PhaseItem = 2;
 constexpr int FrequencyItem = 5;
 constexpr int LimiterItem = 8;
 constexpr int SensingVoltageItem = 11;
-constexpr int SensingCurrentItem = 18;
+constexpr int SensingVoltageBox = 3;
+constexpr int SensingCurrentBox = 4;
 constexpr int BusPtFrame = 6;
 constexpr int SystemConfigLayoutBit = 1;
 
 } // namespace
 
+const std::vector<BoxRule>& SystemConfigController::Boxes()
+{
+    static const std::vector<BoxRule> boxes = Rules();
+    return boxes;
+}
+
 SystemConfigController::SystemConfigController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Rules())
+    : ScreenController(context, view, ScreenNumber, Name, Boxes())
 {
 }
 
 void SystemConfigController::RefreshTextBoxes()
 {
-    auto& cnf = context_.link().UnitSettings.CnfValues;
-    ShowBoxValue(0, cnf[13] / 100.0, QStringLiteral("##0.00"));
-    ShowBoxValue(1, cnf[14] / 10.0, QStringLiteral("###0.0"));
-    ShowBoxValue(2, cnf[16] / 100.0, QStringLiteral("##0.00"));
-    qint32& sensing = cnf[SensingVoltageItem - 1];
+    qint32& sensing = context_.link().UnitSettings.CnfValues[SensingVoltageItem - 1];
     if (sensing < 950)
         sensing = 950;
     else if (sensing > 6000)
         sensing = 6000;
-    ShowBoxValue(3, sensing / 10.0, QStringLiteral("##0.0"));
+    for (int box = 0; box <= SensingVoltageBox; ++box)
+        ShowSetting(box);
 }
 
 void SystemConfigController::UpdateVARValue()
@@ -158,7 +166,7 @@ void SystemConfigController::Activate()
     RefreshTextBoxes();
     // The sensing current is shown as the model holds it; the regulator never reports
     // it, so the model keeps what the user or a settings file last gave it.
-    ShowBoxValue(4, s.UnitSettings.CnfValues[SensingCurrentItem - 1] / 1000.0, QStringLiteral("#"));
+    ShowSetting(SensingCurrentBox);
     UpdateVARValue();
     StartAlarmTimerIfConnected();
     s.EditsEnabled = true;
@@ -179,7 +187,7 @@ void SystemConfigController::PressEnter(int box)
     // refuse.
     if (const std::optional<double> typed = tarn::link::LocaleNumber(text, Separator())) {
         if (box == 3)
-            view_.SetBoxText(3, tarn::link::AcceptedSensingVoltageText(*typed, text));
+            view_.SetBoxText(3, AcceptedSensingVoltageText(*typed, text));
         else if (box == 4)
             view_.SetBoxText(4, *typed < 3 ? QStringLiteral("1") : QStringLiteral("5"));
     }

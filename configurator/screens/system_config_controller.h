@@ -3,14 +3,19 @@
 // follows from them and the version numbers.
 #pragma once
 
+#include "configurator/link/screen_number.h"
 #include "configurator/screens/screen_controller.h"
 
 namespace tarn::screens {
 
 class SystemConfigController : public ScreenController {
 public:
-    static constexpr int ScreenNumber = 0;
+    static constexpr int ScreenNumber = tarn::link::ScreenNumber(tarn::link::Screen::SystemConfig);
     static inline const QString Name = QStringLiteral("ORVA00");
+
+    // Boxes 0 to 3 are sent; box 4 (the sensing current) is kept in the model only;
+    // box 5 (rated kVAR) follows from the others.
+    static const std::vector<BoxRule>& Boxes();
 
     SystemConfigController(ScreenContext& context, ScreenView& view);
 
@@ -31,7 +36,6 @@ public:
 
 protected:
     void PressEnter(int box) override;
-    int SettingKey(int box) const override { return box; }
 
 private:
     void ApplyModelLayout();

@@ -1,7 +1,7 @@
 // Any text in a box: the range check either passes a number inside the range, written
 // back as a plain number, or puts the saved value back. Nothing else may come out.
 #include "configurator/screens/editing_rules.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "platform/ui/message_box.h"
 
 #include <QMap>
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!ok || !((value >= -100 && value <= 1000) || (value >= 2000 && value <= 3000)) || editing.FailedBoxPending)
             __builtin_trap();
         // Formatting the accepted value again must not fail.
-        (void)FormatNumber(value, pattern, separator);
+        (void)tarn::link::FormatNumber(value, pattern, separator);
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 // Message, question and input boxes, and the beep. Every box of the programs goes
-// through here, so that a test can answer them (see scripted_answerer.h) and check
+// through here, so that a test can answer them (see tests/support/scripted_answerer.h) and check
 // their exact texts.
 #pragma once
 

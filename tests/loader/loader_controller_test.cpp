@@ -4,7 +4,7 @@
 #include "loader/loader_controller.h"
 #include "loader/loader_settings.h"
 #include "loader/scramble_line.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/loader/loader_test_support.h"
 #include "tests/loader/recording_view.h"
 

@@ -1,7 +1,7 @@
 // Whole programming runs against the simulator: what goes over the wire, what the
 // unit holds afterwards, and how each kind of trouble ends.
 #include "loader/srecord_check.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/loader/loader_regsim_fixture.h"
 #include "tests/loader/loader_test_support.h"
 

@@ -4,7 +4,7 @@
 #include "loader/main_window.h"
 #include "loader/port_dialog.h"
 #include "loader/upgrade_display.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/loader/loader_regsim_fixture.h"
 #include "tests/loader/loader_test_support.h"
 

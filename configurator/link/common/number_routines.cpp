@@ -1,5 +1,6 @@
 #include "configurator/link/common/number_routines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -97,6 +98,13 @@ qint32 RoundToInt32(double value)
     if (rounded <= double(std::numeric_limits<qint32>::min()))
         return std::numeric_limits<qint32>::min();
     return qint32(rounded);
+}
+
+qint16 RoundToInt16(double value)
+{
+    constexpr qint32 low = std::numeric_limits<qint16>::min();
+    constexpr qint32 high = std::numeric_limits<qint16>::max();
+    return qint16(std::clamp(RoundToInt32(value), low, high));
 }
 
 } // namespace tarn::link

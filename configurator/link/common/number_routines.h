@@ -22,4 +22,7 @@ double LeadingNumber(const QString& text);
 // limits rather than wrapping.
 qint32 RoundToInt32(double value);
 
+// The same rule for a 16-bit integer.
+qint16 RoundToInt16(double value);
+
 } // namespace tarn::link

@@ -5,6 +5,7 @@
 #include "configurator/link/connection/connection_state.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
+#include "configurator/link/screen_number.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/protocol.h"
 #include "configurator/link/regulator_link.h"
@@ -134,7 +135,7 @@ void ConnectionRoutines::CloseCommunications()
         c_.holder.port().close();
     window.ShowDisconnectedVersion();
     window.SetBootLoadEnabled(true);
-    if (window.CurrentScreenTag() == 3)
+    if (window.CurrentScreenTag() == ScreenNumber(Screen::Analysis))
         window.DisableAnalysisStatusLabels();
     window.ShowCurrentScreen();
     busy.release();

@@ -5,6 +5,7 @@
 #include "configurator/link/common/whole_file.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
+#include "configurator/link/screen_number.h"
 #include "configurator/link/transfer/all_settings_sender.h"
 #include "configurator/link/transfer/eeprom_save.h"
 #include "configurator/link/wait_box.h"
@@ -151,7 +152,7 @@ void OpenSettingsFile(FilesContext& c)
     t.waitBox.Hide();
     t.waitBox.SetProgressVisible(false);
 
-    if (t.mainWindow.CurrentScreenTag() == 3 && s.CommPortOpen) {
+    if (t.mainWindow.CurrentScreenTag() == ScreenNumber(Screen::Analysis) && s.CommPortOpen) {
         s.StepResponseRunning = true;
         t.mainWindow.RunStepResponseMetering();
     }

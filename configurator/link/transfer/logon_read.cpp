@@ -2,7 +2,7 @@
 
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
-#include "configurator/link/transfer/screen_sender.h"
+#include "configurator/link/screen_number.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/transfer/transfer_messages.h"
 #include "configurator/link/wait_box.h"
@@ -80,7 +80,7 @@ bool ReadAllSettings(TransferContext& c)
         c.waitBox.Hide();
     }
     window.ShowScreen(window.CurrentScreenTag());
-    if (s.CurrentScreenIndex == AnalysisScreen) {
+    if (s.CurrentScreenIndex == ScreenNumber(Screen::Analysis)) {
         s.StepResponseRunning = true;
         c.waitBox.Hide();
         window.ShowCurrentScreen();

@@ -1,5 +1,6 @@
 #include "configurator/link/transfer/setting_values.h"
 
+#include "configurator/link/common/number_format.h"
 #include "configurator/link/common/number_routines.h"
 #include "configurator/link/protocol.h"
 
@@ -45,18 +46,7 @@ qint32 ScaledInteger(double number, double scale)
 
 QString BoxValueText(double storedItem, double scale, QChar decimalSeparator)
 {
-    const double value = ScaledDecimal(storedItem, 1.0 / scale);
-    QString text = QString::number(value, 'f', 6);
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    text.replace(u'.', decimalSeparator);
-    return text;
+    return PlainNumber(ScaledDecimal(storedItem, 1.0 / scale), decimalSeparator);
 }
 
 std::optional<double> LocaleNumber(const QString& text, QChar decimalSeparator)

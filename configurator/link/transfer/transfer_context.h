@@ -5,13 +5,16 @@
 
 #include <QString>
 
+namespace tarn::screens {
+class ScreenBoxes;
+}
+
 namespace tarn::link {
 
 struct LinkState;
 class MainWindowServices;
 class PortHolder;
 class RegulatorLink;
-class ScreenBoxes;
 class WaitBoxService;
 
 // The connection routines the traffic calls on: the close that ends the connection and
@@ -30,7 +33,8 @@ struct TransferContext {
     MainWindowServices& mainWindow;
     WaitBoxService& waitBox;
     ConnectionControl& connection;
-    ScreenBoxes& screens;
+    // The settings screens' boxes, for the senders and the offline store of the screens.
+    tarn::screens::ScreenBoxes& screens;
 };
 
 } // namespace tarn::link

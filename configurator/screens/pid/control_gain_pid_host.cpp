@@ -2,11 +2,12 @@
 
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
-#include "configurator/link/transfer/screen_boxes.h"
-#include "configurator/link/transfer/screen_sender.h"
+#include "configurator/screens/screen_boxes.h"
+#include "configurator/link/screen_number.h"
+#include "configurator/screens/screen_sender.h"
 #include "configurator/link/transfer/setting_values.h"
 #include "configurator/screens/editing_rules.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 
 namespace tarn::screens::pid {
 
@@ -33,7 +34,7 @@ std::optional<QString> BoxRangeError(const ScreenController& screen, const tarn:
     const std::optional<double> typed = tarn::link::LocaleNumber(text, separator);
     if (!typed)
         return error;
-    const double rounded = tarn::link::LocaleNumber(FormatNumber(*typed, rule->checkFormat, separator), separator)
+    const double rounded = tarn::link::LocaleNumber(tarn::link::FormatNumber(*typed, rule->checkFormat, separator), separator)
                                .value_or(*typed);
     if (Within(ranges->first, rounded) || (ranges->second && Within(*ranges->second, rounded)))
         return std::nullopt;
@@ -47,17 +48,17 @@ ControlGainPidHost::ControlGainPidHost(tarn::link::TransferContext& transfer, co
 
 bool ControlGainPidHost::ControlGainInFront() const
 {
-    return transfer_.mainWindow.CurrentScreenTag() == tarn::link::ControlGainScreen;
+    return transfer_.mainWindow.CurrentScreenTag() == tarn::link::ScreenNumber(tarn::link::Screen::ControlGain);
 }
 
 QString ControlGainPidHost::GainBoxText(int box) const
 {
-    return transfer_.screens.BoxText(tarn::link::ControlGainScreen, box);
+    return transfer_.screens.BoxText(tarn::link::ScreenNumber(tarn::link::Screen::ControlGain), box);
 }
 
 void ControlGainPidHost::SetGainBoxText(int box, const QString& text)
 {
-    transfer_.screens.SetBoxText(tarn::link::ControlGainScreen, box, text);
+    transfer_.screens.SetBoxText(tarn::link::ScreenNumber(tarn::link::Screen::ControlGain), box, text);
 }
 
 std::optional<QString> ControlGainPidHost::GainBoxRangeError(int box, const QString& text) const
@@ -72,7 +73,7 @@ void ControlGainPidHost::SetActiveBoxIndex(int box)
 
 void ControlGainPidHost::SendScreenData()
 {
-    tarn::link::SendScreenData(transfer_);
+    tarn::screens::SendScreenData(transfer_);
 }
 
 } // namespace tarn::screens::pid

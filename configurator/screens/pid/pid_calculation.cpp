@@ -1,6 +1,6 @@
 #include "configurator/screens/pid/pid_calculation.h"
 
-#include "configurator/link/transfer/setting_values.h"
+#include "configurator/link/common/number_format.h"
 
 #include <cmath>
 #include <limits>
@@ -67,9 +67,8 @@ std::optional<qint32> WholeGain(double gain)
 {
     if (!std::isfinite(gain))
         return std::nullopt;
-    // Two decimals first, on the value's decimal text, half away from zero.
-    const double hundredths = std::round(tarn::link::ScaledDecimal(gain, 100));
-    const double twoDecimals = hundredths / 100;
+    // Two decimals first, as the program writes them with "###0.00".
+    const double twoDecimals = tarn::link::FormatNumber(gain, QStringLiteral("###0.00"), u'.').toDouble();
     const double whole = std::nearbyint(twoDecimals); // half to even in the default mode
     if (!std::isfinite(whole) || whole > std::numeric_limits<qint32>::max() ||
         whole < std::numeric_limits<qint32>::min())

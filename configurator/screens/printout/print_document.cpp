@@ -1,7 +1,7 @@
 #include "configurator/screens/printout/print_document.h"
 
 #include "configurator/link/transfer/setting_values.h"
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 #include "configurator/screens/printout/settings_lines.h"
 
 #include <QFont>
@@ -16,7 +16,7 @@ namespace {
 QString VersionPart(const QString& text, const char* pattern)
 {
     const std::optional<double> number = tarn::link::LocaleNumber(text.trimmed(), u'.');
-    return number ? FormatNumber(*number, QString::fromLatin1(pattern), u'.') : text;
+    return number ? tarn::link::FormatNumber(*number, QString::fromLatin1(pattern), u'.') : text;
 }
 
 QFont PrintFont(double points, bool bold = false)

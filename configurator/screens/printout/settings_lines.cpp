@@ -1,6 +1,7 @@
 #include "configurator/screens/printout/settings_lines.h"
 
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
+#include "configurator/screens/box_tables.h"
 
 #include <algorithm>
 #include <functional>
@@ -28,7 +29,7 @@ auto Item(const Array& values, int item)
 
 QString Plain(const LinkState& s, double value)
 {
-    return PlainNumber(value, s.DecimalSeparator);
+    return tarn::link::PlainNumber(value, s.DecimalSeparator);
 }
 
 // An item divided by its scale.
@@ -36,6 +37,20 @@ Value Scaled(std::function<double(const LinkState&)> item, double scale)
 {
     return [item = std::move(item), scale](const LinkState& s) { return Plain(s, item(s) / scale); };
 }
+
+// A screen box's setting as its table gives it: the item divided by the box's scale.
+Value Box(tarn::link::Screen screen, int box)
+{
+    const BoxSetting setting = *SettingOfBox(screen, box);
+    return [setting](const LinkState& s) {
+        return Plain(s, s.UnitSettings.item(setting.group, setting.item).value_or(0) / setting.scale);
+    };
+}
+
+constexpr tarn::link::Screen SC = tarn::link::Screen::SystemConfig;
+constexpr tarn::link::Screen SA = tarn::link::Screen::Adjustments;
+constexpr tarn::link::Screen CG = tarn::link::Screen::ControlGain;
+constexpr tarn::link::Screen PS = tarn::link::Screen::Protection;
 
 Value Fixed(QString text)
 {
@@ -49,14 +64,8 @@ Value Choice(std::function<bool(const LinkState&)> when, const char* yes, const 
     };
 }
 
-#define CNF(n) [](const LinkState& s) { return double(Item(s.UnitSettings.CnfValues, n)); }
 #define SYS(n) Item(s.UnitSettings.SysValues, n)
 #define SET(n) [](const LinkState& s) { return Item(s.UnitSettings.SetValues, n); }
-#define CNT(n) [](const LinkState& s) { return double(Item(s.UnitSettings.CntValues, n)); }
-#define REG(n) [](const LinkState& s) { return double(Item(s.UnitSettings.RegValues, n)); }
-#define VPF(n) [](const LinkState& s) { return double(Item(s.UnitSettings.VpfValues, n)); }
-#define LIM(n) [](const LinkState& s) { return double(Item(s.UnitSettings.LimValues, n)); }
-#define PRT(n) [](const LinkState& s) { return double(Item(s.UnitSettings.PrtValues, n)); }
 
 struct Section {
     const char* banner;
@@ -82,59 +91,59 @@ const std::vector<Section>& Sections()
              {"Limiter Mode", Choice([](const LinkState& s) { return SYS(8) == 1; }, "OEL", "None"), ""},
              {"Generator Frequency",
               Choice([](const LinkState& s) { return Item(s.UnitSettings.CnfValues, 5) == 1; }, "50 Hz", "60 Hz"), ""},
-             {"Regulator Sensing Voltage", Scaled(CNF(11), 10), " V"},
-             {"Regulator Sensing Current", Scaled(CNF(18), 1000), " A"},
-             {"Generator PT Ratio", Scaled(CNF(14), 100), ""},
-             {"Generator CT Ratio", Scaled(CNF(15), 10), ""},
-             {"Bus PT Ratio", Scaled(CNF(17), 100), "", true},
+             {"Regulator Sensing Voltage", Box(SC, 3), " V"},
+             {"Regulator Sensing Current", Box(SC, 4), " A"},
+             {"Generator PT Ratio", Box(SC, 0), ""},
+             {"Generator CT Ratio", Box(SC, 1), ""},
+             {"Bus PT Ratio", Box(SC, 2), "", true},
          }},
         {"************************** Setting Adjustments *************************",
          {
-             {"AVR Setpoint", Scaled(SET(2), 10), " V"},
+             {"AVR Setpoint", Box(SA, 0), " V"},
              {"AVR Minimum Setpoint", Scaled(SET(3), 1), " V"},
              {"AVR Maximum Setpoint", Scaled(SET(4), 1), " V"},
-             {"Fine Voltage Adjustment Band", Scaled(REG(12), 100), "%"},
-             {"Droop Setting", Scaled(CNT(10), 100), "%"},
-             {"FCR Setpoint", Scaled(SET(6), 100), " A"},
+             {"Fine Voltage Adjustment Band", Box(SA, 4), "%"},
+             {"Droop Setting", Box(SA, 5), "%"},
+             {"FCR Setpoint", Box(SA, 1), " A"},
              {"FCR Minimum Setpoint", Fixed(QStringLiteral("0")), " A"},
              {"FCR Maximum Setpoint", Fixed(QStringLiteral("7")), " A"},
-             {"VAR Setpoint", Scaled(SET(10), 10), "%"},
+             {"VAR Setpoint", Box(SA, 2), "%"},
              {"Maximum Underexcited Setpoint", Fixed(QStringLiteral("-100")), "%"},
              {"Maximum Overexcited Setpoint", Fixed(QStringLiteral("100")), "%"},
-             {"PF Setpoint", Scaled(SET(14), 1000), ""},
+             {"PF Setpoint", Box(SA, 3), ""},
              {"Maximum Leading PF Setpoint",
               [](const LinkState& s) { return QStringLiteral("-0") + s.DecimalSeparator + u'6'; }, ""},
              {"Maximum Lagging PF Setpoint",
               [](const LinkState& s) { return QStringLiteral("0") + s.DecimalSeparator + u'6'; }, ""},
-             {"Generator Voltage Soft Start Time", Scaled(CNT(3), 100), " sec"},
-             {"Voltage Matching Speed", Scaled(CNT(8), 100), " sec", true},
-             {"Underfrequency Setting - Corner Frequency", Scaled(CNT(4), 100), " Hz"},
-             {"Underfrequency Setting - Slope", Scaled(CNT(5), 100), " V/Hz"},
-             {"Engine Unloading Activation Frequency", Scaled(CNT(13), 100), " Hz"},
-             {"Engine Unloading Activation Rate", Scaled(CNT(16), 100), " Hz/25msec"},
-             {"Engine Unloading Droop Percentage", Scaled(CNT(14), 100), "%"},
-             {"Engine Unloading Droop Time", Scaled(CNT(15), 100), " sec"},
+             {"Generator Voltage Soft Start Time", Box(SA, 6), " sec"},
+             {"Voltage Matching Speed", Box(SA, 7), " sec", true},
+             {"Underfrequency Setting - Corner Frequency", Box(SA, 8), " Hz"},
+             {"Underfrequency Setting - Slope", Box(SA, 9), " V/Hz"},
+             {"Engine Unloading Activation Frequency", Box(SA, 10), " Hz"},
+             {"Engine Unloading Activation Rate", Box(SA, 11), " Hz/25msec"},
+             {"Engine Unloading Droop Percentage", Box(SA, 12), "%"},
+             {"Engine Unloading Droop Time", Box(SA, 13), " sec"},
          }},
         {"***************************** Control Gains ****************************",
          {
-             {"Stability Range", Scaled(REG(11), 100), ""},
-             {"AVR/FCR - Proportional Gain KP", Scaled(REG(4), 100), ""},
-             {"AVR/FCR - Integral Gain KI", Scaled(REG(5), 100), ""},
-             {"AVR/FCR - Derivative Gain KD", Scaled(REG(6), 100), ""},
-             {"AVR/FCR - Gain TD", Scaled(REG(7), 100), ""},
-             {"AVR - Loop Gain Kg", Scaled(REG(8), 100), ""},
-             {"FCR - Loop Gain Kg", Scaled(REG(10), 100), ""},
-             {"PF - Integral Gain KI", Scaled(VPF(8), 100), ""},
-             {"VAR - Integral Gain KI", Scaled(VPF(6), 100), ""},
-             {"VAR - Loop Gain Kg", Scaled(VPF(7), 100), ""},
-             {"PF - Loop Gain Kg", Scaled(VPF(9), 100), ""},
-             {"OEL - Integral Gain KI", Scaled(LIM(5), 100), ""},
-             {"OEL - Loop Gain Kg", Scaled(LIM(6), 100), ""},
+             {"Stability Range", Box(CG, 0), ""},
+             {"AVR/FCR - Proportional Gain KP", Box(CG, 1), ""},
+             {"AVR/FCR - Integral Gain KI", Box(CG, 2), ""},
+             {"AVR/FCR - Derivative Gain KD", Box(CG, 3), ""},
+             {"AVR/FCR - Gain TD", Box(CG, 12), ""},
+             {"AVR - Loop Gain Kg", Box(CG, 4), ""},
+             {"FCR - Loop Gain Kg", Box(CG, 5), ""},
+             {"PF - Integral Gain KI", Box(CG, 6), ""},
+             {"VAR - Integral Gain KI", Box(CG, 7), ""},
+             {"VAR - Loop Gain Kg", Box(CG, 8), ""},
+             {"PF - Loop Gain Kg", Box(CG, 9), ""},
+             {"OEL - Integral Gain KI", Box(CG, 10), ""},
+             {"OEL - Loop Gain Kg", Box(CG, 11), ""},
          }},
         {"************************** Protection Settings *************************",
          {
-             {"OEL Current Level", Scaled(LIM(2), 1000), " A"},
-             {"OEL Alarm Time Delay", Scaled(PRT(6), 1), " sec"},
+             {"OEL Current Level", Box(PS, 11), " A"},
+             {"OEL Alarm Time Delay", Box(PS, 12), " sec"},
              {"OEL Hardware Shutdown",
               Choice([](const LinkState& s) { return Item(s.UnitSettings.PrtValues, 3) == 1; }, "Enabled", "Disabled"),
               ""},
@@ -142,7 +151,7 @@ const std::vector<Section>& Sections()
               Choice([](const LinkState& s) { return Item(s.UnitSettings.PrtValues, 4) != 0; }, "Transfer To FCR",
                      "Shutdown Regulator"),
               ""},
-             {"Loss Of Sensing Time Delay", Scaled(PRT(16), 10), " sec"},
+             {"Loss Of Sensing Time Delay", Box(PS, 15), " sec"},
              {"Loss of Sensing Hardware Shutdown",
               Choice(
                   [](const LinkState& s) {
@@ -150,12 +159,12 @@ const std::vector<Section>& Sections()
                   },
                   "Enabled", "Disabled"),
               ""},
-             {"Field Overvoltage Level", Scaled(PRT(13), 1), " Vdc"},
+             {"Field Overvoltage Level", Box(PS, 13), " Vdc"},
              {"Field Overvoltage Hardware Shutdown",
               Choice([](const LinkState& s) { return Item(s.UnitSettings.PrtValues, 11) == 1; }, "Enabled",
                      "Disabled"),
               ""},
-             {"Generator Overvoltage Level", Scaled(PRT(12), 1), "%"},
+             {"Generator Overvoltage Level", Box(PS, 14), "%"},
              {"Generator Overvoltage Hardware Shutdown",
               Choice([](const LinkState& s) { return Item(s.UnitSettings.PrtValues, 9) == 1; }, "Enabled", "Disabled"),
               ""},
@@ -164,14 +173,8 @@ const std::vector<Section>& Sections()
     return sections;
 }
 
-#undef CNF
 #undef SYS
 #undef SET
-#undef CNT
-#undef REG
-#undef VPF
-#undef LIM
-#undef PRT
 
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "configurator/link/link_state.h"
 #include "configurator/link/port_holder.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "platform/ui/wait.h"
 #include "tests/configurator/link/support/scripted_regulator.h"
 

@@ -4,7 +4,7 @@
 #include "configurator/link/port_holder.h"
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/wait_box.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "platform/ui/wait.h"
 #include "tests/configurator/link/fakes/recording_main_window.h"
 #include "tests/configurator/link/support/scripted_regulator.h"

@@ -2,7 +2,7 @@
 #include "configurator/mainwin/instructions.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/busy_pointer.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/controller_fixture.h"
 
 #include <gtest/gtest.h>

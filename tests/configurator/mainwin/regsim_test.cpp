@@ -1,7 +1,7 @@
 #include "configurator/link/settings_model.h"
 #include "configurator/mainwin/loader_process.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/regsim_parts.h"
 
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "configurator/link/common/timing.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/busy_pointer.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
 #include "tests/support/regsim_process.h"
 

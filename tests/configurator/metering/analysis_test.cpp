@@ -1,8 +1,8 @@
 #include "configurator/metering/analysis_controller.h"
-#include "configurator/metering/number_text.h"
+#include "configurator/link/common/number_routines.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/screens/editing_rules.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/metering/support/metering_fixture.h"
 
 namespace tarn::metering::test {
@@ -207,7 +207,7 @@ TEST(AnalysisTabs, InitialisationFromTheModel)
         for (const auto& [item, value] : c.set)
             state.UnitSettings.SetValues[std::size_t(item - 1)] = value;
         const TabFacts& facts = FactsOf(c.tab);
-        analysis.fields().tabs[std::size_t(c.tab)].Nominal = RoundToInt16(state.UnitSettings.SetValues[std::size_t(facts.item - 1)]);
+        analysis.fields().tabs[std::size_t(c.tab)].Nominal = tarn::link::RoundToInt16(state.UnitSettings.SetValues[std::size_t(facts.item - 1)]);
         analysis.InitializeTab(c.tab);
         const TabFields& f = analysis.fields().tabs[std::size_t(c.tab)];
         EXPECT_DOUBLE_EQ(f.IncrementSetpoint, c.increment) << c.name;

@@ -6,7 +6,7 @@
 #include "configurator/metering/lamp.h"
 #include "configurator/metering/metering_form.h"
 #include "configurator/metering/metering_loop.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/transfer/support/offline_context.h"
 #include "tests/configurator/metering/support/metering_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "configurator/metering/metering_loop.h"
 #include "configurator/link/common/timing.h"
 #include "configurator/link/connection/connection_routines.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/metering/support/metering_fixture.h"
 
 #include <QElapsedTimer>

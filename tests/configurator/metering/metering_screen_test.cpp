@@ -1,7 +1,7 @@
 #include "configurator/metering/metering_screen_controller.h"
 #include "configurator/link/connection/connection_state.h"
 #include "configurator/screens/editing_rules.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/metering/support/metering_fixture.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+#include "configurator/metering/meter_values.h"
 #include "configurator/metering/metering_record.h"
 #include "configurator/metering/number_text.h"
 #include "configurator/metering/status_lamps.h"
@@ -233,18 +234,33 @@ TEST(StatusLamps, ModeLamps)
     EXPECT_EQ(VoltageMatchingLampsFor(7).off, Red);
 }
 
-TEST(NumberText, PatternsAndPlainTexts)
+TEST(NumberText, SignedPlainTexts)
 {
-    EXPECT_EQ(FormatPattern(0.5, QStringLiteral("#.0"), u'.'), QStringLiteral(".5"));
-    EXPECT_EQ(FormatPattern(-0.0004, QStringLiteral("0.000"), u'.'), QStringLiteral("0.000"));
-    EXPECT_EQ(FormatPattern(1234567, QStringLiteral("#####k"), u'.'), QStringLiteral("1234567k"));
-    EXPECT_EQ(FormatPattern(2.25, QStringLiteral("#0.0"), u','), QStringLiteral("2,3"));
-    EXPECT_EQ(PlainText(0.1 * 3, u'.'), QStringLiteral("0.3"));
     EXPECT_EQ(SignedPlainText(10, u'.'), QStringLiteral(" 10"));
     EXPECT_EQ(SignedPlainText(-0.6, u','), QStringLiteral("-0,6"));
-    EXPECT_EQ(RoundToInt16(2.5), 2);
-    EXPECT_EQ(RoundToInt16(1e9), std::numeric_limits<qint16>::max());
-    EXPECT_EQ(RoundToInt16(-1e9), std::numeric_limits<qint16>::min());
+    EXPECT_EQ(SignedPlainText(0.1 * 3, u'.'), QStringLiteral(" 0.3"));
+}
+
+// The metering labels write through the program's one formatter: a value the settings
+// screens round up (1.005 in "0.00" is 1.01) rounds up here too, halves of negative
+// values go away from zero and kilo-units keep their letter.
+TEST(NumberText, MeterValuesRoundAsTheSettingsScreensDo)
+{
+    struct Case {
+        FormatSet set;
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {FormatSet::Voltage, 10.005, "10.01"},
+        {FormatSet::Voltage, 1234.5, "1.235k"},
+        {FormatSet::Frequency, 60.005, "60.01"},
+        {FormatSet::PowerFactor, -0.9995, "-1.000"},
+        {FormatSet::ResponsePowerFactor, 0.0005, "0.001"},
+        {FormatSet::ResponseVoltage, 12345678, "12346k"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatMeterValue(c.set, c.value, u'.'), QString::fromLatin1(c.expected)) << c.value;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The Setting Adjustments screen and the screen refresh against the simulated regulator.
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/support/screens_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The Control Gain screen against the simulated regulator.
 #include "configurator/link/common/number_routines.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/support/screens_fixture.h"
 
 #include <gtest/gtest.h>

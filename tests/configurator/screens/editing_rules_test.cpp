@@ -1,7 +1,7 @@
 // The editing rules every screen shares: key filter, focus-in format and range check,
 // with the pending-failure state between boxes.
 #include "configurator/screens/editing_rules.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/support/recording_view.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "configurator/screens/protection_form.h"
 #include "configurator/screens/system_config_form.h"
 #include "configurator/link/common/number_routines.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/support/screens_fixture.h"
 
 #include <QApplication>

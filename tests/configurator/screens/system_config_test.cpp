@@ -1,7 +1,7 @@
 // The System Configuration screen against the simulated regulator.
-#include "configurator/link/transfer/typed_value_store.h"
+#include "configurator/screens/offline_store.h"
 #include "configurator/screens/screen_texts.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/support/screens_fixture.h"
 
 #include <gtest/gtest.h>

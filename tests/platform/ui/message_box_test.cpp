@@ -1,6 +1,6 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_box_widget.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

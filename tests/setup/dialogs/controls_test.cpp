@@ -1,6 +1,6 @@
 // Control properties by name, links of the HTML viewer, rich text, and the message,
 // balloon and tray commands.
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "setup/dialogs/dialog_texts.h"
 #include "setup/dialogs/html_viewer.h"
 #include "setup/dialogs/property_adapters.h"

@@ -1,6 +1,6 @@
 // The dialog manager and "Display Dialog"/"Hide Dialog" in real runs of scripts with
 // real dialogs on the offscreen platform.
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "setup/dialogs/dialog_handlers.h"
 #include "setup/dialogs/property_adapters.h"
 #include "setup/engine/language_file.h"

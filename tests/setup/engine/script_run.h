@@ -4,6 +4,7 @@
 
 #include "setup/engine/engine_context.h"
 #include "setup/engine/interpreter.h"
+#include "tests/support/recording_engine_services.h"
 #include "tests/setup/engine/printers.h"
 
 #include <QTemporaryDir>

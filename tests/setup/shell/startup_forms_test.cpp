@@ -1,7 +1,7 @@
 // The start-up routine in this process, where a test can see its forms and answer its
 // boxes.
 #include "platform/archive/image_overlay.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "setup/engine/script_error.h"
 #include "setup/engine/script_reader.h"
 #include "setup/shell/setup_program.h"

@@ -66,4 +66,13 @@ TEST(RoundToInt32, HalvesGoToTheEvenNeighbour)
         EXPECT_EQ(RoundToInt32(in), out) << in;
 }
 
+TEST(RoundToInt16, HalvesGoToTheEvenNeighbourAndTheLimitsHold)
+{
+    EXPECT_EQ(RoundToInt16(2.5), 2);
+    EXPECT_EQ(RoundToInt16(-3.5), -4);
+    EXPECT_EQ(RoundToInt16(1e9), std::numeric_limits<qint16>::max());
+    EXPECT_EQ(RoundToInt16(-1e9), std::numeric_limits<qint16>::min());
+    EXPECT_EQ(RoundToInt16(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
 } // namespace

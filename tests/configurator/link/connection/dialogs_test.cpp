@@ -7,7 +7,7 @@
 #include "configurator/link/connection/port_settings_dialog.h"
 #include "configurator/link/connection/registry_store.h"
 #include "configurator/link/link_state.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/connection/support/connection_fixture.h"
 #include "tests/configurator/link/connection/support/temporary_root.h"
 

@@ -2,7 +2,7 @@
 #include "configurator/link/connection/connection_routines.h"
 #include "configurator/link/connection/registry_store.h"
 #include "platform/ui/busy_pointer.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/connection/support/connection_fixture.h"
 
 #include <gtest/gtest.h>

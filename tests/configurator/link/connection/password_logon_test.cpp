@@ -4,7 +4,7 @@
 #include "configurator/link/connection/password_controller.h"
 #include "configurator/link/connection/password_file.h"
 #include "configurator/link/link_state.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/connection/support/temporary_root.h"
 
 #include <QDir>

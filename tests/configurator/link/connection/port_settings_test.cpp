@@ -2,7 +2,7 @@
 #include "configurator/link/connection/port_settings_controller.h"
 #include "configurator/link/connection/registry_store.h"
 #include "configurator/link/connection/unit_port_settings.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/connection/support/connection_fixture.h"
 
 #include <QJsonObject>

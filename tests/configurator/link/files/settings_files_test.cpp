@@ -4,7 +4,7 @@
 #include "configurator/link/files/settings_file_format.h"
 #include "configurator/link/files/settings_files.h"
 #include "configurator/link/link_state.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/files/support/settings_compare.h"
 #include "configurator/link/common/whole_file.h"
 #include "tests/configurator/link/files/support/upgrade_fixture.h"

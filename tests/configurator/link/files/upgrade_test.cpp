@@ -6,7 +6,7 @@
 #include "configurator/link/files/settings_upgrade.h"
 #include "configurator/link/files/upgrade_backup_file.h"
 #include "configurator/link/link_state.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/files/support/upgrade_fixture.h"
 
 #include <QFile>

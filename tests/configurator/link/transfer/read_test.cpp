@@ -2,7 +2,7 @@
 #include "configurator/link/transfer/logon_read.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/transfer/setting_values.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/transfer/support/regsim_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "configurator/link/transfer/setting_values.h"
 #include "configurator/link/protocol.h"
 #include "platform/ui/busy_pointer.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "platform/ui/wait.h"
 #include "tests/configurator/link/transfer/support/regsim_fixture.h"
 

@@ -1,6 +1,5 @@
 // Numbers between wire, model and boxes; the block table of sending all settings.
 #include "configurator/link/transfer/all_settings_sender.h"
-#include "configurator/link/transfer/screen_sender.h"
 #include "configurator/link/transfer/setting_sender.h"
 #include "configurator/link/transfer/setting_values.h"
 
@@ -79,20 +78,6 @@ TEST(BoxValues, TheLocalesOwnConversionRefusesWhatIsNoNumber)
                          Case{"2,5", u'.', std::nullopt}, Case{"1,,2", u',', std::nullopt},
                          Case{"12a", u'.', std::nullopt}}) {
         EXPECT_EQ(LocaleNumber(QString::fromLatin1(c.text), c.separator), c.value) << c.text;
-    }
-}
-
-TEST(SensingVoltage, TypedValuesMoveOntoAcceptedOnes)
-{
-    struct Case {
-        double typed;
-        const char* shown;
-    };
-    for (const Case c : {Case{150, "140"}, Case{90, "100"}, Case{300, "280"}, Case{590, "600"}, Case{250, "250"},
-                         Case{99.9, "100"}, Case{100, "100"}, Case{139, "139"}, Case{170, "200"}, Case{339, "280"},
-                         Case{340, "340"}, Case{560, "560"}, Case{580, "600"}}) {
-        const QString typed = QString::number(c.typed);
-        EXPECT_EQ(AcceptedSensingVoltageText(c.typed, typed), QString::fromLatin1(c.shown)) << c.typed;
     }
 }
 

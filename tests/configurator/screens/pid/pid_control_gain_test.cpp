@@ -3,7 +3,7 @@
 #include "configurator/screens/editing_rules.h"
 #include "configurator/screens/pid/control_gain_pid_host.h"
 #include "configurator/screens/pid/pid_form_controller.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/pid/fake_pid_form.h"
 #include "tests/configurator/screens/support/screens_fixture.h"
 

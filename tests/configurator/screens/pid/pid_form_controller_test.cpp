@@ -3,7 +3,7 @@
 #include "configurator/screens/pid/pid_form_controller.h"
 #include "configurator/screens/pid/pid_list_file.h"
 #include "configurator/screens/pid/pid_record.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/pid/fake_pid_form.h"
 
 #include <gtest/gtest.h>

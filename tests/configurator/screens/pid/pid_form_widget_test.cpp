@@ -1,7 +1,7 @@
 // The PID window's wiring on real widgets (offscreen).
 #include "configurator/screens/pid/pid_form.h"
 #include "configurator/screens/pid/pid_list_heading.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/pid/fake_pid_form.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The print-out dialogs' wiring on real widgets (offscreen).
 #include "configurator/screens/printout/print_dialog.h"
 #include "configurator/screens/printout/user_print_box.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/printout/fake_print_host.h"
 #include "tests/configurator/screens/printout/qstring_printer.h"
 

@@ -1,7 +1,7 @@
 #include "configurator/screens/printout/print_dialog_controller.h"
 #include "configurator/screens/printout/settings_lines.h"
 #include "configurator/screens/printout/text_save.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/printout/fake_print_host.h"
 
 #include "tests/configurator/screens/printout/qstring_printer.h"

@@ -2,7 +2,7 @@
 // the code under test did to them.
 #pragma once
 
-#include "configurator/link/transfer/screen_boxes.h"
+#include "configurator/screens/screen_boxes.h"
 
 #include <QMap>
 #include <QPair>
@@ -10,7 +10,7 @@
 
 namespace tarn::link::test {
 
-class FakeScreenBoxes : public ScreenBoxes {
+class FakeScreenBoxes : public tarn::screens::ScreenBoxes {
 public:
     QMap<QPair<int, int>, QString> texts;
     QStringList calls;

@@ -1,18 +1,16 @@
 // Sending the setting the user has just entered on the current screen. The screens call
 // SendScreenData on Enter while the connection is open; the main window's send command
-// calls it too.
+// and the PID window call it too. Each screen's sender finds the group, item and scale
+// of the active box in that screen's box table.
 #pragma once
 
 #include "configurator/link/transfer/transfer_context.h"
 
-namespace tarn::link {
+#include <QString>
 
-// Screen indexes as the main window numbers its screens.
-inline constexpr int SystemConfigScreen = 0;
-inline constexpr int AdjustmentsScreen = 1;
-inline constexpr int ControlGainScreen = 2;
-inline constexpr int AnalysisScreen = 3;
-inline constexpr int ProtectionScreen = 4;
+namespace tarn::screens {
+
+using tarn::link::TransferContext;
 
 // Shows the wait box, brings the System Configuration screen's sensing boxes onto the
 // values the regulator accepts, runs the Control Gain screen's own path, and otherwise
@@ -35,4 +33,4 @@ bool SendProtectionSetting(TransferContext& c);
 // sent: the nearest voltage the regulator accepts for a typed number.
 QString AcceptedSensingVoltageText(double typed, const QString& current);
 
-} // namespace tarn::link
+} // namespace tarn::screens

@@ -1,16 +1,25 @@
 // Sending the active screen's edit to the simulated regulator.
 #include "configurator/link/avr_limits.h"
-#include "configurator/link/transfer/screen_sender.h"
+#include "configurator/link/screen_number.h"
+#include "configurator/screens/screen_sender.h"
 #include "platform/ui/busy_pointer.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/transfer/support/regsim_fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarn::link;
+using tarn::screens::AcceptedSensingVoltageText;
+using tarn::screens::SendScreenData;
 using tarn::ui::ScriptedAnswerer;
 
 namespace {
+
+constexpr int SystemConfigScreen = ScreenNumber(Screen::SystemConfig);
+constexpr int AdjustmentsScreen = ScreenNumber(Screen::Adjustments);
+constexpr int ControlGainScreen = ScreenNumber(Screen::ControlGain);
+constexpr int AnalysisScreen = ScreenNumber(Screen::Analysis);
+constexpr int ProtectionScreen = ScreenNumber(Screen::Protection);
 
 class ScreenSendTest : public tarn::link::test::RegsimTransferTest {
 protected:
@@ -155,6 +164,20 @@ TEST_F(ScreenSendTest, AConnectionWhosePortWentAwaySaysSo)
     SendScreenData(context);
     EXPECT_TRUE(heardLines().isEmpty());
     expectCleanedUp();
+}
+
+TEST(SensingVoltage, TypedValuesMoveOntoAcceptedOnes)
+{
+    struct Case {
+        double typed;
+        const char* shown;
+    };
+    for (const Case c : {Case{150, "140"}, Case{90, "100"}, Case{300, "280"}, Case{590, "600"}, Case{250, "250"},
+                         Case{99.9, "100"}, Case{100, "100"}, Case{139, "139"}, Case{170, "200"}, Case{339, "280"},
+                         Case{340, "340"}, Case{560, "560"}, Case{580, "600"}}) {
+        const QString typed = QString::number(c.typed);
+        EXPECT_EQ(AcceptedSensingVoltageText(c.typed, typed), QString::fromLatin1(c.shown)) << c.typed;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "configurator/link/transfer/screen_sender.h"
+#include "configurator/screens/screen_sender.h"
 
 #include "configurator/link/avr_limits.h"
 #include "configurator/link/common/number_routines.h"
@@ -6,25 +6,50 @@
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/regulator_link.h"
-#include "configurator/link/transfer/screen_boxes.h"
 #include "configurator/link/transfer/setting_reader.h"
 #include "configurator/link/transfer/setting_sender.h"
 #include "configurator/link/transfer/setting_values.h"
 #include "configurator/link/transfer/transfer_messages.h"
 #include "configurator/link/transfer/transfer_timing.h"
 #include "configurator/link/wait_box.h"
+#include "configurator/screens/box_tables.h"
+#include "configurator/screens/screen_boxes.h"
 #include "platform/ui/busy_pointer.h"
 #include "platform/ui/message_box.h"
 
 #include <array>
 #include <optional>
 
-namespace tarn::link {
+namespace tarn::screens {
+
+using tarn::link::ApplyAvrLimitRule;
+using tarn::link::ApplyAvrLimits;
+using tarn::link::BoxValueText;
+using tarn::link::ConvertToNumber;
+using tarn::link::LinkState;
+using tarn::link::LocaleNumber;
+using tarn::link::ReadSetting;
+using tarn::link::RoundToInt32;
+using tarn::link::ScaledDecimal;
+using tarn::link::ScaledInteger;
+using tarn::link::Screen;
+using tarn::link::ScreenNumber;
+using tarn::link::SendSetting;
+using tarn::link::SettingGroup;
+namespace transfer_text = tarn::link::transfer_text;
+namespace transfer_timing = tarn::link::transfer_timing;
 
 namespace {
 
 using G = SettingGroup;
 
+constexpr int SystemConfigScreen = ScreenNumber(Screen::SystemConfig);
+constexpr int AdjustmentsScreen = ScreenNumber(Screen::Adjustments);
+constexpr int ControlGainScreen = ScreenNumber(Screen::ControlGain);
+constexpr int AnalysisScreen = ScreenNumber(Screen::Analysis);
+constexpr int ProtectionScreen = ScreenNumber(Screen::Protection);
+
+// A box and the setting behind it, as its screen's table gives them.
 struct BoxTarget {
     int box;
     SettingGroup group;
@@ -32,22 +57,13 @@ struct BoxTarget {
     double scale;
 };
 
-constexpr BoxTarget AdjustmentTargets[] = {
-    {0, G::Set, 2, 10},    {1, G::Set, 6, 100},   {2, G::Set, 10, 10},   {3, G::Set, 14, 1000},
-    {4, G::Reg, 12, 100},  {5, G::Cnt, 10, 100},  {6, G::Cnt, 3, 100},   {7, G::Cnt, 8, 100},
-    {8, G::Cnt, 4, 100},   {9, G::Cnt, 5, 100},   {10, G::Cnt, 13, 100}, {11, G::Cnt, 16, 100},
-    {12, G::Cnt, 14, 100}, {13, G::Cnt, 15, 100},
-};
-
-constexpr BoxTarget GainTargets[] = {
-    {0, G::Reg, 11, 100}, {1, G::Reg, 4, 100},  {2, G::Reg, 5, 100},  {3, G::Reg, 6, 100},  {4, G::Reg, 8, 100},
-    {5, G::Reg, 10, 100}, {6, G::Vpf, 8, 100},  {7, G::Vpf, 6, 100},  {8, G::Vpf, 7, 100},  {9, G::Vpf, 9, 100},
-    {10, G::Lim, 5, 100}, {11, G::Lim, 6, 100}, {12, G::Reg, 7, 100},
-};
-
-constexpr BoxTarget ProtectionTargets[] = {
-    {11, G::Lim, 2, 1000}, {12, G::Prt, 6, 1}, {13, G::Prt, 13, 1}, {14, G::Prt, 12, 1}, {15, G::Prt, 16, 10},
-};
+std::optional<BoxTarget> TargetOf(Screen screen, int box)
+{
+    const std::optional<BoxSetting> setting = SettingOfBox(screen, box);
+    if (!setting)
+        return std::nullopt;
+    return BoxTarget{box, setting->group, setting->item, setting->scale};
+}
 
 struct ItemRef {
     SettingGroup group;
@@ -71,16 +87,6 @@ constexpr ItemRef GainPathReadBackList[] = {
 constexpr double UserDefinedStabilityRange = 21;
 constexpr qint32 UserDefinedStabilityItem = 2100;
 constexpr int StabilityRangeItem = 11;
-
-template <std::size_t N>
-const BoxTarget* FindTarget(const BoxTarget (&table)[N], int box)
-{
-    for (const BoxTarget& target : table) {
-        if (target.box == box)
-            return &target;
-    }
-    return nullptr;
-}
 
 double BoxNumber(TransferContext& c, int screen, int box)
 {
@@ -125,7 +131,7 @@ public:
     ScreenSendScope(const ScreenSendScope&) = delete;
     ScreenSendScope& operator=(const ScreenSendScope&) = delete;
 
-    void showBusy() { busy_.emplace(); }
+    void ShowBusy() { busy_.emplace(); }
 
 private:
     TransferContext& c_;
@@ -154,7 +160,7 @@ bool SendChangedUserGains(TransferContext& c)
     for (int box = 0; box <= 4; ++box) {
         if (!c.link.CommPortOpen)
             return true;
-        const BoxTarget& target = *FindTarget(GainTargets, box);
+        const BoxTarget target = *TargetOf(Screen::ControlGain, box);
         double compared = 0;
         if (box == 4) {
             const std::optional<double> number = LocaleNumber(c.screens.BoxText(ControlGainScreen, 4),
@@ -184,7 +190,7 @@ bool RunControlGainPath(TransferContext& c)
     if (BoxNumber(c, ControlGainScreen, 0) == UserDefinedStabilityRange) {
         const int box = c.screens.ActiveBoxIndex();
         if (box == 0) {
-            const BoxTarget& target = *FindTarget(GainTargets, 0);
+            const BoxTarget target = *TargetOf(Screen::ControlGain, 0);
             const double number = BoxNumber(c, ControlGainScreen, 0);
             if (ScaledDecimal(number, target.scale) != StoredItem(c, target.group, target.item)) {
                 SendBox(c, target, number);
@@ -246,7 +252,7 @@ void SendScreenData(TransferContext& c)
     }
 
     c.waitBox.SetCaption(transfer_text::CheckingCaption);
-    scope.showBusy();
+    scope.ShowBusy();
     c.waitBox.Show();
     c.waitBox.SetCaption(transfer_text::SendingCaption);
     s.MeterCount = 0;
@@ -284,11 +290,8 @@ bool SendActiveScreenSetting(TransferContext& c)
 
 bool SendConfigurationSetting(TransferContext& c)
 {
-    static constexpr BoxTarget Targets[] = {
-        {0, G::Cnf, 14, 100}, {1, G::Cnf, 15, 10}, {2, G::Cnf, 17, 100}, {3, G::Cnf, 11, 10}, {4, G::Cnf, 18, 1000},
-    };
     const int box = c.screens.ActiveBoxIndex();
-    const BoxTarget* target = FindTarget(Targets, box);
+    const std::optional<BoxTarget> target = TargetOf(Screen::SystemConfig, box);
     if (!target)
         return true;
     if (box == 4) {
@@ -311,7 +314,7 @@ bool SendConfigurationSetting(TransferContext& c)
 bool SendAdjustmentSetting(TransferContext& c)
 {
     const int box = c.screens.ActiveBoxIndex();
-    if (const BoxTarget* target = FindTarget(AdjustmentTargets, box)) {
+    if (const std::optional<BoxTarget> target = TargetOf(Screen::Adjustments, box)) {
         SendBox(c, *target, BoxNumber(c, AdjustmentsScreen, box));
         c.exchange.Delay(transfer_timing::ReadBackPauseMs());
         if (box == 4)
@@ -329,7 +332,7 @@ bool SendAdjustmentSetting(TransferContext& c)
 bool SendGainSetting(TransferContext& c)
 {
     const int box = c.screens.ActiveBoxIndex();
-    const BoxTarget* target = FindTarget(GainTargets, box);
+    const std::optional<BoxTarget> target = TargetOf(Screen::ControlGain, box);
     if (!target)
         return true;
     const bool avrGain = box >= 1 && box <= 3;
@@ -365,7 +368,7 @@ bool SendAnalysisSetting(TransferContext& c)
 bool SendProtectionSetting(TransferContext& c)
 {
     const int box = c.screens.ActiveBoxIndex();
-    const BoxTarget* target = FindTarget(ProtectionTargets, box);
+    const std::optional<BoxTarget> target = TargetOf(Screen::Protection, box);
     if (!target)
         return true;
     double number = 0;
@@ -383,4 +386,4 @@ bool SendProtectionSetting(TransferContext& c)
     return true;
 }
 
-} // namespace tarn::link
+} // namespace tarn::screens

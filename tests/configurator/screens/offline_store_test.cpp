@@ -1,11 +1,12 @@
 // Typed values stored into the model while no connection is open.
-#include "configurator/link/transfer/typed_value_store.h"
+#include "configurator/screens/offline_store.h"
 
 #include "tests/configurator/link/transfer/support/offline_context.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarn::link;
+using tarn::screens::StoreTextBoxValue;
 using tarn::link::test::OfflineContext;
 
 namespace {

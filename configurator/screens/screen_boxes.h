@@ -1,12 +1,11 @@
 // The settings screens' numeric boxes as the senders and the offline store see them.
-// The screens implement it; a screen is named by its index (0 System Configuration,
-// 1 Setting Adjustments, 2 Control Gain, 3 Analysis, 4 Protection Settings) and a box
-// by its index in that screen's box array.
+// The screen set implements it; a screen is named by its number (tarn::link::Screen)
+// and a box by its index in that screen's box array.
 #pragma once
 
 #include <QString>
 
-namespace tarn::link {
+namespace tarn::screens {
 
 class ScreenBoxes {
 public:
@@ -26,4 +25,4 @@ public:
     virtual void SetActiveBoxIndex(int box) = 0;
 };
 
-} // namespace tarn::link
+} // namespace tarn::screens

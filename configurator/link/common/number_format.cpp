@@ -1,10 +1,9 @@
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 
-#include "configurator/link/transfer/setting_values.h"
-
+#include <algorithm>
 #include <cmath>
 
-namespace tarn::screens {
+namespace tarn::link {
 
 namespace {
 
@@ -13,17 +12,23 @@ struct PatternShape {
     int decimals = 0;
     int minDecimals = 0;
     bool hasPoint = false;
+    QString suffix; // literal letters after the digits ("k")
 };
 
 PatternShape ShapeOf(const QString& pattern)
 {
     PatternShape shape;
-    const qsizetype point = pattern.indexOf(u'.');
-    const QString integerPart = point < 0 ? pattern : pattern.left(point);
+    qsizetype end = 0;
+    while (end < pattern.size() && (pattern[end] == u'#' || pattern[end] == u'0' || pattern[end] == u'.'))
+        ++end;
+    const QString numeric = pattern.left(end);
+    shape.suffix = pattern.mid(end);
+    const qsizetype point = numeric.indexOf(u'.');
+    const QString integerPart = point < 0 ? numeric : numeric.left(point);
     shape.minIntegerDigits = static_cast<int>(integerPart.count(u'0'));
     if (point >= 0) {
         shape.hasPoint = true;
-        const QString decimalPart = pattern.mid(point + 1);
+        const QString decimalPart = numeric.mid(point + 1);
         shape.decimals = static_cast<int>(decimalPart.count(u'0') + decimalPart.count(u'#'));
         // Decimal zeros are kept up to the last "0" of the pattern.
         shape.minDecimals = static_cast<int>(decimalPart.lastIndexOf(u'0') + 1);
@@ -32,33 +37,31 @@ PatternShape ShapeOf(const QString& pattern)
 }
 
 // Rounds on the value's decimal text (15 significant digits), so that a value typed as
-// 1.005 rounds as the user reads it and not as its binary neighbour does.
+// 1.005 rounds as the user reads it and not as its binary neighbour does. The result
+// holds all digits, the last `decimals` of them after the point.
 QString RoundedDigits(double magnitude, int decimals)
 {
-    const QString exact = QString::number(magnitude, 'g', 15);
-    const double reread = exact.toDouble();
-    // Half away from zero on the decimal text: scale through text to avoid drift.
-    const QString fixed = QString::number(reread, 'f', decimals + 3);
-    QString digits = fixed;
+    const double reread = QString::number(magnitude, 'g', 15).toDouble();
+    // Three guard digits beyond the pattern's decimals carry the decimal text's half.
+    QString digits = QString::number(reread, 'f', decimals + 3);
     digits.remove(u'.');
     const qsizetype keep = digits.size() - 3;
     const bool roundUp = digits.at(keep).digitValue() >= 5;
     QString kept = digits.left(keep);
     if (roundUp) {
-        int i = static_cast<int>(kept.size()) - 1;
-        while (i >= 0) {
+        qsizetype i = kept.size() - 1;
+        for (; i >= 0; --i) {
             const int d = kept.at(i).digitValue();
             if (d < 9) {
                 kept[i] = QChar(u'0' + d + 1);
                 break;
             }
             kept[i] = u'0';
-            --i;
         }
         if (i < 0)
             kept.prepend(u'1');
     }
-    return kept; // all digits, the last `decimals` of them after the point
+    return kept;
 }
 
 } // namespace
@@ -79,20 +82,35 @@ QString FormatNumber(double value, const QString& pattern, QChar decimalSeparato
     while (decimalDigits.size() > shape.minDecimals && decimalDigits.endsWith(u'0'))
         decimalDigits.chop(1);
 
-    bool isZero = true;
-    for (const QChar digit : digits)
-        isZero = isZero && digit == u'0';
+    const bool isZero = std::all_of(digits.begin(), digits.end(), [](QChar d) { return d == u'0'; });
     QString text = integerDigits;
     if (shape.hasPoint && (!decimalDigits.isEmpty() || shape.minDecimals > 0))
         text += decimalSeparator + decimalDigits;
     if (value < 0 && !isZero)
         text.prepend(u'-');
-    return text;
+    return text + shape.suffix;
 }
 
 QString PlainNumber(double value, QChar decimalSeparator)
 {
-    return tarn::link::BoxValueText(value, 1.0, decimalSeparator);
+    if (!std::isfinite(value))
+        return QString();
+    if (value == 0)
+        return QStringLiteral("0");
+    // Fifteen significant digits, then no trailing zeros.
+    const int integerDigits = std::max(1, static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1);
+    const int decimals = std::clamp(15 - integerDigits, 0, 15);
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    text.replace(u'.', decimalSeparator);
+    return text;
 }
 
-} // namespace tarn::screens
+} // namespace tarn::link

@@ -1,10 +1,12 @@
 // Writing values with the screens' number patterns and as plain numbers.
-#include "configurator/screens/number_format.h"
+#include "configurator/link/common/number_format.h"
 
 #include <gtest/gtest.h>
 
-using tarn::screens::FormatNumber;
-using tarn::screens::PlainNumber;
+#include <limits>
+
+using tarn::link::FormatNumber;
+using tarn::link::PlainNumber;
 
 namespace {
 
@@ -41,6 +43,21 @@ TEST(NumberFormat, PatternsWriteTheirDigitsAndRound)
         {2.4, "#0.0", "2.4"},
         {0.6235, "#0.00", "0.62"},
         {99999.995, "#0.00", "100000.00"}, // a carry through every digit
+        {10.005, "#0.00", "10.01"},
+        {-1.005, "0.00", "-1.01"},   // negative halves go away from zero too
+        {-2.5, "0", "-3"},
+        {-0.05, "#0.0", "-0.1"},
+        {-0.0004, "0.000", "0.000"},
+        {2.25, "#0.0", "2.3"},
+        {0.5, "#.0", ".5"},
+        {1234567, "#####k", "1234567k"}, // literal letters after the digits
+        {1.2345, "0.000k", "1.235k"},
+        {-12.25, "#0.0k", "-12.3k"},
+        {1e15, "#0.00", "1000000000000000.00"}, // large values keep every digit
+        {123456789012.345, "##0.00", "123456789012.35"},
+        {-9876543210.5, "0", "-9876543211"},
+        {1.25, "0.0#", "1.25"},      // "#" decimals show only when significant
+        {1.2, "0.0#", "1.2"},
     };
     for (const FormatCase& c : cases) {
         EXPECT_EQ(FormatNumber(c.value, QString::fromLatin1(c.pattern), u'.'), QString::fromLatin1(c.expected))
@@ -62,6 +79,20 @@ TEST(NumberFormat, PlainNumbersDropTrailingZeros)
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(PlainNumber(value, u'.'), QString::fromLatin1(expected)) << value;
+}
+
+TEST(NumberFormat, PlainNumbersKeepFifteenDigitsAndNoExponent)
+{
+    EXPECT_EQ(PlainNumber(0.1 * 3, u'.'), QStringLiteral("0.3"));
+    EXPECT_EQ(PlainNumber(1e20, u'.'), QStringLiteral("100000000000000000000"));
+    EXPECT_EQ(PlainNumber(-1e-20, u'.'), QStringLiteral("0"));
+    EXPECT_EQ(PlainNumber(0.1234567, u'.'), QStringLiteral("0.1234567"));
+}
+
+TEST(NumberFormat, NoNumberWritesNothing)
+{
+    EXPECT_EQ(FormatNumber(std::numeric_limits<double>::quiet_NaN(), QStringLiteral("0.00"), u'.'), QString());
+    EXPECT_EQ(PlainNumber(std::numeric_limits<double>::infinity(), u'.'), QString());
 }
 
 } // namespace
