@@ -1,0 +1,27 @@
+// The look every form of the suite is laid out for: an 8-point sans-serif and frames
+// close together. The screens were designed for a 640 by 480 window with it; a larger
+// desktop font or looser spacing would push their controls out of the window.
+#pragma once
+
+#include <QFont>
+#include <QMargins>
+
+class QLayout;
+class QWidget;
+
+namespace tarn::ui {
+
+QFont FormFont();
+
+// Gives `widget` and everything inside it the form font.
+void UseFormFont(QWidget& widget);
+
+// Room inside a frame around its controls: a little under the caption, a little more
+// beside and below.
+inline constexpr QMargins FrameMargins{6, 2, 6, 4};
+inline constexpr int FormSpacing = 3;
+
+// Sets the margins and spacing of a form's layout.
+void Compact(QLayout& layout, const QMargins& margins, int spacing = FormSpacing);
+
+} // namespace tarn::ui
