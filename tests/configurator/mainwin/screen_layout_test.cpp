@@ -92,7 +92,6 @@ TEST_P(ScreenLayoutTest, EveryControlLiesInsideTheClientAreaWholeAndApart)
     }
     QApplication::processEvents();
     const QStringList problems = tarn::test::LayoutProblemsOnEveryPage(form, area);
-    }
     EXPECT_TRUE(problems.isEmpty()) << form.objectName().toStdString() << ":\n" << Report(problems);
 
     if (metering) { // the -A regulator's layout
