@@ -3,6 +3,7 @@
 #include "loader/port_dialog.h"
 #include "loader/progress_window.h"
 #include "loader/upgrade_display.h"
+#include "platform/ui/form_style.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,12 @@ MDI_ORVA::MDI_ORVA(LoaderContext& context, const QString& programFolder, QWidget
     , controller_(context, *this, programFolder)
     , portController_(context.SerialLink)
 {
+    // An ordinary top-level window: the window manager gives it its frame, title bar and
+    // buttons.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral(" Quill Runner"));
+    tarn::ui::UseFormFont(*this);
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);

@@ -1,18 +1,46 @@
 #include "configurator/link/wait_box.h"
 
-#include <QCloseEvent>
+#include "platform/ui/form_style.h"
 
-#include <algorithm>
+#include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarn::link {
+
+namespace {
+
+// Beside the caption, a title bar holds the window's icon and its buttons.
+constexpr int TitleBarRoom = 120;
+
+} // namespace
+
+int WaitBox::WidthForCaption(const QString& caption) const
+{
+    // Window managers draw titles in a bold face, often larger than the form font.
+    QFont title = font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.25);
+    return QFontMetrics(title).horizontalAdvance(caption) + TitleBarRoom;
+}
+
+void WaitBox::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+    // The caption says what the program is doing: the box is wide enough to show it whole.
+    setMinimumWidth(WidthForCaption(caption));
+    if (width() < minimumWidth())
+        resize(minimumWidth(), height());
+}
 
 WaitBox::WaitBox(QWidget* parent) : QDialog(parent)
 {
     setModal(false);
-    setWindowTitle(WaitBoxRestingCaption);
+    tarn::ui::UseFormFont(*this);
     auto* layout = new QVBoxLayout(this);
     label_ = new QLabel(QStringLiteral(" Please wait ..."), this);
     progressBar_ = new QProgressBar(this);
@@ -20,6 +48,7 @@ WaitBox::WaitBox(QWidget* parent) : QDialog(parent)
     progressBar_->setValue(0);
     layout->addWidget(label_);
     layout->addWidget(progressBar_);
+    SetCaption(WaitBoxRestingCaption);
 }
 
 void WaitBox::Show()

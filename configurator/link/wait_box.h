@@ -34,7 +34,7 @@ public:
 
     explicit WaitBox(QWidget* parent = nullptr);
 
-    void SetCaption(const QString& caption) override { setWindowTitle(caption); }
+    void SetCaption(const QString& caption) override;
     QString Caption() const override { return windowTitle(); }
     void Show() override;
     void Hide() override { hide(); }
@@ -43,6 +43,8 @@ public:
     void SetProgressVisible(bool visible) override;
     bool IsProgressVisible() const override;
     int progress() const;
+    // The width at which a title bar shows `caption` whole.
+    int WidthForCaption(const QString& caption) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,6 +1,7 @@
 #include "configurator/screens/pid/pid_form.h"
 
 #include "configurator/screens/editing_rules.h"
+#include "platform/ui/form_style.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -30,6 +31,7 @@ PidForm::PidForm(tarn::link::LinkState& state, PidFormHost& host, QWidget* paren
     : QDialog(parent), state_(state), controller_(state, *this, host)
 {
     setWindowTitle(PidWindowCaption);
+    tarn::ui::UseFormFont(*this);
     setModal(true);
 
     frmInputData = new QGroupBox(QStringLiteral("Input Data"), this);

@@ -2,23 +2,33 @@
 // each visible control of each page lies inside the window's client area, apart from
 // its neighbours, with its caption whole. Frames that only some regulators or logons
 // show are shown too, so the test sees the fullest form of each screen.
+#include "configurator/link/files/upgrade_dialogs.h"
+#include "configurator/link/wait_box.h"
 #include "configurator/mainwin/main_window.h"
 #include "configurator/mainwin/program.h"
+#include "configurator/mainwin/program_operations.h"
 #include "configurator/mainwin/settings_screens.h"
 #include "configurator/mainwin/window_geometry.h"
 #include "configurator/metering/analysis_form.h"
 #include "configurator/metering/metering_form.h"
 #include "configurator/screens/screen_form.h"
 #include "platform/ui/form_style.h"
+#include "platform/ui/scripted_answerer.h"
+#include "tests/configurator/mainwin/support/dialog_driver.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
 #include "tests/support/layout_check.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -100,6 +110,66 @@ TEST_P(ScreenLayoutTest, EveryControlLiesInsideTheClientAreaWholeAndApart)
         const QStringList variant = tarn::test::LayoutProblemsOnEveryPage(form, area);
         EXPECT_TRUE(variant.isEmpty()) << "variant A:\n" << Report(variant);
     }
+}
+
+// Each dialog as the program opens it, checked while it is up and then closed.
+struct DialogCase {
+    const char* className;
+    std::function<void(Program&)> open;
+};
+
+TEST_F(ScreenLayoutTest, EveryDialogShowsItsControlsWholeAndApart)
+{
+    tarn::ui::ScriptedAnswerer boxes;
+    const std::vector<DialogCase> dialogs{
+        {"tarn::link::PasswordDialog", [](Program& p) { p.operations().ShowPassword(); }},
+        {"tarn::link::CommunicationsDialog", [](Program& p) { p.operations().ShowCommunications(); }},
+        {"tarn::link::PortSettingsDialog", [](Program& p) { p.operations().ShowPortSettings(); }},
+        {"tarn::link::ChangePasswordDialog", [](Program& p) { p.operations().ShowChangePassword(); }},
+        {"tarn::link::NewVersionFoundDialog", [](Program& p) { p.operations().ShowNewVersionFound("1.06.02"); }},
+        {"tarn::link::SettingsErrorWindow",
+         [](Program& p) {
+             tarn::link::UpgradeDialogWindows(p.operations().connectionContext(), &p.window()).ShowSettingsError();
+         }},
+        {"tarn::screens::pid::PidForm", [](Program& p) { p.screens().ShowPidWindow(&p.window()); }},
+        {"tarn::screens::printout::UserPrintBox", [](Program& p) { p.operations().ShowPrintDialogs(); }},
+        {"tarn::screens::printout::PrintDialog", [](Program& p) { p.operations().ShowPrintDialogs(); }},
+        {"tarn::mainwin::AboutBox", [](Program& p) { p.operations().ShowAbout(); }},
+    };
+    mainwin_test::DialogDriver driver;
+    std::map<std::string, QStringList> found;
+    for (const DialogCase& d : dialogs) {
+        // Every dialog that comes up is checked and closed (the print-out shows its user
+        // box first, then its print dialog).
+        driver.onShow(d.className, [&found, name = std::string(d.className)](QDialog& dialog) {
+            found[name] = tarn::test::LayoutProblemsOnEveryPage(dialog, dialog);
+            dialog.done(QDialog::Rejected);
+        });
+    }
+    for (const DialogCase& d : dialogs) {
+        d.open(*program);
+        QApplication::processEvents();
+        ASSERT_GE(driver.shown(d.className), 1) << d.className;
+    }
+    for (const DialogCase& d : dialogs)
+        EXPECT_TRUE(found[d.className].isEmpty()) << d.className << ":\n" << Report(found[d.className]);
+}
+
+TEST_F(ScreenLayoutTest, TheWaitBoxShowsEachCaptionWhole)
+{
+    tarn::link::WaitBox& box = program->waitBox();
+    const QStringList captions{"Reading from TarnQ750", "Sending a file into the TarnQ750", "Reading & Checking Settings",
+                               "All data has been transferred.", "Terminate Metering", "Quit TarnQ750"};
+    for (const QString& caption : captions) {
+        box.SetCaption(caption);
+        box.Show();
+        QApplication::processEvents();
+        QFont title = box.font();
+        title.setBold(true);
+        EXPECT_GE(box.width(), QFontMetrics(title).horizontalAdvance(caption) + 60) << caption.toStdString();
+        EXPECT_TRUE(tarn::test::LayoutProblems(box, box).isEmpty()) << Report(tarn::test::LayoutProblems(box, box));
+    }
+    box.Hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayoutTest, ::testing::Range(0, tarn::mainwin::ScreenCount),
