@@ -3,7 +3,6 @@
 #include "platform/ui/form_style.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -12,29 +11,11 @@
 
 namespace tarn::link {
 
-namespace {
-
-// Beside the caption, a title bar holds the window's icon and its buttons.
-constexpr int TitleBarRoom = 120;
-
-} // namespace
-
-int WaitBox::WidthForCaption(const QString& caption) const
-{
-    // Window managers draw titles in a bold face, often larger than the form font.
-    QFont title = font();
-    title.setBold(true);
-    title.setPointSizeF(title.pointSizeF() * 1.25);
-    return QFontMetrics(title).horizontalAdvance(caption) + TitleBarRoom;
-}
-
 void WaitBox::SetCaption(const QString& caption)
 {
+    // The caption says what the program is doing: the box widens to show it whole (the
+    // form font's title keeper).
     setWindowTitle(caption);
-    // The caption says what the program is doing: the box is wide enough to show it whole.
-    setMinimumWidth(WidthForCaption(caption));
-    if (width() < minimumWidth())
-        resize(minimumWidth(), height());
 }
 
 WaitBox::WaitBox(QWidget* parent) : QDialog(parent)

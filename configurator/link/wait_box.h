@@ -43,8 +43,6 @@ public:
     void SetProgressVisible(bool visible) override;
     bool IsProgressVisible() const override;
     int progress() const;
-    // The width at which a title bar shows `caption` whole.
-    int WidthForCaption(const QString& caption) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

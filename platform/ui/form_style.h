@@ -13,8 +13,13 @@ namespace tarn::ui {
 
 QFont FormFont();
 
-// Gives `widget` and everything inside it the form font.
+// Gives `widget` and everything inside it the form font. A window is also kept wide
+// enough for its title bar to show its caption whole, whenever it is shown or its
+// caption changes.
 void UseFormFont(QWidget& widget);
+
+// The width at which a title bar shows `caption` whole beside the window's buttons.
+int TitleBarWidth(const QWidget& window, const QString& caption);
 
 // Room inside a frame around its controls: a little under the caption, a little more
 // beside and below.

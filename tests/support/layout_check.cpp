@@ -29,6 +29,8 @@ namespace {
 constexpr int GroupTitleRoom = 8;
 constexpr int ButtonTextRoom = 4;
 constexpr int EditTextRoom = 4;
+// A title bar holds the window's icon and buttons beside its caption.
+constexpr int TitleBarRoom = 60;
 
 QString NameOf(const QWidget& w)
 {
@@ -182,6 +184,17 @@ QStringList LayoutProblems(const QWidget& root, const QWidget& area)
     Walk walk(area);
     if (!root.isVisible())
         return {QStringLiteral("%1 is not shown").arg(NameOf(root))};
+    if (root.isWindow() && !root.windowTitle().isEmpty()) {
+        // Window managers draw the caption in a bold face.
+        QFont title = root.font();
+        title.setBold(true);
+        const int need = QFontMetrics(title).horizontalAdvance(root.windowTitle()) + TitleBarRoom;
+        if (root.width() < need)
+            walk.problems_ << QStringLiteral("%1: title \"%2\" needs %3 wide, has %4")
+                                  .arg(NameOf(root), root.windowTitle())
+                                  .arg(need)
+                                  .arg(root.width());
+    }
     // The screen or window itself may reach past the area's edges (a screen placed a
     // little left of the area's corner hides only its own border); its controls may not.
     walk.Children(root);

@@ -19,7 +19,6 @@
 #include "tests/support/layout_check.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -164,9 +163,7 @@ TEST_F(ScreenLayoutTest, TheWaitBoxShowsEachCaptionWhole)
         box.SetCaption(caption);
         box.Show();
         QApplication::processEvents();
-        QFont title = box.font();
-        title.setBold(true);
-        EXPECT_GE(box.width(), QFontMetrics(title).horizontalAdvance(caption) + 60) << caption.toStdString();
+        EXPECT_GE(box.width(), tarn::ui::TitleBarWidth(box, caption)) << caption.toStdString();
         EXPECT_TRUE(tarn::test::LayoutProblems(box, box).isEmpty()) << Report(tarn::test::LayoutProblems(box, box));
     }
     box.Hide();
