@@ -17,7 +17,16 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarn::loader {
+
+namespace {
+
+constexpr int InitialWidth = 520;
+constexpr int InitialHeight = 420;
+
+} // namespace
 
 MDI_ORVA::MDI_ORVA(LoaderContext& context, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent)
@@ -62,6 +71,8 @@ MDI_ORVA::MDI_ORVA(LoaderContext& context, const QString& programFolder, QWidget
     lstCurrentInfo->installEventFilter(this);
     lstNewInfo->installEventFilter(this);
 
+    // Wide enough for the identity lines of a unit and the status texts beside the lists.
+    resize(std::max(sizeHint().width(), InitialWidth), std::max(sizeHint().height(), InitialHeight));
     controller_.load();
 }
 

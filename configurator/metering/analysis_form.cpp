@@ -48,16 +48,7 @@ constexpr std::array<const char*, 6> LampCaptions{"Overexcitation Shutdown", "Ge
                                                   "Underfrequency Active", "TARN Overtemperature"};
 constexpr std::array<const char*, 3> StepCaptions{"Nominal", "Increment", "Decrement"};
 constexpr int KvarBox = 11;
-constexpr int BoxWidth = 72;
-constexpr QMargins NoMargins{0, 0, 0, 0};
-
-template <typename Layout>
-Layout* CompactLayout(QWidget* holder, const QMargins& margins = tarn::ui::FrameMargins)
-{
-    auto* layout = new Layout(holder);
-    tarn::ui::Compact(*layout, margins);
-    return layout;
-}
+constexpr int AnalysisBoxWidth = 72;
 
 void SetButtonColour(QPushButton* button, const QColor& colour)
 {
@@ -75,7 +66,7 @@ AnalysisForm::AnalysisForm(MeteringContext context, tarn::screens::EditingState&
     setObjectName(AnalysisScreenName);
     setWindowTitle(QStringLiteral("Analysis"));
     tarn::ui::UseFormFont(*this);
-    auto* layout = CompactLayout<QVBoxLayout>(this, QMargins(4, 4, 4, 4));
+    auto* layout = tarn::ui::CompactLayout<QVBoxLayout>(this, tarn::ui::FormMargins);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabAnalysis"));
     for (int tab = 0; tab < AnalysisTabCount; ++tab)
@@ -102,7 +93,7 @@ NumberBox* AnalysisForm::AddBox(int index, QWidget* parent)
     auto* box = new NumberBox(index, parent);
     box->SetEvents(this);
     box->setAutoFillBackground(true);
-    box->setFixedWidth(BoxWidth);
+    box->setFixedWidth(AnalysisBoxWidth);
     boxes_[index] = box;
     return box;
 }
@@ -112,10 +103,10 @@ QWidget* AnalysisForm::BuildTab(int tab)
     const TabTexts& texts = Texts[std::size_t(tab)];
     const TabFacts& facts = FactsOf(tab);
     auto* page = new QWidget(this);
-    auto* grid = CompactLayout<QGridLayout>(page, QMargins(6, 4, 6, 4));
+    auto* grid = tarn::ui::CompactLayout<QGridLayout>(page, tarn::ui::PageMargins);
 
     auto* setpoints = new QGroupBox(page);
-    auto* form = CompactLayout<QGridLayout>(setpoints, QMargins(6, 4, 6, 4));
+    auto* form = tarn::ui::CompactLayout<QGridLayout>(setpoints, tarn::ui::PageMargins);
     int row = 0;
     const auto line = [&](const char* caption, int box, const char* percentCaption, int percentBox) {
         form->addWidget(new QLabel(QString::fromLatin1(caption), setpoints), row, 0);
@@ -135,7 +126,7 @@ QWidget* AnalysisForm::BuildTab(int tab)
     grid->addWidget(setpoints, 0, 0, 1, 2);
 
     auto* steps = new QWidget(page);
-    auto* stepLayout = CompactLayout<QHBoxLayout>(steps, NoMargins);
+    auto* stepLayout = tarn::ui::CompactLayout<QHBoxLayout>(steps, tarn::ui::NoMargins);
     for (int element = 0; element < 3; ++element) {
         auto* button = new QPushButton(QString::fromLatin1(StepCaptions[std::size_t(element)]), steps);
         button->setObjectName(QStringLiteral("SSRibbon%1_%2").arg(tab + 1).arg(element));
@@ -161,9 +152,9 @@ QWidget* AnalysisForm::BuildTab(int tab)
     grid->addWidget(knob, 2, 1, Qt::AlignTop);
 
     auto* response = new QGroupBox(QString::fromLatin1(texts.response), page);
-    auto* responseLayout = CompactLayout<QHBoxLayout>(response);
+    auto* responseLayout = tarn::ui::CompactLayout<QHBoxLayout>(response);
     auto* status = new QGroupBox(QStringLiteral("Response Status"), response);
-    auto* statusLayout = CompactLayout<QGridLayout>(status);
+    auto* statusLayout = tarn::ui::CompactLayout<QGridLayout>(status);
     for (int i = 0; i < 4; ++i) {
         const int label = 4 * tab + i;
         statusLayout->addWidget(new QLabel(QString::fromLatin1(ResponseCaptions[std::size_t(i)]), status), i, 0);
@@ -175,7 +166,7 @@ QWidget* AnalysisForm::BuildTab(int tab)
     statusLayout->setRowStretch(4, 1);
     responseLayout->addWidget(status);
     auto* leds = new QGroupBox(QStringLiteral("Alarm Signals"), response);
-    auto* ledLayout = CompactLayout<QGridLayout>(leds);
+    auto* ledLayout = tarn::ui::CompactLayout<QGridLayout>(leds);
     ledLayout->setVerticalSpacing(1);
     for (int i = 0; i < 6; ++i) {
         auto* lamp = new Lamp(leds);
@@ -186,7 +177,7 @@ QWidget* AnalysisForm::BuildTab(int tab)
     }
     responseLayout->addWidget(leds);
     auto* alarm = new QWidget(response);
-    auto* alarmLayout = CompactLayout<QVBoxLayout>(alarm, NoMargins);
+    auto* alarmLayout = tarn::ui::CompactLayout<QVBoxLayout>(alarm, tarn::ui::NoMargins);
     alarmLights_[std::size_t(tab)] = new Lamp(alarm);
     alarmLayout->addWidget(alarmLights_[std::size_t(tab)], 0, Qt::AlignHCenter);
     alarmLayout->addWidget(new QLabel(QStringLiteral("ALARM SIGNAL"), alarm));

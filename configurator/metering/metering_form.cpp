@@ -62,16 +62,6 @@ QLabel* Caption(const QString& text, QWidget* parent)
     return new QLabel(text, parent);
 }
 
-constexpr QMargins NoMargins{0, 0, 0, 0};
-constexpr QMargins PageMargins{6, 4, 6, 4};
-
-template <typename Layout>
-Layout* CompactLayout(QWidget* holder, const QMargins& margins = tarn::ui::FrameMargins)
-{
-    auto* layout = new Layout(holder);
-    tarn::ui::Compact(*layout, margins);
-    return layout;
-}
 
 } // namespace
 
@@ -81,7 +71,7 @@ MeteringForm::MeteringForm(MeteringContext context, tarn::screens::EditingState&
     setObjectName(MeteringScreenName);
     setWindowTitle(QStringLiteral("Metering, Operation and Alarms"));
     tarn::ui::UseFormFont(*this);
-    auto* layout = CompactLayout<QHBoxLayout>(this, QMargins(4, 4, 4, 4));
+    auto* layout = tarn::ui::CompactLayout<QHBoxLayout>(this, tarn::ui::FormMargins);
     layout->addWidget(BuildValues());
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabMetering"));
@@ -104,12 +94,12 @@ MeteringForm::~MeteringForm()
 QWidget* MeteringForm::BuildValues()
 {
     auto* column = new QWidget(this);
-    auto* grid = CompactLayout<QGridLayout>(column, NoMargins);
+    auto* grid = tarn::ui::CompactLayout<QGridLayout>(column, tarn::ui::NoMargins);
     int place = 0;
     for (const ValueGroup& f : ValueGroups()) {
         auto* frame = new QGroupBox(QString::fromLatin1(f.caption), column);
         frame->setObjectName(QStringLiteral("frmLabelOp_%1").arg(f.frame));
-        auto* frameLayout = CompactLayout<QGridLayout>(frame);
+        auto* frameLayout = tarn::ui::CompactLayout<QGridLayout>(frame);
         int line = 0;
         for (const auto& [label, quantity] : f.labels) {
             if (*quantity)
@@ -141,11 +131,11 @@ QWidget* MeteringForm::BuildValues()
 QWidget* MeteringForm::BuildOperationTab()
 {
     auto* tab = new QWidget(this);
-    auto* grid = CompactLayout<QGridLayout>(tab, PageMargins);
+    auto* grid = tarn::ui::CompactLayout<QGridLayout>(tab, tarn::ui::PageMargins);
 
     auto* control = new QGroupBox(QStringLiteral("Control Mode"), tab);
     control->setObjectName(QStringLiteral("frmLabelOp_14"));
-    auto* controlLayout = CompactLayout<QGridLayout>(control);
+    auto* controlLayout = tarn::ui::CompactLayout<QGridLayout>(control);
     fcrAvr_ = new QPushButton(QStringLiteral("Off "), control);
     fcrAvr_->setObjectName(QStringLiteral("btnFCRAVR"));
     fcrAvr_->setCheckable(true);
@@ -165,7 +155,7 @@ QWidget* MeteringForm::BuildOperationTab()
 
     operatingFrame_ = new QGroupBox(QStringLiteral("Operating Status"), tab);
     operatingFrame_->setObjectName(QStringLiteral("frmLabelOp_15"));
-    auto* operatingLayout = CompactLayout<QGridLayout>(operatingFrame_);
+    auto* operatingLayout = tarn::ui::CompactLayout<QGridLayout>(operatingFrame_);
     operatingGroup_ = new QButtonGroup(this);
     const char* operatingCaptions[] = {"OFF", "PF", "VAR"};
     for (int i = 0; i < 3; ++i) {
@@ -183,7 +173,7 @@ QWidget* MeteringForm::BuildOperationTab()
 
     matchingFrame_ = new QGroupBox(QStringLiteral(" Voltage Matching Status "), tab);
     matchingFrame_->setObjectName(QStringLiteral("frmLabelOpr_16"));
-    auto* matchingLayout = CompactLayout<QGridLayout>(matchingFrame_);
+    auto* matchingLayout = tarn::ui::CompactLayout<QGridLayout>(matchingFrame_);
     matchingGroup_ = new QButtonGroup(this);
     const char* matchingCaptions[] = {"OFF", "ON"};
     for (int i = 0; i < 2; ++i) {
@@ -201,7 +191,7 @@ QWidget* MeteringForm::BuildOperationTab()
 
     auto* fine = new QGroupBox(QStringLiteral("Fine Adjustment"), tab);
     fine->setObjectName(QStringLiteral("frmLabelOp_18"));
-    auto* fineLayout = CompactLayout<QHBoxLayout>(fine);
+    auto* fineLayout = tarn::ui::CompactLayout<QHBoxLayout>(fine);
     lower_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Lower"), fine);
     lower_->setObjectName(QStringLiteral("btnLower"));
     raise_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Raise"), fine);
@@ -214,12 +204,12 @@ QWidget* MeteringForm::BuildOperationTab()
 
     auto* setpoints = new QGroupBox(QStringLiteral("Setpoint"), tab);
     setpoints->setObjectName(QStringLiteral("frm4Setpoints"));
-    auto* setpointLayout = CompactLayout<QVBoxLayout>(setpoints);
+    auto* setpointLayout = tarn::ui::CompactLayout<QVBoxLayout>(setpoints);
     const char* setpointCaptions[] = {"Voltage (V)", "Current (A)", "Var (% of nom.)", "Power Factor"};
     for (int i = 0; i < 4; ++i) {
         auto* frame = new QGroupBox(QString::fromLatin1(setpointCaptions[i]), setpoints);
         frame->setObjectName(QStringLiteral("fraSystemConfig4_%1").arg(i));
-        auto* frameLayout = CompactLayout<QVBoxLayout>(frame);
+        auto* frameLayout = tarn::ui::CompactLayout<QVBoxLayout>(frame);
         auto* box = new NumberBox(FirstSetpointBox + i, frame);
         box->SetEvents(this);
         box->setMaxLength(SetpointBoxOf(FirstSetpointBox + i)->maxLength);
@@ -233,7 +223,7 @@ QWidget* MeteringForm::BuildOperationTab()
     grid->addWidget(setpoints, 0, 1, 4, 1);
 
     auto* alarm = new QWidget(tab);
-    auto* alarmLayout = CompactLayout<QHBoxLayout>(alarm, NoMargins);
+    auto* alarmLayout = tarn::ui::CompactLayout<QHBoxLayout>(alarm, tarn::ui::NoMargins);
     alarmLights_[0] = new Lamp(alarm);
     alarmLights_[0]->setObjectName(QStringLiteral("shpAlarm_0"));
     alarmLayout->addWidget(alarmLights_[0]);
@@ -264,12 +254,12 @@ QWidget* MeteringForm::SignalRow(int lamp, const QString& caption, QWidget* pare
 QWidget* MeteringForm::BuildAlarmTab()
 {
     auto* tab = new QWidget(this);
-    auto* grid = CompactLayout<QGridLayout>(tab, PageMargins);
+    auto* grid = tarn::ui::CompactLayout<QGridLayout>(tab, tarn::ui::PageMargins);
     const auto frame = [&](int index, const QString& caption,
                            const std::vector<std::pair<int, const char*>>& lamps) {
         auto* box = new QGroupBox(caption, tab);
         box->setObjectName(QStringLiteral("frmStatus_%1").arg(index));
-        auto* layout = CompactLayout<QVBoxLayout>(box);
+        auto* layout = tarn::ui::CompactLayout<QVBoxLayout>(box);
         for (const auto& [lamp, text] : lamps)
             layout->addWidget(SignalRow(lamp, QString::fromLatin1(text), box));
         return box;
@@ -291,7 +281,7 @@ QWidget* MeteringForm::BuildAlarmTab()
     grid->addWidget(control, 1, 1);
 
     auto* signal = new QWidget(tab);
-    auto* signalLayout = CompactLayout<QHBoxLayout>(signal, NoMargins);
+    auto* signalLayout = tarn::ui::CompactLayout<QHBoxLayout>(signal, tarn::ui::NoMargins);
     for (int i = 1; i <= 2; ++i) {
         alarmLights_[i] = new Lamp(signal);
         alarmLights_[i]->setObjectName(QStringLiteral("shpAlarm_%1").arg(i));

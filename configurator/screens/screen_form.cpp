@@ -24,9 +24,6 @@ namespace {
 
 constexpr int AlarmIntervalMs = 2000;
 
-constexpr QMargins FormMargins{4, 4, 4, 4};
-constexpr QMargins PageMargins{6, 4, 6, 4};
-constexpr QMargins NoMargins{0, 0, 0, 0};
 constexpr int LampSize = 18;
 // Wide enough for the longest value a box takes, no wider: a box does not stretch
 // across its frame.
@@ -140,7 +137,7 @@ ScreenForm::ScreenForm(const QString& caption, QWidget* parent) : QWidget(parent
     setWindowTitle(caption);
     tarn::ui::UseFormFont(*this);
     auto* layout = new QVBoxLayout(this);
-    tarn::ui::Compact(*layout, FormMargins);
+    tarn::ui::Compact(*layout, tarn::ui::FormMargins);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
     layout->addWidget(tabs_);
@@ -324,7 +321,7 @@ int ScreenForm::CurrentTab() const
 QWidget* ScreenForm::AddTab(const QString& caption)
 {
     auto* page = new QWidget(tabs_);
-    tarn::ui::Compact(*new QVBoxLayout(page), PageMargins);
+    tarn::ui::Compact(*new QVBoxLayout(page), tarn::ui::PageMargins);
     tabs_->addTab(page, caption);
     return page;
 }
@@ -390,7 +387,7 @@ QWidget* ScreenForm::MakeAlarmLamp(QWidget* parent)
 {
     auto* holder = new QWidget(parent);
     auto* row = new QHBoxLayout(holder);
-    tarn::ui::Compact(*row, NoMargins);
+    tarn::ui::Compact(*row, tarn::ui::NoMargins);
     auto* lamp = new QFrame(holder);
     lamp->setObjectName(QStringLiteral("shpAlarm_%1").arg(alarmLamps_.size()));
     lamp->setFrameShape(QFrame::Box);
@@ -409,7 +406,7 @@ QWidget* ScreenForm::MakeAlarmLamp(QWidget* parent)
 QWidget* ScreenForm::Column(QWidget* parent)
 {
     auto* column = new QWidget(parent);
-    tarn::ui::Compact(*new QVBoxLayout(column), NoMargins);
+    tarn::ui::Compact(*new QVBoxLayout(column), tarn::ui::NoMargins);
     if (parent && parent->layout())
         parent->layout()->addWidget(column);
     return column;
@@ -418,7 +415,7 @@ QWidget* ScreenForm::Column(QWidget* parent)
 QWidget* ScreenForm::Row(QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    tarn::ui::Compact(*new QHBoxLayout(row), NoMargins);
+    tarn::ui::Compact(*new QHBoxLayout(row), tarn::ui::NoMargins);
     if (parent && parent->layout())
         parent->layout()->addWidget(row);
     return row;

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <QFont>
+#include <QLayout>
 #include <QMargins>
 
-class QLayout;
 class QWidget;
 
 namespace tarn::ui {
@@ -24,9 +24,23 @@ int TitleBarWidth(const QWidget& window, const QString& caption);
 // Room inside a frame around its controls: a little under the caption, a little more
 // beside and below.
 inline constexpr QMargins FrameMargins{6, 2, 6, 4};
+// Around a screen's contents, and inside a tab page around its frames.
+inline constexpr QMargins FormMargins{4, 4, 4, 4};
+inline constexpr QMargins PageMargins{6, 4, 6, 4};
+inline constexpr QMargins NoMargins{0, 0, 0, 0};
 inline constexpr int FormSpacing = 3;
 
 // Sets the margins and spacing of a form's layout.
 void Compact(QLayout& layout, const QMargins& margins, int spacing = FormSpacing);
+
+// A new layout of `holder` (a QVBoxLayout, QHBoxLayout, QGridLayout) with the forms'
+// spacing.
+template <typename Layout>
+Layout* CompactLayout(QWidget* holder, const QMargins& margins = FrameMargins)
+{
+    auto* layout = new Layout(holder);
+    Compact(*layout, margins);
+    return layout;
+}
 
 } // namespace tarn::ui

@@ -16,8 +16,10 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 using namespace tarn::loader;
 
@@ -95,9 +97,13 @@ TEST_F(LoaderLayoutTest, TheWindowManagerGivesTheMainWindowItsFrame)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // The window manager reparents the window into a frame with a title bar.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().top() < window.geometry().top(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowHandle()->frameMargins().top() > 0; }, 10000));
     EXPECT_TRUE(window.windowFlags() & Qt::WindowTitleHint);
     EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
+    QTest::qWait(200);
+        const QRect frame = window.geometry().marginsAdded(window.windowHandle()->frameMargins());
+    const QString shot = QStringLiteral(LOADER_SHOT_DIR "/quillon-main-window-xcb.png");
+    EXPECT_TRUE(window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(shot));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ bool SavePicture(QWidget& window, const QString& name)
         QStringLiteral(MAINWIN_SHOT_DIR "/screen-%1-%2.png").arg(name, QGuiApplication::platformName());
     QPixmap picture;
     if (OnX11() && window.screen()) {
-        const QRect frame = window.frameGeometry();
+        const QRect frame = window.geometry().marginsAdded(window.windowHandle()->frameMargins());
         picture = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     } else {
         picture = window.grab();
@@ -72,7 +73,7 @@ protected:
         if (OnX11()) {
             // The window manager reparents the window into its frame.
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return program->window().frameGeometry().top() < program->window().geometry().top(); },
+                [&] { return program->window().windowHandle()->frameMargins().top() > 0; },
                 WindowManagerWaitMs))
                 << "no window manager frame around the main window";
         }
