@@ -2,11 +2,15 @@
 #include "loader/loader_context.h"
 #include "loader/main_window.h"
 
+#include "platform/ui/form_style.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Message boxes and standard dialogs share the forms' font.
+    QApplication::setFont(tarn::ui::FormFont());
     QApplication::setApplicationName(QStringLiteral("Quillon"));
     tarn::loader::LoaderContext context;
     tarn::loader::MDI_ORVA window(context, QApplication::applicationDirPath());

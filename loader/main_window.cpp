@@ -3,6 +3,7 @@
 #include "loader/port_dialog.h"
 #include "loader/progress_window.h"
 #include "loader/upgrade_display.h"
+#include "platform/ui/form_style.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarn::loader {
 namespace {
@@ -34,13 +37,25 @@ QString nearestExistingFolder(QString folder)
 
 } // namespace
 
+namespace {
+
+constexpr int InitialWidth = 520;
+constexpr int InitialHeight = 420;
+
+} // namespace
+
 MDI_ORVA::MDI_ORVA(LoaderContext& context, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent)
     , context_(context)
     , controller_(context, *this, programFolder)
     , portController_(context.SerialLink)
 {
+    // An ordinary top-level window: the window manager gives it its frame, title bar and
+    // buttons.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral(" Quill Runner"));
+    tarn::ui::UseFormFont(*this);
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -78,6 +93,8 @@ MDI_ORVA::MDI_ORVA(LoaderContext& context, const QString& programFolder, QWidget
         list->installEventFilter(this);
     }
 
+    // Wide enough for the identity lines of a unit and the status texts beside the lists.
+    resize(std::max(sizeHint().width(), InitialWidth), std::max(sizeHint().height(), InitialHeight));
     controller_.load();
 }
 

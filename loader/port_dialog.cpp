@@ -1,6 +1,7 @@
 #include "loader/port_dialog.h"
 
 #include "loader/center_form.h"
+#include "platform/ui/form_style.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,11 +13,17 @@
 namespace tarn::loader {
 namespace {
 
+constexpr int MaxVisibleRows = 10;
+
 QComboBox* framedList(QGridLayout* grid, int row, int column, const QString& caption, const QStringList& items)
 {
     auto* frame = new QGroupBox(caption);
     auto* list = new QComboBox(frame);
     list->addItems(items);
+    // A long list (255 ports) drops down as a window of a few rows with a scroll bar,
+    // whatever the desktop style would do with it.
+    list->setMaxVisibleItems(MaxVisibleRows);
+    list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(list);
     grid->addWidget(frame, row, column);
@@ -30,6 +37,7 @@ C_Config::C_Config(PortDialogController& controller, QWidget* mainWindow)
     , controller_(controller)
 {
     setWindowTitle(QStringLiteral("Configure Communications Port"));
+    tarn::ui::UseFormFont(*this);
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* outer = new QGroupBox(QStringLiteral(" PC Communications Port Settings "));

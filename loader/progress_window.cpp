@@ -1,6 +1,7 @@
 #include "loader/progress_window.h"
 
 #include "loader/center_form.h"
+#include "platform/ui/form_style.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@ frmProgress::frmProgress(QWidget* mainWindow)
     : QDialog(mainWindow)
 {
     setWindowTitle(QStringLiteral("Transferring Hex File"));
+    tarn::ui::UseFormFont(*this);
     setWindowModality(Qt::ApplicationModal);
     lblFilename = new QLabel;
     lblLength = new QLabel;

@@ -1,6 +1,7 @@
 #include "loader/upgrade_display.h"
 
 #include "loader/center_form.h"
+#include "platform/ui/form_style.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +26,7 @@ frmUpgradeDisplay::frmUpgradeDisplay(const QList<UpgradeItem>& items, QWidget* m
     : QDialog(mainWindow)
 {
     setWindowTitle(QStringLiteral("Upgrade File List"));
+    tarn::ui::UseFormFont(*this);
     lstUpgradeItems = new QTreeWidget;
     lstUpgradeItems->setRootIsDecorated(false);
     lstUpgradeItems->setHeaderLabels({QStringLiteral("Serial Number"), QStringLiteral("Model #"),

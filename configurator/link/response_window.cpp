@@ -1,4 +1,5 @@
 #include "configurator/link/response_window.h"
+#include "platform/ui/form_style.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@ ResponseWindow::ResponseWindow(LinkState& state, PortHolder& holder, RegulatorLi
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Response Windows"));
+    tarn::ui::UseFormFont(*this);
 
     exit_ = menuBar()->addAction(QStringLiteral("Exit"));
     portMenu_ = menuBar()->addMenu(QStringLiteral("Comm Port"));

@@ -1,18 +1,27 @@
 #include "configurator/link/wait_box.h"
 
-#include <QCloseEvent>
+#include "platform/ui/form_style.h"
 
-#include <algorithm>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarn::link {
+
+void WaitBox::SetCaption(const QString& caption)
+{
+    // The caption says what the program is doing: the box widens to show it whole (the
+    // form font's title keeper).
+    setWindowTitle(caption);
+}
 
 WaitBox::WaitBox(QWidget* parent) : QDialog(parent)
 {
     setModal(false);
-    setWindowTitle(WaitBoxRestingCaption);
+    tarn::ui::UseFormFont(*this);
     auto* layout = new QVBoxLayout(this);
     label_ = new QLabel(QStringLiteral(" Please wait ..."), this);
     progressBar_ = new QProgressBar(this);
@@ -20,6 +29,7 @@ WaitBox::WaitBox(QWidget* parent) : QDialog(parent)
     progressBar_->setValue(0);
     layout->addWidget(label_);
     layout->addWidget(progressBar_);
+    SetCaption(WaitBoxRestingCaption);
 }
 
 void WaitBox::Show()

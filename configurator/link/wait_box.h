@@ -34,7 +34,7 @@ public:
 
     explicit WaitBox(QWidget* parent = nullptr);
 
-    void SetCaption(const QString& caption) override { setWindowTitle(caption); }
+    void SetCaption(const QString& caption) override;
     QString Caption() const override { return windowTitle(); }
     void Show() override;
     void Hide() override { hide(); }

@@ -1,4 +1,5 @@
 #include "configurator/mainwin/about_box.h"
+#include "platform/ui/form_style.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -23,6 +24,7 @@ AboutBox::AboutBox(const BuildInfoTexts& info, QWidget* mainWindow) : QDialog(ma
 {
     setObjectName(QStringLiteral("About"));
     setWindowTitle(QStringLiteral("TALLIS-TarnQ750-32"));
+    tarn::ui::UseFormFont(*this);
     auto* column = new QVBoxLayout(this);
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("Frame1"));

@@ -2,6 +2,7 @@
 
 #include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/window_geometry.h"
+#include "platform/ui/form_style.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -24,6 +26,8 @@ namespace tarn::mainwin {
 
 namespace {
 
+const QColor ClientAreaColour(128, 128, 128);
+
 const std::array<const char*, 6> ScreenMenuCaptions{"System Configuration", "Setting Adjustments", "Control Gain",
                                                    "Analysis", "Protection Settings", "Metering/Operation"};
 const std::array<const char*, 6> ScreenButtonCaptions{"Configure", "Settings", "Gain",
@@ -35,6 +39,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MDI_ORVA"));
     setWindowTitle(MainWindowTexts::BaseCaption());
+    tarn::ui::UseFormFont(*this);
     endProgram_ = [] {
         // Inside a nested wait (a metering loop, a dialog) the program still ends at
         // once: nothing may talk to the regulator after the exit sequence.
@@ -54,10 +59,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     column->addWidget(screenBar_);
     clientArea_ = new QWidget(central);
     clientArea_->setObjectName(QStringLiteral("ClientArea"));
-    clientArea_->setAutoFillBackground(true);
-    QPalette palette = clientArea_->palette();
-    palette.setColor(QPalette::Window, QColor(128, 128, 128));
-    clientArea_->setPalette(palette);
+    // The area is painted dark behind the screens (see eventFilter): a palette or a
+    // background role would pass on to the screens inside it.
     clientArea_->installEventFilter(this);
     column->addWidget(clientArea_, 1);
     setCentralWidget(central);
@@ -424,6 +427,10 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == clientArea_ && event->type() == QEvent::Paint) {
+        QPainter painter(clientArea_);
+        painter.fillRect(clientArea_->rect(), ClientAreaColour);
+    }
     if (controller_) {
         if (watched == screenBar_ && event->type() == QEvent::MouseButtonPress)
             controller_->RecoverFromWaitBox();

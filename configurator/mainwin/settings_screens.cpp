@@ -163,7 +163,14 @@ void SettingsScreens::PrepareScreen(int screen, double topTwips, double leftTwip
     form->hide();
     const double dpi = area_.logicalDpiY() > 0 ? area_.logicalDpiY() : 96.0;
     form->move(TwipsToPixels(leftTwips, dpi), TwipsToPixels(topTwips, dpi));
-    form->resize(area_.size().expandedTo(form->minimumSizeHint()));
+    FitIntoArea(*form);
+}
+
+void SettingsScreens::FitIntoArea(QWidget& form) const
+{
+    // The screen reaches from its place to the area's right and bottom edges; a place
+    // left of or above the area's corner only hides the screen's own border.
+    form.resize(area_.width() - form.x(), area_.height() - form.y());
 }
 
 void SettingsScreens::Activate(int screen)
@@ -197,7 +204,7 @@ void SettingsScreens::ShowScreenForm(int screen)
     QWidget* form = Form(screen);
     if (!form)
         return;
-    form->resize(area_.size().expandedTo(form->minimumSizeHint()));
+    FitIntoArea(*form);
     form->show();
     form->raise();
     // A screen's activation runs when it comes to the front, not on every show.

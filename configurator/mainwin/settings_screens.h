@@ -81,6 +81,7 @@ public:
 private:
     bool IsSettingsScreen(int screen) const;
     void Load(int screen);
+    void FitIntoArea(QWidget& form) const;
     void Activate(int screen);
     void Deactivate(int screen);
     std::optional<tarn::metering::MeteringContext> MeteringContextNow();

@@ -2,6 +2,8 @@
 
 #include "configurator/metering/knob.h"
 #include "configurator/metering/lamp.h"
+#include "configurator/metering/value_label.h"
+#include "platform/ui/form_style.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,6 +48,7 @@ constexpr std::array<const char*, 6> LampCaptions{"Overexcitation Shutdown", "Ge
                                                   "Underfrequency Active", "TARN Overtemperature"};
 constexpr std::array<const char*, 3> StepCaptions{"Nominal", "Increment", "Decrement"};
 constexpr int KvarBox = 11;
+constexpr int AnalysisBoxWidth = 72;
 
 void SetButtonColour(QPushButton* button, const QColor& colour)
 {
@@ -62,7 +65,8 @@ AnalysisForm::AnalysisForm(MeteringContext context, tarn::screens::EditingState&
 {
     setObjectName(AnalysisScreenName);
     setWindowTitle(QStringLiteral("Analysis"));
-    auto* layout = new QVBoxLayout(this);
+    tarn::ui::UseFormFont(*this);
+    auto* layout = tarn::ui::CompactLayout<QVBoxLayout>(this, tarn::ui::FormMargins);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabAnalysis"));
     for (int tab = 0; tab < AnalysisTabCount; ++tab)
@@ -89,7 +93,7 @@ NumberBox* AnalysisForm::AddBox(int index, QWidget* parent)
     auto* box = new NumberBox(index, parent);
     box->SetEvents(this);
     box->setAutoFillBackground(true);
-    box->setMinimumWidth(80);
+    box->setFixedWidth(AnalysisBoxWidth);
     boxes_[index] = box;
     return box;
 }
@@ -99,10 +103,10 @@ QWidget* AnalysisForm::BuildTab(int tab)
     const TabTexts& texts = Texts[std::size_t(tab)];
     const TabFacts& facts = FactsOf(tab);
     auto* page = new QWidget(this);
-    auto* grid = new QGridLayout(page);
+    auto* grid = tarn::ui::CompactLayout<QGridLayout>(page, tarn::ui::PageMargins);
 
     auto* setpoints = new QGroupBox(page);
-    auto* form = new QGridLayout(setpoints);
+    auto* form = tarn::ui::CompactLayout<QGridLayout>(setpoints, tarn::ui::PageMargins);
     int row = 0;
     const auto line = [&](const char* caption, int box, const char* percentCaption, int percentBox) {
         form->addWidget(new QLabel(QString::fromLatin1(caption), setpoints), row, 0);
@@ -118,10 +122,11 @@ QWidget* AnalysisForm::BuildTab(int tab)
     line(texts.increment, facts.incrementBox, texts.increasePercent, facts.increasePercentBox);
     line(texts.decrement, facts.decrementBox, texts.decreasePercent, facts.decreasePercentBox);
     line(texts.meter, facts.meterBox, tab == VarTab ? "KVAR" : nullptr, tab == VarTab ? KvarBox : -1);
-    grid->addWidget(setpoints, 0, 0);
+    form->setColumnStretch(4, 1);
+    grid->addWidget(setpoints, 0, 0, 1, 2);
 
     auto* steps = new QWidget(page);
-    auto* stepLayout = new QHBoxLayout(steps);
+    auto* stepLayout = tarn::ui::CompactLayout<QHBoxLayout>(steps, tarn::ui::NoMargins);
     for (int element = 0; element < 3; ++element) {
         auto* button = new QPushButton(QString::fromLatin1(StepCaptions[std::size_t(element)]), steps);
         button->setObjectName(QStringLiteral("SSRibbon%1_%2").arg(tab + 1).arg(element));
@@ -136,34 +141,33 @@ QWidget* AnalysisForm::BuildTab(int tab)
     send->setObjectName(QStringLiteral("cmdSend%1").arg(QString::fromLatin1(texts.caption)));
     connect(send, &QPushButton::clicked, this, [this, tab] { controller_.SendClicked(tab); });
     stepLayout->addWidget(send);
+    stepLayout->addStretch();
     sendButtons_[std::size_t(tab)] = send;
-    grid->addWidget(steps, 1, 0);
+    grid->addWidget(steps, 1, 0, 1, 2);
 
     auto* knob = new Knob(page);
     knob->setObjectName(QStringLiteral("Meter%1").arg(QString::fromLatin1(texts.caption)));
     connect(knob, &Knob::ValueChanged, this, [this, tab](double value) { controller_.KnobChanged(tab, value); });
     knobs_[std::size_t(tab)] = knob;
-    grid->addWidget(knob, 0, 1, 2, 1);
+    grid->addWidget(knob, 2, 1, Qt::AlignTop);
 
     auto* response = new QGroupBox(QString::fromLatin1(texts.response), page);
-    auto* responseLayout = new QHBoxLayout(response);
+    auto* responseLayout = tarn::ui::CompactLayout<QHBoxLayout>(response);
     auto* status = new QGroupBox(QStringLiteral("Response Status"), response);
-    auto* statusLayout = new QGridLayout(status);
+    auto* statusLayout = tarn::ui::CompactLayout<QGridLayout>(status);
     for (int i = 0; i < 4; ++i) {
         const int label = 4 * tab + i;
         statusLayout->addWidget(new QLabel(QString::fromLatin1(ResponseCaptions[std::size_t(i)]), status), i, 0);
-        auto* value = new QLabel(QStringLiteral("0.0"), status);
-        value->setObjectName(QStringLiteral("lblSystems_%1").arg(label));
-        value->setFrameShape(QFrame::Panel);
-        value->setFrameShadow(QFrame::Sunken);
-        value->setMinimumWidth(70);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QLabel* value = MakeValueLabel(QStringLiteral("lblSystems_%1").arg(label), status);
+        value->setText(QStringLiteral("0.0"));
         statusLayout->addWidget(value, i, 1);
         responseLabels_[label] = value;
     }
+    statusLayout->setRowStretch(4, 1);
     responseLayout->addWidget(status);
     auto* leds = new QGroupBox(QStringLiteral("Alarm Signals"), response);
-    auto* ledLayout = new QGridLayout(leds);
+    auto* ledLayout = tarn::ui::CompactLayout<QGridLayout>(leds);
+    ledLayout->setVerticalSpacing(1);
     for (int i = 0; i < 6; ++i) {
         auto* lamp = new Lamp(leds);
         lamp->setObjectName(QStringLiteral("lblSignals%1_%2").arg(tab + 1).arg(i));
@@ -173,13 +177,14 @@ QWidget* AnalysisForm::BuildTab(int tab)
     }
     responseLayout->addWidget(leds);
     auto* alarm = new QWidget(response);
-    auto* alarmLayout = new QVBoxLayout(alarm);
+    auto* alarmLayout = tarn::ui::CompactLayout<QVBoxLayout>(alarm, tarn::ui::NoMargins);
     alarmLights_[std::size_t(tab)] = new Lamp(alarm);
     alarmLayout->addWidget(alarmLights_[std::size_t(tab)], 0, Qt::AlignHCenter);
     alarmLayout->addWidget(new QLabel(QStringLiteral("ALARM SIGNAL"), alarm));
     alarmLayout->addStretch();
     responseLayout->addWidget(alarm);
-    grid->addWidget(response, 2, 0, 1, 2);
+    grid->addWidget(response, 2, 0);
+    grid->setRowStretch(3, 1);
     return page;
 }
 

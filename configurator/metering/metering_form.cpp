@@ -2,6 +2,8 @@
 
 #include "configurator/metering/lamp.h"
 #include "configurator/metering/metering_loop.h"
+#include "configurator/metering/value_label.h"
+#include "platform/ui/form_style.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -60,6 +62,7 @@ QLabel* Caption(const QString& text, QWidget* parent)
     return new QLabel(text, parent);
 }
 
+
 } // namespace
 
 MeteringForm::MeteringForm(MeteringContext context, tarn::screens::EditingState& editing, QWidget* parent)
@@ -67,7 +70,8 @@ MeteringForm::MeteringForm(MeteringContext context, tarn::screens::EditingState&
 {
     setObjectName(MeteringScreenName);
     setWindowTitle(QStringLiteral("Metering, Operation and Alarms"));
-    auto* layout = new QHBoxLayout(this);
+    tarn::ui::UseFormFont(*this);
+    auto* layout = tarn::ui::CompactLayout<QHBoxLayout>(this, tarn::ui::FormMargins);
     layout->addWidget(BuildValues());
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabMetering"));
@@ -90,30 +94,35 @@ MeteringForm::~MeteringForm()
 QWidget* MeteringForm::BuildValues()
 {
     auto* column = new QWidget(this);
-    auto* grid = new QGridLayout(column);
-    int row = 0;
+    auto* grid = tarn::ui::CompactLayout<QGridLayout>(column, tarn::ui::NoMargins);
+    int place = 0;
     for (const ValueGroup& f : ValueGroups()) {
         auto* frame = new QGroupBox(QString::fromLatin1(f.caption), column);
         frame->setObjectName(QStringLiteral("frmLabelOp_%1").arg(f.frame));
-        auto* frameLayout = new QGridLayout(frame);
+        auto* frameLayout = tarn::ui::CompactLayout<QGridLayout>(frame);
         int line = 0;
         for (const auto& [label, quantity] : f.labels) {
             if (*quantity)
                 frameLayout->addWidget(Caption(QString::fromLatin1(quantity), frame), line, 0);
-            auto* value = new QLabel(QStringLiteral("0"), frame);
-            value->setObjectName(QStringLiteral("lblSystems_%1").arg(label));
-            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            value->setMinimumWidth(70);
-            value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-            value->setFrameShape(QFrame::Panel);
-            value->setFrameShadow(QFrame::Sunken);
-            frameLayout->addWidget(value, line++, 1);
+            QLabel* value = MakeValueLabel(QStringLiteral("lblSystems_%1").arg(label), frame);
+            frameLayout->addWidget(value, line++, 1, Qt::AlignRight);
             valueLabels_[label] = value;
         }
         valueFrames_[f.frame] = frame;
-        grid->addWidget(frame, row / 2, row % 2);
-        ++row;
+        // The generator voltage's four lines stand beside current and frequency; the
+        // Bus Voltage frame and the -A variant's input share one place.
+        if (f.frame == 0) {
+            grid->addWidget(frame, 0, 0, 2, 1);
+            place = 1;
+        } else {
+            grid->addWidget(frame, place / 2, place % 2);
+            if (f.frame != BusVoltageFrame)
+                place += place == 1 ? 2 : 1;
+        }
     }
+    grid->setRowStretch(grid->rowCount(), 1);
+    // The values take no more room than they need: the tabs beside them take the rest.
+    column->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     // The -A variant's input shows only once its layout has been applied.
     valueFrames_[AuxInputFrame]->setVisible(false);
     return column;
@@ -122,11 +131,11 @@ QWidget* MeteringForm::BuildValues()
 QWidget* MeteringForm::BuildOperationTab()
 {
     auto* tab = new QWidget(this);
-    auto* grid = new QGridLayout(tab);
+    auto* grid = tarn::ui::CompactLayout<QGridLayout>(tab, tarn::ui::PageMargins);
 
     auto* control = new QGroupBox(QStringLiteral("Control Mode"), tab);
     control->setObjectName(QStringLiteral("frmLabelOp_14"));
-    auto* controlLayout = new QGridLayout(control);
+    auto* controlLayout = tarn::ui::CompactLayout<QGridLayout>(control);
     fcrAvr_ = new QPushButton(QStringLiteral("Off "), control);
     fcrAvr_->setObjectName(QStringLiteral("btnFCRAVR"));
     fcrAvr_->setCheckable(true);
@@ -146,7 +155,7 @@ QWidget* MeteringForm::BuildOperationTab()
 
     operatingFrame_ = new QGroupBox(QStringLiteral("Operating Status"), tab);
     operatingFrame_->setObjectName(QStringLiteral("frmLabelOp_15"));
-    auto* operatingLayout = new QGridLayout(operatingFrame_);
+    auto* operatingLayout = tarn::ui::CompactLayout<QGridLayout>(operatingFrame_);
     operatingGroup_ = new QButtonGroup(this);
     const char* operatingCaptions[] = {"OFF", "PF", "VAR"};
     for (int i = 0; i < 3; ++i) {
@@ -164,7 +173,7 @@ QWidget* MeteringForm::BuildOperationTab()
 
     matchingFrame_ = new QGroupBox(QStringLiteral(" Voltage Matching Status "), tab);
     matchingFrame_->setObjectName(QStringLiteral("frmLabelOpr_16"));
-    auto* matchingLayout = new QGridLayout(matchingFrame_);
+    auto* matchingLayout = tarn::ui::CompactLayout<QGridLayout>(matchingFrame_);
     matchingGroup_ = new QButtonGroup(this);
     const char* matchingCaptions[] = {"OFF", "ON"};
     for (int i = 0; i < 2; ++i) {
@@ -182,7 +191,7 @@ QWidget* MeteringForm::BuildOperationTab()
 
     auto* fine = new QGroupBox(QStringLiteral("Fine Adjustment"), tab);
     fine->setObjectName(QStringLiteral("frmLabelOp_18"));
-    auto* fineLayout = new QHBoxLayout(fine);
+    auto* fineLayout = tarn::ui::CompactLayout<QHBoxLayout>(fine);
     lower_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Lower"), fine);
     lower_->setObjectName(QStringLiteral("btnLower"));
     raise_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Raise"), fine);
@@ -195,12 +204,12 @@ QWidget* MeteringForm::BuildOperationTab()
 
     auto* setpoints = new QGroupBox(QStringLiteral("Setpoint"), tab);
     setpoints->setObjectName(QStringLiteral("frm4Setpoints"));
-    auto* setpointLayout = new QVBoxLayout(setpoints);
+    auto* setpointLayout = tarn::ui::CompactLayout<QVBoxLayout>(setpoints);
     const char* setpointCaptions[] = {"Voltage (V)", "Current (A)", "Var (% of nom.)", "Power Factor"};
     for (int i = 0; i < 4; ++i) {
         auto* frame = new QGroupBox(QString::fromLatin1(setpointCaptions[i]), setpoints);
         frame->setObjectName(QStringLiteral("fraSystemConfig4_%1").arg(i));
-        auto* frameLayout = new QVBoxLayout(frame);
+        auto* frameLayout = tarn::ui::CompactLayout<QVBoxLayout>(frame);
         auto* box = new NumberBox(FirstSetpointBox + i, frame);
         box->SetEvents(this);
         box->setMaxLength(SetpointBoxOf(FirstSetpointBox + i)->maxLength);
@@ -214,13 +223,14 @@ QWidget* MeteringForm::BuildOperationTab()
     grid->addWidget(setpoints, 0, 1, 4, 1);
 
     auto* alarm = new QWidget(tab);
-    auto* alarmLayout = new QHBoxLayout(alarm);
+    auto* alarmLayout = tarn::ui::CompactLayout<QHBoxLayout>(alarm, tarn::ui::NoMargins);
     alarmLights_[0] = new Lamp(alarm);
     alarmLights_[0]->setObjectName(QStringLiteral("shpAlarm_0"));
     alarmLayout->addWidget(alarmLights_[0]);
     alarmLayout->addWidget(Caption(QStringLiteral("ALARM SIGNAL"), alarm));
     alarmLayout->addStretch();
-    grid->addWidget(alarm, 4, 0, 1, 2);
+    grid->setRowStretch(4, 1);
+    grid->addWidget(alarm, 5, 0, 1, 2);
     return tab;
 }
 
@@ -244,12 +254,12 @@ QWidget* MeteringForm::SignalRow(int lamp, const QString& caption, QWidget* pare
 QWidget* MeteringForm::BuildAlarmTab()
 {
     auto* tab = new QWidget(this);
-    auto* grid = new QGridLayout(tab);
+    auto* grid = tarn::ui::CompactLayout<QGridLayout>(tab, tarn::ui::PageMargins);
     const auto frame = [&](int index, const QString& caption,
                            const std::vector<std::pair<int, const char*>>& lamps) {
         auto* box = new QGroupBox(caption, tab);
         box->setObjectName(QStringLiteral("frmStatus_%1").arg(index));
-        auto* layout = new QVBoxLayout(box);
+        auto* layout = tarn::ui::CompactLayout<QVBoxLayout>(box);
         for (const auto& [lamp, text] : lamps)
             layout->addWidget(SignalRow(lamp, QString::fromLatin1(text), box));
         return box;
@@ -261,15 +271,17 @@ QWidget* MeteringForm::BuildAlarmTab()
                            {3, "Loss of Generator Sensing"},
                            {4, "Underfrequency"},
                            {7, "TARN Overtemperature"}}),
-                    0, 0, 2, 1);
+                    0, 0, 1, 2);
     grid->addWidget(frame(1, QStringLiteral("Switch Status"),
                           {{12, "52 JK switch open"}, {13, "52 LM switch open"}, {14, "VM switch open"}}),
-                    0, 1);
-    grid->addWidget(frame(2, QStringLiteral("Control Status"), {{6, "Manual Mode Active"}, {5, "VAR/PF Mode Active"}}),
-                    1, 1);
+                    1, 0);
+    QGroupBox* control =
+        frame(2, QStringLiteral("Control Status"), {{6, "Manual Mode Active"}, {5, "VAR/PF Mode Active"}});
+    static_cast<QVBoxLayout*>(control->layout())->addStretch();
+    grid->addWidget(control, 1, 1);
 
     auto* signal = new QWidget(tab);
-    auto* signalLayout = new QHBoxLayout(signal);
+    auto* signalLayout = tarn::ui::CompactLayout<QHBoxLayout>(signal, tarn::ui::NoMargins);
     for (int i = 1; i <= 2; ++i) {
         alarmLights_[i] = new Lamp(signal);
         alarmLights_[i]->setObjectName(QStringLiteral("shpAlarm_%1").arg(i));
@@ -277,6 +289,7 @@ QWidget* MeteringForm::BuildAlarmTab()
     meteringSignalLabel_ = new QLabel(QStringLiteral("METERING SIGNAL"), signal);
     meteringSignalLabel_->setObjectName(QStringLiteral("labAlarm_1"));
     meteringSignalLabel_->setAutoFillBackground(true);
+    meteringSignalLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     meterCount_ = new QLabel(signal);
     meterCount_->setObjectName(QStringLiteral("lblMeterCount"));
     signalLayout->addWidget(alarmLights_[1]);
@@ -284,7 +297,8 @@ QWidget* MeteringForm::BuildAlarmTab()
     signalLayout->addStretch();
     signalLayout->addWidget(alarmLights_[2]);
     signalLayout->addWidget(meterCount_);
-    grid->addWidget(signal, 2, 0, 1, 2);
+    grid->setRowStretch(2, 1);
+    grid->addWidget(signal, 3, 0, 1, 2);
     return tab;
 }
 

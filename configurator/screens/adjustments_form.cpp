@@ -1,6 +1,5 @@
 #include "configurator/screens/adjustments_form.h"
 
-#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -13,18 +12,12 @@ AdjustmentsForm::AdjustmentsForm(QWidget* parent) : ScreenForm(QStringLiteral("S
     const QString groups = QStringLiteral("fraSettings");
     const QString values = QStringLiteral("fraSetpoint");
     const auto group = [&](int index, const QString& caption, QWidget* parent) {
-        QGroupBox* frame = AddFrame(groups, index, caption, parent);
-        frame->setFont(QFont(QStringLiteral("Times New Roman")));
-        return frame;
+        return AddFrame(groups, index, caption, parent);
     };
     const auto value = [&](int frame, int box, const QString& caption, QWidget* parent) {
         AddBox(box, AddFrame(values, frame, caption, parent));
     };
-    const auto page = [&](const QString& caption) {
-        QWidget* tab = AddTab(caption);
-        new QVBoxLayout(tab);
-        return tab;
-    };
+    const auto page = [&](const QString& caption) { return AddTab(caption); };
 
     QWidget* setpoints = page(QStringLiteral("Setpoint"));
     QWidget* grid = Row(setpoints);

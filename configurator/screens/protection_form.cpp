@@ -1,6 +1,5 @@
 #include "configurator/screens/protection_form.h"
 
-#include <QFont>
 #include <QGroupBox>
 #include <QLayout>
 #include <QRadioButton>
@@ -11,18 +10,16 @@ ProtectionForm::ProtectionForm(QWidget* parent) : ScreenForm(QStringLiteral("Pro
 {
     setObjectName(QStringLiteral("ORVA04"));
     QWidget* page = AddTab(QStringLiteral("Protection"));
-    new QVBoxLayout(page);
     QWidget* columns = Row(page);
     QWidget* left = Column(columns);
     QWidget* right = Column(columns);
     const QString groups = QStringLiteral("fraProtectLimiter");
     const QString inner = QStringLiteral("fraProtections");
     const auto group = [&](int index, const QString& caption, QWidget* parent) {
-        QGroupBox* frame = AddFrame(groups, index, caption, parent);
-        frame->setFont(QFont(QStringLiteral("Times New Roman")));
-        return frame;
+        return AddFrame(groups, index, caption, parent);
     };
-    const auto shutdownPair = [&](const QString& pair, QWidget* frame) {
+    const auto shutdownPair = [&](const QString& pair, int index, QWidget* parent) {
+        QGroupBox* frame = AddFrame(inner, index, QStringLiteral("Hardware Shutdown"), parent, Qt::Horizontal);
         AddOption(pair, 1, QStringLiteral("Enable"), frame)->setChecked(true);
         AddOption(pair, 0, QStringLiteral("Disable"), frame);
         frame->setVisible(false);
@@ -31,22 +28,22 @@ ProtectionForm::ProtectionForm(QWidget* parent) : ScreenForm(QStringLiteral("Pro
     QGroupBox* oel = group(0, QStringLiteral("OEL"), left);
     AddBox(11, AddFrame(inner, 1, QStringLiteral("Current Level (A)"), oel));
     AddBox(12, AddFrame(inner, 2, QStringLiteral("Alarm Time Delay (sec)"), oel));
-    shutdownPair(QStringLiteral("opOELShutdown"), AddFrame(inner, 0, QStringLiteral("Hardware Shutdown"), oel));
+    shutdownPair(QStringLiteral("opOELShutdown"), 0, oel);
 
     QGroupBox* fov = group(1, QStringLiteral("Field Overvoltage"), left);
     AddBox(13, AddFrame(inner, 3, QStringLiteral("Voltage Level (Vdc)"), fov));
-    shutdownPair(QStringLiteral("opFOVShutdown"), AddFrame(inner, 5, QStringLiteral("Hardware Shutdown"), fov));
+    shutdownPair(QStringLiteral("opFOVShutdown"), 5, fov);
 
     QGroupBox* gov = group(3, QStringLiteral("Generator Overvoltage"), right);
     AddBox(14, AddFrame(inner, 9, QStringLiteral("Voltage Level (%)"), gov));
-    shutdownPair(QStringLiteral("opGenOverVoltage"), AddFrame(inner, 8, QStringLiteral("Hardware Shutdown"), gov));
+    shutdownPair(QStringLiteral("opGenOverVoltage"), 8, gov);
 
     QGroupBox* los = group(2, QStringLiteral("Loss Of Sensing Voltage"), right);
     AddBox(15, AddFrame(inner, 4, QStringLiteral("Time Delay (sec)"), los));
-    QGroupBox* losOption = AddFrame(inner, 6, QStringLiteral("LOS Option"), los);
+    QGroupBox* losOption = AddFrame(inner, 6, QStringLiteral("LOS Option"), los, Qt::Horizontal);
     AddOption(QStringLiteral("opTransferFCR"), 0, QStringLiteral("Transfer To FCR"), losOption)->setChecked(true);
     AddOption(QStringLiteral("opTransferFCR"), 1, QStringLiteral("Shutdown Regulator"), losOption);
-    shutdownPair(QStringLiteral("opLOSShutdown"), AddFrame(inner, 7, QStringLiteral("Hardware Shutdown"), los));
+    shutdownPair(QStringLiteral("opLOSShutdown"), 7, los);
 
     static_cast<QVBoxLayout*>(left->layout())->addStretch();
     static_cast<QVBoxLayout*>(right->layout())->addStretch();

@@ -2,6 +2,7 @@
 
 #include "configurator/screens/editing_rules.h"
 #include "configurator/screens/screen_controller.h"
+#include "platform/ui/form_style.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -22,6 +23,29 @@ namespace tarn::screens {
 namespace {
 
 constexpr int AlarmIntervalMs = 2000;
+
+constexpr int LampSize = 18;
+// Wide enough for the longest value a box takes, no wider: a box does not stretch
+// across its frame.
+constexpr int BoxWidth = 84;
+
+// Adds `widget` to `parent`'s layout; a row of choices keeps to the left, ahead of the
+// row's closing stretch.
+void AddToParent(QWidget* parent, QWidget* widget, Qt::Alignment alignment = {})
+{
+    if (!parent || !parent->layout())
+        return;
+    auto* box = qobject_cast<QBoxLayout*>(parent->layout());
+    if (!box) {
+        parent->layout()->addWidget(widget);
+        return;
+    }
+    const int count = box->count();
+    if (count > 0 && box->itemAt(count - 1)->spacerItem())
+        box->insertWidget(count - 1, widget, 0, alignment);
+    else
+        box->addWidget(widget, 0, alignment);
+}
 
 // Focus that moves because another window (a message box) came up or went away is no
 // edit of the user's: it neither saves nor checks a box.
@@ -44,6 +68,7 @@ void SetBackground(QWidget* widget, const QColor& colour)
 NumericBox::NumericBox(ScreenForm& form, int index, QWidget* parent) : QLineEdit(parent), form_(&form), index_(index)
 {
     setObjectName(QStringLiteral("txtGeneric_%1").arg(index));
+    setFixedWidth(BoxWidth);
 }
 
 ScreenController* NumericBox::Controller() const
@@ -110,7 +135,9 @@ void NumericBox::mousePressEvent(QMouseEvent* event)
 ScreenForm::ScreenForm(const QString& caption, QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(caption);
+    tarn::ui::UseFormFont(*this);
     auto* layout = new QVBoxLayout(this);
+    tarn::ui::Compact(*layout, tarn::ui::FormMargins);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
     layout->addWidget(tabs_);
@@ -294,15 +321,22 @@ int ScreenForm::CurrentTab() const
 QWidget* ScreenForm::AddTab(const QString& caption)
 {
     auto* page = new QWidget(tabs_);
+    tarn::ui::Compact(*new QVBoxLayout(page), tarn::ui::PageMargins);
     tabs_->addTab(page, caption);
     return page;
 }
 
-QGroupBox* ScreenForm::AddFrame(const QString& frames, int index, const QString& caption, QWidget* parent)
+QGroupBox* ScreenForm::AddFrame(const QString& frames, int index, const QString& caption, QWidget* parent,
+                                Qt::Orientation orientation)
 {
     auto* frame = new QGroupBox(caption, parent);
     frame->setObjectName(QStringLiteral("%1_%2").arg(frames).arg(index));
-    new QVBoxLayout(frame);
+    QBoxLayout* layout = orientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(frame))
+                                                       : static_cast<QBoxLayout*>(new QVBoxLayout(frame));
+    const int spacing = orientation == Qt::Horizontal ? 3 * tarn::ui::FormSpacing : tarn::ui::FormSpacing;
+    tarn::ui::Compact(*layout, tarn::ui::FrameMargins, spacing);
+    if (orientation == Qt::Horizontal)
+        layout->addStretch();
     if (parent && parent->layout())
         parent->layout()->addWidget(frame);
     RegisterFrame(frames, index, frame);
@@ -317,8 +351,7 @@ void ScreenForm::RegisterFrame(const QString& frames, int index, QWidget* frame)
 NumericBox* ScreenForm::AddBox(int index, QWidget* parent)
 {
     auto* box = new NumericBox(*this, index, parent);
-    if (parent && parent->layout())
-        parent->layout()->addWidget(box);
+    AddToParent(parent, box, Qt::AlignLeft);
     boxes_[index] = box;
     return box;
 }
@@ -327,8 +360,7 @@ QRadioButton* ScreenForm::AddOption(const QString& pair, int index, const QStrin
 {
     auto* button = new QRadioButton(caption, parent);
     button->setObjectName(QStringLiteral("%1_%2").arg(pair).arg(index));
-    if (parent && parent->layout())
-        parent->layout()->addWidget(button);
+    AddToParent(parent, button);
     QButtonGroup*& group = optionGroups_[pair];
     if (!group)
         group = new QButtonGroup(this);
@@ -345,8 +377,8 @@ QLineEdit* ScreenForm::AddControl(const QString& control, int index, QWidget* pa
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("%1_%2").arg(control).arg(index));
-    if (parent && parent->layout())
-        parent->layout()->addWidget(edit);
+    edit->setFixedWidth(BoxWidth);
+    AddToParent(parent, edit, Qt::AlignLeft);
     controls_[control][index] = edit;
     return edit;
 }
@@ -355,10 +387,11 @@ QWidget* ScreenForm::MakeAlarmLamp(QWidget* parent)
 {
     auto* holder = new QWidget(parent);
     auto* row = new QHBoxLayout(holder);
+    tarn::ui::Compact(*row, tarn::ui::NoMargins);
     auto* lamp = new QFrame(holder);
     lamp->setObjectName(QStringLiteral("shpAlarm_%1").arg(alarmLamps_.size()));
     lamp->setFrameShape(QFrame::Box);
-    lamp->setFixedSize(24, 24);
+    lamp->setFixedSize(LampSize, LampSize);
     row->addWidget(lamp);
     alarmLamps_.push_back(lamp);
     auto* label = new QLabel(QStringLiteral("ALARM SIGNAL"), holder);
@@ -373,7 +406,7 @@ QWidget* ScreenForm::MakeAlarmLamp(QWidget* parent)
 QWidget* ScreenForm::Column(QWidget* parent)
 {
     auto* column = new QWidget(parent);
-    new QVBoxLayout(column);
+    tarn::ui::Compact(*new QVBoxLayout(column), tarn::ui::NoMargins);
     if (parent && parent->layout())
         parent->layout()->addWidget(column);
     return column;
@@ -382,7 +415,7 @@ QWidget* ScreenForm::Column(QWidget* parent)
 QWidget* ScreenForm::Row(QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    new QHBoxLayout(row);
+    tarn::ui::Compact(*new QHBoxLayout(row), tarn::ui::NoMargins);
     if (parent && parent->layout())
         parent->layout()->addWidget(row);
     return row;

@@ -86,8 +86,11 @@ public:
 
 protected:
     // Building blocks of the forms' layouts.
+    // A tab page with a vertical layout.
     QWidget* AddTab(const QString& caption);
-    QGroupBox* AddFrame(const QString& frames, int index, const QString& caption, QWidget* parent);
+    // A frame whose controls stand one under the other, or side by side.
+    QGroupBox* AddFrame(const QString& frames, int index, const QString& caption, QWidget* parent,
+                        Qt::Orientation orientation = Qt::Vertical);
     NumericBox* AddBox(int index, QWidget* parent);
     QRadioButton* AddOption(const QString& pair, int index, const QString& caption, QWidget* parent);
     QLineEdit* AddControl(const QString& control, int index, QWidget* parent);

@@ -12,7 +12,6 @@ SystemConfigForm::SystemConfigForm(QWidget* parent) : ScreenForm(QStringLiteral(
 {
     setObjectName(QStringLiteral("ORVA00"));
     QWidget* page = AddTab(QStringLiteral("System Settings"));
-    new QVBoxLayout(page);
     QWidget* columns = Row(page);
     QWidget* left = Column(columns);
     QWidget* right = Column(columns);
@@ -25,13 +24,15 @@ SystemConfigForm::SystemConfigForm(QWidget* parent) : ScreenForm(QStringLiteral(
     AddBox(4, AddFrame(frames, 8, QStringLiteral("Regulator Sensing Current (A)"), left));
     AddBox(5, AddFrame(frames, 3, QStringLiteral("Rated KVAR Value"), left));
 
-    QGroupBox* phase = AddFrame(frames, 0, QStringLiteral("Sensing Voltage"), right);
+    static_cast<QVBoxLayout*>(left->layout())->addStretch();
+
+    QGroupBox* phase = AddFrame(frames, 0, QStringLiteral("Sensing Voltage"), right, Qt::Horizontal);
     AddOption(QStringLiteral("opPhase"), 0, QStringLiteral("Single Phase"), phase)->setChecked(true);
     AddOption(QStringLiteral("opPhase"), 1, QStringLiteral("Three Phase"), phase);
-    QGroupBox* frequency = AddFrame(frames, 1, QStringLiteral("Generator Frequency"), right);
+    QGroupBox* frequency = AddFrame(frames, 1, QStringLiteral("Generator Frequency"), right, Qt::Horizontal);
     AddOption(QStringLiteral("opGenFrequency"), 0, QStringLiteral("60 Hz"), frequency)->setChecked(true);
     AddOption(QStringLiteral("opGenFrequency"), 1, QStringLiteral("50 Hz"), frequency);
-    QGroupBox* limiter = AddFrame(frames, 2, QStringLiteral("Limiter Mode"), right);
+    QGroupBox* limiter = AddFrame(frames, 2, QStringLiteral("Limiter Mode"), right, Qt::Horizontal);
     AddOption(QStringLiteral("opLimiter"), 0, QStringLiteral("None"), limiter)->setChecked(true);
     AddOption(QStringLiteral("opLimiter"), 1, QStringLiteral("OEL"), limiter);
 

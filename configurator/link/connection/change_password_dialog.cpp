@@ -2,6 +2,7 @@
 
 #include "configurator/link/connection/dialog_placement.h"
 #include "configurator/link/connection/password_file.h"
+#include "platform/ui/form_style.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -43,6 +44,7 @@ ChangePasswordDialog::ChangePasswordDialog(ConnectionState& connection, QWidget*
       controller_(connection, *this, passwordFilePath.isEmpty() ? PasswordFilePath() : passwordFilePath)
 {
     setWindowTitle(QStringLiteral("Change Password"));
+    tarn::ui::UseFormFont(*this);
     auto* layout = new QVBoxLayout(this);
     old_ = maskedBox(this, QStringLiteral("txtOldPasswd"), 0);
     new_ = maskedBox(this, QStringLiteral("txtNewPasswd"), 8);

@@ -1,6 +1,7 @@
 #include "configurator/link/connection/communications_dialog.h"
 
 #include "configurator/link/connection/dialog_placement.h"
+#include "platform/ui/form_style.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -16,6 +17,7 @@ CommunicationsDialog::CommunicationsDialog(ConnectionContext context, QWidget* m
     : QDialog(mainWindow), controller_(context, *this)
 {
     setWindowTitle(QStringLiteral("Comm Port"));
+    tarn::ui::UseFormFont(*this);
     auto* layout = new QVBoxLayout(this);
 
     auto* portFrame = new QGroupBox(QStringLiteral(" Comm Port "), this);

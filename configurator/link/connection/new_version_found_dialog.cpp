@@ -1,4 +1,5 @@
 #include "configurator/link/connection/new_version_found_dialog.h"
+#include "platform/ui/form_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@ NewVersionFoundDialog::NewVersionFoundDialog(const QString& firmwareVersion, QWi
     : QDialog(mainWindow)
 {
     setWindowTitle(QStringLiteral("Tarn Q750 New Version Found"));
+    tarn::ui::UseFormFont(*this);
     auto* layout = new QVBoxLayout(this);
     for (const char* line : {"The device indicates that there is a new version of PC software available. ",
                              "To communicate with the device you need to get the new PC Software.",

@@ -1,6 +1,7 @@
 #include "configurator/link/connection/password_dialog.h"
 
 #include "configurator/link/connection/dialog_placement.h"
+#include "platform/ui/form_style.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@ PasswordDialog::PasswordDialog(LinkState& link, ConnectionState& connection, QWi
     : QDialog(mainWindow), controller_(link, connection, *this, std::move(settings))
 {
     setWindowTitle(QStringLiteral("Password "));
+    tarn::ui::UseFormFont(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Type your access Password and then press Enter"), this));
     box_ = new QLineEdit(this);

@@ -2,6 +2,7 @@
 
 #include "configurator/link/connection/dialog_placement.h"
 #include "configurator/link/connection/unit_port_settings.h"
+#include "platform/ui/form_style.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -49,6 +50,7 @@ PortSettingsDialog::PortSettingsDialog(ConnectionContext context, QWidget* mainW
     : QDialog(mainWindow), controller_(context, *this)
 {
     setWindowTitle(QStringLiteral("Communication Port Settings"));
+    tarn::ui::UseFormFont(*this);
     auto* outer = new QVBoxLayout(this);
     auto* main = new QGroupBox(QStringLiteral("TarnQ750 Communication Settings"), this);
     outer->addWidget(main);

@@ -1,4 +1,5 @@
 #include "configurator/link/files/settings_error_window.h"
+#include "platform/ui/form_style.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@ QStringList SettingsErrorWindow::TextLines()
 SettingsErrorWindow::SettingsErrorWindow(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(Caption());
+    tarn::ui::UseFormFont(*this);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     const QStringList lines = TextLines();

@@ -2,6 +2,7 @@
 
 #include "configurator/screens/editing_rules.h"
 #include "configurator/screens/pid/pid_list_heading.h"
+#include "platform/ui/form_style.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -32,6 +33,7 @@ PidForm::PidForm(tarn::link::LinkState& state, PidFormHost& host, QWidget* paren
     : QDialog(parent), state_(state), controller_(state, *this, host)
 {
     setWindowTitle(PidWindowCaption);
+    tarn::ui::UseFormFont(*this);
     setModal(true);
 
     frmInputData = new QGroupBox(QStringLiteral("Input Data"), this);

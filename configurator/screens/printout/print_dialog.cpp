@@ -2,6 +2,7 @@
 
 #include "configurator/screens/printout/user_print_box.h"
 #include "platform/ui/busy_pointer.h"
+#include "platform/ui/form_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@ PrintDialog::PrintDialog(const tarn::link::LinkState& state, const PrintOutState
     : QDialog(parent), printer_(QPrinter::HighResolution), controller_(state, printState, host)
 {
     setWindowTitle(PrintDialogCaption);
+    tarn::ui::UseFormFont(*this);
     setModal(true);
     setWindowState(Qt::WindowMaximized);
 

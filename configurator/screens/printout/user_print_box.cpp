@@ -1,4 +1,5 @@
 #include "configurator/screens/printout/user_print_box.h"
+#include "platform/ui/form_style.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@ QLineEdit* FramedBox(QWidget* parent, QVBoxLayout* layout, const QString& captio
 UserPrintBox::UserPrintBox(PrintOutState& state, QWidget* parent) : QDialog(parent), state_(state)
 {
     setWindowTitle(QStringLiteral("User Information"));
+    tarn::ui::UseFormFont(*this);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     txtPrintTitle = FramedBox(this, layout, QStringLiteral("Title to be added at top of print out"));
