@@ -13,7 +13,7 @@
 #include "configurator/metering/metering_form.h"
 #include "configurator/screens/screen_form.h"
 #include "platform/ui/form_style.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
 #include "tests/support/layout_check.h"

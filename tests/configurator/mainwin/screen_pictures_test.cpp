@@ -9,7 +9,7 @@
 #include "configurator/mainwin/program.h"
 #include "configurator/mainwin/settings_screens.h"
 #include "configurator/metering/metering_form.h"
-#include "platform/ui/scripted_answerer.h"
+#include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
 #include "tests/configurator/mainwin/support/regsim_parts.h"
