@@ -181,7 +181,7 @@ void Simulator::send(const Reply& reply, qint64 now)
     for (const Piece& piece : reply) {
         const qint64 start = outgoing_.push(piece, now, byteUs);
         if (!piece.bytes.isEmpty())
-            log_.sent(start, baud_, piece.bytes, client.value_or(0));
+            log_.sent(start, baud_, piece.bytes, client.value_or(0), piece.pauseMs);
     }
     schedule();
 }
