@@ -90,9 +90,11 @@ QString makeImage(const QString& folder, int bytes)
     return image;
 }
 
-bool isRecord(const QByteArray& text)
+// The first chunk of the stream: a record. The simulator may hear a record in pieces, or
+// two at once, as the pseudo-terminal hands them over.
+bool startsStream(const QByteArray& text)
 {
-    return text.size() > 2 && (text.at(0) == 'S' || text.at(0) == 's') && text.endsWith("\r\n");
+    return text.startsWith('S') || text.startsWith('s');
 }
 
 // The loader's exchange ends on ">" or "?" anywhere in what arrived.
@@ -106,17 +108,21 @@ bool loaderReplyEnded(const QByteArray& collected)
 tarn::bench::StepFor flowSteps()
 {
     const LoaderTiming t = loaderTiming();
-    auto recordsSeen = std::make_shared<int>(0);
+    auto inStream = std::make_shared<bool>(false);
+    auto programming = std::make_shared<bool>(false); // "P" went out; the stream follows
     auto versionsSeen = std::make_shared<int>(0);
     auto wakeUps = std::make_shared<int>(0);
-    return [t, recordsSeen, versionsSeen, wakeUps](int, const QByteArray& text) -> Step {
-        if (isRecord(text)) {
-            // The first record after the wait before the transfer, each further one as
-            // soon as the line has carried the one before.
-            if ((*recordsSeen)++ == 0)
-                return {After::Write, double(t.beforeTransferMs), {}};
+    return [t, inStream, programming, versionsSeen, wakeUps](int, const QByteArray& text) -> Step {
+        if (*inStream && text != "VER\r") {
+            // Each piece of the stream as soon as the line has carried the one before.
             return {After::LineDrained, 0, {}};
         }
+        if (*programming && startsStream(text)) {
+            *inStream = true;
+            *programming = false;
+            return {After::Write, double(t.beforeTransferMs), {}};
+        }
+        *inStream = false;
         if (text == "\r")
             return {After::Write, (*wakeUps)++ == 0 ? 0.0 : double(t.probeSettleMs), {}};
         if (text == "VER\r") {
@@ -129,8 +135,10 @@ tarn::bench::StepFor flowSteps()
             return {After::ReplyEnd, double(t.beforeListingIdentityMs), loaderReplyEnded};
         if (text == "E\r")
             return {After::ReplyEnd, double(t.afterEnterBootLoaderMs), loaderReplyEnded};
-        if (text == "P")
+        if (text == "P") {
+            *programming = true;
             return {After::ReplyEnd, double(t.afterEraseMs), {}};
+        }
         if (text == "Default all\r")
             return {After::Write, double(t.newIdentityTimeoutMs), loaderReplyEnded};
         if (text == "Save all\r")
@@ -202,16 +210,24 @@ int runOnce(int baud, int imageBytes)
     }
     const QList<tarn::test::WireEntry> log = sim.wireLog();
 
-    // The stream: from the first record's entry to the last record's.
+    // The stream: every chunk the simulator heard after "P" and before the identity read.
     qsizetype first = -1;
     qsizetype last = -1;
+    QByteArray previousWrite;
     for (qsizetype i = from; i < log.size(); ++i) {
-        if (log[i].dir == QLatin1String("rx") && !log[i].dropped && isRecord(log[i].text)) {
-            if (first < 0)
-                first = i;
+        if (log[i].dir != QLatin1String("rx") || log[i].dropped)
+            continue;
+        if (first < 0 && startsStream(log[i].text) && previousWrite == "P")
+            first = i;
+        else if (first >= 0 && log[i].text == "VER\r")
+            break;
+        if (first >= 0)
             last = i;
-        }
+        previousWrite = log[i].text;
     }
+    qint64 recordBytes = 0;
+    for (const QByteArray& line : image.lines)
+        recordBytes += line.size() + 2;
     const WireFigures stream = tarn::bench::measureSpan(log, first, last + 1, [](int, const QByteArray&) {
         return Step{After::LineDrained, 0, {}};
     });
@@ -225,9 +241,10 @@ int runOnce(int baud, int imageBytes)
     while (flowEnd < log.size() && log[flowEnd].dir != QLatin1String("rx"))
         ++flowEnd;
     const WireFigures flow = tarn::bench::measureSpan(log, from, flowEnd, flowSteps());
-    if (first < 0 || save < 0 || !stream.ok() || !flow.ok() || stream.writes != image.lines.size()) {
-        std::fprintf(stderr, "the wire log does not hold the whole flow: %s %s\n", qPrintable(stream.error),
-                     qPrintable(flow.error));
+    if (first < 0 || save < 0 || !stream.ok() || !flow.ok() || stream.bytes != recordBytes) {
+        std::fprintf(stderr, "the wire log does not hold the whole flow (stream %lld of %lld bytes) %s %s\n",
+                     static_cast<long long>(stream.bytes), static_cast<long long>(recordBytes),
+                     qPrintable(stream.error), qPrintable(flow.error));
         return 1;
     }
     std::printf("RESULT stream %s flow %s\n", qPrintable(figuresText(stream)), qPrintable(figuresText(flow)));

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -63,9 +64,7 @@ Simulator::Simulator(SimulatorOptions options, QObject* parent)
 {
     for (const FaultRule& rule : options_.faults)
         faults_.add(rule);
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &Simulator::tick);
+    connect(&timer_, &LineTimer::timeout, this, &Simulator::tick);
     connect(&port_, &PtyPort::received, this, &Simulator::receive);
 }
 
@@ -155,8 +154,7 @@ void Simulator::schedule()
         timer_.stop();
         return;
     }
-    const qint64 waitUs = *next - PacedQueue::kToleranceUs - nowUs();
-    timer_.start(static_cast<int>(std::max<qint64>(0, (waitUs + 999) / 1000)));
+    timer_.startAfterUs(*next - PacedQueue::kToleranceUs - nowUs());
 }
 
 void Simulator::hear(const InputLine& line, qint64 now)
