@@ -64,6 +64,7 @@ bool measure(int baud, QTextStream& out)
             return false;
         }
     }
+    tarn::bench::keepWireLog(sim, QStringLiteral("link-exchange-%1").arg(baud));
     out << bench::describe(QStringLiteral("%1 exchanges").arg(kExchanges), baud, runs) << Qt::endl;
     return true;
 }

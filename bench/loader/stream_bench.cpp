@@ -247,6 +247,7 @@ int runOnce(int baud, int imageBytes)
                      qPrintable(stream.error), qPrintable(flow.error));
         return 1;
     }
+    tarn::bench::keepWireLog(sim, QStringLiteral("loader-%1-%2").arg(baud).arg(QCoreApplication::applicationPid()));
     std::printf("RESULT stream %s flow %s\n", qPrintable(figuresText(stream)), qPrintable(figuresText(flow)));
     return 0;
 }

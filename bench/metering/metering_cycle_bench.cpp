@@ -116,6 +116,7 @@ bool measure(int baud, QTextStream& out)
         runs.push_back(figures);
     }
     const tarn::bench::WireFigures m = tarn::bench::medianRun(runs);
+    tarn::bench::keepWireLog(sim, QStringLiteral("metering-%1").arg(baud));
     out << tarn::bench::describe(QStringLiteral("%1 metering cycles").arg(kCycles), baud, runs) << Qt::endl;
     out << QStringLiteral("  %1 cycles per second; share of the bound the pauses and the line allow: %2 (goal >= 0.95)")
                .arg(tarn::bench::median(cyclesPerSecond), 0, 'f', 3)

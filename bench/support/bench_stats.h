@@ -32,4 +32,8 @@ inline WireFigures medianRun(std::vector<WireFigures> runs)
 // pauses ... ms, regulator ... ms), ratio ... (runs a..b)"
 QString describe(const QString& what, int baud, const std::vector<WireFigures>& runs);
 
+// With TARN_BENCH_WIRE_LOGS naming a folder, the simulator's wire log is copied there as
+// <name>.jsonl, for a closer look at where the line stood idle.
+void keepWireLog(const test::RegSim& sim, const QString& name);
+
 } // namespace tarn::bench

@@ -3,6 +3,9 @@
 #include "bench/support/bench_stats.h"
 #include "configurator/link/protocol.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -223,6 +226,16 @@ QString describe(const QString& what, int baud, const std::vector<WireFigures>& 
         .arg(runs.size())
         .arg(low, 0, 'f', 3)
         .arg(high, 0, 'f', 3);
+}
+
+void keepWireLog(const test::RegSim& sim, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TARN_BENCH_WIRE_LOGS");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    const QString target = folder + QStringLiteral("/") + name + QStringLiteral(".jsonl");
+    QFile::remove(target);
+    QFile::copy(sim.wireLogPath(), target);
 }
 
 } // namespace tarn::bench

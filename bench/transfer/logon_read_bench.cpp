@@ -116,6 +116,7 @@ bool measure(int baud, QTextStream& out)
             return false;
         }
     }
+    tarn::bench::keepWireLog(sim, QStringLiteral("logon-read-%1").arg(baud));
     out << tarn::bench::describe(QStringLiteral("logon read"), baud, runs) << Qt::endl;
     return true;
 }
