@@ -210,10 +210,17 @@ void RegulatorLink::onDataArrived()
         return;
     if ((promptStillDue_ || promptRestDue_) && (!current_ || !current_->armed)) {
         promptTail_ += QString::fromLatin1(holder_.port().input());
-        if (promptTail_.contains(CommandEndMark(Prompt))) {
+        const QString promptMark = CommandEndMark(Prompt);
+        if (promptTail_.contains(promptMark)) {
             promptStillDue_ = false;
             promptRestDue_ = false;
             promptTail_.clear();
+        } else if (promptRestDue_ && !promptMark.startsWith(promptTail_)) {
+            // Not the rest of a prompt line after all: nothing more is swallowed, and
+            // the next exchange lets the line go quiet instead.
+            promptRestDue_ = false;
+            promptTail_.clear();
+            tailExpected_ = true;
         }
         return;
     }
