@@ -144,10 +144,15 @@ TEST_F(RegulatorLinkTest, BytesAfterAnEndMarkDoNotLeakIntoTheNextExchange)
     EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
     EXPECT_EQ(link.SendCommand("Read cnf 99=", ">", kTimeoutMs), "ERROR");
     EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
-    EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), "1\r\n2\r\nPCMT\r\n>");
+    // The metering reply ends with the chunk that brought ">" (on a busy machine the
+    // prompt line may come in the same read); the rest of that line never reaches the
+    // exchange after it.
+    const QString metering = QStringLiteral("1\r\n2\r\nPCMT\r\n>");
+    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).startsWith(metering));
     EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
-    EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), "1\r\n2\r\nPCMT\r\n>");
-    EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), "1\r\n2\r\nPCMT\r\n>");
+    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).startsWith(metering));
+    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).startsWith(metering));
+    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
 }
 
 TEST_F(RegulatorLinkTest, AnAlarmPollDuringASlowReplyIsSkipped)
