@@ -36,7 +36,8 @@ struct Step {
     ReplyEnded replyEnded;  // how the reply to this write ends; empty: nothing waits for it
 };
 
-// The rule of each write, from the write's index in the span and its bytes. The first
+// The rule of each write, from the write's index in the span and its bytes; called once
+// per write, in order, so that it may keep count of where the flow stands. The first
 // write's `after` and `waitMs` are not used: the span starts with it.
 using StepFor = std::function<Step(int index, const QByteArray& text)>;
 
