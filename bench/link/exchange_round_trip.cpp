@@ -1,72 +1,71 @@
-// One exchange round trip against the simulator at 4800 and 9600 baud, against the
-// time its bytes need on the line (ten bit times per byte, both directions).
-// Goal: the exchange adds less than 5 % to the line time.
+// Back-to-back command exchanges ("Read cnf 11=") with the simulator in its own process,
+// at 4800, 9600 and 19200 baud, median of 5 runs of 40 exchanges each. The time comes
+// from the simulator's wire log: the first byte it received to the last byte of the last
+// reply, against the line time of the bytes that crossed (the exchanges prescribe no
+// pauses). Goals: at most 1.03 at 4800, at most 1.05 at 19200.
+#include "bench/support/bench_stats.h"
+#include "bench/support/wire_replay.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/protocol.h"
 #include "configurator/link/regulator_link.h"
-#include "tools/regsim/simulator.h"
+#include "tests/support/regsim_process.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTextStream>
-
-#include <cstdio>
 
 namespace {
 
-constexpr int kPort = 4;
-constexpr int kRounds = 40;
+using namespace tarn;
+
+constexpr int kRuns = 5;
+constexpr int kExchanges = 40;
 
 bool measure(int baud, QTextStream& out)
 {
-    QTemporaryDir root;
-    qputenv("TARN_ROOT", root.path().toLocal8Bit());
-    tarn::regsim::SimulatorOptions options;
-    options.port = kPort;
+    test::RegSimOptions options;
+    options.port = 4;
     options.baud = baud;
-    options.root = root.path();
-    tarn::regsim::Simulator simulator(options);
-    QString error;
-    if (!simulator.start(&error)) {
-        out << "simulator: " << error << Qt::endl;
+    test::RegSim sim(options);
+    if (!sim.isRunning()) {
+        out << "simulator: " << sim.errorText() << Qt::endl;
         return false;
     }
-    tarn::link::LinkState state;
-    tarn::link::PortHolder holder;
-    tarn::link::RegulatorLink link(state, holder);
-    holder.port().setCommPort(kPort);
+    link::LinkState state;
+    link::PortHolder holder;
+    link::RegulatorLink exchange(state, holder);
+    holder.port().setCommPort(sim.port());
     holder.port().setSettings(QStringLiteral("%1,N,8,1").arg(baud));
-    if (holder.port().open() != tarn::serial::OpenResult::Ok) {
+    if (holder.port().open() != serial::OpenResult::Ok) {
         out << "port: " << holder.port().errorText() << Qt::endl;
         return false;
     }
     state.CommPortOpen = true;
 
-    const QString command = tarn::link::ReadLine(QStringLiteral("cnf"), 11);
-    const QByteArray line = tarn::link::CommandLineBytes(command);
-    link.SendCommand(command, QStringLiteral(">"), 1500); // warm up
-    qint64 bytes = 0;
-    QElapsedTimer clock;
-    clock.start();
-    for (int round = 0; round < kRounds; ++round) {
-        const QString reply = link.SendCommand(command, QStringLiteral(">"), 1500);
-        if (!reply.endsWith(tarn::link::CommandEndMark(QStringLiteral(">")))) {
-            out << "bad reply: " << reply << Qt::endl;
+    const QString command = link::ReadLine(QStringLiteral("cnf"), 11);
+    const bench::StepFor steps = [](int, const QByteArray&) {
+        return bench::Step{bench::After::ReplyEnd, 0, bench::commandReplyEnd(link::Prompt)};
+    };
+    exchange.SendCommand(command, link::Prompt, state.ReplyTimeoutMs); // warm up
+    std::vector<bench::WireFigures> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        const qsizetype from = sim.wireLog().size();
+        for (int i = 0; i < kExchanges; ++i) {
+            const QString reply = exchange.SendCommand(command, link::Prompt, state.ReplyTimeoutMs);
+            if (!reply.endsWith(link::CommandEndMark(link::Prompt))) {
+                out << "bad reply: " << reply << Qt::endl;
+                return false;
+            }
+        }
+        const QList<test::WireEntry> log = sim.wireLog();
+        runs.push_back(bench::measureSpan(log, from, log.size(), steps));
+        if (!runs.back().ok()) {
+            out << runs.back().error << Qt::endl;
             return false;
         }
-        bytes += line.size() + reply.size();
     }
-    const double measuredMs = clock.nsecsElapsed() / 1e6 / kRounds;
-    const double lineMs = double(bytes) / kRounds * 10.0 * 1000.0 / baud;
-    out << QStringLiteral("%1 baud: round trip %2 ms, line time %3 ms, ratio %4 (overhead %5 %)")
-               .arg(baud)
-               .arg(measuredMs, 0, 'f', 2)
-               .arg(lineMs, 0, 'f', 2)
-               .arg(measuredMs / lineMs, 0, 'f', 3)
-               .arg((measuredMs / lineMs - 1.0) * 100.0, 0, 'f', 1)
-        << Qt::endl;
+    tarn::bench::keepWireLog(sim, QStringLiteral("link-exchange-%1").arg(baud));
+    out << bench::describe(QStringLiteral("%1 exchanges").arg(kExchanges), baud, runs) << Qt::endl;
     return true;
 }
 
@@ -78,8 +77,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    out << "Source of time: the simulator's wire log (its own process)." << Qt::endl;
     bool ok = true;
-    for (const int baud : {4800, 9600})
+    for (const int baud : {4800, 9600, 19200})
         ok = measure(baud, out) && ok;
     return ok ? 0 : 1;
 }

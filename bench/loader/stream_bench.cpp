@@ -1,26 +1,44 @@
-// Streams a firmware image into the simulator's boot loader at 4800 and 19200 baud
-// and prints how long the records took against the time the line needs for their
-// bytes (10 bits per byte). Goal: a ratio of at most 1.05.
+// Programs an image made by objcopy into the simulator's boot loader, with the simulator
+// in its own process, at 4800, 9600 and 19200 baud, median of 5 runs. Two figures come
+// from the simulator's wire log of each run:
+//  - the stream: the first record's first byte to the line having carried the last
+//    record, against the line time of the records;
+//  - the whole flow: the probe's first byte to the end of the reply to "Save all",
+//    against the line time of what crossed plus the flow's prescribed waits (and the
+//    regulator's own restart and erase times), with every write at its earliest moment.
+// Goals: the stream at most 1.01, the whole flow at most 1.02.
 //
-//   bench_loader_stream [image-bytes]     (regsim is found through TARN_BIN_DIR or beside this program)
-#include "configurator/link/common/timing.h"
+// The runs go in parallel, one child process each (this program with --run), so that
+// the flow's waits and the slow speeds stay within a few minutes:
+//
+//   bench_loader_stream [--image-kib N] [--runs N]      (default: 16 KiB, 5 runs)
+//
+// The full-size figure: --image-kib 64 (about 6.5 minutes, most of it the 4800 baud stream).
+#include "bench/support/bench_stats.h"
+#include "bench/support/wire_replay.h"
 #include "loader/loader_controller.h"
 #include "loader/loader_settings.h"
+#include "loader/loader_timing.h"
 #include "loader/srecord_check.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/regsim_process.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 using namespace tarn::loader;
+using tarn::bench::After;
+using tarn::bench::Step;
+using tarn::bench::WireFigures;
+
+constexpr int kBauds[] = {4800, 9600, 19200};
 
 // Answers "continue?" with yes and notes anything else it is shown.
 struct YesAnswerer : tarn::ui::BoxAnswerer {
@@ -35,20 +53,19 @@ struct YesAnswerer : tarn::ui::BoxAnswerer {
     std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
 };
 
-// Only the stream's timing matters here; the rest of the window is ignored.
-struct TimingView : LoaderView {
+// The window is not under test; it hands over the image and notes the last status.
+struct QuietView : LoaderView {
     QString image;
-    QElapsedTimer clock;
-    QList<qint64> lineStartMs;   // when each record was about to be written
-    void showStatus(const QString&) override {}
+    QString status;
+    void showStatus(const QString& text) override { status = text; }
     void clearList(InfoList) override {}
     void addListItem(InfoList, const QString&) override {}
     void setControlEnabled(LoaderControl, bool) override {}
     void moveToTwips(const QPointF&) override {}
     void showPortDialog() override {}
     void showUpgradeDisplay() override {}
-    void openProgress(const QString&, qint64, int) override { clock.start(); }
-    void setProgress(int) override { lineStartMs << clock.elapsed(); }
+    void openProgress(const QString&, qint64, int) override {}
+    void setProgress(int) override {}
     void closeProgress() override {}
     QString chooseFile(const QString&, const QString&) override { return image; }
     void quit() override {}
@@ -73,50 +90,214 @@ QString makeImage(const QString& folder, int bytes)
     return image;
 }
 
-bool runAt(int baud, int imageBytes)
+// The first chunk of the stream: a record. The simulator may hear a record in pieces, or
+// two at once, as the pseudo-terminal hands them over.
+bool startsStream(const QByteArray& text)
+{
+    return text.startsWith('S') || text.startsWith('s');
+}
+
+// The loader's exchange ends on ">" or "?" anywhere in what arrived.
+bool loaderReplyEnded(const QByteArray& collected)
+{
+    return collected.contains('>') || collected.contains('?');
+}
+
+// The writes of the programming flow, in order, with the waits the flow puts before
+// each (the application answers the probe, so the flow takes the way through "FLASH").
+tarn::bench::StepFor flowSteps()
+{
+    const LoaderTiming t = loaderTiming();
+    auto inStream = std::make_shared<bool>(false);
+    auto programming = std::make_shared<bool>(false); // "P" went out; the stream follows
+    auto versionsSeen = std::make_shared<int>(0);
+    auto wakeUps = std::make_shared<int>(0);
+    return [t, inStream, programming, versionsSeen, wakeUps](int, const QByteArray& text) -> Step {
+        if (*inStream && text != "VER\r") {
+            // Each piece of the stream as soon as the line has carried the one before.
+            return {After::LineDrained, 0, {}};
+        }
+        if (*programming && startsStream(text)) {
+            *inStream = true;
+            *programming = false;
+            return {After::Write, double(t.beforeTransferMs), {}};
+        }
+        *inStream = false;
+        if (text == "\r")
+            return {After::Write, (*wakeUps)++ == 0 ? 0.0 : double(t.probeSettleMs), {}};
+        if (text == "VER\r") {
+            if ((*versionsSeen)++ == 0)
+                return {After::Write, double(t.probeAnswerMs), loaderReplyEnded};
+            // After the stream: its closing wait and the reboot; the read is a fixed wait.
+            return {After::LineDrained, double(t.afterStreamMs + t.rebootMs), {}};
+        }
+        if (text == "FLASH\r")
+            return {After::ReplyEnd, double(t.beforeListingIdentityMs), loaderReplyEnded};
+        if (text == "E\r")
+            return {After::ReplyEnd, double(t.afterEnterBootLoaderMs), loaderReplyEnded};
+        if (text == "P") {
+            *programming = true;
+            return {After::ReplyEnd, double(t.afterEraseMs), {}};
+        }
+        if (text == "Default all\r")
+            return {After::Write, double(t.newIdentityTimeoutMs), loaderReplyEnded};
+        if (text == "Save all\r")
+            return {After::ReplyEnd, double(t.afterDefaultsMs), loaderReplyEnded};
+        return {After::ReplyEnd, 0, loaderReplyEnded};
+    };
+}
+
+QString figuresText(const WireFigures& f)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+        .arg(f.measuredMs, 0, 'f', 3)
+        .arg(f.idealMs, 0, 'f', 3)
+        .arg(f.lineMs, 0, 'f', 3)
+        .arg(f.bytes)
+        .arg(f.waitsMs, 0, 'f', 3)
+        .arg(f.regulatorMs, 0, 'f', 3)
+        .arg(f.writes);
+}
+
+std::optional<WireFigures> parseFigures(const QStringList& fields, int at)
+{
+    if (fields.size() < at + 7)
+        return std::nullopt;
+    WireFigures f;
+    f.measuredMs = fields[at].toDouble();
+    f.idealMs = fields[at + 1].toDouble();
+    f.lineMs = fields[at + 2].toDouble();
+    f.bytes = fields[at + 3].toLongLong();
+    f.waitsMs = fields[at + 4].toDouble();
+    f.regulatorMs = fields[at + 5].toDouble();
+    f.writes = fields[at + 6].toInt();
+    return f;
+}
+
+// One programming run; prints "RESULT stream <figures> flow <figures>".
+int runOnce(int baud, int imageBytes)
 {
     tarn::test::RegSimOptions options;
     options.port = 4;
     options.baud = baud;
-    options.bootLoader = true;
     tarn::test::RegSim sim(options);
     if (!sim.isRunning()) {
         std::fprintf(stderr, "regsim did not start: %s\n", qPrintable(sim.errorText()));
-        return false;
+        return 1;
     }
-    SaveCommSetting(QStringLiteral("COM4"));
+    SaveCommSetting(QStringLiteral("COM%1").arg(sim.port()));
     SaveCommSetting(QStringLiteral("%1,N,8,1").arg(baud));
 
-    TimingView view;
+    QuietView view;
     view.image = makeImage(sim.root(), imageBytes);
     const SRecordImage image = readSRecordFile(view.image);
     if (!image.ok) {
         std::fprintf(stderr, "no image: %s\n", qPrintable(image.error));
-        return false;
+        return 1;
     }
     LoaderContext context;
     LoaderController controller(context, view, sim.root());
     controller.load();
+    const qsizetype from = sim.wireLog().size();
     YesAnswerer answers;
     tarn::ui::BoxAnswerer* previous = tarn::ui::installAnswerer(&answers);
     controller.startTransfer();
     tarn::ui::installAnswerer(previous);
-
-    if (!answers.unexpected.isEmpty() || view.lineStartMs.size() != image.lines.size()) {
-        std::fprintf(stderr, "the run did not stream the whole image: %s\n", qPrintable(answers.unexpected.join('\n')));
-        return false;
+    if (!answers.unexpected.isEmpty() || view.status != QLatin1String("Transfer Complete!")) {
+        std::fprintf(stderr, "the flow did not complete (%s): %s\n", qPrintable(view.status),
+                     qPrintable(answers.unexpected.join('\n')));
+        return 1;
     }
-    // From the first record to the start of the last one: every record in between
-    // has been written and paced out by then.
-    qint64 bytes = 0;
-    for (qsizetype i = 0; i + 1 < image.lines.size(); ++i)
-        bytes += image.lines.at(i).size() + 2;
-    const double streamMs = double(view.lineStartMs.back() - view.lineStartMs.front());
-    const double lineMs = bytes * 10.0 * 1000.0 / baud;
-    std::printf("%6d baud  %6lld bytes in %4lld records  stream %8.1f ms  line time %8.1f ms  ratio %.3f %s\n", baud,
-                static_cast<long long>(bytes), static_cast<long long>(image.lines.size() - 1), streamMs, lineMs,
-                streamMs / lineMs, streamMs / lineMs <= 1.05 ? "(goal <= 1.05 met)" : "(goal <= 1.05 MISSED)");
-    return true;
+    const QList<tarn::test::WireEntry> log = sim.wireLog();
+
+    // The stream: every chunk the simulator heard after "P" and before the identity read.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    QByteArray previousWrite;
+    for (qsizetype i = from; i < log.size(); ++i) {
+        if (log[i].dir != QLatin1String("rx") || log[i].dropped)
+            continue;
+        if (first < 0 && startsStream(log[i].text) && previousWrite == "P")
+            first = i;
+        else if (first >= 0 && log[i].text == "VER\r")
+            break;
+        if (first >= 0)
+            last = i;
+        previousWrite = log[i].text;
+    }
+    qint64 recordBytes = 0;
+    for (const QByteArray& line : image.lines)
+        recordBytes += line.size() + 2;
+    const WireFigures stream = tarn::bench::measureSpan(log, first, last + 1, [](int, const QByteArray&) {
+        return Step{After::LineDrained, 0, {}};
+    });
+    // The whole flow: from the probe to the reply to "Save all".
+    qsizetype save = -1;
+    for (qsizetype i = from; i < log.size(); ++i) {
+        if (log[i].dir == QLatin1String("rx") && log[i].text == "Save all\r")
+            save = i;
+    }
+    qsizetype flowEnd = save + 1;
+    while (flowEnd < log.size() && log[flowEnd].dir != QLatin1String("rx"))
+        ++flowEnd;
+    const WireFigures flow = tarn::bench::measureSpan(log, from, flowEnd, flowSteps());
+    if (first < 0 || save < 0 || !stream.ok() || !flow.ok() || stream.bytes != recordBytes) {
+        std::fprintf(stderr, "the wire log does not hold the whole flow (stream %lld of %lld bytes) %s %s\n",
+                     static_cast<long long>(stream.bytes), static_cast<long long>(recordBytes),
+                     qPrintable(stream.error), qPrintable(flow.error));
+        return 1;
+    }
+    tarn::bench::keepWireLog(sim, QStringLiteral("loader-%1-%2").arg(baud).arg(QCoreApplication::applicationPid()));
+    std::printf("RESULT stream %s flow %s\n", qPrintable(figuresText(stream)), qPrintable(figuresText(flow)));
+    return 0;
+}
+
+int runAll(int imageKiB, int runs)
+{
+    QTextStream out(stdout);
+    out << "Source of time: the simulator's wire log (its own process); image " << imageKiB
+        << " KiB made by objcopy; " << runs << " runs per speed, run side by side." << Qt::endl;
+    struct Child {
+        int baud;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Child> children;
+    for (const int baud : kBauds) {
+        for (int run = 0; run < runs; ++run) {
+            Child child{baud, std::make_unique<QProcess>()};
+            child.process->setProcessChannelMode(QProcess::SeparateChannels);
+            child.process->start(QCoreApplication::applicationFilePath(),
+                                 {QStringLiteral("--run"), QString::number(baud), QString::number(imageKiB)});
+            children.push_back(std::move(child));
+        }
+    }
+    bool ok = true;
+    for (const int baud : kBauds) {
+        std::vector<WireFigures> streams;
+        std::vector<WireFigures> flows;
+        for (Child& child : children) {
+            if (child.baud != baud)
+                continue;
+            child.process->waitForFinished(-1);
+            const QString output = QString::fromLocal8Bit(child.process->readAllStandardOutput());
+            const QStringList fields = output.section(QStringLiteral("RESULT "), 1).simplified().split(u' ');
+            const auto stream = fields.value(0) == QLatin1String("stream") ? parseFigures(fields, 1) : std::nullopt;
+            const auto flow = fields.value(8) == QLatin1String("flow") ? parseFigures(fields, 9) : std::nullopt;
+            if (child.process->exitCode() != 0 || !stream || !flow) {
+                out << "a run at " << baud << " baud failed: "
+                    << QString::fromLocal8Bit(child.process->readAllStandardError()).trimmed() << Qt::endl;
+                ok = false;
+                continue;
+            }
+            streams.push_back(*stream);
+            flows.push_back(*flow);
+        }
+        if (streams.empty())
+            continue;
+        out << tarn::bench::describe(QStringLiteral("stream"), baud, streams) << Qt::endl;
+        out << tarn::bench::describe(QStringLiteral("whole flow"), baud, flows) << Qt::endl;
+    }
+    return ok ? 0 : 1;
 }
 
 } // namespace
@@ -125,10 +306,16 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int imageBytes = argc > 1 ? QByteArray(argv[1]).toInt() : 2048;
-    tarn::setTimeScale(0.5);   // the waits around the stream; the stream itself is not scaled
-    bool ok = true;
-    for (int baud : {4800, 19200})
-        ok = runAt(baud, imageBytes) && ok;
-    return ok ? 0 : 1;
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--run"))
+        return runOnce(args.value(2).toInt(), args.value(3).toInt() * 1024);
+    int imageKiB = 16;
+    int runs = 5;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--image-kib"))
+            imageKiB = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+    }
+    return runAll(imageKiB, runs);
 }

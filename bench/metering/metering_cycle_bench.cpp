@@ -1,7 +1,11 @@
-// Metering cycles per second against the simulator at 4800 baud, set against the cycle
-// time the loop's own pauses and the line allow: the pause before each request, the
-// pause before each of the five setting reads, and ten bit times for every byte that
-// crossed the line. Goal: a ratio of at least 0.95.
+// Metering cycles against the simulator in its own process at 4800, 9600 and 19200 baud,
+// median of 5 runs of 4 cycles. The time comes from the simulator's wire log (first byte
+// received to the last byte of the last reply), set against what the loop's own pauses
+// and the line allow: the pause before each request after the first, the pause before
+// each of the five setting reads, and ten bit times for every byte that crossed the
+// line. Goal: the bound at least 0.95 of the measured time.
+#include "bench/support/bench_stats.h"
+#include "bench/support/wire_replay.h"
 #include "configurator/link/connection/connection_state.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/port_holder.h"
@@ -17,14 +21,16 @@
 #include "tests/support/regsim_process.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTextStream>
 
 namespace {
 
 using namespace tarn::link;
 
-constexpr int kCycles = 8;
+constexpr int kRuns = 5;
+constexpr int kCycles = 4;
+// "PCMT", the alarm poll and five setting reads.
+constexpr int kWritesPerCycle = 7;
 
 class Connection : public ConnectionControl {
 public:
@@ -42,20 +48,15 @@ private:
     LinkState& state_;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+bool measure(int baud, QTextStream& out)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-
     tarn::test::RegSimOptions options;
     options.port = 6;
+    options.baud = baud;
     tarn::test::RegSim sim(options);
     if (!sim.isRunning()) {
-        out << "simulator did not start: " << sim.errorText() << "\n";
-        return 1;
+        out << "simulator did not start: " << sim.errorText() << Qt::endl;
+        return false;
     }
     LinkState state;
     ApplyDefaultSettings(state.UnitSettings);
@@ -73,40 +74,67 @@ int main(int argc, char** argv)
     tarn::metering::MeteringLoop loop{{transfer, connectionState, metering}, view};
 
     holder.port().setCommPort(sim.port());
-    holder.port().setSettings(QStringLiteral("4800,N,8,1"));
+    holder.port().setSettings(QStringLiteral("%1,N,8,1").arg(baud));
     if (holder.port().open() != tarn::serial::OpenResult::Ok) {
-        out << "port did not open\n";
-        return 1;
+        out << "port did not open: " << holder.port().errorText() << Qt::endl;
+        return false;
     }
     state.CommPortOpen = true;
-    state.MeteringOn = true;
-    state.MeteringEnabled = true;
 
-    int cycles = 0;
-    view.onCycleEnd = [&] {
-        if (++cycles == kCycles)
-            state.MeteringOn = false;
+    // The loop's own pauses: one before each request, one before each setting read.
+    const tarn::bench::StepFor steps = [](int, const QByteArray& text) {
+        using tarn::bench::After;
+        using tarn::bench::Step;
+        if (text.startsWith("PCMT"))
+            return Step{After::ReplyEnd, double(tarn::metering::metering_timing::CycleDelayMs()),
+                        tarn::bench::meteringReplyEnd(Prompt)};
+        const double pause = text.startsWith("Read ") ? transfer_timing::MeteringReadPauseMs() : 0.0;
+        return Step{After::ReplyEnd, pause, tarn::bench::commandReplyEnd(Prompt)};
     };
-    const qsizetype logBefore = sim.wireLog().size();
-    QElapsedTimer clock;
-    clock.start();
-    loop.RunMetering();
-    const double elapsedMs = double(clock.elapsed()) - tarn::metering::metering_timing::EndSettleMs();
-
-    qint64 bytes = 0;
-    const auto log = sim.wireLog();
-    for (qsizetype i = logBefore; i < log.size(); ++i) {
-        if (log[i].dir != QLatin1String("event"))
-            bytes += log[i].text.size();
+    std::vector<tarn::bench::WireFigures> runs;
+    std::vector<double> cyclesPerSecond;
+    for (int run = 0; run < kRuns; ++run) {
+        state.MeteringOn = true;
+        state.MeteringEnabled = true;
+        int cycles = 0;
+        view.onCycleEnd = [&] {
+            if (++cycles == kCycles)
+                state.MeteringOn = false;
+        };
+        const qsizetype from = sim.wireLog().size();
+        loop.RunMetering();
+        const QList<tarn::test::WireEntry> log = sim.wireLog();
+        tarn::bench::WireFigures figures = tarn::bench::measureSpan(log, from, log.size(), steps);
+        if (!figures.ok() || cycles != kCycles || figures.writes != kCycles * kWritesPerCycle) {
+            out << "the run did not meter " << kCycles << " whole cycles: " << figures.error << " (" << figures.writes
+                << " writes)" << Qt::endl;
+            return false;
+        }
+        // The span runs from the first request to the last reply: the pause before the
+        // first request lies outside it, on both sides.
+        cyclesPerSecond.push_back(kCycles * 1000.0 / (figures.measuredMs + tarn::metering::metering_timing::CycleDelayMs()));
+        runs.push_back(figures);
     }
-    // The last pass only finds metering off after its pause: one pause more than cycles.
-    const double pausesMs = double(kCycles + 1) * tarn::metering::metering_timing::CycleDelayMs() +
-                            double(kCycles) * 5 * transfer_timing::MeteringReadPauseMs();
-    const double lineMs = double(bytes) * 10.0 * 1000.0 / 4800.0;
-    const double idealMs = pausesMs + lineMs;
-    out << "cycles: " << cycles << "  elapsed ms: " << elapsedMs << "  ideal ms: " << idealMs << "\n";
-    out << "cycles per second: " << cycles * 1000.0 / elapsedMs << "  ratio to ideal: " << idealMs / elapsedMs
-        << " (goal >= 0.95)\n";
-    out.flush();
-    return 0;
+    const tarn::bench::WireFigures m = tarn::bench::medianRun(runs);
+    tarn::bench::keepWireLog(sim, QStringLiteral("metering-%1").arg(baud));
+    out << tarn::bench::describe(QStringLiteral("%1 metering cycles").arg(kCycles), baud, runs) << Qt::endl;
+    out << QStringLiteral("  %1 cycles per second; share of the bound the pauses and the line allow: %2 (goal >= 0.95)")
+               .arg(tarn::bench::median(cyclesPerSecond), 0, 'f', 3)
+               .arg(m.idealMs / m.measuredMs, 0, 'f', 3)
+        << Qt::endl;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    out << "Source of time: the simulator's wire log (its own process)." << Qt::endl;
+    bool ok = true;
+    for (const int baud : {4800, 9600, 19200})
+        ok = measure(baud, out) && ok;
+    return ok ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // Times in-process script runs: a generated script of 10,000 and of 100,000 commands
-// over 10,000 variables, run silently. The run time must grow linearly with the
-// number of commands: the ratio of the two runs is printed with the cost per command,
-// and the program fails when the ratio exceeds 11.
+// over 10,000 variables, run silently, each size 5 times; the figures are the medians
+// (the program's own monotonic clock: the engine runs in this process, no line involved).
+// The run time must grow linearly with the number of commands: the ratio of the two
+// medians is printed with the cost per command, and the program fails when the ratio
+// exceeds 11.
 #include "setup/engine/engine_context.h"
 #include "setup/engine/interpreter.h"
 #include "setup/engine/script_reader.h"
@@ -13,11 +15,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int kVariables = 10000;
+constexpr int kRuns = 5;
 
 // Defines the variables before the first command, as a bootstrap would.
 class PreloadServices : public tarn::setup::EngineServices {
@@ -71,6 +76,15 @@ double runSeconds(int commands)
     return seconds;
 }
 
+double medianSeconds(int commands)
+{
+    std::vector<double> runs;
+    for (int run = 0; run < kRuns; ++run)
+        runs.push_back(runSeconds(commands));
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,9 +99,10 @@ int main(int argc, char** argv)
     package.close();
 
     runSeconds(2000); // warm-up
-    const double small = runSeconds(10000);
-    const double large = runSeconds(100000);
+    const double small = medianSeconds(10000);
+    const double large = medianSeconds(100000);
     const double ratio = large / small;
+    std::printf("median of %d runs each\n", kRuns);
     std::printf("10,000 commands: %.3f s (%.2f us per command)\n", small, small * 1e6 / 10000);
     std::printf("100,000 commands: %.3f s (%.2f us per command)\n", large, large * 1e6 / 100000);
     std::printf("ratio 100,000 / 10,000: %.2f (limit 11)\n", ratio);

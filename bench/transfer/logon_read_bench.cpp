@@ -1,31 +1,29 @@
-// The logon read of all settings against the simulator at 4800 and 9600 baud, set
-// against the time its bytes need on the line (ten bit times per byte, both
-// directions, one after the other) plus the pauses the read itself prescribes (none).
-// Goal: a ratio of at most 1.05.
+// The logon read of all settings against the simulator in its own process at 4800, 9600
+// and 19200 baud, median of 5 runs. The time comes from the simulator's wire log (first
+// byte received to the last byte of the last reply), set against the time its bytes
+// need on the line (ten bit times per byte, both directions, one after the other) plus
+// the pauses the read prescribes (none). Goals: at most 1.03 at 4800, 1.05 at 19200.
+#include "bench/support/bench_stats.h"
+#include "bench/support/wire_replay.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/port_holder.h"
+#include "configurator/link/protocol.h"
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/logon_read.h"
 #include "configurator/screens/screen_boxes.h"
 #include "configurator/link/transfer/transfer_context.h"
 #include "configurator/link/wait_box.h"
-#include "tools/regsim/simulator.h"
+#include "tests/support/regsim_process.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
 
 using namespace tarn::link;
 
-constexpr int kPort = 5;
-constexpr int kRounds = 3;
+constexpr int kRuns = 5;
 
 class QuietWindow : public MainWindowServices {
 public:
@@ -73,44 +71,14 @@ public:
     void SetActiveBoxIndex(int) override {}
 };
 
-// Bytes that crossed the line in both directions since `fromMs` (simulator time).
-qint64 lineBytes(const QString& wireLog, double fromMs, double* lastMs)
-{
-    QFile file(wireLog);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 bytes = 0;
-    while (!file.atEnd()) {
-        const QJsonObject entry = QJsonDocument::fromJson(file.readLine()).object();
-        const QString dir = entry.value("dir").toString();
-        const double time = entry.value("time").toDouble();
-        if (time < fromMs || entry.value("dropped").toBool() || (dir != "rx" && dir != "tx"))
-            continue;
-        bytes += entry.value("text").toString().toLatin1().size();
-        *lastMs = time;
-    }
-    return bytes;
-}
-
-double lastLogTime(const QString& wireLog)
-{
-    double last = 0;
-    lineBytes(wireLog, 0, &last);
-    return last;
-}
-
 bool measure(int baud, QTextStream& out)
 {
-    QTemporaryDir root;
-    qputenv("TARN_ROOT", root.path().toLocal8Bit());
-    tarn::regsim::SimulatorOptions options;
-    options.port = kPort;
+    tarn::test::RegSimOptions options;
+    options.port = 5;
     options.baud = baud;
-    options.root = root.path();
-    tarn::regsim::Simulator simulator(options);
-    QString error;
-    if (!simulator.start(&error)) {
-        out << "simulator: " << error << Qt::endl;
+    tarn::test::RegSim sim(options);
+    if (!sim.isRunning()) {
+        out << "simulator: " << sim.errorText() << Qt::endl;
         return false;
     }
     LinkState state;
@@ -122,7 +90,7 @@ bool measure(int baud, QTextStream& out)
     NoConnectionControl connection;
     NoBoxes boxes;
     TransferContext context{state, holder, exchange, window, waitBox, connection, boxes};
-    holder.port().setCommPort(kPort);
+    holder.port().setCommPort(sim.port());
     holder.port().setSettings(QStringLiteral("%1,N,8,1").arg(baud));
     if (holder.port().open() != tarn::serial::OpenResult::Ok) {
         out << "port: " << holder.port().errorText() << Qt::endl;
@@ -130,30 +98,26 @@ bool measure(int baud, QTextStream& out)
     }
     state.CommPortOpen = true;
 
-    double measuredMs = 0;
-    qint64 bytes = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const double from = lastLogTime(simulator.wireLogPath()) + 0.001;
-        QElapsedTimer clock;
-        clock.start();
+    // Every read and the one correction edit wait for the prompt; nothing pauses.
+    const tarn::bench::StepFor steps = [](int, const QByteArray&) {
+        return tarn::bench::Step{tarn::bench::After::ReplyEnd, 0, tarn::bench::commandReplyEnd(Prompt)};
+    };
+    std::vector<tarn::bench::WireFigures> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        const qsizetype from = sim.wireLog().size();
         if (!ReadAllSettings(context)) {
             out << "the read did not complete" << Qt::endl;
             return false;
         }
-        measuredMs += clock.nsecsElapsed() / 1e6;
-        double last = 0;
-        bytes += lineBytes(simulator.wireLogPath(), from, &last);
+        const QList<tarn::test::WireEntry> log = sim.wireLog();
+        runs.push_back(tarn::bench::measureSpan(log, from, log.size(), steps));
+        if (!runs.back().ok()) {
+            out << runs.back().error << Qt::endl;
+            return false;
+        }
     }
-    measuredMs /= kRounds;
-    const double lineMs = double(bytes) / kRounds * 10.0 * 1000.0 / baud;
-    const double prescribedMs = 0;
-    out << QStringLiteral("%1 baud: logon read %2 ms, line time %3 ms + prescribed pauses %4 ms, ratio %5")
-               .arg(baud)
-               .arg(measuredMs, 0, 'f', 1)
-               .arg(lineMs, 0, 'f', 1)
-               .arg(prescribedMs, 0, 'f', 1)
-               .arg(measuredMs / (lineMs + prescribedMs), 0, 'f', 3)
-        << Qt::endl;
+    tarn::bench::keepWireLog(sim, QStringLiteral("logon-read-%1").arg(baud));
+    out << tarn::bench::describe(QStringLiteral("logon read"), baud, runs) << Qt::endl;
     return true;
 }
 
@@ -165,8 +129,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    out << "Source of time: the simulator's wire log (its own process)." << Qt::endl;
     bool ok = true;
-    for (const int baud : {4800, 9600})
+    for (const int baud : {4800, 9600, 19200})
         ok = measure(baud, out) && ok;
     return ok ? 0 : 1;
 }

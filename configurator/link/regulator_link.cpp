@@ -163,28 +163,43 @@ int RegulatorLink::quietGapMs() const
 
 void RegulatorLink::settleAfterTail()
 {
-    if (!tailExpected_)
-        return;
-    tailExpected_ = false;
     const std::shared_ptr<tarn::ui::Canceller> canceller = canceller_;
+    const auto abandoned = [this, canceller] { return canceller->isCancelled() || !current_ || current_->finished; };
     if (promptStillDue_) {
-        tarn::ui::WaitUntil([this] { return !promptStillDue_ || !current_ || current_->finished; },
+        tarn::ui::WaitUntil([this, abandoned] { return !promptStillDue_ || abandoned(); },
                             std::max(state_.ReplyTimeoutMs, 1), canceller.get());
         promptStillDue_ = false;
         promptTail_.clear();
     }
+    if (promptRestDue_) {
+        waitForQuietLine([this] { return !promptRestDue_; });
+        promptRestDue_ = false;
+        promptTail_.clear();
+    }
+    if (tailExpected_) {
+        tailExpected_ = false;
+        waitForQuietLine({});
+    }
+}
+
+void RegulatorLink::waitForQuietLine(const std::function<bool()>& done)
+{
     if (!lastArrival_.isValid())
         return;
+    const std::shared_ptr<tarn::ui::Canceller> canceller = canceller_;
     const int gapMs = quietGapMs();
     QElapsedTimer total;
     total.start();
-    // Each byte of the tail restarts the quiet gap; the whole settle is bounded.
+    // Each byte of the tail restarts the quiet gap; the whole settle is bounded. The
+    // wait wakes on every arrival, so a tail that completes ends it at once.
     const int boundMs = std::max(state_.ReplyTimeoutMs, 10 * gapMs);
     while (total.elapsed() < boundMs && !canceller->isCancelled() && current_ && !current_->finished) {
+        if (done && done())
+            break;
         const qint64 quietFor = lastArrival_.elapsed();
         if (quietFor >= gapMs)
             break;
-        tarn::ui::Delay(int(gapMs - quietFor), canceller.get());
+        tarn::ui::WaitUntil(done, int(gapMs - quietFor), canceller.get());
     }
 }
 
@@ -193,11 +208,19 @@ void RegulatorLink::onDataArrived()
     lastArrival_.restart();
     if (!holder_.hasPort())
         return;
-    if (promptStillDue_ && (!current_ || !current_->armed)) {
+    if ((promptStillDue_ || promptRestDue_) && (!current_ || !current_->armed)) {
         promptTail_ += QString::fromLatin1(holder_.port().input());
-        if (promptTail_.contains(CommandEndMark(Prompt))) {
+        const QString promptMark = CommandEndMark(Prompt);
+        if (promptTail_.contains(promptMark)) {
             promptStillDue_ = false;
+            promptRestDue_ = false;
             promptTail_.clear();
+        } else if (promptRestDue_ && !promptMark.startsWith(promptTail_)) {
+            // Not the rest of a prompt line after all: nothing more is swallowed, and
+            // the next exchange lets the line go quiet instead.
+            promptRestDue_ = false;
+            promptTail_.clear();
+            tailExpected_ = true;
         }
         return;
     }
@@ -244,12 +267,19 @@ void RegulatorLink::finish(Exchange& exchange, bool timedOut)
     } else {
         const QString& reply = exchange.framer.collected();
         const QString promptMark = CommandEndMark(Prompt);
-        tailExpected_ = exchange.framer.state() != FrameState::Complete || !reply.endsWith(promptMark);
+        const bool complete = exchange.framer.state() == FrameState::Complete;
+        // A refusal, or a restart announced by the banner, leaves a tail of unknown length.
+        tailExpected_ = !complete || (reply.contains(PortBanner) && !reply.endsWith(promptMark));
+        // A metering reply that ended before its prompt line was whole; what of that
+        // line is already in counts towards it.
+        const qsizetype promptStart = reply.lastIndexOf(Prompt);
+        promptRestDue_ = exchange.kind == ExchangeKind::Metering && complete && !reply.endsWith(promptMark);
+        const QString promptSoFar = promptRestDue_ && promptStart >= 0 ? reply.mid(promptStart) : QString();
         // Ended on its own word with the prompt not yet seen. The regulator may send its
         // prompt before the word as well as after it: one that came first is not awaited.
-        promptStillDue_ = exchange.kind == ExchangeKind::Command && exchange.framer.state() == FrameState::Complete
-                          && exchange.expected != Prompt && !reply.contains(PortBanner) && !reply.contains(promptMark);
-        promptTail_.clear();
+        promptStillDue_ = exchange.kind == ExchangeKind::Command && complete && exchange.expected != Prompt
+                          && !reply.contains(PortBanner) && !reply.contains(promptMark);
+        promptTail_ = promptSoFar;
     }
 
     if (current_.get() == &exchange)

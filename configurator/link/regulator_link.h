@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -75,6 +76,7 @@ private:
                                Request request);
     bool waitForTurn(int timeoutMs);
     void settleAfterTail();
+    void waitForQuietLine(const std::function<bool()>& done);
     QString collectFixedTime(int timeoutMs);
     void onDataArrived();
     void finish(Exchange& exchange, bool timedOut);
@@ -85,12 +87,18 @@ private:
     PortHolder& holder_;
     std::shared_ptr<tarn::ui::Canceller> canceller_;
     std::shared_ptr<Exchange> current_;
-    // Bytes of an ended reply may still be on their way (a prompt behind "SAVE ALL",
-    // the rest of a line behind "?"); the next exchange lets the line go quiet first.
+    // Bytes of an ended reply may still be on their way. Where the link knows what comes
+    // it waits for exactly that and goes on the moment it is in; only a tail of unknown
+    // length (the rest of a line behind "?", a restart behind the banner, whatever a
+    // timed-out or fixed-time exchange left) makes the next exchange let the line go
+    // quiet first.
     bool tailExpected_ = false;
     // A reply that ended on its own word ("SAVE ALL", "EXIT") still has the regulator's
     // prompt to come, however late; it is read and dropped until it is whole.
     bool promptStillDue_ = false;
+    // A metering reply ends on ">" before the rest of its prompt line (" \n\r") is in;
+    // that rest follows at once and is read and dropped, or the line goes quiet.
+    bool promptRestDue_ = false;
     QString promptTail_;
     QElapsedTimer lastArrival_;
     bool fixedWaitRunning_ = false;

@@ -40,6 +40,13 @@ struct ExecutionState {
     int nextPumpPosition = 0;
 };
 
+// DATE and TIME as the command loop last wrote them, and the second they show.
+struct ClockTexts {
+    qint64 second = -1; // since the epoch; -1 before the first refresh
+    QString date;
+    QString time;
+};
+
 struct EngineContext {
     explicit EngineContext(EngineServices* services = nullptr);
     EngineContext(const EngineContext&) = delete;
@@ -59,6 +66,7 @@ struct EngineContext {
     qintptr CurrentDialogWindow = 0;
     QString wizardTitle;
     bool wizardTitleOnly = false;
+    ClockTexts clockTexts;
     QString mode64 = QStringLiteral("Win32");
     bool allowMissingMediaId = false;
     bool engineCacheRemoved = false;

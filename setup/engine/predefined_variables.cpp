@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <unistd.h>
+#include <utility>
 
 namespace tarn::setup {
 
@@ -111,10 +112,21 @@ void RefreshWatchedVariables(EngineContext& ctx)
     v.setSilentMode(ctx.run.SilentMode);
     ctx.wizardTitle = v.GetExpandedVariable(QStringLiteral("TITLE"));
     ctx.wizardTitleOnly = v.GetExpandedVariable(QStringLiteral("QOPFLOGO")) == QLatin1String("TRUE");
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale;
-    v.AssignVariable(QStringLiteral("DATE"), locale.toString(now.date(), QLocale::ShortFormat), kInitialization);
-    v.AssignVariable(QStringLiteral("TIME"), locale.toString(now.time(), QLocale::LongFormat), kInitialization);
+    // The texts change once a second at most: format them only then. A command may have
+    // written either variable in between, so each is put back when it differs.
+    ClockTexts& clock = ctx.clockTexts;
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (second != clock.second) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QLocale locale;
+        clock.second = second;
+        clock.date = locale.toString(now.date(), QLocale::ShortFormat);
+        clock.time = locale.toString(now.time(), QLocale::LongFormat);
+    }
+    for (const auto& [name, text] : {std::pair{QStringLiteral("DATE"), &clock.date}, std::pair{QStringLiteral("TIME"), &clock.time}}) {
+        if (v.StoredValue(name) != *text)
+            v.AssignVariable(name, *text, kInitialization);
+    }
 }
 
 } // namespace tarn::setup

@@ -59,6 +59,16 @@ bool ScriptVariables::VariableExists(const QString& name) const
     return indexOfLocked(upper) >= 0;
 }
 
+std::optional<QString> ScriptVariables::StoredValue(const QString& name) const
+{
+    const QString upper = name.toUpper();
+    std::lock_guard guard(VariablesLock);
+    const int i = indexOfLocked(upper);
+    if (i < 0)
+        return std::nullopt;
+    return m_values.at(i);
+}
+
 QString ScriptVariables::GetVariableValue(const QString& name) const
 {
     const QString upper = AnsiUpperText(name);

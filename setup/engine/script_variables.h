@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace tarn::setup {
 
@@ -30,6 +31,8 @@ public:
     void setMessageTable(const MessageTable* messages) { m_messages = messages; }
 
     bool VariableExists(const QString& name) const;
+    // The stored, unexpanded value; nothing for an undefined name.
+    std::optional<QString> StoredValue(const QString& name) const;
     // The stored, unexpanded value; raises ScriptError for an undefined name.
     QString GetVariableValue(const QString& name) const;
     // Raises ScriptError for an undefined name. In a silent run a name preset on the

@@ -259,6 +259,7 @@ QList<WireEntry> RegSim::wireLog() const
         e.baud = o.value(QLatin1String("baud")).toInt();
         e.text = o.value(QLatin1String("text")).toString().toLatin1();
         e.dropped = o.value(QLatin1String("dropped")).toBool();
+        e.pauseMs = o.value(QLatin1String("pause")).toDouble();
         entries.append(e);
     }
     return entries;

@@ -41,6 +41,7 @@ struct WireEntry {
     int baud = 0;       // rx: the client's speed; tx and event: the simulator's
     QByteArray text;
     bool dropped = false; // rx at a speed that did not match: the simulator ignored it
+    double pauseMs = 0;   // tx: quiet time the regulator kept on purpose before this piece
 };
 
 class RegSim {

@@ -18,9 +18,9 @@ double byteMicroseconds(int baud);
 
 class PacedQueue {
 public:
-    // A byte counts as due this close before its time, so that a timer of millisecond
-    // resolution neither spins nor lets a byte out much late.
-    static constexpr qint64 kToleranceUs = 500;
+    // A byte counts as due this close before its time: the wake-up of a timer takes
+    // about as long, so a byte goes out neither early nor late by more than that.
+    static constexpr qint64 kToleranceUs = 30;
 
     struct Released {
         QByteArray bytes;

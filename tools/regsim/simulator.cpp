@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -53,9 +54,7 @@ Simulator::Simulator(SimulatorOptions options, QObject* parent)
 {
     for (const FaultRule& rule : options_.faults)
         faults_.add(rule);
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &Simulator::tick);
+    connect(&timer_, &LineTimer::timeout, this, &Simulator::tick);
     connect(&port_, &PtyPort::received, this, &Simulator::receive);
 }
 
@@ -144,8 +143,7 @@ void Simulator::schedule()
         timer_.stop();
         return;
     }
-    const qint64 waitUs = *next - PacedQueue::kToleranceUs - nowUs();
-    timer_.start(static_cast<int>(std::max<qint64>(0, (waitUs + 999) / 1000)));
+    timer_.startAfterUs(*next - PacedQueue::kToleranceUs - nowUs());
 }
 
 void Simulator::hear(const InputLine& line, qint64 now)
@@ -170,7 +168,7 @@ void Simulator::send(const Reply& reply, qint64 now)
     for (const Piece& piece : reply) {
         const qint64 start = outgoing_.push(piece, now, byteUs);
         if (!piece.bytes.isEmpty())
-            log_.sent(start, baud_, piece.bytes, client.value_or(0));
+            log_.sent(start, baud_, piece.bytes, client.value_or(0), piece.pauseMs);
     }
     schedule();
 }

@@ -7,6 +7,7 @@
 #include "tools/regsim/control_server.h"
 #include "tools/regsim/device_link.h"
 #include "tools/regsim/fault_rules.h"
+#include "tools/regsim/line_timer.h"
 #include "tools/regsim/paced_queue.h"
 #include "tools/regsim/pty_port.h"
 #include "tools/regsim/regulator.h"
@@ -15,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 namespace tarn::regsim {
 
@@ -68,7 +68,7 @@ private:
     ControlServer control_;
     PacedQueue incoming_;
     PacedQueue outgoing_;
-    QTimer timer_;
+    LineTimer timer_;
     QElapsedTimer clock_;
     int baud_;
     int linesHeard_ = 0;

@@ -31,12 +31,14 @@ void WireLog::received(qint64 timeUs, int clientBaud, const QByteArray& bytes, b
     append(entry, timeUs);
 }
 
-void WireLog::sent(qint64 timeUs, int baud, const QByteArray& bytes, int clientBaud)
+void WireLog::sent(qint64 timeUs, int baud, const QByteArray& bytes, int clientBaud, int pauseMs)
 {
     QJsonObject entry{{"dir", "tx"}, {"baud", baud}, {"text", QString::fromLatin1(bytes)}};
     // A client listening at another speed receives garbage.
     if (clientBaud != baud)
         entry.insert(QStringLiteral("clientBaud"), clientBaud);
+    if (pauseMs > 0)
+        entry.insert(QStringLiteral("pause"), pauseMs);
     append(entry, timeUs);
 }
 

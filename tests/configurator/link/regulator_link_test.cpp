@@ -136,11 +136,22 @@ TEST_F(RegulatorLinkTest, BytesAfterAnEndMarkDoNotLeakIntoTheNextExchange)
             return {{5, "Save all\r\nSAVE ALL \n\r"}, {8, "> \n\r"}};
         if (line == "Read cnf 99=") // a refusal followed by the rest of the line
             return {{5, "Read cnf 99=?"}, {6, "\r\n"}, {6, "> \n\r"}};
+        if (line == "PCMT") // the metering reply ends on ">"; its prompt line follows
+            return {{5, "1\r\n2\r\nPCMT\r\n>"}, {4, " \n"}, {4, "\r"}};
         return {{20, "1234\r\nSTATUS\r\n> \n\r"}};
     });
     EXPECT_EQ(link.SendCommand("Save all", "SAVE ALL", kTimeoutMs), "Save all\r\nSAVE ALL \n\r");
     EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
     EXPECT_EQ(link.SendCommand("Read cnf 99=", ">", kTimeoutMs), "ERROR");
+    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
+    // The metering reply ends with the chunk that brought ">" (on a busy machine the
+    // prompt line may come in the same read); the rest of that line never reaches the
+    // exchange after it.
+    const QString metering = QStringLiteral("1\r\n2\r\nPCMT\r\n>");
+    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).startsWith(metering));
+    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
+    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).startsWith(metering));
+    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).startsWith(metering));
     EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
 }
 

@@ -2,8 +2,10 @@
 #include "setup/engine/script_check.h"
 #include "tests/setup/engine/script_run.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,27 @@ TEST(Interpreter, PredefinedAndCommandLineVariables)
     interactive.ctx.run.CommandLineVariables = QStringList{"TARGET", "preset"};
     EXPECT_EQ(interactive.run(false), ScriptOutcome::Finished);
     EXPECT_EQ(interactive.value("TARGET"), "script");
+}
+
+TEST(Interpreter, DateAndTimeAreTheClocksBeforeEveryCommand)
+{
+    // Within one second the texts are not formatted again; a command that wrote over
+    // them still finds them put back before the next command.
+    ScriptRun r;
+    EXPECT_EQ(r.run(SetVar("DATE", "then") + SetVar("TIME", "never") + SetVar("SEENDATE", "$DATE$") + SetVar("SEENTIME", "$TIME$")),
+              ScriptOutcome::Finished);
+    for (const char* name : {"SEENDATE", "SEENTIME"}) {
+        const QString seen = r.value(QString::fromLatin1(name));
+        EXPECT_FALSE(seen.isEmpty()) << name;
+        EXPECT_NE(seen, "then") << name;
+        EXPECT_NE(seen, "never") << name;
+    }
+    const QLocale locale;
+    const QDate today = QDate::currentDate();
+    // The run may cross midnight between the two looks.
+    EXPECT_TRUE(r.value("SEENDATE") == locale.toString(today, QLocale::ShortFormat)
+                || r.value("SEENDATE") == locale.toString(today.addDays(-1), QLocale::ShortFormat))
+        << r.value("SEENDATE").toStdString();
 }
 
 TEST(Interpreter, CancelStateAndProgressRefresh)

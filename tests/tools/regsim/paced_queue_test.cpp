@@ -22,7 +22,7 @@ TEST(PacedQueue, BytesLeaveOnlyOnceTheyHaveCrossedTheLine)
     EXPECT_EQ(q.nextDueUs(), 11000);
     // Within the tolerance before its time a byte counts as due.
     EXPECT_EQ(q.takeDue(10400).bytes, "");
-    EXPECT_EQ(q.takeDue(10500).bytes, "a");
+    EXPECT_EQ(q.takeDue(11000 - PacedQueue::kToleranceUs).bytes, "a");
     EXPECT_EQ(q.takeDue(12999).bytes, "bc");
     EXPECT_EQ(q.nextDueUs(), 14000);
     EXPECT_EQ(q.takeDue(20000).bytes, "d");
