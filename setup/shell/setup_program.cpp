@@ -13,6 +13,7 @@
 #include "setup/fileutil/pending_deletes.h"
 #include "setup/files/file_commands.h"
 #include "setup/programs/program_commands.h"
+#include "setup/services/service_commands.h"
 #include "setup/system/system_commands.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
@@ -112,6 +113,7 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
     AddSystemInformationCommands(m_ctx.commands);
     AddPluginCommands(m_ctx.commands);
     AddProgramRunCommands(m_ctx.commands);
+    AddServiceCommands(m_ctx.commands);
 }
 
 SetupProgram::~SetupProgram() = default;
