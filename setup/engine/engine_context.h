@@ -67,9 +67,6 @@ struct EngineContext {
     MathGenerator generator;
     int exitCode = 0;
     QString packagePath;
-    // The value every plug-in call gets the address of: zero at the start, then what
-    // the plug-ins left there; the setup program itself never reads it.
-    qint32 pluginValue = 0;
 
     // Installer-backed commands queue their properties here (name, value, ...) and
     // record the same pairs, one text per line, in the command record list.

@@ -74,6 +74,15 @@ private:
     std::intptr_t m_parent;
 };
 
+// The value every plug-in call gets the address of: zero when the process starts,
+// then what the plug-ins left there. Plug-ins keep it between their commands; the
+// setup program never reads it.
+std::int32_t& pluginValue()
+{
+    static std::int32_t value = 0;
+    return value;
+}
+
 bool holdsProductCode(const QString& folder, const QString& productCode)
 {
     return !productCode.isEmpty() && FileExistsAnsi(AddTrailingBackslash(folder) + productCode);
@@ -142,7 +151,7 @@ void runPluginCommand(CommandCall& call)
         return;
     }
     const QString state = ctx.ScriptVariables.SaveVariablesToText();
-    PluginWorker worker(ctx, NativePath(path), state, call.param(1), &ctx.pluginValue);
+    PluginWorker worker(ctx, NativePath(path), state, call.param(1), &pluginValue());
     {
         Wow64Scope scope(ctx, Wow64Scope::Both);
         RunWorker(ctx, worker, true);
