@@ -1,15 +1,15 @@
 #include "setup/fileutil/shell_helpers.h"
 
 #include "setup/fileutil/file_system.h"
+#include "setup/fileutil/program_start.h"
+#include "setup/fileutil/windows_command_line.h"
 
 #include <QCoreApplication>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
-#include <QThread>
 
 namespace tarn::setup {
 
@@ -41,23 +41,17 @@ qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool 
     const QFileInfo info(native);
     if (native.isEmpty() || !info.isFile() || !info.isExecutable())
         return -1;
-    const QStringList arguments = QProcess::splitCommand(parameters);
-    if (!wait)
-        return QProcess::startDetached(native, arguments, info.absolutePath()) ? kStillActive : -1;
-
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(native, arguments);
-    if (!process.waitForStarted())
+    ProgramStart start;
+    start.program = info.absoluteFilePath();
+    start.arguments = SplitWindowsCommandLine(parameters);
+    const pid_t pid = StartProgram(start);
+    if (pid < 0)
         return -1;
-    const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    while (!process.waitForFinished(1000)) {
-        if (process.state() == QProcess::NotRunning)
-            break;
-        if (mainThread)
-            QCoreApplication::processEvents();
+    if (!wait) {
+        ReleaseProgram(pid);
+        return kStillActive;
     }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return WaitForProgram(pid);
 }
 
 } // namespace tarn::setup

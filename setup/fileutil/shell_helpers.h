@@ -16,8 +16,8 @@ int GetScreenDpi();
 bool BrowseForFolder(const QString& title, const QString& root, QString& folder, QWidget* owner, bool silent);
 
 // Starts the file (a program of this machine) with the parameters, which are split as
-// a command line. With wait, returns its exit code once it has ended (handling window
-// messages meanwhile when called on the main thread); without, 259 (still running).
+// a Windows command line, without a shell. With wait, blocks until it has ended and
+// returns its exit code (callers wait on a worker thread); without, 259 (still running).
 // -1 when the file cannot be started.
 qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool show, bool wait);
 

@@ -12,6 +12,8 @@
 #include "setup/engine/script_reader.h"
 #include "setup/fileutil/pending_deletes.h"
 #include "setup/files/file_commands.h"
+#include "setup/programs/program_commands.h"
+#include "setup/services/service_commands.h"
 #include "setup/system/system_commands.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
@@ -109,6 +111,9 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
     AddIniAndTextFileCommands(m_ctx.commands);
     AddRegistryCommands(m_ctx.commands);
     AddSystemInformationCommands(m_ctx.commands);
+    AddPluginCommands(m_ctx.commands);
+    AddProgramRunCommands(m_ctx.commands);
+    AddServiceCommands(m_ctx.commands);
     m_dialogs.Attach(m_ctx, m_state);
 }
 

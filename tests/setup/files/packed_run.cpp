@@ -29,10 +29,10 @@ QString Keep(const QString& name)
                                                     u'$' + name + u'$'});
 }
 
-PackedOutcome RunPacked(SetupFolder& folder, const QString& body)
+PackedOutcome RunPacked(SetupFolder& folder, const QString& body, const Built& built)
 {
     PackedOutcome outcome;
-    folder.build(ScriptHeader() + body);
+    folder.build(ScriptHeader() + body, built);
     outcome.exitCode = folder.run({QStringLiteral("/s")});
     outcome.output = folder.output();
     QDirIterator it(folder.machineRoot(), {QStringLiteral("setup.dat")}, QDir::Files, QDirIterator::Subdirectories);

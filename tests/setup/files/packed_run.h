@@ -22,6 +22,6 @@ QString Command(const QString& name, const QStringList& parameters = {});
 // Keeps the variable's value under the name K_<NAME> for the test to read.
 QString Keep(const QString& name);
 
-PackedOutcome RunPacked(SetupFolder& folder, const QString& body);
+PackedOutcome RunPacked(SetupFolder& folder, const QString& body, const Built& built = Built());
 
 } // namespace tarn::setup::testing

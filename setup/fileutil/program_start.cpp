@@ -1,0 +1,92 @@
+#include "setup/fileutil/program_start.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+#include <grp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarn::setup {
+
+namespace {
+
+// NUL-terminated copies that outlive the start, and the pointer array execve wants.
+struct ArgumentVector {
+    std::vector<QByteArray> storage;
+    std::vector<char*> pointers;
+
+    explicit ArgumentVector(const QList<QByteArray>& items)
+    {
+        storage.assign(items.begin(), items.end());
+        for (QByteArray& item : storage)
+            pointers.push_back(item.data());
+        pointers.push_back(nullptr);
+    }
+    char** data() { return pointers.data(); }
+};
+
+pid_t startAsUser(const QByteArray& file, char** argv, char** envp, uid_t user, gid_t group)
+{
+    // fork rather than posix_spawn: the child must change its account before exec.
+    // Between fork and exec only async-signal-safe calls happen.
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)
+        _exit(127);
+    execve(file.constData(), argv, envp);
+    _exit(127);
+}
+
+} // namespace
+
+pid_t StartProgram(const ProgramStart& start)
+{
+    const QByteArray file = QFile::encodeName(start.program);
+    QList<QByteArray> args{file};
+    for (const QString& a : start.arguments)
+        args.append(a.toLocal8Bit());
+    ArgumentVector argv(args);
+    QList<QByteArray> envItems;
+    for (const QString& line : start.environment)
+        if (!line.isEmpty())
+            envItems.append(line.toLocal8Bit());
+    ArgumentVector env(envItems);
+    char** envp = start.environment.isEmpty() ? environ : env.data();
+
+    if (start.user)
+        return startAsUser(file, argv.data(), envp, *start.user, start.group);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, file.constData(), nullptr, nullptr, argv.data(), envp);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return pid;
+}
+
+qint32 WaitForProgram(pid_t pid)
+{
+    int status = 0;
+    pid_t ended;
+    do {
+        ended = waitpid(pid, &status, 0);
+    } while (ended == -1 && errno == EINTR);
+    if (ended != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ReleaseProgram(pid_t pid)
+{
+    std::thread([pid] { WaitForProgram(pid); }).detach();
+}
+
+} // namespace tarn::setup

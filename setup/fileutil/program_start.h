@@ -1,0 +1,30 @@
+// Starting a program of this machine without a shell: the program file and its
+// arguments go to the kernel as they are, so no text of a script can add a command.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include <sys/types.h>
+
+namespace tarn::setup {
+
+struct ProgramStart {
+    QString program;          // native path of the program file
+    QStringList arguments;    // after the program's own name
+    QStringList environment;  // NAME=VALUE lines; empty: this program's environment
+    // Only for a setup program running as root: the account the program runs under.
+    std::optional<uid_t> user;
+    gid_t group = 0;
+};
+
+// The started process, or -1 (errno set) when it could not be started.
+pid_t StartProgram(const ProgramStart& start);
+// Blocks until the process has ended: its exit code, or -1 when a signal ended it.
+qint32 WaitForProgram(pid_t pid);
+// Lets the process run on; its end is collected in the background.
+void ReleaseProgram(pid_t pid);
+
+} // namespace tarn::setup

@@ -1,0 +1,142 @@
+// "Run Program" and "Run Program As": start a program on a worker thread while the
+// wizard stays alive and shows the script's progress variables.
+#include "setup/engine/command_call.h"
+#include "setup/engine/integer_text.h"
+#include "setup/engine/worker.h"
+#include "setup/files/file_commands.h"
+#include "setup/fileutil/file_utilities.h"
+#include "setup/fileutil/program_start.h"
+#include "setup/fileutil/windows_command_line.h"
+#include "setup/programs/program_commands.h"
+#include "setup/system/wow64_mode.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+#include <variant>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tarn::setup {
+
+namespace {
+
+// Result codes of "Run Program As".
+constexpr qint32 kLogonPrivilegeNotHeld = -2;
+constexpr qint32 kLogonFailure = -3;
+constexpr qint32 kStartAsUserFileNotFound = -9;
+constexpr qint32 kStartAsUserFailed = -10;
+constexpr qint32 kStartFailed = -11;
+
+class ProgramWorker : public Worker {
+public:
+    explicit ProgramWorker(std::function<qint32()> work) : m_work(std::move(work)) {}
+    qint32 result = -1;
+
+protected:
+    void Execute() override { result = m_work(); }
+
+private:
+    std::function<qint32()> m_work;
+};
+
+// The common wait: the script's progress variables go to the progress display on
+// every pass; the user's cancel does not stop a started program.
+qint32 runAndWait(CommandCall& call, std::function<qint32()> work)
+{
+    Wow64Scope scope(call.ctx, Wow64Scope::Redirection);
+    ProgramWorker worker(std::move(work));
+    ScriptVariables& v = call.vars();
+    RunWorker(call.ctx, worker, false, [&] {
+        const QString progress = v.GetExpandedVariable(QStringLiteral("PROGRESS"));
+        call.ctx.services().SetProgressStatus(v.GetExpandedVariable(QStringLiteral("PROGRESSTEXT")),
+                                              progress.isEmpty() ? 0 : RequireScriptInteger(progress), 100, 0);
+    });
+    return worker.result;
+}
+
+void runProgram(CommandCall& call)
+{
+    const QString program = PathParameter(call, 1);
+    const bool hidden = ScriptTextToBool(call.param(2));
+    const QString parameters = PathParameter(call, 3);
+    const bool wait = ScriptTextToBool(call.param(4));
+    const qint32 code = runAndWait(call, [=] { return ShellExecuteAndWait(program, parameters, !hidden, wait); });
+    call.setResultPlain(5, QString::number(code));
+}
+
+struct Account {
+    uid_t user;
+    gid_t group;
+};
+
+// The account named, or the "Run Program As" failure code.
+std::variant<Account, qint32> lookUpAccount(const QString& name)
+{
+    if (geteuid() != 0)
+        return kLogonPrivilegeNotHeld; // only root may start programs as another account
+    const QByteArray bytes = name.toLocal8Bit();
+    const passwd* entry = getpwnam(bytes.constData());
+    if (!entry)
+        return kLogonFailure;
+    return Account{entry->pw_uid, entry->pw_gid};
+}
+
+qint32 startAs(const ProgramStart& base, const QString& user, bool wait)
+{
+    ProgramStart start = base;
+    if (!user.isEmpty()) {
+        const auto account = lookUpAccount(user);
+        if (const qint32* code = std::get_if<qint32>(&account))
+            return *code;
+        start.user = std::get<Account>(account).user;
+        start.group = std::get<Account>(account).group;
+    }
+    const QFileInfo info(start.program);
+    if (!info.isFile() || !info.isExecutable())
+        return user.isEmpty() ? kStartFailed : kStartAsUserFileNotFound;
+    const pid_t pid = StartProgram(start);
+    if (pid < 0)
+        return user.isEmpty() ? kStartFailed : kStartAsUserFailed;
+    if (!wait) {
+        ReleaseProgram(pid);
+        return kStillActive;
+    }
+    return WaitForProgram(pid);
+}
+
+void runProgramAs(CommandCall& call)
+{
+    ProgramStart start;
+    start.program = NativePath(PathParameter(call, 1));
+    const QString folder = PathParameter(call, 2);
+    start.arguments = SplitWindowsCommandLine(PathParameter(call, 3));
+    (void)RequireScriptInteger(call.param(4)); // the show mode: a text that is no number is an error
+    const QString user = PathParameter(call, 5);
+    const bool wait = ScriptTextToBool(call.param(9));
+    const QString environment = PathParameter(call, 10);
+    if (!environment.isEmpty())
+        start.environment = environment.split(QStringLiteral("\r\n"));
+
+    QString remembered;
+    if (!folder.isEmpty()) {
+        remembered = QDir::currentPath();
+        QDir::setCurrent(NativePath(folder));
+    }
+    const qint32 code = runAndWait(call, [=] { return startAs(start, user, wait); });
+    if (!remembered.isEmpty())
+        QDir::setCurrent(remembered);
+    call.setResultPlain(8, QString::number(code));
+}
+
+} // namespace
+
+void AddProgramRunCommands(CommandTable& table)
+{
+    PlugHandler(table, "Run Program", runProgram);
+    PlugHandler(table, "Run Program As", runProgramAs);
+}
+
+} // namespace tarn::setup

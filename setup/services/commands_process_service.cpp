@@ -1,0 +1,80 @@
+// "Check Process", "Terminate Program" and "Check Service": what runs on this machine.
+#include "setup/engine/command_call.h"
+#include "setup/files/file_commands.h"
+#include "setup/services/service_commands.h"
+#include "setup/system/process_helpers.h"
+
+#include <QMap>
+
+namespace tarn::setup {
+
+namespace {
+
+const QString kNotInstalled = QStringLiteral("NOTINSTALLED");
+
+// The unit of a service name: names without a unit suffix are services.
+QString unitName(const QString& service)
+{
+    static const QStringList suffixes{".service", ".socket", ".timer", ".target", ".path", ".mount"};
+    for (const QString& s : suffixes)
+        if (service.endsWith(s))
+            return service;
+    return service + QStringLiteral(".service");
+}
+
+// The service's state text, from the service manager's load and activity states.
+QString serviceState(const QString& computer, const QString& service)
+{
+    if (!IsThisComputer(computer) || !IsSafeSystemName(service, false))
+        return kNotInstalled;
+    QByteArray output;
+    const int code = RunTool(QStringLiteral("systemctl"),
+                             {QStringLiteral("show"), QStringLiteral("--property=LoadState"),
+                              QStringLiteral("--property=ActiveState"), QStringLiteral("--"), unitName(service)},
+                             {}, &output);
+    if (code != 0)
+        return kNotInstalled;
+    QMap<QString, QString> properties;
+    for (const QByteArray& line : output.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            properties.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
+    }
+    if (properties.value(QStringLiteral("LoadState")) != QLatin1String("loaded"))
+        return kNotInstalled;
+    static const QMap<QString, QString> states{
+        {"active", "RUNNING"},      {"reloading", "RUNNING"}, {"inactive", "STOPPED"},
+        {"failed", "STOPPED"},      {"activating", "STARTING"}, {"deactivating", "STOPPING"},
+    };
+    return states.value(properties.value(QStringLiteral("ActiveState")), kNotInstalled);
+}
+
+void runCheckProcess(CommandCall& call)
+{
+    const QString name = call.expanded(1);
+    call.setResultPlain(2, IsProcessRunning(name) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+}
+
+void runTerminateProgram(CommandCall& call)
+{
+    const QString title = PathParameter(call, 1);
+    const QString className = PathParameter(call, 2);
+    for (int i = 0; i < 10; ++i)
+        FindTopLevelWindow(className, title, true);
+}
+
+void runCheckService(CommandCall& call)
+{
+    call.setResultPlain(3, serviceState(call.expanded(2), call.expanded(1)));
+}
+
+} // namespace
+
+void AddProcessAndServiceQueries(CommandTable& table)
+{
+    PlugHandler(table, "Check Process", runCheckProcess);
+    PlugHandler(table, "Terminate Program", runTerminateProgram);
+    PlugHandler(table, "Check Service", runCheckService);
+}
+
+} // namespace tarn::setup

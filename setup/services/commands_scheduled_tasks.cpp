@@ -1,0 +1,156 @@
+// "Schedule Task" and "Delete Scheduled Task": tasks in the user's crontab. Each task
+// is a marker line with its name and the schedule line after it; the program and its
+// arguments are quoted one by one, so nothing of the script reaches the shell that
+// cron starts as a command of its own.
+#include "setup/engine/command_call.h"
+#include "setup/files/file_commands.h"
+#include "setup/fileutil/file_utilities.h"
+#include "setup/fileutil/windows_command_line.h"
+#include "setup/services/service_commands.h"
+#include "setup/system/wow64_mode.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <optional>
+
+namespace tarn::setup {
+
+namespace {
+
+const QString kTaskMarker = QStringLiteral("# vaqstub task: ");
+
+// The crontab's lines; nullopt when there is no crontab program to ask.
+std::optional<QStringList> readCrontab()
+{
+    QByteArray output;
+    const int code = RunTool(QStringLiteral("crontab"), {QStringLiteral("-l")}, {}, &output);
+    if (code < 0)
+        return std::nullopt;
+    if (code != 0)
+        return QStringList(); // no crontab yet
+    QStringList lines = QString::fromLocal8Bit(output).split(u'\n');
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void writeCrontab(const QStringList& lines)
+{
+    RunTool(QStringLiteral("crontab"), {QStringLiteral("-")}, (lines.join(u'\n') + u'\n').toLocal8Bit());
+}
+
+// The lines without the task's marker and schedule line.
+QStringList withoutTask(const QStringList& lines, const QString& name)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i) == kTaskMarker + name) {
+            ++i; // its schedule line
+            continue;
+        }
+        kept.append(lines.at(i));
+    }
+    return kept;
+}
+
+// One shell word, quoted; cron reads an unescaped "%" as a line end.
+QString cronWord(const QString& text)
+{
+    QString quoted = u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    return quoted.replace(u'%', QStringLiteral("\\%"));
+}
+
+bool holdsLineEnd(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+// A time as US English writes it; the current time when the text is none.
+QTime usTime(const QString& text)
+{
+    for (const char* format : {"h:mm AP", "h:mm:ss AP", "h:mmAP", "H:mm", "H:mm:ss"}) {
+        const QTime t = QTime::fromString(text.trimmed().toUpper(), QLatin1String(format));
+        if (t.isValid())
+            return t;
+    }
+    return QTime::currentTime();
+}
+
+// The schedule fields of cron: minute hour day-of-month month day-of-week.
+QString schedule(CommandCall& call, std::function<bool(int)> exactlyTrue)
+{
+    const QDate today = QDate::currentDate();
+    QString when = QStringLiteral("0 0 %1 %2 *").arg(today.day()).arg(today.month()); // once: today at 00:00
+    if (exactlyTrue(5)) {
+        const QTime start = usTime(call.vars().ExpandPath(call.expanded(7)));
+        const QString days = call.vars().ExpandPath(call.expanded(6)).toLower();
+        static const char* const names[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+        QString day;
+        for (int i = 0; i < 7 && day.isEmpty(); ++i)
+            if (days.contains(QLatin1String(names[i])))
+                day = QString::number((i + 1) % 7);
+        if (day.isEmpty())
+            day = days.contains(QLatin1String("every day")) ? QStringLiteral("*") : QString::number(today.dayOfWeek() % 7);
+        when = QStringLiteral("%1 %2 * * %3").arg(start.minute()).arg(start.hour()).arg(day);
+    }
+    // Cron knows no logon of a user: a task at logon runs at the system's start.
+    if (exactlyTrue(4) || exactlyTrue(3))
+        when = QStringLiteral("@reboot");
+    return when;
+}
+
+void runScheduleTask(CommandCall& call)
+{
+    Wow64Scope scope(call.ctx, Wow64Scope::Redirection);
+    const QString name = call.vars().ExpandPath(TranslatedParameter(call, 1, 1));
+    const QString computer = PathParameter(call, 2);
+    auto exactlyTrue = [&call](int k) { return call.vars().ExpandPath(call.expanded(k)) == QLatin1String("TRUE"); };
+    const QString folder = PathParameter(call, 10);
+    const QString program = NativePath(PathParameter(call, 11));
+    const QStringList arguments = SplitWindowsCommandLine(PathParameter(call, 12));
+    auto refuse = [&call](const QString& why) { call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": ") + why); };
+    if (!IsThisComputer(computer))
+        return refuse(QStringLiteral("tasks on other computers cannot be scheduled from here"));
+    if (!IsSafeSystemName(name, true))
+        return refuse(QStringLiteral("not a task name: ") + name);
+    if (program.isEmpty() || holdsLineEnd(folder) || holdsLineEnd(program)
+        || std::any_of(arguments.begin(), arguments.end(), holdsLineEnd))
+        return refuse(QStringLiteral("the program or its arguments cannot be scheduled"));
+    const auto lines = readCrontab();
+    if (!lines)
+        return refuse(QStringLiteral("no task scheduler (crontab) on this machine"));
+
+    QString command;
+    if (!folder.isEmpty())
+        command = QStringLiteral("cd ") + cronWord(NativePath(folder)) + QStringLiteral(" && ");
+    command += cronWord(program);
+    for (const QString& argument : arguments)
+        command += u' ' + cronWord(argument);
+    // The account and password of the task stay unused: the task runs under the
+    // account whose crontab it is, and no password is ever written down.
+    QStringList updated = withoutTask(*lines, name);
+    updated << kTaskMarker + name << schedule(call, exactlyTrue) + u' ' + command;
+    writeCrontab(updated);
+}
+
+void runDeleteScheduledTask(CommandCall& call)
+{
+    const QString name = call.vars().ExpandPath(TranslatedParameter(call, 1, 1));
+    if (!IsThisComputer(PathParameter(call, 2)) || !IsSafeSystemName(name, true))
+        return;
+    const auto lines = readCrontab();
+    if (!lines || !lines->contains(kTaskMarker + name))
+        return;
+    writeCrontab(withoutTask(*lines, name));
+}
+
+} // namespace
+
+void AddScheduledTaskCommands(CommandTable& table)
+{
+    PlugHandler(table, "Schedule Task", runScheduleTask);
+    PlugHandler(table, "Delete Scheduled Task", runDeleteScheduledTask);
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,29 @@
+// Access rights of files and folders through POSIX access-control lists: the few
+// changes the access-control command makes, each written back at once.
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace tarn::setup {
+
+struct AclAccount {
+    enum class Kind { Others, User, Group };
+    Kind kind = Kind::Others;
+    uid_t id = 0; // user or group id; unused for others
+};
+
+enum class AclRights { ReadExecute, Full };
+
+// Replaces the account's entry with one granting the rights; on a folder the same
+// entry goes into its default list, so what is made inside inherits it. Others never
+// get write access: a folder or file open for writing to every account is not made.
+bool GrantAclRights(const QString& nativePath, const AclAccount& account, AclRights rights);
+// No account keeps access granted by the list: owner, group and others get none and
+// every named entry goes (the owner can still change the rights).
+bool EmptyAcl(const QString& nativePath);
+// The extended entries go, leaving the plain owner, group and others rights.
+bool RemoveExtendedAcl(const QString& nativePath);
+
+} // namespace tarn::setup

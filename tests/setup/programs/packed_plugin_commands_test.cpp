@@ -1,0 +1,119 @@
+// Plug-in commands in packed scripts run by the setup program: the sample plug-in
+// changes variables and reports progress; failing, empty, unterminated and missing
+// plug-ins take the paths the setup program gives them.
+#include "tests/setup/files/packed_run.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::setup::testing;
+
+namespace {
+
+const QString kPlugins = QStringLiteral("plugin: Sample Action\nplugin: Not A Plugin\n");
+
+// The plug-ins ship in the resource archive, which lands in the support folder.
+Built withPlugins()
+{
+    Built built;
+    built.resourceFiles.insert(QStringLiteral("sample_plugin.so"), ReadAll(QStringLiteral(SAMPLE_PLUGIN_FILE)));
+    built.resourceFiles.insert(QStringLiteral("no_entry.so"), ReadAll(QStringLiteral(NO_ENTRY_PLUGIN_FILE)));
+    return built;
+}
+
+QString sample(const QString& parameters, const QString& library = QStringLiteral("design.dll\\sample_plugin.so"))
+{
+    return Command(QStringLiteral("Sample Action"), {parameters, library});
+}
+
+} // namespace
+
+TEST(PackedPluginCommands, TheSamplePluginChangesVariablesAndReportsProgress)
+{
+    SetupFolder f;
+    const QString body = kPlugins + Command("Set Variable", {"COLOR", "red"}) + Command("Set Variable", {"KEPT", "yes"})
+        + sample("set,COLOR=blue,SIZE=two words") + sample("set,COLOR=green,COUNT=$COLOR$") + Keep("COLOR") + Keep("COUNT") + Keep("SIZE")
+        + Keep("KEPT") + Keep("PROGRESS_ANSWER") + Keep("PLUGIN_VALUE") + Keep("PARAMS");
+    const PackedOutcome out = RunPacked(f, body, withPlugins());
+    EXPECT_EQ(out.exitCode, 0) << out.output.toStdString();
+    EXPECT_EQ(out.kept.value("K_COLOR"), "green");
+    EXPECT_EQ(out.kept.value("K_SIZE"), "two words");
+    EXPECT_EQ(out.kept.value("K_KEPT"), "yes");
+    // The progress call let the plug-in go on; the plug-in's value lives on from one
+    // command to the next; the parameter text arrives unexpanded.
+    EXPECT_EQ(out.kept.value("K_PROGRESS_ANSWER"), "1");
+    EXPECT_EQ(out.kept.value("K_PLUGIN_VALUE"), "2");
+    EXPECT_NE(out.kept.value("K_COUNT"), "blue") << "the plug-in got the parameter text expanded";
+    EXPECT_TRUE(out.kept.value("K_PARAMS").startsWith("set,COLOR=green,COUNT="));
+}
+
+TEST(PackedPluginCommands, FailingPluginsLeaveTheVariablesAsTheyWere)
+{
+    struct Case {
+        const char* parameters;
+        const char* library;
+    };
+    const Case cases[] = {
+        {"fail,COLOR=blue", "design.dll\\sample_plugin.so"},
+        {"throw,COLOR=blue", "design.dll\\sample_plugin.so"},
+        {"set,COLOR=blue", "design.dll\\no_entry.so"},
+    };
+    for (const Case& c : cases) {
+        SetupFolder f;
+        const QString body = kPlugins + Command("Set Variable", {"COLOR", "red"}) + sample(c.parameters, c.library)
+            + Command("Set Variable", {"AFTER", "ran"}) + Keep("COLOR") + Keep("AFTER");
+        const PackedOutcome out = RunPacked(f, body, withPlugins());
+        EXPECT_EQ(out.kept.value("K_COLOR"), "red") << c.parameters << out.output.toStdString();
+        EXPECT_EQ(out.kept.value("K_AFTER"), "ran") << c.parameters;
+    }
+}
+
+TEST(PackedPluginCommands, AnUnterminatedAnswerIsReadOnlyUpToItsEnd)
+{
+    SetupFolder f;
+    const QString body = kPlugins + sample("short,COLOR=blue") + Keep("COLOR") + Keep("PLUGIN_VALUE");
+    const PackedOutcome out = RunPacked(f, body, withPlugins());
+    EXPECT_EQ(out.exitCode, 0) << out.output.toStdString();
+    EXPECT_EQ(out.kept.value("K_COLOR"), "blue");
+    EXPECT_EQ(out.kept.value("K_PLUGIN_VALUE"), "1");
+}
+
+TEST(PackedPluginCommands, AnEmptyAnswerEndsTheScriptWithGeneralSetupFailure)
+{
+    SetupFolder f;
+    const QString body = kPlugins + Command("Set Variable", {"BEFORE", "ran"}) + Keep("BEFORE") + sample("empty")
+        + Command("Set Variable", {"AFTER", "ran"}) + Keep("AFTER");
+    const PackedOutcome out = RunPacked(f, body, withPlugins());
+    EXPECT_TRUE(out.output.contains("General setup failure")) << out.output.toStdString();
+    EXPECT_EQ(out.kept.value("K_BEFORE"), "ran");
+    EXPECT_FALSE(out.kept.contains("K_AFTER"));
+}
+
+TEST(PackedPluginCommands, AMissingLibraryWithoutMediaFieldIsSkipped)
+{
+    SetupFolder f;
+    const QString body = kPlugins + sample("set,COLOR=blue", "design.dll\\missing.so")
+        + Command("Set Variable", {"AFTER", "ran"}) + Keep("AFTER");
+    const PackedOutcome out = RunPacked(f, body, withPlugins());
+    EXPECT_EQ(out.exitCode, 0) << out.output.toStdString();
+    EXPECT_TRUE(out.output.contains("Unable to load plug-in library")) << out.output.toStdString();
+    EXPECT_EQ(out.kept.value("K_AFTER"), "ran");
+}
+
+TEST(PackedPluginCommands, AMediaFieldFindsTheLibraryBesideTheDataOrEndsTheScript)
+{
+    SetupFolder f;
+    const QString found = sample("set,COLOR=blue") + "@media PLUG\\\n" + Keep("COLOR");
+    const QString missing = sample("set,COLOR=green", "design.dll\\missing.so") + "@media PLUG\\\n"
+        + Command("Set Variable", {"AFTER", "ran"}) + Keep("AFTER");
+    const QString folder = f.setupDir() + "/data/PLUG/design.dll";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLE_PLUGIN_FILE), folder + "/sample_plugin.so"));
+    const PackedOutcome out = RunPacked(f, kPlugins + found + missing, withPlugins());
+    EXPECT_EQ(out.kept.value("K_COLOR"), "blue") << out.output.toStdString();
+    EXPECT_TRUE(out.output.contains("Original setup sources required to complete operation, sources not found"))
+        << out.output.toStdString();
+    EXPECT_FALSE(out.kept.contains("K_AFTER"));
+}
