@@ -12,6 +12,7 @@
 #include "setup/engine/script_reader.h"
 #include "setup/fileutil/pending_deletes.h"
 #include "setup/files/file_commands.h"
+#include "setup/installer/installer_commands.h"
 #include "setup/system/system_commands.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
@@ -99,6 +100,7 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
     AddIniAndTextFileCommands(m_ctx.commands);
     AddRegistryCommands(m_ctx.commands);
     AddSystemInformationCommands(m_ctx.commands);
+    AddInstallerCommands(m_ctx.commands);
 }
 
 SetupProgram::~SetupProgram() = default;
