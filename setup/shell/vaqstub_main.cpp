@@ -1,6 +1,7 @@
 // vaqstub: the setup program. Its install script travels behind its own image, its
 // archive library (with the language file) lies beside it.
 #include "platform/archive/image_overlay.h"
+#include "platform/installer/installer.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
 #include "setup/shell/setup_program.h"
@@ -21,6 +22,14 @@ int main(int argc, char** argv)
     environment.programFile = QCoreApplication::applicationFilePath();
     environment.archiveLibraryFile = tarn::archive::archiveLibraryPath();
     environment.arguments = arguments;
+    // The bootstrap asks the installer about the script's product.
+    using tarn::installer::Installer;
+    environment.products.isInstalled = [](const QString& productCode) {
+        return Installer::queryProductState(productCode) == tarn::installer::state::Installed;
+    };
+    environment.products.needsUpgrade = [](const QString& productCode, const QString& revisionCode) {
+        return Installer::productInfo(productCode, QStringLiteral("PackageCode")).toLower() != revisionCode.toLower();
+    };
     tarn::setup::SetupProgram program(environment);
     return tarn::setup::ProcessExitStatus(program.run());
 }
