@@ -5,6 +5,7 @@
 #include "setup/engine/command_call.h"
 #include "setup/engine/installer_queue.h"
 #include "setup/engine/script_variables.h"
+#include "setup/installer/engine_cache_step.h"
 #include "setup/installer/installer_run.h"
 
 #include <QFileInfo>
@@ -97,10 +98,8 @@ void applyChanges(CommandCall& call)
         if (r == 2)
             call.vars().AssignVariable(QStringLiteral("REBOOTCOMPUTER"), QStringLiteral("TRUE"), context);
     }
-    if (r == 1 || r == 2) {
-        ctx.engineCacheRemoved = !install && remove;
-        ctx.writeInstanceDataAnew = install || !remove;
-    }
+    if (r == 1 || r == 2)
+        UpdateEngineCache(ctx, install, remove);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tarn::setup {
 
 struct EngineContext;
@@ -16,6 +18,9 @@ struct EngineContext;
 struct InstallerBackEnd {
     InstallerProgressHandler handler;
     NewInstanceState instance;
+    // The folder (Windows form, trailing backslash) that holds the products' engine
+    // caches; the program sets it, and without it "Apply Changes" keeps no cache.
+    std::function<QString(bool allUsers)> engineCacheRoot;
 };
 
 InstallerBackEnd& BackEndOf(EngineContext& ctx);

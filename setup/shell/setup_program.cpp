@@ -13,6 +13,8 @@
 #include "setup/fileutil/pending_deletes.h"
 #include "setup/files/file_commands.h"
 #include "setup/installer/installer_commands.h"
+#include "setup/installer/installer_run.h"
+#include "setup/shell/engine_cache.h"
 #include "setup/system/system_commands.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
@@ -101,6 +103,7 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
     AddRegistryCommands(m_ctx.commands);
     AddSystemInformationCommands(m_ctx.commands);
     AddInstallerCommands(m_ctx.commands);
+    BackEndOf(m_ctx).engineCacheRoot = GetEngineCacheRoot;
 }
 
 SetupProgram::~SetupProgram() = default;

@@ -90,6 +90,19 @@ TEST(PackedInstallerCommands, ApplyChangesInstallsAndRemovesARealPackage)
         EXPECT_EQ(reg.value(tarn::registry::Root::LocalMachine, "Software\\DemoMaker\\Demo", "Version"),
                   tarn::registry::Value::fromString("1.2.3"));
     }
+    // The product is registered for removal through the setup program in its engine cache.
+    {
+        tarn::registry::Registry reg;
+        // Under the machine's root for a run with administrator rights, else the user's.
+        const QString key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo Product";
+        auto uninstall = reg.value(tarn::registry::Root::LocalMachine, key, "UninstallString");
+        if (!uninstall)
+            uninstall = reg.value(tarn::registry::Root::CurrentUser, key, "UninstallString");
+        ASSERT_TRUE(uninstall);
+        EXPECT_TRUE(uninstall->text.endsWith("\" REMOVE=TRUE MODIFY=FALSE")) << uninstall->text.toStdString();
+        const QString cached = tarn::paths::toNative(uninstall->text.section('"', 1, 1));
+        EXPECT_EQ(contents(cached), contents(folder.program()));
+    }
     // The installer's progress messages are in the trace log.
     const QByteArray trace = contents(traceLog);
     EXPECT_TRUE(trace.contains(": InstallFiles. Copying new files")) << trace.toStdString();
@@ -102,4 +115,6 @@ TEST(PackedInstallerCommands, ApplyChangesInstallsAndRemovesARealPackage)
     EXPECT_FALSE(QFileInfo::exists(tarn::paths::toNative(QStringLiteral("C:\\Program Files\\Demo\\app.txt"))));
     tarn::registry::Registry reg;
     EXPECT_FALSE(reg.keyExists(tarn::registry::Root::LocalMachine, "Software\\DemoMaker\\Demo"));
+    for (auto root : {tarn::registry::Root::LocalMachine, tarn::registry::Root::CurrentUser})
+        EXPECT_FALSE(reg.keyExists(root, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo Product"));
 }
