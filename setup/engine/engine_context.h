@@ -47,6 +47,10 @@ struct ClockTexts {
     QString time;
 };
 
+// The installer back-end's state that lasts from one installer run to the next (its
+// progress handler, the new-instance state); made by the first command that needs it.
+struct InstallerBackEnd;
+
 struct EngineContext {
     explicit EngineContext(EngineServices* services = nullptr);
     EngineContext(const EngineContext&) = delete;
@@ -85,6 +89,7 @@ struct EngineContext {
     // type as written, translated file type, translated description), three texts each.
     QStringList shortcutTranslations;
     QStringList fileTypeTranslations;
+    std::shared_ptr<InstallerBackEnd> installerBackEnd;
 
     // The text file "Read from Text File" keeps open between commands: its Windows
     // name (empty when none) and the file. FinishScript closes it.

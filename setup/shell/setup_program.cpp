@@ -14,6 +14,9 @@
 #include "setup/files/file_commands.h"
 #include "setup/programs/program_commands.h"
 #include "setup/services/service_commands.h"
+#include "setup/installer/installer_commands.h"
+#include "setup/installer/installer_run.h"
+#include "setup/shell/engine_cache.h"
 #include "setup/system/system_commands.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
@@ -115,6 +118,8 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
     AddProgramRunCommands(m_ctx.commands);
     AddServiceCommands(m_ctx.commands);
     m_dialogs.Attach(m_ctx, m_state);
+    AddInstallerCommands(m_ctx.commands);
+    BackEndOf(m_ctx).engineCacheRoot = GetEngineCacheRoot;
 }
 
 SetupProgram::~SetupProgram() = default;

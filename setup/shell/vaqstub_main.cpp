@@ -2,6 +2,7 @@
 // archive library (with the language file) lies beside it.
 #include "platform/archive/image_overlay.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
+#include "platform/installer/installer.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
 #include "setup/shell/setup_program.h"
@@ -24,6 +25,14 @@ int main(int argc, char** argv)
     environment.arguments = arguments;
     tarn::setup::dialogs::WizardDialogManager dialogs;
     environment.dialogs = &dialogs;
+    // The bootstrap asks the installer about the script's product.
+    using tarn::installer::Installer;
+    environment.products.isInstalled = [](const QString& productCode) {
+        return Installer::queryProductState(productCode) == tarn::installer::state::Installed;
+    };
+    environment.products.needsUpgrade = [](const QString& productCode, const QString& revisionCode) {
+        return Installer::productInfo(productCode, QStringLiteral("PackageCode")).toLower() != revisionCode.toLower();
+    };
     tarn::setup::SetupProgram program(environment);
     return tarn::setup::ProcessExitStatus(program.run());
 }

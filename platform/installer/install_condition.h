@@ -1,0 +1,16 @@
+// Conditions of components and sequence actions: properties, quoted texts and
+// integers, compared with = <> < > <= >=, joined with NOT, AND, OR and parentheses.
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace tarn::installer {
+
+// True or false; nullopt for a condition this installer cannot read. An empty
+// condition is true.
+std::optional<bool> evaluateCondition(const QString& condition, const QMap<QString, QString>& properties);
+
+} // namespace tarn::installer

@@ -1,0 +1,717 @@
+#include "platform/installer/install_session.h"
+
+#include "platform/installer/cabinet.h"
+#include "platform/installer/install_condition.h"
+#include "platform/installer/install_journal.h"
+#include "platform/installer/msi_database.h"
+#include "platform/installer/package_model.h"
+#include "platform/installer/product_store.h"
+#include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTime>
+
+namespace tarn::installer {
+
+namespace {
+
+using registry::Root;
+using registry::Value;
+
+// Custom actions that only set a property (51) or a folder (35) are applied; every other
+// kind would run code of the package, which this installer does not do.
+constexpr int SetPropertyAction = 51;
+constexpr int SetDirectoryAction = 35;
+
+// Folders the package may name by their standard keys.
+const QMap<QString, paths::SpecialFolder>& standardFolders(bool allUsers)
+{
+    using SF = paths::SpecialFolder;
+    static const QMap<QString, SF> common = {
+        {QStringLiteral("ProgramFilesFolder"), SF::ProgramFiles},
+        {QStringLiteral("ProgramFiles64Folder"), SF::ProgramFiles},
+        {QStringLiteral("CommonFilesFolder"), SF::CommonFiles},
+        {QStringLiteral("CommonFiles64Folder"), SF::CommonFiles},
+        {QStringLiteral("WindowsFolder"), SF::Windows},
+        {QStringLiteral("SystemFolder"), SF::System},
+        {QStringLiteral("System64Folder"), SF::System},
+        {QStringLiteral("TempFolder"), SF::Temp},
+        {QStringLiteral("CommonAppDataFolder"), SF::CommonAppData},
+        {QStringLiteral("AppDataFolder"), SF::AppData},
+        {QStringLiteral("LocalAppDataFolder"), SF::LocalAppData},
+        {QStringLiteral("PersonalFolder"), SF::Personal},
+        {QStringLiteral("FontsFolder"), SF::Fonts},
+        {QStringLiteral("TemplateFolder"), SF::Templates},
+        {QStringLiteral("SendToFolder"), SF::SendTo},
+        {QStringLiteral("FavoritesFolder"), SF::Favorites},
+        {QStringLiteral("AdminToolsFolder"), SF::AdminTools},
+        {QStringLiteral("DesktopFolder"), SF::CommonDesktop},
+        {QStringLiteral("StartMenuFolder"), SF::CommonStartMenu},
+        {QStringLiteral("ProgramMenuFolder"), SF::CommonPrograms},
+        {QStringLiteral("StartupFolder"), SF::CommonStartup},
+    };
+    static const QMap<QString, SF> perUser = [] {
+        QMap<QString, SF> m = common;
+        m[QStringLiteral("DesktopFolder")] = SF::Desktop;
+        m[QStringLiteral("StartMenuFolder")] = SF::StartMenu;
+        m[QStringLiteral("ProgramMenuFolder")] = SF::Programs;
+        m[QStringLiteral("StartupFolder")] = SF::Startup;
+        return m;
+    }();
+    return allUsers ? common : perUser;
+}
+
+QString withBackslash(QString path)
+{
+    if (!path.endsWith(QLatin1Char('\\')))
+        path += QLatin1Char('\\');
+    return path;
+}
+
+class Session {
+public:
+    Session(const QString& packagePath, const PropertyList& given, const Messenger& send)
+        : packagePath_(packagePath), given_(given), send_(send), journal_(reg_)
+    {
+    }
+
+    unsigned run();
+
+private:
+    // Sends a message; false once the user has cancelled.
+    bool tell(unsigned type, const QString& text)
+    {
+        if (send_(type, text) == IdCancel)
+            cancelled_ = true;
+        return !cancelled_;
+    }
+    bool actionStart(const QString& action, const QString& description)
+    {
+        return tell(message::ActionStart, QStringLiteral("Action %1: %2. %3")
+                                              .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                                                   action, description));
+    }
+    bool tick(qint64 ticks)
+    {
+        return tell(message::Progress, QStringLiteral("1: 2 2: %1 ").arg(ticks));
+    }
+    unsigned fail(const QString& text)
+    {
+        tell(message::Error, text);
+        journal_.rollback();
+        return result::InstallFailure;
+    }
+    unsigned cancel()
+    {
+        journal_.rollback();
+        return result::UserExit;
+    }
+
+    bool prepareProperties();
+    bool applySequenceActions(QString* error);
+    void resolveFolders();
+    QString folderPath(const QString& key) const { return folders_.value(key); }
+    QString format(const QString& text) const;
+    bool chooseComponents(QString* error);
+    bool extractFiles(QString* error);
+    std::optional<Root> rootOf(int root) const;
+    Value registryValue(const QString& raw) const;
+
+    bool removeUnchosen();
+    bool installFiles();
+    bool writeRegistry();
+    bool createShortcuts();
+    bool registerProduct();
+    bool unregisterProduct();
+
+    QString packagePath_;
+    PropertyList given_;
+    const Messenger& send_;
+    registry::Registry reg_;
+    InstallJournal journal_;
+    PackageModel model_;
+    QMap<QString, QString> props_;
+    QMap<QString, QString> folders_; // directory key -> Windows path with a trailing backslash
+    std::optional<InstalledProduct> before_;
+    QStringList features_;
+    QSet<QString> components_;
+    std::unique_ptr<QTemporaryDir> unpacked_;
+    QStringList files_, folderList_, values_; // what the product holds after the run
+    QString missing_;
+    bool cancelled_ = false;
+    bool restart_ = false;
+};
+
+bool Session::prepareProperties()
+{
+    props_ = model_.properties;
+    props_.insert(QStringLiteral("ROOTDRIVE"), QStringLiteral("C:\\"));
+    props_.insert(QStringLiteral("VersionNT"), QStringLiteral("601"));
+    props_.insert(QStringLiteral("VersionNT64"), QStringLiteral("601"));
+    props_.insert(QStringLiteral("Msix64"), QStringLiteral("601"));
+    props_.insert(QStringLiteral("OriginalDatabase"), paths::toWindows(packagePath_));
+    for (const auto& [name, value] : given_)
+        props_.insert(name, value);
+    before_ = readInstalledProduct(reg_, props_.value(QStringLiteral("ProductCode")));
+    if (before_)
+        props_.insert(QStringLiteral("Installed"), QStringLiteral("1"));
+    return !props_.value(QStringLiteral("ProductCode")).isEmpty();
+}
+
+void Session::resolveFolders()
+{
+    const bool allUsers = !props_.value(QStringLiteral("ALLUSERS")).isEmpty();
+    const auto& standard = standardFolders(allUsers);
+    std::function<QString(const QString&, int)> resolve = [&](const QString& key, int depth) -> QString {
+        if (folders_.contains(key))
+            return folders_.value(key);
+        QString path;
+        const QString set = props_.value(key);
+        if (!set.isEmpty() && depth > 0 && !standard.contains(key))
+            path = set; // a folder the caller or a set-folder action chose
+        else if (key == QLatin1String("TARGETDIR"))
+            path = set.isEmpty() ? props_.value(QStringLiteral("ROOTDRIVE")) : set;
+        else if (standard.contains(key))
+            path = paths::specialFolderWindows(standard.value(key));
+        else if (!set.isEmpty())
+            path = set;
+        else if (depth < 64 && model_.directories.contains(key)) {
+            const DirectoryRow& row = model_.directories.value(key);
+            const QString parent = row.parent.isEmpty() || row.parent == key
+                                       ? props_.value(QStringLiteral("ROOTDRIVE"))
+                                       : resolve(row.parent, depth + 1);
+            path = row.name == QLatin1String(".") ? parent : withBackslash(parent) + row.name;
+        }
+        path = withBackslash(path);
+        folders_.insert(key, path);
+        return path;
+    };
+    for (const QString& key : model_.directories.keys())
+        resolve(key, 1);
+    for (auto it = folders_.cbegin(); it != folders_.cend(); ++it)
+        props_.insert(it.key(), it.value());
+}
+
+QString Session::format(const QString& text) const
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('[')) {
+            out += text[i];
+            continue;
+        }
+        const int end = text.indexOf(QLatin1Char(']'), i + 1);
+        if (end < 0) {
+            out += text.mid(i);
+            break;
+        }
+        const QString inner = text.mid(i + 1, end - i - 1);
+        if (inner.startsWith(QLatin1Char('\\')) && inner.size() == 2)
+            out += inner[1];
+        else if (inner == QLatin1String("~"))
+            out += QChar(0);
+        else if (inner.startsWith(QLatin1Char('#')) || inner.startsWith(QLatin1Char('!'))) {
+            for (const FileRow& f : model_.files)
+                if (f.key == inner.mid(1))
+                    if (const ComponentRow* c = model_.component(f.component))
+                        out += folderPath(c->directory) + f.name;
+        } else if (inner.startsWith(QLatin1Char('$'))) {
+            if (const ComponentRow* c = model_.component(inner.mid(1)))
+                out += folderPath(c->directory);
+        } else
+            out += props_.value(inner);
+        i = end;
+    }
+    return out;
+}
+
+bool Session::applySequenceActions(QString* error)
+{
+    for (const ActionRow& a : model_.executeSequence) {
+        const std::optional<bool> when = evaluateCondition(a.condition, props_);
+        if (a.action == QLatin1String("ScheduleReboot") && when.value_or(false))
+            restart_ = true;
+        if (!model_.customActions.contains(a.action))
+            continue;
+        if (when && !*when)
+            continue;
+        const CustomActionRow& ca = model_.customActions.value(a.action);
+        const int kind = ca.type & 0x3F;
+        if (kind == SetPropertyAction || kind == SetDirectoryAction) {
+            props_.insert(ca.source, format(ca.target));
+            continue;
+        }
+        *error = QStringLiteral("The installer package needs the custom action %1, which this installer does not run.")
+                     .arg(a.action);
+        return false;
+    }
+    return true;
+}
+
+bool Session::chooseComponents(QString* error)
+{
+    QStringList all;
+    for (const FeatureRow& f : model_.features)
+        all.append(f.key);
+    const QString remove = props_.value(QStringLiteral("REMOVE"));
+    const QString add = props_.value(QStringLiteral("ADDLOCAL"));
+    QSet<QString> chosen;
+    if (before_) {
+        for (const QString& f : before_->features)
+            chosen.insert(f);
+    } else {
+        bool levelOk = false;
+        int level = props_.value(QStringLiteral("INSTALLLEVEL")).toInt(&levelOk);
+        if (!levelOk)
+            level = 1;
+        // A feature is chosen by its level when its parent is chosen too.
+        QMap<QString, FeatureRow> byKey;
+        for (const FeatureRow& f : model_.features)
+            byKey.insert(f.key, f);
+        for (const FeatureRow& f : model_.features) {
+            bool on = true;
+            QString key = f.key;
+            for (int depth = 0; on && !key.isEmpty() && depth < 64; ++depth) {
+                const FeatureRow& row = byKey[key];
+                on = row.level > 0 && row.level <= level;
+                key = row.parent;
+            }
+            if (on)
+                chosen.insert(f.key);
+        }
+        if (!add.isEmpty())
+            chosen.clear(); // ADDLOCAL names the features to install
+    }
+    auto named = [&](const QString& list) {
+        if (list.compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0)
+            return all;
+        QStringList out;
+        for (const QString& f : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            out.append(f.trimmed());
+        return out;
+    };
+    for (const QString& f : named(add)) {
+        if (!all.contains(f)) {
+            *error = QStringLiteral("The installer package has no feature %1.").arg(f);
+            return false;
+        }
+        chosen.insert(f);
+    }
+    // Removing a feature removes the features below it.
+    QStringList removed = named(remove);
+    for (int i = 0; i < removed.size(); ++i)
+        for (const FeatureRow& f : model_.features)
+            if (f.parent == removed[i] && !removed.contains(f.key))
+                removed.append(f.key);
+    for (const QString& f : removed)
+        chosen.remove(f);
+    for (const QString& f : all)
+        if (chosen.contains(f))
+            features_.append(f);
+    for (const QString& f : features_) {
+        for (const QString& c : model_.featureComponents.values(f)) {
+            const ComponentRow* row = model_.component(c);
+            if (!row)
+                continue;
+            const std::optional<bool> on = evaluateCondition(row->condition, props_);
+            if (!on) {
+                *error = QStringLiteral("The condition of component %1 cannot be read: %2").arg(c, row->condition);
+                return false;
+            }
+            if (*on)
+                components_.insert(c);
+        }
+    }
+    return true;
+}
+
+bool Session::extractFiles(QString* error)
+{
+    unpacked_ = std::make_unique<QTemporaryDir>();
+    if (!unpacked_->isValid()) {
+        *error = QStringLiteral("Cannot create a folder for the package's files");
+        return false;
+    }
+    QString dbError;
+    std::unique_ptr<Database> db = Database::open(packagePath_, Database::Mode::ReadOnly, &dbError);
+    if (!db) {
+        *error = dbError;
+        return false;
+    }
+    for (const MediaRow& m : model_.media) {
+        if (m.cabinet.isEmpty())
+            continue;
+        QByteArray data;
+        if (m.cabinet.startsWith(QLatin1Char('#'))) {
+            std::optional<View> view = db->openView(QStringLiteral("SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?"));
+            if (!view || !view->execute(Record::of({m.cabinet.mid(1)})) || !view->fetch()) {
+                *error = QStringLiteral("The cabinet %1 is missing from the package").arg(m.cabinet.mid(1));
+                return false;
+            }
+            data = view->fetchedStream(2).value_or(QByteArray());
+        } else {
+            // A cabinet beside the package, named without any folder part.
+            if (m.cabinet.contains(QLatin1Char('/')) || m.cabinet.contains(QLatin1Char('\\'))) {
+                *error = QStringLiteral("The cabinet name %1 is not a plain file name").arg(m.cabinet);
+                return false;
+            }
+            QFile file(QFileInfo(packagePath_).dir().filePath(m.cabinet));
+            if (!file.open(QIODevice::ReadOnly)) {
+                *error = QStringLiteral("The cabinet %1 is missing beside the package").arg(m.cabinet);
+                return false;
+            }
+            data = file.readAll();
+        }
+        if (!extractCabinet(data, unpacked_->path(), error))
+            return false;
+    }
+    return true;
+}
+
+std::optional<Root> Session::rootOf(int root) const
+{
+    switch (root) {
+    case -1:
+        return props_.value(QStringLiteral("ALLUSERS")).isEmpty() ? Root::CurrentUser : Root::LocalMachine;
+    case 0:
+        return Root::ClassesRoot;
+    case 1:
+        return Root::CurrentUser;
+    case 2:
+        return Root::LocalMachine;
+    case 3:
+        return Root::Users;
+    default:
+        return std::nullopt;
+    }
+}
+
+Value Session::registryValue(const QString& raw) const
+{
+    if (raw.startsWith(QLatin1String("##")))
+        return Value::fromString(format(raw.mid(1)));
+    if (raw.startsWith(QLatin1String("#x")) || raw.startsWith(QLatin1String("#X")))
+        return Value::fromBinary(QByteArray::fromHex(format(raw.mid(2)).toLatin1()));
+    if (raw.startsWith(QLatin1String("#%")))
+        return Value::fromExpandString(format(raw.mid(2)));
+    if (raw.startsWith(QLatin1Char('#')))
+        return Value::fromDWord(quint32(format(raw.mid(1)).toLongLong()));
+    const QString text = format(raw);
+    if (text.contains(QChar(0))) {
+        QStringList parts = text.split(QChar(0));
+        parts.removeAll(QString());
+        return Value::fromMultiString(parts);
+    }
+    return Value::fromString(text);
+}
+
+// Files, values and shortcuts of components the run no longer installs.
+bool Session::removeUnchosen()
+{
+    if (!before_)
+        return true;
+    if (!actionStart(QStringLiteral("RemoveFiles"), QStringLiteral("Removing files")))
+        return false;
+    for (const QString& entry : before_->files) {
+        const QString component = entry.section(QLatin1Char('\t'), 0, 0);
+        const QString path = entry.section(QLatin1Char('\t'), 1);
+        if (components_.contains(component)) {
+            files_.append(entry);
+            continue;
+        }
+        if (!tell(message::ActionData, QStringLiteral("File: %1").arg(QFileInfo(path).fileName())))
+            return false;
+        if (!journal_.removeFile(path))
+            return false;
+    }
+    if (!actionStart(QStringLiteral("RemoveRegistryValues"), QStringLiteral("Removing system registry values")))
+        return false;
+    QList<QPair<Root, QString>> emptied;
+    for (const QString& entry : before_->registryValues) {
+        const QStringList parts = entry.split(QLatin1Char('\t'));
+        if (parts.size() != 4)
+            continue;
+        if (components_.contains(parts[0])) {
+            values_.append(entry);
+            continue;
+        }
+        const std::optional<Root> root = registry::rootFromName(parts[1]);
+        if (!root)
+            continue;
+        if (!journal_.deleteValue(*root, parts[2], parts[3]))
+            return false;
+        emptied.append({*root, parts[2]});
+    }
+    // Keys left empty go too, up to but not including the first level ("Software");
+    // a roll-back writes the values back, which makes the keys again.
+    for (const auto& [root, key] : emptied) {
+        for (QString k = key; k.count(QLatin1Char('\\')) >= 1; k = k.section(QLatin1Char('\\'), 0, -2)) {
+            if (!reg_.keyExists(root, k))
+                continue;
+            if (!reg_.valueNames(root, k).isEmpty() || !reg_.subKeys(root, k).isEmpty())
+                break;
+            reg_.deleteKey(root, k);
+        }
+    }
+    // Folders the product made, deepest first, when nothing is left in them.
+    QStringList folders = before_->folders;
+    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& f : folders) {
+        journal_.removeEmptyFolder(f);
+        if (QFileInfo(f).isDir())
+            folderList_.append(f);
+    }
+    return true;
+}
+
+bool Session::installFiles()
+{
+    if (!actionStart(QStringLiteral("InstallFiles"), QStringLiteral("Copying new files")))
+        return false;
+    if (!tell(message::Progress, QStringLiteral("1: 1 2: 1 3: 1 ")))
+        return false;
+    for (const FileRow& f : model_.files) {
+        if (!components_.contains(f.component))
+            continue;
+        const ComponentRow* c = model_.component(f.component);
+        const QString folder = folderPath(c->directory);
+        const QString target = paths::toNative(folder + f.name);
+        if (!tell(message::ActionData,
+                  QStringLiteral("File: %1, Directory: %2, Size: %3").arg(f.name, folder).arg(f.size)))
+            return false;
+        const QString nativeFolder = QFileInfo(target).path();
+        QStringList made;
+        for (QString probe = nativeFolder; !QFileInfo::exists(probe); probe = QFileInfo(probe).path())
+            made.append(probe);
+        const QString source = unpacked_->filePath(f.key);
+        if (!QFileInfo::exists(source)) {
+            missing_ = QStringLiteral("The file %1 is missing from the package's cabinets.").arg(f.key);
+            return false;
+        }
+        if (!journal_.placeFile(source, target))
+            return false;
+        folderList_.append(made);
+        const QString entry = f.component + QLatin1Char('\t') + target;
+        if (!files_.contains(entry))
+            files_.append(entry);
+        if (!tick(f.size))
+            return false;
+    }
+    return true;
+}
+
+bool Session::writeRegistry()
+{
+    if (!actionStart(QStringLiteral("WriteRegistryValues"), QStringLiteral("Writing system registry values")))
+        return false;
+    for (const RegistryRow& r : model_.registry) {
+        if (!components_.contains(r.component))
+            continue;
+        const std::optional<Root> root = rootOf(r.root);
+        if (!root)
+            continue;
+        const QString key = format(r.path);
+        // "+", "-" and "*" without a value only say what to do with the key itself.
+        if (!r.hasValue && r.hasName
+            && (r.name == QLatin1String("+") || r.name == QLatin1String("-") || r.name == QLatin1String("*"))) {
+            reg_.createKey(*root, key);
+            continue;
+        }
+        const QString name = r.hasName ? format(r.name) : QString();
+        if (!tell(message::ActionData, QStringLiteral("Key: %1, Name: %2").arg(key, name)))
+            return false;
+        if (!journal_.setValue(*root, key, name, registryValue(r.value)))
+            return false;
+        const QString entry = QStringList{r.component, registry::rootName(*root), key, name}.join(QLatin1Char('\t'));
+        if (!values_.contains(entry))
+            values_.append(entry);
+        if (!tick(1))
+            return false;
+    }
+    return true;
+}
+
+bool Session::createShortcuts()
+{
+    if (!actionStart(QStringLiteral("CreateShortcuts"), QStringLiteral("Creating shortcuts")))
+        return false;
+    for (const ShortcutRow& s : model_.shortcuts) {
+        if (!components_.contains(s.component))
+            continue;
+        QString target = format(s.target);
+        // An advertised shortcut names a feature: it starts the component's key file.
+        if (!s.target.contains(QLatin1Char('['))) {
+            const ComponentRow* c = model_.component(s.component);
+            target = c ? format(QStringLiteral("[#%1]").arg(c->keyPath)) : QString();
+        }
+        QString name = s.name;
+        name.remove(QLatin1Char('/'));
+        const QString entryPath = paths::toNative(folderPath(s.directory) + name + QStringLiteral(".desktop"));
+        QString exec = QStringLiteral("\"%1\"").arg(paths::toNative(target));
+        if (!s.arguments.isEmpty())
+            exec += QLatin1Char(' ') + format(s.arguments);
+        const QString desktop = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\n")
+                                    .arg(s.name.simplified(), s.description.simplified(), exec.simplified());
+        QStringList made;
+        for (QString probe = QFileInfo(entryPath).path(); !QFileInfo::exists(probe); probe = QFileInfo(probe).path())
+            made.append(probe);
+        if (!journal_.placeBytes(desktop.toUtf8(), entryPath))
+            return false;
+        folderList_.append(made);
+        const QString entry = s.component + QLatin1Char('\t') + entryPath;
+        if (!files_.contains(entry))
+            files_.append(entry);
+    }
+    return true;
+}
+
+bool Session::registerProduct()
+{
+    if (!actionStart(QStringLiteral("RegisterProduct"), QStringLiteral("Registering product")))
+        return false;
+    const QString code = props_.value(QStringLiteral("ProductCode")).toUpper();
+    const Root hklm = Root::LocalMachine;
+    // The package is kept, so that the product can be changed or removed without it.
+    const QString local = paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Windows)
+                                          + QStringLiteral("\\Installer\\") + code + QStringLiteral(".msi"));
+    if (QFileInfo(local).absoluteFilePath() != QFileInfo(packagePath_).absoluteFilePath()
+        && !journal_.placeFile(packagePath_, local))
+        return false;
+    QStringList folders = folderList_;
+    folders.removeDuplicates();
+    const QString key = productKeyPath(code);
+    const QString installLocation = props_.value(QStringLiteral("ARPINSTALLLOCATION"));
+    const QList<QPair<QString, Value>> product = {
+        {QStringLiteral("State"), Value::fromDWord(quint32(state::Installed))},
+        {QStringLiteral("ProductName"), Value::fromString(props_.value(QStringLiteral("ProductName")))},
+        {QStringLiteral("VersionString"), Value::fromString(props_.value(QStringLiteral("ProductVersion")))},
+        {QStringLiteral("Publisher"), Value::fromString(props_.value(QStringLiteral("Manufacturer")))},
+        {QStringLiteral("PackageCode"), Value::fromString(model_.packageCode)},
+        {QStringLiteral("InstallLocation"), Value::fromString(installLocation)},
+        {QStringLiteral("LocalPackage"), Value::fromString(local)},
+        {QStringLiteral("Features"), Value::fromMultiString(features_)},
+        {QStringLiteral("Components"), Value::fromMultiString(QStringList(components_.begin(), components_.end()))},
+        {QStringLiteral("Files"), Value::fromMultiString(files_)},
+        {QStringLiteral("Folders"), Value::fromMultiString(folders)},
+        {QStringLiteral("RegistryValues"), Value::fromMultiString(values_)},
+    };
+    for (const auto& [name, value] : product)
+        if (!journal_.setValue(hklm, key, name, value))
+            return false;
+    const QString uninstall = uninstallKeyPath(code);
+    auto flag = [&](const char* name) {
+        return Value::fromDWord(props_.value(QString::fromLatin1(name)).isEmpty() ? 0u : 1u);
+    };
+    const QList<QPair<QString, Value>> entry = {
+        {QStringLiteral("DisplayName"), Value::fromString(props_.value(QStringLiteral("ProductName")))},
+        {QStringLiteral("DisplayVersion"), Value::fromString(props_.value(QStringLiteral("ProductVersion")))},
+        {QStringLiteral("Publisher"), Value::fromString(props_.value(QStringLiteral("Manufacturer")))},
+        {QStringLiteral("InstallLocation"), Value::fromString(installLocation)},
+        {QStringLiteral("UninstallString"), Value::fromExpandString(QStringLiteral("MsiExec.exe /X") + code)},
+        {QStringLiteral("WindowsInstaller"), Value::fromDWord(1)},
+        {QStringLiteral("SystemComponent"), flag("ARPSYSTEMCOMPONENT")},
+        {QStringLiteral("NoRemove"), flag("ARPNOREMOVE")},
+        {QStringLiteral("NoModify"), flag("ARPNOMODIFY")},
+        {QStringLiteral("NoRepair"), flag("ARPNOREPAIR")},
+    };
+    for (const auto& [name, value] : entry)
+        if (!journal_.setValue(hklm, uninstall, name, value))
+            return false;
+    return true;
+}
+
+bool Session::unregisterProduct()
+{
+    if (!actionStart(QStringLiteral("UnregisterProduct"), QStringLiteral("Unregistering product")))
+        return false;
+    const QString code = props_.value(QStringLiteral("ProductCode"));
+    const Root hklm = Root::LocalMachine;
+    for (const QString& key : {productKeyPath(code), uninstallKeyPath(code)}) {
+        for (const QString& name : reg_.valueNames(hklm, key))
+            if (!journal_.deleteValue(hklm, key, name))
+                return false;
+    }
+    if (before_ && !before_->localPackage.isEmpty()
+        && QFileInfo(before_->localPackage).absoluteFilePath() != QFileInfo(packagePath_).absoluteFilePath()
+        && !journal_.removeFile(before_->localPackage))
+        return false;
+    return true;
+}
+
+unsigned Session::run()
+{
+    if (!journal_.isReady())
+        return fail(journal_.error());
+    QString error;
+    std::unique_ptr<Database> db = Database::open(packagePath_, Database::Mode::ReadOnly, &error);
+    if (!db) {
+        tell(message::Error, error);
+        return result::PackageOpenFailed;
+    }
+    std::optional<PackageModel> model = loadPackage(*db, &error);
+    db.reset();
+    if (!model) {
+        tell(message::Error, error);
+        return result::PackageOpenFailed;
+    }
+    model_ = std::move(*model);
+    if (!prepareProperties())
+        return fail(QStringLiteral("The installer package has no ProductCode."));
+    if (!tell(message::CommonData, QStringLiteral("1: 0 2: 1033 3: 1252 ")))
+        return cancel();
+    resolveFolders();
+    if (!applySequenceActions(&error))
+        return fail(error);
+    resolveFolders();
+    if (!chooseComponents(&error))
+        return fail(error);
+    const bool removing = components_.isEmpty();
+    if (removing && !before_)
+        return result::Success; // nothing installed, nothing to install
+
+    qint64 total = 0;
+    for (const FileRow& f : model_.files)
+        if (components_.contains(f.component))
+            total += f.size;
+    total += model_.registry.size();
+    if (!tell(message::Progress, QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(total)))
+        return cancel();
+    if (!removing && !extractFiles(&error))
+        return fail(error);
+
+    const bool done = removeUnchosen() && (removing || (installFiles() && writeRegistry() && createShortcuts()))
+                      && (removing ? unregisterProduct() : registerProduct());
+    if (cancelled_)
+        return cancel();
+    if (!done)
+        return fail(!missing_.isEmpty()            ? missing_
+                    : journal_.error().isEmpty() ? QStringLiteral("The installation failed.")
+                                                 : journal_.error());
+    // The last chance to cancel: after it the run is kept.
+    if (!actionStart(QStringLiteral("InstallFinalize"), QString()))
+        return cancel();
+    if (removing) {
+        reg_.deleteTree(Root::LocalMachine, productKeyPath(props_.value(QStringLiteral("ProductCode"))));
+        reg_.deleteTree(Root::LocalMachine, uninstallKeyPath(props_.value(QStringLiteral("ProductCode"))));
+    }
+    journal_.commit();
+    const QString reboot = props_.value(QStringLiteral("REBOOT")).toUpper();
+    if (reboot.startsWith(QLatin1Char('F')))
+        restart_ = true;
+    return restart_ ? result::RestartRequired : result::Success;
+}
+
+} // namespace
+
+unsigned runInstallSession(const QString& packagePath, const PropertyList& properties, const Messenger& send)
+{
+    Session session(packagePath, properties, send);
+    return session.run();
+}
+
+} // namespace tarn::installer

@@ -1,0 +1,74 @@
+// The tables of an installer package that an installation reads, loaded once.
+#pragma once
+
+#include "platform/installer/msi_database.h"
+
+#include <QMap>
+#include <QMultiMap>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+namespace tarn::installer {
+
+struct DirectoryRow {
+    QString key, parent, name; // name: the target part's long name; "." for the parent itself
+};
+struct ComponentRow {
+    QString key, id, directory, condition, keyPath;
+    int attributes = 0;
+};
+struct FileRow {
+    QString key, component, name;
+    qint64 size = 0;
+    int sequence = 0;
+};
+struct RegistryRow {
+    QString key, path, name, value, component;
+    int root = 0;
+    bool hasName = false, hasValue = false;
+};
+struct FeatureRow {
+    QString key, parent;
+    int level = 0;
+};
+struct ShortcutRow {
+    QString key, directory, name, component, target, arguments, description;
+};
+struct MediaRow {
+    int diskId = 0, lastSequence = 0;
+    QString cabinet;
+};
+struct ActionRow {
+    QString action, condition;
+    int sequence = 0;
+};
+struct CustomActionRow {
+    QString action, source, target;
+    int type = 0;
+};
+
+struct PackageModel {
+    QMap<QString, QString> properties; // the Property table
+    QMap<QString, DirectoryRow> directories;
+    QVector<ComponentRow> components;
+    QVector<FileRow> files;
+    QVector<RegistryRow> registry;
+    QVector<FeatureRow> features;
+    QMultiMap<QString, QString> featureComponents; // feature -> component
+    QVector<ShortcutRow> shortcuts;
+    QVector<MediaRow> media;
+    QVector<ActionRow> executeSequence;
+    QMap<QString, CustomActionRow> customActions;
+    QString packageCode; // summary information revision number
+
+    const ComponentRow* component(const QString& key) const;
+};
+
+// "short|long" -> "long"; "target:source" -> the target part first.
+QString longName(const QString& text);
+
+std::optional<PackageModel> loadPackage(Database& db, QString* error);
+
+} // namespace tarn::installer

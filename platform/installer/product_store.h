@@ -1,0 +1,29 @@
+// What the installer remembers of an installed product, kept in the registry: its
+// state, the features, components, files, folders and registry values it installed (so
+// that it can be changed or removed without its package), and its uninstall entry.
+#pragma once
+
+#include "platform/registry/registry.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarn::installer {
+
+struct InstalledProduct {
+    QString productCode, productName, version, manufacturer, packageCode, installLocation, localPackage;
+    int state = 0;
+    QStringList features, components;
+    QStringList files;          // native paths
+    QStringList folders;        // native paths, made by the installation
+    QStringList registryValues; // "root|key|name" per value written
+};
+
+QString productKeyPath(const QString& productCode);   // under HKEY_LOCAL_MACHINE
+QString uninstallKeyPath(const QString& productCode); // under HKEY_LOCAL_MACHINE
+
+std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, const QString& productCode);
+
+} // namespace tarn::installer

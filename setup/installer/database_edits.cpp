@@ -1,0 +1,110 @@
+#include "setup/installer/database_edits.h"
+
+#include "platform/installer/msi_database.h"
+#include "setup/engine/script_variables.h"
+
+#include <QUuid>
+
+namespace tarn::setup {
+
+namespace {
+
+using tarn::installer::Database;
+using tarn::installer::Record;
+
+constexpr int kTemplate = 7;
+constexpr int kRevisionNumber = 9;
+constexpr int kWordCount = 15;
+constexpr int k64BitComponent = 256;
+
+std::unique_ptr<Database> openDirect(const QString& path)
+{
+    return Database::open(path, Database::Mode::Direct);
+}
+
+QString newGuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+} // namespace
+
+void RenewComponentIds(const QString& packageNative)
+{
+    std::unique_ptr<Database> db = openDirect(packageNative);
+    if (!db)
+        return;
+    for (const Record& row : db->select(QStringLiteral("SELECT `Component` FROM `Component`")))
+        db->execute(QStringLiteral("UPDATE `Component` SET `ComponentId` = ? WHERE `Component` = ?"),
+                    Record::of({newGuid(), row.text(1)}));
+    db->commit();
+}
+
+void ApplyDatabaseEdits(const QString& packageNative, QStringList& queue, NewInstanceState& instance)
+{
+    if (instance.newInstance && !instance.componentIdsRenewed) {
+        instance.componentIdsRenewed = true;
+        RenewComponentIds(packageNative);
+    }
+    if (queue.size() < 2) {
+        queue.clear();
+        return;
+    }
+    std::unique_ptr<Database> db = openDirect(packageNative);
+    if (db) {
+        for (int i = 0; i + 1 < queue.size(); i += 2) {
+            const bool last = i + 3 >= queue.size();
+            if (last && instance.newInstance) {
+                db->setSummaryText(kRevisionNumber, instance.revisionCode);
+                db->execute(QStringLiteral("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?"),
+                            Record::of({instance.productCode, QStringLiteral("ProductCode")}));
+                instance.editedPackage = packageNative;
+            }
+            // The package's own actions read quotes as "$QUOTE$"; the statement itself
+            // takes the value as a parameter.
+            QString value = NewlineTokensToText(queue[i + 1]);
+            value.replace(QLatin1Char('\''), QLatin1String("$QUOTE$"));
+            const Record pair = Record::of({queue[i], value});
+            if (!db->execute(QStringLiteral("INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)"), pair))
+                db->execute(QStringLiteral("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?"),
+                            Record::of({value, queue[i]}));
+        }
+        db->commit();
+    }
+    queue.clear();
+}
+
+void SetPackagePlatform(const QString& packageNative, const QString& mode64)
+{
+    std::unique_ptr<Database> db = openDirect(packageNative);
+    if (!db)
+        return;
+    const QString templ = db->summaryText(kTemplate).value_or(QString());
+    const QString platform = templ.section(QLatin1Char(';'), 0, 0);
+    const QString languages = templ.section(QLatin1Char(';'), 1);
+    const QString target = mode64 == QLatin1String("ia64") ? QStringLiteral("Intel64")
+                           : mode64 == QLatin1String("x64") ? QStringLiteral("x64")
+                                                             : QStringLiteral("Intel");
+    db->setSummaryText(kTemplate, target + QLatin1Char(';') + languages);
+    if (platform != target) {
+        for (const Record& row : db->select(QStringLiteral("SELECT `Component`, `Attributes` FROM `Component`"))) {
+            int attributes = row.integer(2).value_or(0);
+            attributes = mode64 == QLatin1String("Win32") ? attributes & ~k64BitComponent
+                                                          : attributes | k64BitComponent;
+            db->execute(QStringLiteral("UPDATE `Component` SET `Attributes` = ? WHERE `Component` = ?"),
+                        Record::of({attributes, row.text(1)}));
+        }
+    }
+    db->commit();
+}
+
+void SetPackageWordCount(const QString& packageNative)
+{
+    std::unique_ptr<Database> db = openDirect(packageNative);
+    if (!db)
+        return;
+    db->setSummaryInteger(kWordCount, 8);
+    db->commit();
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,268 @@
+#include "setup/installer/installer_run.h"
+
+#include "platform/installer/installer.h"
+#include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/message_box.h"
+#include "setup/engine/engine_context.h"
+#include "setup/engine/script_variables.h"
+#include "setup/engine/worker.h"
+#include "setup/installer/variable_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace tarn::setup {
+
+namespace {
+
+namespace result = tarn::installer::result;
+
+QString withBackslash(QString path)
+{
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('\\')))
+        path += QLatin1Char('\\');
+    return path;
+}
+
+// The installer's result codes this installer gives, with the system's texts.
+const QMap<unsigned, QString>& resultTexts()
+{
+    static const QMap<unsigned, QString> texts = {
+        {result::UserExit, QStringLiteral("User cancelled installation.")},
+        {result::InstallFailure, QStringLiteral("Fatal error during installation.")},
+        {result::UnknownProduct,
+         QStringLiteral("This action is only valid for products that are currently installed.")},
+        {result::PackageOpenFailed,
+         QStringLiteral("This installation package could not be opened. Verify that the package exists and that you "
+                        "can access it, or contact the application vendor to verify that this is a valid Windows "
+                        "Installer package.")},
+    };
+    return texts;
+}
+
+// The box of the handler, shown by the main thread (the installer runs on the worker).
+int showInstallerBox(const QString& text, const QString& caption, unsigned style)
+{
+    using tarn::ui::Answer;
+    using tarn::ui::Buttons;
+    using tarn::ui::Icon;
+    static const Buttons buttons[] = {Buttons::Ok,    Buttons::OkCancel, Buttons::AbortRetryIgnore,
+                                      Buttons::YesNoCancel, Buttons::YesNo, Buttons::RetryCancel};
+    const Buttons b = buttons[(style & 0xF) < 6 ? (style & 0xF) : 0];
+    const unsigned iconBits = style & 0xF0;
+    const Icon icon = iconBits == 0x10 ? Icon::Critical
+                      : iconBits == 0x20 ? Icon::Question
+                      : iconBits == 0x30 ? Icon::Warning
+                      : iconBits == 0x40 ? Icon::Information
+                                         : Icon::None;
+    Answer answer = Answer::Ok;
+    auto show = [&] { answer = tarn::ui::MessageBox(text, caption, icon, b); };
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), show, Qt::BlockingQueuedConnection);
+    switch (answer) {
+    case Answer::Ok: return 1;
+    case Answer::Cancel: return 2;
+    case Answer::Abort: return 3;
+    case Answer::Retry: return 4;
+    case Answer::Ignore: return 5;
+    case Answer::Yes: return 6;
+    case Answer::No: return 7;
+    }
+    return 1;
+}
+
+class InstallerWorker : public Worker {
+public:
+    InstallerWorker(EngineContext& ctx, InstallerBackEnd& backEnd, tarn::installer::PropertyList properties,
+                    QString packageNative, QString traceNative)
+        : ctx_(ctx), backEnd_(backEnd), properties_(std::move(properties)), package_(std::move(packageNative)),
+          trace_(std::move(traceNative))
+    {
+    }
+
+    unsigned code = 0;
+    bool ran = false;
+
+protected:
+    void Execute() override
+    {
+        if (terminated())
+            return; // cancelled before the installer started
+        tarn::installer::Installer installer;
+        if (!trace_.isEmpty())
+            installer.enableLog(trace_);
+        installer.setExternalUi(
+            [this](unsigned type, const QString& text) {
+                return backEnd_.handler.handle(type, text, showInstallerBox,
+                                               [this](const QString& t, qint64 p, qint64 max, qint64 min) {
+                                                   ctx_.services().SetProgressStatus(t, p, max, min);
+                                                   return !terminated();
+                                               });
+            },
+            0x7FDF);
+        ran = true;
+        code = installer.installProduct(package_, properties_);
+    }
+
+private:
+    EngineContext& ctx_;
+    InstallerBackEnd& backEnd_;
+    tarn::installer::PropertyList properties_;
+    QString package_;
+    QString trace_;
+};
+
+// Packages held by the installer for a product that is gone: their entries are cleared.
+void ClearTempPackages(const QString& productCode)
+{
+    tarn::registry::Registry reg;
+    const QString key = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\TempPackages");
+    const QStringList names = reg.valueNames(tarn::registry::Root::LocalMachine, key);
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        if (it->contains(productCode.toUpper()))
+            reg.deleteValue(tarn::registry::Root::LocalMachine, key, *it);
+}
+
+} // namespace
+
+InstallerBackEnd& BackEndOf(EngineContext& ctx)
+{
+    if (!ctx.installerBackEnd)
+        ctx.installerBackEnd = std::make_shared<InstallerBackEnd>();
+    return *ctx.installerBackEnd;
+}
+
+QString InstallerResultText(unsigned code)
+{
+    QString text = resultTexts().value(code, QStringLiteral("The installer ended with error %1.").arg(code));
+    if (text.indexOf(QLatin1Char('.')) == text.size() - 1)
+        text.chop(1);
+    return text;
+}
+
+int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request, QString* resultText)
+{
+    InstallerBackEnd& backEnd = BackEndOf(ctx);
+    ScriptVariables& vars = ctx.ScriptVariables;
+    auto variable = [&](const char* name) {
+        return vars.VariableExists(QString::fromLatin1(name)) ? vars.GetVariableValue(QString::fromLatin1(name))
+                                                              : QString();
+    };
+    resultText->clear();
+    backEnd.handler.lastInstallerError.clear();
+    ctx.services().SetProgressStatus(QString(), -1, -1, -1);
+
+    ClearTempPackages(request.productCode);
+    const QString dataFolder = withBackslash(ctx.run.DataFolder);
+    if (!dataFolder.isEmpty())
+        QDir().mkpath(tarn::paths::toNative(dataFolder));
+    // The folder above the data folder, from the root of its drive.
+    QString above = dataFolder;
+    if (above.endsWith(QLatin1Char('\\')))
+        above.chop(1);
+    QString mediaPath = above.left(above.lastIndexOf(QLatin1Char('\\')) + 1);
+    if (mediaPath.size() >= 2 && mediaPath[1] == QLatin1Char(':'))
+        mediaPath = mediaPath.mid(2);
+
+    ctx.services().SetProgressStatus(QStringLiteral("Windows Installer"), 0, 100, 0);
+    // The variable file: the data folder, the media path, the installer properties of
+    // the run and the script's variables that are no installer property.
+    VariableRecords records{{QStringLiteral("SourceDir"), dataFolder},
+                            {QStringLiteral("MEDIAPACKAGEPATH"), mediaPath}};
+    for (int i = 0; i + 1 < request.propertyPairs.size(); i += 2)
+        records.append({request.propertyPairs[i], vars.ExpandPath(request.propertyPairs[i + 1])});
+    for (const QString& name : vars.names()) {
+        const QString value = vars.GetVariableValue(name);
+        if (name.compare(QLatin1String("SILENT"), Qt::CaseInsensitive) == 0)
+            backEnd.handler.silent = value.toUpper() == QLatin1String("TRUE");
+        if (name.compare(QLatin1String("TITLE"), Qt::CaseInsensitive) == 0)
+            backEnd.handler.caption = value;
+        if (!IsInstallerPropertyName(name))
+            records.append({name, vars.ExpandPath(value)});
+    }
+    if (ctx.run.SilentMode)
+        backEnd.handler.silent = true;
+    QString error;
+    const QString tempNative = tarn::paths::specialFolder(tarn::paths::SpecialFolder::Temp);
+    const std::optional<QString> variableFile =
+        WriteInstallerVariableFile(tempNative, request.productCode, records, &error);
+    if (!variableFile)
+        ctx.services().WriteTraceLog(error);
+    ctx.services().SetProgressStatus(QStringLiteral("Windows Installer"), 100, 100, 0);
+
+    const QString packageNative = tarn::paths::toNative(request.packagePath);
+    ApplyDatabaseEdits(packageNative, ctx.installerPropertyQueue, backEnd.instance);
+    SetPackagePlatform(packageNative, ctx.mode64);
+    SetPackageWordCount(packageNative);
+    const bool installed =
+        tarn::installer::Installer::queryProductState(request.productCode) == tarn::installer::state::Installed;
+
+    // The run's properties, each handed over as a pair.
+    tarn::installer::PropertyList props;
+    props.append({QStringLiteral("ALLUSERS"),
+                  variable("ALLUSERS") == QLatin1String("TRUE") ? QStringLiteral("1") : QString()});
+    if (request.install) {
+        if (!installed)
+            props.prepend({request.advertise ? QStringLiteral("ADVERTISE") : QStringLiteral("ADDLOCAL"),
+                           QStringLiteral("ALL")});
+        else {
+            props.prepend({QStringLiteral("REINSTALLMODE"), QStringLiteral("vomus")});
+            props.prepend({QStringLiteral("REINSTALL"), QStringLiteral("ALL")});
+        }
+        for (const char* flag : {"ARPSYSTEMCOMPONENT", "ARPNOREMOVE", "ARPNOMODIFY", "ARPNOREPAIR"})
+            props.append({QString::fromLatin1(flag), QStringLiteral("1")});
+        props.append({QStringLiteral("ARPINSTALLLOCATION"), request.targetFolder});
+    } else {
+        props.prepend({QStringLiteral("REMOVE"), QStringLiteral("ALL")});
+    }
+    props.append({QStringLiteral("SRCDIR"), dataFolder});
+    props.append({QStringLiteral("SOURCELIST"),
+                  dataFolder + QLatin1Char(';') + withBackslash(QFileInfo(request.packagePath).path())});
+    props.append({QStringLiteral("MEDIAPACKAGEPATH"), mediaPath});
+    props.append({QStringLiteral("REBOOT"), QStringLiteral("R")});
+
+    QString traceNative;
+    if (!ctx.run.TraceLogFile.isEmpty())
+        traceNative = tarn::paths::toNative(ctx.run.TraceLogFile);
+
+    InstallerWorker worker(ctx, backEnd, props, packageNative, traceNative);
+    RunWorker(ctx, worker, true);
+    const bool cancelled = worker.terminated();
+    bool failed = false, restart = false;
+    if (worker.ran) {
+        if (worker.code == result::RestartInitiated || worker.code == result::RestartRequired)
+            restart = true;
+        else if (worker.code != result::Success) {
+            failed = true;
+            *resultText = InstallerResultText(worker.code);
+        }
+    }
+    if (failed && resultText->isEmpty())
+        *resultText = backEnd.handler.lastInstallerError.isEmpty()
+                          ? ctx.messages.text(Message::GeneralSetupFailure)
+                          : backEnd.handler.lastInstallerError;
+    if (variableFile)
+        QFile::remove(*variableFile);
+    if (cancelled)
+        return 0;
+    if (failed) {
+        // What the installer said goes to the trace log too.
+        ctx.services().WriteTraceLog(QStringLiteral("Installer result %1: %2").arg(worker.code).arg(*resultText));
+        if (!backEnd.handler.lastInstallerError.isEmpty() && backEnd.handler.lastInstallerError != *resultText)
+            ctx.services().WriteTraceLog(backEnd.handler.lastInstallerError);
+        return -1;
+    }
+    if (restart) {
+        ctx.services().WriteTraceLog(QStringLiteral("Installer result %1: a restart is needed").arg(worker.code));
+        return 2;
+    }
+    return 1;
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,213 @@
+#include "platform/installer/installer.h"
+#include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
+#include "package_fixture.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tarn::installer {
+namespace {
+
+using registry::Root;
+using testing::buildPackage;
+
+const QString Product = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}");
+const QString DemoKey = QStringLiteral("Software\\DemoMaker\\Demo");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString installed(const QString& relative)
+{
+    return paths::toNative(QStringLiteral("C:\\Program Files\\Demo\\") + relative);
+}
+
+class InstallerTest : public testing::MachineRootFixture {
+protected:
+    void SetUp() override
+    {
+        MachineRootFixture::SetUp();
+        reg = std::make_unique<registry::Registry>();
+        package = buildPackage(QStringLiteral("demo"), work.path());
+        ASSERT_FALSE(package.isEmpty());
+        installer.setExternalUi(
+            [this](unsigned type, const QString& text) {
+                messages.append({type, text});
+                return answer ? answer(type, text) : IdOk;
+            },
+            0x7FDF);
+    }
+
+    // Every file under the machine root, relative to it (the registry aside).
+    QStringList filesUnderRoot() const
+    {
+        QStringList out;
+        QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString rel = QDir(root.path()).relativeFilePath(it.next());
+            if (!rel.startsWith(QLatin1String("registry.db")))
+                out.append(rel);
+        }
+        out.sort();
+        return out;
+    }
+
+    QString package;
+    Installer installer;
+    QList<QPair<unsigned, QString>> messages;
+    std::function<int(unsigned, const QString&)> answer;
+    std::unique_ptr<registry::Registry> reg; // opened once the machine root is set
+};
+
+TEST_F(InstallerTest, InstallsWhatTheUnpackerUnpacksThenRemovesIt)
+{
+    EXPECT_EQ(Installer::queryProductState(Product), state::Unknown);
+    const QStringList before = filesUnderRoot();
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}),
+              result::Success);
+
+    // The files are byte for byte what msiextract makes of the same package.
+    QTemporaryDir extracted;
+    QProcess msiextract;
+    msiextract.start(QStringLiteral("msiextract"), {QStringLiteral("-C"), extracted.path(), package});
+    ASSERT_TRUE(msiextract.waitForFinished(60000));
+    ASSERT_EQ(msiextract.exitCode(), 0);
+    for (const char* file : {"app.txt", "tool.bin", "docs/readme.txt"}) {
+        const QString rel = QString::fromLatin1(file);
+        EXPECT_EQ(readAll(installed(QString(rel).replace(QLatin1Char('/'), QLatin1Char('\\')))),
+                  readAll(extracted.filePath(QStringLiteral("Program Files/Demo/") + rel)))
+            << file;
+    }
+
+    EXPECT_EQ(reg->value(Root::LocalMachine, DemoKey, QStringLiteral("Version")), registry::Value::fromString("1.2.3"));
+    EXPECT_EQ(reg->value(Root::LocalMachine, DemoKey, QStringLiteral("Count")), registry::Value::fromDWord(42));
+    EXPECT_EQ(reg->value(Root::LocalMachine, DemoKey, QStringLiteral("Path")),
+              registry::Value::fromString(QStringLiteral("C:\\Program Files\\Demo\\")));
+    EXPECT_EQ(reg->value(Root::CurrentUser, DemoKey, QStringLiteral("Menu")), registry::Value::fromDWord(1));
+    EXPECT_EQ(Installer::queryProductState(Product), state::Installed);
+    EXPECT_EQ(Installer::productInfo(Product, QStringLiteral("ProductName")), QStringLiteral("Demo Product"));
+    EXPECT_EQ(Installer::productInfo(Product, QStringLiteral("VersionString")), QStringLiteral("1.2.3"));
+
+    // The shortcut is a desktop entry in the start menu's programs folder.
+    const QString entry = paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Programs)
+                                          + QStringLiteral("\\Demo Product\\Demo App.desktop"));
+    EXPECT_TRUE(readAll(entry).contains("Exec=\"" + installed(QStringLiteral("app.txt")).toUtf8() + "\""));
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}),
+              result::Success);
+    EXPECT_EQ(Installer::queryProductState(Product), state::Unknown);
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("app.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(paths::toNative(QStringLiteral("C:\\Program Files\\Demo"))));
+    EXPECT_FALSE(reg->keyExists(Root::LocalMachine, DemoKey));
+    EXPECT_FALSE(reg->keyExists(Root::CurrentUser, DemoKey));
+    EXPECT_EQ(filesUnderRoot(), before);
+}
+
+TEST_F(InstallerTest, FeaturesFollowTheLevelAddLocalAndRemove)
+{
+    // Docs has level 3: not installed at the default level 1.
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success);
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("app.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("docs\\readme.txt"))));
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("ADDLOCAL"), QStringLiteral("Docs")}}),
+              result::Success);
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("docs\\readme.txt"))));
+    EXPECT_TRUE(reg->value(Root::LocalMachine, DemoKey + QStringLiteral("\\Docs"), QStringLiteral("Installed")));
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("Docs")}}),
+              result::Success);
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("docs\\readme.txt"))));
+    EXPECT_FALSE(reg->value(Root::LocalMachine, DemoKey + QStringLiteral("\\Docs"), QStringLiteral("Installed")));
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("app.txt"))));
+
+    // INSTALLLEVEL 3 chooses Docs on a first installation; a chosen folder is honoured.
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("INSTALLLEVEL"), QStringLiteral("3")},
+                                                 {QStringLiteral("INSTALLDIR"), QStringLiteral("C:\\Tools\\Demo")}}),
+              result::Success);
+    EXPECT_TRUE(QFileInfo::exists(paths::toNative(QStringLiteral("C:\\Tools\\Demo\\docs\\readme.txt"))));
+
+    EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("ADDLOCAL"), QStringLiteral("NoSuchFeature")}}),
+              result::InstallFailure);
+}
+
+TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
+{
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}),
+              result::Success);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.first().first, message::Initialize);
+    EXPECT_EQ(messages.last().first, message::Terminate);
+    bool masterReset = false, fileData = false, actionStart = false;
+    for (const auto& [type, text] : messages) {
+        if (type == message::Progress && text.startsWith(QLatin1String("1: 0 2: ")))
+            masterReset = text == QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(70000 + 10 + 11 + 5);
+        if (type == message::ActionData && text.startsWith(QLatin1String("File: tool.bin, ")))
+            fileData = text.endsWith(QLatin1String("Size: 70000"));
+        if (type == message::ActionStart && text.contains(QLatin1String(": InstallFiles. Copying new files")))
+            actionStart = text.startsWith(QLatin1String("Action "));
+    }
+    EXPECT_TRUE(masterReset);
+    EXPECT_TRUE(fileData);
+    EXPECT_TRUE(actionStart);
+}
+
+TEST_F(InstallerTest, CancelLeavesNothingHalfInstalled)
+{
+    const QStringList before = filesUnderRoot();
+    int files = 0;
+    answer = [&](unsigned type, const QString&) {
+        // Cancel after the second file is in place.
+        return type == message::ActionData && ++files == 3 ? IdCancel : IdOk;
+    };
+    EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}),
+              result::UserExit);
+    EXPECT_EQ(filesUnderRoot(), before);
+    EXPECT_FALSE(reg->keyExists(Root::LocalMachine, DemoKey));
+    EXPECT_EQ(Installer::queryProductState(Product), state::Unknown);
+
+    // A cancelled removal keeps the product whole.
+    answer = nullptr;
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}),
+              result::Success);
+    const QByteArray tool = readAll(installed(QStringLiteral("tool.bin")));
+    answer = [](unsigned type, const QString& text) {
+        return type == message::ActionStart && text.contains(QLatin1String("UnregisterProduct")) ? IdCancel : IdOk;
+    };
+    EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}),
+              result::UserExit);
+    EXPECT_EQ(readAll(installed(QStringLiteral("tool.bin"))), tool);
+    EXPECT_EQ(reg->value(Root::LocalMachine, DemoKey, QStringLiteral("Count")), registry::Value::fromDWord(42));
+    EXPECT_EQ(Installer::queryProductState(Product), state::Installed);
+}
+
+TEST_F(InstallerTest, CustomActionsFailNamingTheAction)
+{
+    const QString custom = buildPackage(QStringLiteral("custom_action"), work.path());
+    ASSERT_FALSE(custom.isEmpty());
+    EXPECT_EQ(installer.installProduct(custom, {}), result::InstallFailure);
+    bool named = false;
+    for (const auto& [type, text] : messages)
+        named = named || (type == message::Error && text.contains(QLatin1String("RunHelper")));
+    EXPECT_TRUE(named);
+    EXPECT_FALSE(QFileInfo::exists(paths::toNative(QStringLiteral("C:\\Program Files\\Custom\\app.txt"))));
+}
+
+TEST_F(InstallerTest, RestartAndBadPackagesHaveTheirCodes)
+{
+    EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("REBOOT"), QStringLiteral("Force")}}),
+              result::RestartRequired);
+    EXPECT_EQ(Installer::queryProductState(Product), state::Installed);
+    EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
+              result::PackageOpenFailed);
+    EXPECT_EQ(Installer::queryProductState(QStringLiteral("not a code")), state::Unknown);
+}
+
+} // namespace
+} // namespace tarn::installer

@@ -1,0 +1,46 @@
+// Installer packages built with wixl from the .wxs fixtures, in a fresh machine root.
+#pragma once
+
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tarn::installer::testing {
+
+inline QString fixtureFolder()
+{
+    return QStringLiteral(TARN_INSTALLER_FIXTURES);
+}
+
+// Builds data/<name>.wxs into <folder>/<name>.msi; empty on failure (with the reason added to the test).
+inline QString buildPackage(const QString& name, const QString& folder)
+{
+    const QString output = QDir(folder).filePath(name + QStringLiteral(".msi"));
+    QProcess wixl;
+    wixl.setWorkingDirectory(fixtureFolder());
+    wixl.start(QStringLiteral("wixl"), {QStringLiteral("-o"), output, name + QStringLiteral(".wxs")});
+    if (!wixl.waitForFinished(60000) || wixl.exitCode() != 0) {
+        ADD_FAILURE() << "wixl failed: " << wixl.readAllStandardError().toStdString();
+        return {};
+    }
+    return output;
+}
+
+// A machine root of its own for each test.
+class MachineRootFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(work.isValid());
+        qputenv("TARN_ROOT", root.path().toUtf8());
+    }
+    void TearDown() override { qunsetenv("TARN_ROOT"); }
+
+    QTemporaryDir root;
+    QTemporaryDir work;
+};
+
+} // namespace tarn::installer::testing

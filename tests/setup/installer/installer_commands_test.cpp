@@ -1,0 +1,107 @@
+// The installer commands in-process: package edits, the run's result in the script's
+// variables, and the failure text of a package the installer refuses.
+#include "platform/installer/installer.h"
+#include "platform/installer/msi_database.h"
+#include "platform/paths/paths.h"
+#include "setup/installer/installer_commands.h"
+#include "tests/platform/installer/package_fixture.h"
+#include "tests/setup/engine/script_run.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace tarn::setup {
+namespace {
+
+using namespace tarn::setup::testing;
+using tarn::installer::Database;
+using tarn::installer::Record;
+
+const QString kProduct = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}");
+
+QString header(const QString& productCode)
+{
+    return QStringLiteral("product-code: %1\nrevision-code: {0B0B0B0B-1111-4222-8333-944455556666}\ntitle: Demo\n")
+        .arg(productCode);
+}
+
+// Puts the wixl package `name` where the run expects its installer package.
+bool placePackage(const QString& name)
+{
+    QTemporaryDir work;
+    const QString built = tarn::installer::testing::buildPackage(name, work.path());
+    const QString target = tarn::paths::toNative(ScriptRun::kPackage);
+    QFile::remove(target);
+    return !built.isEmpty() && QFile::copy(built, target);
+}
+
+QStringList variableFilesIn(const QString& nativeFolder)
+{
+    QStringList out;
+    QDirIterator it(nativeFolder, QDir::Files);
+    while (it.hasNext())
+        out.append(it.next());
+    return out;
+}
+
+TEST(InstallerCommands, ApplyChangesEditsThePackageAndInstallsIt)
+{
+    ScriptRun run;
+    AddInstallerCommands(run.ctx.commands);
+    ASSERT_TRUE(placePackage(QStringLiteral("demo")));
+    run.load(header(kProduct) + Cmd("Set 64 Bit Mode", {"TRUE", "FALSE", "TRUE"})
+             + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"})
+             + Cmd("Is MSI Setup Installed", {kProduct, "INSTALLED"}));
+    // What an installer-backed command queued: a quote and a line break in the value.
+    run.ctx.installerPropertyQueue << QStringLiteral("NOTE") << QStringLiteral("it's$NEWLINE$second");
+    run.run();
+    EXPECT_EQ(run.value("RESULT"), QStringLiteral("COMPLETE")) << run.services.traceLines.join('\n').toStdString();
+    EXPECT_EQ(run.value("INSTALLED"), QStringLiteral("TRUE"));
+    EXPECT_EQ(run.ctx.mode64, QStringLiteral("x64"));
+    EXPECT_TRUE(run.ctx.installerPropertyQueue.isEmpty());
+
+    auto db = Database::open(tarn::paths::toNative(ScriptRun::kPackage), Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    auto property = [&](const char* name) {
+        const QVector<Record> rows = db->select(QStringLiteral("SELECT `Value` FROM `Property` WHERE `Property` = ?"),
+                                                Record::of({QString::fromLatin1(name)}));
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows[0].text(1);
+    };
+    EXPECT_EQ(property("NOTE"), QStringLiteral("it$QUOTE$s\r\nsecond"));
+    EXPECT_EQ(property("MSINTEMP"), QStringLiteral("C:\\setup\\temp\\"));
+    EXPECT_TRUE(db->summaryText(7).value_or(QString()).startsWith(QLatin1String("x64;")));
+    EXPECT_EQ(db->summaryInteger(15), 8);
+    for (const Record& c : db->select(QStringLiteral("SELECT `Attributes` FROM `Component`")))
+        EXPECT_TRUE(c.integer(1).value_or(0) & 256);
+    // The variable file lives only during the run.
+    EXPECT_TRUE(variableFilesIn(tarn::paths::specialFolder(tarn::paths::SpecialFolder::Temp)).isEmpty());
+}
+
+TEST(InstallerCommands, ARefusedPackageGivesErrorAndTheInstallersText)
+{
+    ScriptRun run;
+    AddInstallerCommands(run.ctx.commands);
+    ASSERT_TRUE(placePackage(QStringLiteral("custom_action")));
+    run.run(header(QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E22}"))
+            + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
+    EXPECT_EQ(run.value("RESULT"), QStringLiteral("ERROR"));
+    EXPECT_EQ(run.value("LASTERROR"), QStringLiteral("Fatal error during installation"));
+    bool traced = false;
+    for (const QString& line : run.services.traceLines)
+        traced = traced || line.contains(QLatin1String("1603"));
+    EXPECT_TRUE(traced);
+}
+
+TEST(InstallerCommands, IsMsiSetupInstalledIsFalseForAnUnknownProduct)
+{
+    ScriptRun run;
+    AddInstallerCommands(run.ctx.commands);
+    run.run(header(kProduct) + Cmd("Is MSI Setup Installed", {kProduct, "INSTALLED"}) + Cmd("Set 64 Bit Mode", {"FALSE", "TRUE", "FALSE"}));
+    EXPECT_EQ(run.value("INSTALLED"), QStringLiteral("FALSE"));
+    EXPECT_EQ(run.ctx.mode64, QStringLiteral("ia64"));
+}
+
+} // namespace
+} // namespace tarn::setup
