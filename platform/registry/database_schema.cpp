@@ -1,5 +1,8 @@
 #include "platform/registry/database_schema.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include "platform/registry/registry.h"
 #include "platform/registry/sqlite_statement.h"
 
@@ -16,6 +19,7 @@ constexpr int kSchemaVersion = 1;
 // A writer holds the database for one short transaction; others wait this long for it
 // rather than fail.
 constexpr int kBusyTimeoutMs = 30000;
+constexpr int kBusyRetryPauseMs = 10;
 
 // Keys form a tree by parent id; the six roots are rows with no parent. "folded" is the
 // case-folded name that lookups and the uniqueness rule use, "name" the case as created.
@@ -73,7 +77,9 @@ std::optional<qint64> singleNumber(sqlite3* db, const char* sql)
     return query.columnInt(0);
 }
 
-enum class SchemaState { Current, Missing, Refused };
+// Refused: SQLite could not answer (another process may hold the file for a moment);
+// Foreign: the file is not a registry this program can use.
+enum class SchemaState { Current, Missing, Refused, Foreign };
 
 // Looks at the file without writing to it, so that a refused file stays as it was.
 SchemaState inspectSchema(sqlite3* db, const QString& path, QString* error)
@@ -86,11 +92,11 @@ SchemaState inspectSchema(sqlite3* db, const QString& path, QString* error)
     }
     if (*version > kSchemaVersion) {
         *error = QStringLiteral("registry database %1 was made by a newer version of this program").arg(path);
-        return SchemaState::Refused;
+        return SchemaState::Foreign;
     }
     if (*version == 0 && *tables != 0) {
         *error = QStringLiteral("%1 is a database of another kind, not a registry").arg(path);
-        return SchemaState::Refused;
+        return SchemaState::Foreign;
     }
     return *version == 0 ? SchemaState::Missing : SchemaState::Current;
 }
@@ -111,21 +117,49 @@ SchemaState inspectSnapshot(sqlite3* db, const QString& path, QString* error)
 // Creates the tables inside one write transaction, looking again once it holds the
 // lock: a second process that opens the new file at the same time waits for the first
 // to finish and then finds the tables made.
-bool createSchemaOnce(sqlite3* db, const QString& path, QString* error)
+SchemaState createSchemaOnce(sqlite3* db, const QString& path, QString* error)
 {
     Transaction transaction(db, Transaction::Kind::Write);
     if (!transaction.isActive()) {
         *error = sqliteError(db, path);
-        return false;
+        return SchemaState::Refused;
     }
     const SchemaState state = inspectSchema(db, path, error);
-    if (state == SchemaState::Refused)
-        return false;
+    if (state == SchemaState::Refused || state == SchemaState::Foreign)
+        return state;
     if ((state == SchemaState::Missing && !createSchema(db)) || !transaction.commit()) {
         *error = sqliteError(db, path);
-        return false;
+        return SchemaState::Refused;
     }
-    return true;
+    return SchemaState::Current;
+}
+
+enum class OpenStep { Ready, Refused, Retry };
+
+// Checks the schema, asks for write-ahead logging and makes the tables of a new file.
+OpenStep prepareSchema(sqlite3* db, const QString& path, QString* error)
+{
+    SchemaState state = inspectSnapshot(db, path, error);
+    if (state == SchemaState::Foreign)
+        return OpenStep::Refused;
+    if (state == SchemaState::Refused)
+        return OpenStep::Retry;
+    // Write-ahead logging lets readers go on while another process writes; asking for it
+    // again when the file already uses it changes nothing.
+    bool journalSet = false;
+    {
+        Statement journal(db, "PRAGMA journal_mode = WAL");
+        journalSet = journal.step();
+    }
+    if (!journalSet) {
+        *error = sqliteError(db, path);
+        return OpenStep::Retry;
+    }
+    if (state == SchemaState::Missing)
+        state = createSchemaOnce(db, path, error);
+    if (state == SchemaState::Foreign)
+        return OpenStep::Refused;
+    return state == SchemaState::Refused ? OpenStep::Retry : OpenStep::Ready;
 }
 
 } // namespace
@@ -150,23 +184,18 @@ sqlite3* openRegistryDatabase(const QString& path, QString* error)
         sqlite3_close(db);
         return nullptr;
     };
-    const SchemaState state = inspectSnapshot(db, path, error);
-    if (state == SchemaState::Refused)
-        return refuse();
-    // Write-ahead logging lets readers go on while another process writes; asking for it
-    // again when the file already uses it changes nothing.
-    bool journalSet = false;
-    {
-        Statement journal(db, "PRAGMA journal_mode = WAL");
-        journalSet = journal.step();
+    // Switching a new file to write-ahead logging while another process opens it too can
+    // answer "locked" at once instead of through the busy timeout: a step SQLite could
+    // not answer is tried again until the same time-out has passed.
+    QDeadlineTimer deadline(kBusyTimeoutMs);
+    for (;;) {
+        const OpenStep step = prepareSchema(db, path, error);
+        if (step == OpenStep::Ready)
+            return db;
+        if (step == OpenStep::Refused || deadline.hasExpired())
+            return refuse();
+        QThread::msleep(kBusyRetryPauseMs);
     }
-    if (!journalSet) {
-        *error = sqliteError(db, path);
-        return refuse();
-    }
-    if (state == SchemaState::Missing && !createSchemaOnce(db, path, error))
-        return refuse();
-    return db;
 }
 
 } // namespace tarn::registry
