@@ -1,6 +1,7 @@
 #include "setup/media/partial_file.h"
 #include "setup/media/web_download.h"
 #include "tests/setup/media/nginx_server.h"
+#include "tests/setup/media/tinyproxy_server.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -322,6 +323,33 @@ TEST_F(WebDownload, OnlyHttpAndHttpsAreFetched)
     request.url = QStringLiteral("file://") + other.filePath("secret");
     EXPECT_FALSE(DownloadFile(request).ok());
     EXPECT_FALSE(QFile::exists(target()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WebDownload, ThroughAProxyWithUserAndPassword)
+{
+    TinyproxyServer proxy(QStringLiteral("fielduser"), QStringLiteral("s3cret-Pw"));
+    if (!proxy.running())
+        GTEST_SKIP() << "no tinyproxy for the proxy test: " << proxy.skipReason().toStdString();
+    request.url = server->url(QStringLiteral("/files/archive.7zip"));
+    request.proxy = {QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("fielduser"), QStringLiteral("wrong")};
+
+    DownloadResult result = DownloadFile(request);
+    EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
+    EXPECT_TRUE(result.httpStatus == 401 || result.httpStatus == 407) << result.httpStatus; // tinyproxy says 401
+    EXPECT_FALSE(result.message.contains(QStringLiteral("wrong")));
+    EXPECT_TRUE(requests().isEmpty()); // the proxy let nothing through
+    EXPECT_FALSE(QFile::exists(target()));
+
+    request.proxy.password = QStringLiteral("s3cret-Pw");
+    result = DownloadFile(request);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString() << proxy.output().toStdString();
+    EXPECT_EQ(ReadAll(target()), content);
+    EXPECT_EQ(requests().size(), 2);
+    EXPECT_TRUE(proxy.output().contains(server->url(QStringLiteral("/files/archive.7zip"))));
 }
 
 } // namespace
