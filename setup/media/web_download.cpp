@@ -72,7 +72,8 @@ public:
     bool cancelled() const { return m_cancelled; }
     bool rangeMismatch() const { return m_rangeMismatch; }
     bool fileFailed() const { return m_fileFailed; }
-    bool bodyStarted() const { return m_bodyStarted; }
+    // Where the file ends by this reply's own headers; -1 when they do not say.
+    qint64 expectedEnd() const { return m_expectedEnd; }
 
     CURLcode head(CURL* curl, long& status)
     {
@@ -158,12 +159,14 @@ private:
             }
             start = m_offset;
             if (m_contentRange->total > 0)
-                m_meter.setTotal(m_contentRange->total);
+                m_expectedEnd = m_contentRange->total;
             else if (length >= 0)
-                m_meter.setTotal(start + length);
+                m_expectedEnd = start + length;
         } else if (length >= 0) {
-            m_meter.setTotal(length); // the whole file again
+            m_expectedEnd = length; // the whole file again
         }
+        if (m_expectedEnd >= 0)
+            m_meter.setTotal(m_expectedEnd);
         m_meter.setReceived(start);
         if (!m_file->startAt(start)) {
             m_fileFailed = true;
@@ -184,6 +187,7 @@ private:
     CURL* m_curl = nullptr;
     PartialFile* m_file = nullptr;
     qint64 m_offset = 0;
+    qint64 m_expectedEnd = -1;
     std::optional<ContentRange> m_contentRange;
     bool m_bodyStarted = false;
     bool m_cancelled = false;
@@ -310,8 +314,8 @@ DownloadResult DownloadFile(const DownloadRequest& request)
         if (code == CURLE_HTTP_RETURNED_ERROR)
             return Finish(file, DownloadOutcome::Failed, status, QStringLiteral("The server answered %1").arg(status));
         if (code == CURLE_OK) {
-            if (meter.total() > 0 && file.size() != meter.total()) {
-                message = QStringLiteral("The download ended after %1 of %2 bytes").arg(file.size()).arg(meter.total());
+            if (get.expectedEnd() >= 0 && file.size() != get.expectedEnd()) {
+                message = QStringLiteral("The download ended after %1 of %2 bytes").arg(file.size()).arg(get.expectedEnd());
                 resume = true;
                 continue;
             }
