@@ -1,0 +1,117 @@
+#include "setup/media/partial_file.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarn::setup {
+
+PartialFile::PartialFile(QString targetPath)
+    : m_targetPath(std::move(targetPath)), m_partialPath(partialPathFor(m_targetPath))
+{
+}
+
+PartialFile::~PartialFile()
+{
+    close();
+}
+
+QString PartialFile::partialPathFor(const QString& targetPath)
+{
+    return targetPath + QStringLiteral(".part");
+}
+
+bool PartialFile::fail(const QString& what)
+{
+    m_error = what + QStringLiteral(" \"") + m_partialPath + QStringLiteral("\": ")
+        + QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+bool PartialFile::open(bool keepExisting)
+{
+    close();
+    const QByteArray name = QFile::encodeName(m_partialPath);
+    if (keepExisting) {
+        m_fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd >= 0) {
+            struct stat st {};
+            if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode))
+                return true;
+            close();
+            errno = EINVAL;
+            return fail(QStringLiteral("Not a regular file"));
+        }
+        if (errno != ENOENT)
+            return fail(QStringLiteral("Cannot open"));
+    } else if (::unlink(name.constData()) != 0 && errno != ENOENT) {
+        return fail(QStringLiteral("Cannot remove"));
+    }
+    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+        return fail(QStringLiteral("Cannot create"));
+    return true;
+}
+
+qint64 PartialFile::size() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return 0;
+    return st.st_size;
+}
+
+bool PartialFile::startAt(qint64 offset)
+{
+    if (::ftruncate(m_fd, offset) != 0)
+        return fail(QStringLiteral("Cannot cut"));
+    if (::lseek(m_fd, offset, SEEK_SET) < 0)
+        return fail(QStringLiteral("Cannot seek in"));
+    return true;
+}
+
+bool PartialFile::write(const char* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(m_fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(QStringLiteral("Cannot write"));
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool PartialFile::commit()
+{
+    if (::fsync(m_fd) != 0)
+        return fail(QStringLiteral("Cannot flush"));
+    close();
+    if (::rename(QFile::encodeName(m_partialPath).constData(), QFile::encodeName(m_targetPath).constData()) != 0)
+        return fail(QStringLiteral("Cannot rename"));
+    return true;
+}
+
+void PartialFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void PartialFile::discard()
+{
+    close();
+    ::unlink(QFile::encodeName(m_partialPath).constData());
+}
+
+} // namespace tarn::setup

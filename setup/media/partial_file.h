@@ -1,0 +1,47 @@
+// The file a download writes into: "<target>.part" beside the target, renamed over the
+// target only once the download is complete. A download that ends short or a server's
+// error page therefore never becomes the target, and what did arrive stays for a later
+// resume.
+#pragma once
+
+#include <QString>
+
+namespace tarn::setup {
+
+class PartialFile {
+public:
+    explicit PartialFile(QString targetPath);
+    ~PartialFile();
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    static QString partialPathFor(const QString& targetPath);
+    QString path() const { return m_partialPath; }
+
+    // keepExisting: continue a partial file from an earlier download (resume); otherwise
+    // any old partial file is removed and a new one created. Links are never followed.
+    bool open(bool keepExisting);
+    // Bytes the partial file holds now.
+    qint64 size() const;
+    // Cuts the file at offset and writes from there on.
+    bool startAt(qint64 offset);
+    bool write(const char* data, size_t length);
+    // Flushes the file and puts it in place of the target.
+    bool commit();
+    // Closes the file and keeps it for a later resume.
+    void close();
+    // Closes and removes the partial file.
+    void discard();
+
+    QString error() const { return m_error; }
+
+private:
+    bool fail(const QString& what);
+
+    QString m_targetPath;
+    QString m_partialPath;
+    int m_fd = -1;
+    QString m_error;
+};
+
+} // namespace tarn::setup

@@ -1,0 +1,347 @@
+#include "setup/media/web_download.h"
+
+#include "setup/media/download_progress.h"
+#include "setup/media/partial_file.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tarn::setup {
+namespace {
+
+// A resumed download starts this far before the end of the partial file, so a tail
+// written badly when the last transfer broke off is fetched again.
+constexpr qint64 kResumeOverlap = 2048;
+constexpr auto kQuietReportInterval = std::chrono::milliseconds(250);
+
+void InitialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+using CurlList = std::unique_ptr<curl_slist, CurlDeleter>;
+
+// "bytes first-last/total" of a 206 reply.
+struct ContentRange {
+    qint64 first = -1;
+    qint64 total = 0; // 0 when the server gave "*"
+};
+
+std::optional<ContentRange> ParseContentRange(const QByteArray& value)
+{
+    const QByteArray text = value.trimmed();
+    if (!text.startsWith("bytes "))
+        return std::nullopt;
+    const QByteArray spec = text.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    const qsizetype slash = spec.indexOf('/');
+    if (dash <= 0 || slash < dash)
+        return std::nullopt;
+    bool ok = false;
+    ContentRange range;
+    range.first = spec.left(dash).toLongLong(&ok);
+    if (!ok || range.first < 0)
+        return std::nullopt;
+    const QByteArray total = spec.mid(slash + 1);
+    if (total != "*") {
+        range.total = total.toLongLong(&ok);
+        if (!ok || range.total <= range.first)
+            return std::nullopt;
+    }
+    return range;
+}
+
+// One GET (or HEAD) with everything its callbacks need.
+class Transfer {
+public:
+    Transfer(const DownloadRequest& request, DownloadProgressMeter& meter)
+        : m_request(request), m_meter(meter)
+    {
+    }
+
+    bool cancelled() const { return m_cancelled; }
+    bool rangeMismatch() const { return m_rangeMismatch; }
+    bool fileFailed() const { return m_fileFailed; }
+    // Where the file ends by this reply's own headers; -1 when they do not say.
+    qint64 expectedEnd() const { return m_expectedEnd; }
+
+    CURLcode head(CURL* curl, long& status)
+    {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 0L);
+        const CURLcode code = curl_easy_perform(curl);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        return code;
+    }
+
+    CURLcode get(CURL* curl, PartialFile& file, qint64 offset, long& status)
+    {
+        m_curl = curl;
+        m_file = &file;
+        m_offset = offset;
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        const QByteArray range = QByteArray::number(offset) + '-';
+        curl_easy_setopt(curl, CURLOPT_RANGE, offset > 0 ? range.constData() : nullptr);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onData);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        CURLcode code = curl_easy_perform(curl);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (code == CURLE_OK && !m_bodyStarted && !startBody())
+            code = CURLE_WRITE_ERROR; // an empty body still replaces what lay in the file
+        curl_easy_setopt(curl, CURLOPT_RANGE, nullptr);
+        return code;
+    }
+
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* transfer = static_cast<Transfer*>(self);
+        if (transfer->m_cancelled)
+            return 1;
+        if (std::chrono::steady_clock::now() - transfer->m_lastReport >= kQuietReportInterval)
+            transfer->report();
+        return transfer->m_cancelled ? 1 : 0;
+    }
+
+private:
+    static size_t onHeader(char* data, size_t size, size_t count, void* self)
+    {
+        auto* transfer = static_cast<Transfer*>(self);
+        const QByteArray line(data, static_cast<qsizetype>(size * count));
+        if (line.startsWith("HTTP/"))
+            transfer->m_contentRange.reset(); // a new reply, after a redirect or a 100
+        else if (line.toLower().startsWith("content-range:"))
+            transfer->m_contentRange = ParseContentRange(line.mid(14));
+        return size * count;
+    }
+
+    static size_t onData(char* data, size_t size, size_t count, void* self)
+    {
+        auto* transfer = static_cast<Transfer*>(self);
+        const size_t length = size * count;
+        if (!transfer->m_bodyStarted && !transfer->startBody())
+            return 0;
+        if (!transfer->m_file->write(data, length)) {
+            transfer->m_fileFailed = true;
+            return 0;
+        }
+        transfer->m_meter.addBlock(static_cast<qint64>(length));
+        transfer->report();
+        return transfer->m_cancelled ? 0 : length;
+    }
+
+    // Decides, once the reply's headers are in, where its body goes in the file.
+    bool startBody()
+    {
+        m_bodyStarted = true;
+        long status = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_off_t length = -1;
+        curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        qint64 start = 0;
+        if (status == 206) {
+            if (!m_contentRange || m_contentRange->first != m_offset) {
+                m_rangeMismatch = true;
+                return false;
+            }
+            start = m_offset;
+            if (m_contentRange->total > 0)
+                m_expectedEnd = m_contentRange->total;
+            else if (length >= 0)
+                m_expectedEnd = start + length;
+        } else if (length >= 0) {
+            m_expectedEnd = length; // the whole file again
+        }
+        if (m_expectedEnd >= 0)
+            m_meter.setTotal(m_expectedEnd);
+        m_meter.setReceived(start);
+        if (!m_file->startAt(start)) {
+            m_fileFailed = true;
+            return false;
+        }
+        return true;
+    }
+
+    void report()
+    {
+        m_lastReport = std::chrono::steady_clock::now();
+        if (m_request.progress && !m_request.progress(m_meter.percentage(), m_meter.text()))
+            m_cancelled = true;
+    }
+
+    const DownloadRequest& m_request;
+    DownloadProgressMeter& m_meter;
+    CURL* m_curl = nullptr;
+    PartialFile* m_file = nullptr;
+    qint64 m_offset = 0;
+    qint64 m_expectedEnd = -1;
+    std::optional<ContentRange> m_contentRange;
+    bool m_bodyStarted = false;
+    bool m_cancelled = false;
+    bool m_rangeMismatch = false;
+    bool m_fileFailed = false;
+    std::chrono::steady_clock::time_point m_lastReport = std::chrono::steady_clock::now();
+};
+
+CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray& url, Transfer& transfer)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible)");
+    CurlList headers(curl_slist_append(nullptr, "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, qMax(1L, static_cast<long>(request.stallTimeoutMs / 1000)));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    if (!request.proxy.host.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.host.toUtf8().constData());
+        curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(request.proxy.port));
+        if (!request.proxy.user.isEmpty()) {
+            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, request.proxy.user.toUtf8().constData());
+            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, request.proxy.password.toUtf8().constData());
+        }
+    }
+    return headers;
+}
+
+DownloadResult Finish(PartialFile& file, DownloadOutcome outcome, long status, const QString& message)
+{
+    // What arrived stays for a later resume; an empty leftover is of no use.
+    if (file.size() == 0)
+        file.discard();
+    else
+        file.close();
+    return {outcome, status, message};
+}
+
+QString CurlMessage(CURLcode code)
+{
+    return QString::fromUtf8(curl_easy_strerror(code));
+}
+
+// Transfer errors after which the same server may well deliver the rest.
+bool WorthRetrying(CURLcode code)
+{
+    switch (code) {
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+DownloadResult DownloadFile(const DownloadRequest& request)
+{
+    InitialiseCurlOnce();
+    PartialFile file(request.targetFile);
+    if (!file.open(request.resume))
+        return {DownloadOutcome::Failed, 0, file.error()};
+
+    CurlHandle curl(curl_easy_init());
+    if (!curl)
+        return Finish(file, DownloadOutcome::Failed, 0, QStringLiteral("Cannot start the download"));
+    DownloadProgressMeter meter(request.bytesReceivedText);
+    const QByteArray url = request.url.toUtf8();
+
+    // The size first. A failed HEAD leaves the decision to the GET; a server that
+    // refuses the method gets the GET alone.
+    long status = 0;
+    {
+        Transfer head(request, meter);
+        const CurlList headers = Configure(curl.get(), request, url, head);
+        head.head(curl.get(), status);
+        if (head.cancelled())
+            return Finish(file, DownloadOutcome::Cancelled, status, QStringLiteral("Cancelled"));
+        const bool methodRefused = status == 405 || status == 501;
+        if (status >= 400 && !methodRefused)
+            return Finish(file, DownloadOutcome::Failed, status, QStringLiteral("The server answered %1").arg(status));
+        curl_off_t length = -1;
+        curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (status < 300 && !methodRefused && length > 0)
+            meter.setTotal(length);
+    }
+
+    bool resume = request.resume;
+    QString message = QStringLiteral("No transfer was tried");
+    for (int attempt = 1; attempt <= qMax(1, request.attempts); ++attempt) {
+        const qint64 held = file.size();
+        const qint64 offset = resume && held > kResumeOverlap ? held - kResumeOverlap : 0;
+        meter.setReceived(offset);
+        Transfer get(request, meter);
+        const CurlList headers = Configure(curl.get(), request, url, get);
+        status = 0;
+        const CURLcode code = get.get(curl.get(), file, offset, status);
+        if (get.cancelled())
+            return Finish(file, DownloadOutcome::Cancelled, status, QStringLiteral("Cancelled"));
+        if (get.fileFailed())
+            return Finish(file, DownloadOutcome::Failed, status, file.error());
+        if (get.rangeMismatch() || (code == CURLE_HTTP_RETURNED_ERROR && status == 416 && offset > 0)) {
+            // The server's idea of the rest does not fit the partial file: start over.
+            message = QStringLiteral("The server did not continue the partial download");
+            resume = false;
+            continue;
+        }
+        if (code == CURLE_HTTP_RETURNED_ERROR)
+            return Finish(file, DownloadOutcome::Failed, status, QStringLiteral("The server answered %1").arg(status));
+        if (code == CURLE_OK) {
+            if (get.expectedEnd() >= 0 && file.size() != get.expectedEnd()) {
+                message = QStringLiteral("The download ended after %1 of %2 bytes").arg(file.size()).arg(get.expectedEnd());
+                resume = true;
+                continue;
+            }
+            if (!file.commit())
+                return Finish(file, DownloadOutcome::Failed, status, file.error());
+            return {DownloadOutcome::Done, status, QString()};
+        }
+        message = CurlMessage(code);
+        if (!WorthRetrying(code))
+            return Finish(file, DownloadOutcome::Failed, status, message);
+        resume = true; // go on from what this transfer delivered
+    }
+    return Finish(file, DownloadOutcome::Failed, status,
+        message + QStringLiteral(" (gave up after %1 attempts)").arg(qMax(1, request.attempts)));
+}
+
+DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request)
+{
+    DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given")};
+    for (const QString& url : urls) {
+        request.url = url;
+        result = DownloadFile(request);
+        if (result.outcome != DownloadOutcome::Failed)
+            break;
+    }
+    return result;
+}
+
+} // namespace tarn::setup

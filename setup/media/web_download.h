@@ -1,0 +1,61 @@
+// Downloads one web media archive over HTTP or HTTPS.
+//
+// A HEAD request gives the size (a server that refuses HEAD is asked with GET alone), a
+// GET fetches the body into "<target>.part", which becomes the target only when the
+// whole file has arrived. With resume set, a partial file of more than 2048 bytes is
+// continued from 2048 bytes before its end, provided the server answers 206 with a
+// matching Content-Range; a 200 reply starts the file over. A transfer that breaks is
+// tried again a few times from where it stopped. Certificates are always verified, and
+// only http and https are followed.
+//
+// There is one path: the Windows suite first tried the system's URL monikers and cache,
+// which Linux has no counterpart for; the system proxy settings it would have used are
+// the http_proxy/https_proxy variables, which apply when no proxy host is given.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tarn::setup {
+
+struct ProxySettings {
+    QString host; // empty: no proxy of our own
+    int port = 80;
+    QString user;
+    QString password;
+};
+
+// (percentage, text) -> false to cancel. Called for each block of data received and,
+// while no data arrives, at least every quarter of a second, so a cancel takes effect
+// within a second whatever the server does.
+using DownloadProgressCallback = std::function<bool(int percentage, const QString& text)>;
+
+struct DownloadRequest {
+    QString url;
+    QString targetFile; // native path; its folder must exist
+    ProxySettings proxy;
+    bool resume = false;
+    DownloadProgressCallback progress;
+    QString bytesReceivedText = QStringLiteral("bytes received");
+    int attempts = 3;             // transfers per URL before it counts as failed
+    int connectTimeoutMs = 30000; // to reach the server or proxy
+    int stallTimeoutMs = 60000;   // no byte for this long ends a transfer
+};
+
+enum class DownloadOutcome { Done, Failed, Cancelled };
+
+struct DownloadResult {
+    DownloadOutcome outcome = DownloadOutcome::Failed;
+    long httpStatus = 0; // the last reply's status, 0 when none came
+    QString message;     // why it failed, for the trace log; never holds credentials
+    bool ok() const { return outcome == DownloadOutcome::Done; }
+};
+
+DownloadResult DownloadFile(const DownloadRequest& request);
+
+// Tries each URL in turn with the same request until one succeeds or the user cancels.
+DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request);
+
+} // namespace tarn::setup

@@ -1,0 +1,355 @@
+#include "setup/media/partial_file.h"
+#include "setup/media/web_download.h"
+#include "tests/setup/media/nginx_server.h"
+#include "tests/setup/media/tinyproxy_server.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tarn::setup;
+
+namespace {
+
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(27);
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+// A listening socket on 127.0.0.1 that either never answers (the kernel completes the
+// connection, nobody reads) or, with `serveShort`, answers every request with a
+// Content-Length of 1000 and then closes after 100 bytes.
+class RawServer {
+public:
+    explicit RawServer(bool serveShort)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_socket, 8) != 0)
+            return;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        if (serveShort)
+            m_thread = std::thread([this] { serve(); });
+    }
+    ~RawServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_socket);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/file.bin").arg(m_port); }
+    int gets() const { return m_gets; }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd waiting {m_socket, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            QByteArray request;
+            char buffer[1024];
+            while (!request.contains("\r\n\r\n")) {
+                const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, got);
+            }
+            QByteArray reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n");
+            if (request.startsWith("GET")) {
+                ++m_gets;
+                reply += QByteArray(100, 'x');
+            }
+            ::send(client, reply.constData(), reply.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    int m_socket = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop {false};
+    std::atomic<int> m_gets {0};
+    std::thread m_thread;
+};
+
+class WebDownload : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
+        server = new NginxServer;
+        content = RandomBytes(300 * 1024);
+        if (server->running())
+            server->serve(QStringLiteral("archive.7zip"), content);
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!server->running())
+            GTEST_SKIP() << "no nginx for the download tests: " << server->skipReason().toStdString();
+        request.targetFile = target();
+        request.connectTimeoutMs = 5000;
+        request.stallTimeoutMs = 5000;
+    }
+
+    QString target() const { return m_dir.filePath(QStringLiteral("archive.7zip")); }
+    QString partial() const { return PartialFile::partialPathFor(target()); }
+    // The requests nginx saw since the test began.
+    QStringList requests() const { return server->requests().mid(m_requestsBefore); }
+
+    static NginxServer* server;
+    static QByteArray content;
+    QTemporaryDir m_dir;
+    DownloadRequest request;
+    int m_requestsBefore = server ? static_cast<int>(server->requests().size()) : 0;
+};
+
+NginxServer* WebDownload::server = nullptr;
+QByteArray WebDownload::content;
+
+TEST_F(WebDownload, WholeFileArrivesWithHeadThenGetAndProgressToAHundred)
+{
+    int lastPercentage = -1;
+    QString lastText;
+    request.url = server->url(QStringLiteral("/files/archive.7zip"));
+    request.progress = [&](int percentage, const QString& text) {
+        lastPercentage = percentage;
+        lastText = text;
+        return true;
+    };
+    const DownloadResult result = DownloadFile(request);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(ReadAll(target()), content);
+    EXPECT_FALSE(QFile::exists(partial()));
+    EXPECT_EQ(lastPercentage, 100);
+    EXPECT_EQ(lastText, QStringLiteral("307,200 bytes received, 100% complete"));
+    EXPECT_EQ(requests(), QStringList({"HEAD /files/archive.7zip 200 \"-\"", "GET /files/archive.7zip 200 \"-\""}));
+}
+
+TEST_F(WebDownload, ResumeCutsThePartialFileAndAsksForTheRest)
+{
+    // 5000 bytes held, of which the last 2048 are damaged: they are fetched again.
+    QByteArray held = content.left(5000);
+    held.replace(2952, 2048, QByteArray(2048, '\0'));
+    WriteAll(partial(), held);
+    request.resume = true;
+    request.url = server->url(QStringLiteral("/files/archive.7zip"));
+    const DownloadResult result = DownloadFile(request);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.httpStatus, 206);
+    EXPECT_EQ(ReadAll(target()), content);
+    EXPECT_TRUE(requests().contains("GET /files/archive.7zip 206 \"bytes=2952-\""));
+}
+
+TEST_F(WebDownload, WholeFileAgainWhenResumeCannotContinue)
+{
+    const struct {
+        const char* path;
+        qsizetype held;
+        bool resume;
+        const char* get;
+    } cases[] = {
+        {"/files/archive.7zip", 2048, true, "GET /files/archive.7zip 200 \"-\""},           // too little to resume
+        {"/files/archive.7zip", 9000, false, "GET /files/archive.7zip 200 \"-\""},          // resume not asked
+        {"/noranges/archive.7zip", 9000, true, "GET /noranges/archive.7zip 200 \"bytes=6952-\""}, // 200 to a range
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        WriteAll(partial(), QByteArray(c.held, 'j'));
+        QFile::remove(target());
+        m_requestsBefore = static_cast<int>(server->requests().size());
+        request.resume = c.resume;
+        request.url = server->url(QString::fromLatin1(c.path));
+        const DownloadResult result = DownloadFile(request);
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        EXPECT_EQ(ReadAll(target()), content);
+        EXPECT_TRUE(requests().contains(QString::fromLatin1(c.get))) << requests().join('\n').toStdString();
+    }
+}
+
+TEST_F(WebDownload, ErrorStatusWritesNothing)
+{
+    WriteAll(target(), "the archive of the last run");
+    WriteAll(partial(), QByteArray(4000, 'p'));
+    request.resume = true;
+    request.url = server->url(QStringLiteral("/missing/archive.7zip"));
+    const DownloadResult result = DownloadFile(request);
+    EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
+    EXPECT_EQ(result.httpStatus, 404);
+    EXPECT_EQ(ReadAll(target()), QByteArray("the archive of the last run"));
+    EXPECT_EQ(ReadAll(partial()), QByteArray(4000, 'p'));
+
+    // Without a partial file to keep, none is left behind.
+    QFile::remove(partial());
+    request.resume = false;
+    EXPECT_FALSE(DownloadFile(request).ok());
+    EXPECT_FALSE(QFile::exists(partial()));
+}
+
+TEST_F(WebDownload, ServerRefusingHeadIsAskedWithGet)
+{
+    request.url = server->url(QStringLiteral("/nohead/archive.7zip"));
+    const DownloadResult result = DownloadFile(request);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(ReadAll(target()), content);
+    EXPECT_EQ(requests(), QStringList({"HEAD /nohead/archive.7zip 405 \"-\"", "GET /nohead/archive.7zip 200 \"-\""}));
+}
+
+TEST_F(WebDownload, MirrorsAreTriedInTurnUntilOneSucceeds)
+{
+    const QStringList mirrors = {server->url(QStringLiteral("/missing/archive.7zip")),
+        server->url(QStringLiteral("/files/archive.7zip")), server->url(QStringLiteral("/nohead/archive.7zip"))};
+    const DownloadResult result = DownloadFromMirrors(mirrors, request);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(ReadAll(target()), content);
+    EXPECT_EQ(requests(), QStringList({"HEAD /missing/archive.7zip 404 \"-\"", "HEAD /files/archive.7zip 200 \"-\"",
+                              "GET /files/archive.7zip 200 \"-\""}));
+}
+
+TEST_F(WebDownload, CancelDuringTheTransferEndsItWithinASecond)
+{
+    server->serve(QStringLiteral("big.7zip"), RandomBytes(2 * 1024 * 1024));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    qint64 cancelledAt = -1;
+    request.url = server->url(QStringLiteral("/slow/big.7zip"));
+    request.progress = [&](int, const QString&) {
+        if (sinceStart.elapsed() < 700)
+            return true;
+        if (cancelledAt < 0)
+            cancelledAt = sinceStart.elapsed();
+        return false;
+    };
+    const DownloadResult result = DownloadFile(request);
+    EXPECT_EQ(result.outcome, DownloadOutcome::Cancelled);
+    ASSERT_GE(cancelledAt, 0);
+    EXPECT_LT(sinceStart.elapsed() - cancelledAt, 1000);
+    EXPECT_FALSE(QFile::exists(target()));
+    EXPECT_GT(QFile(partial()).size(), 0); // kept for a resume
+}
+
+TEST_F(WebDownload, CancelWhileTheServerIsSilentEndsWithinASecond)
+{
+    RawServer silent(false);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    qint64 cancelledAt = -1;
+    int calls = 0;
+    request.url = silent.url();
+    request.progress = [&](int, const QString&) {
+        ++calls;
+        if (sinceStart.elapsed() < 500)
+            return true;
+        cancelledAt = sinceStart.elapsed();
+        return false;
+    };
+    const DownloadResult result = DownloadFile(request);
+    EXPECT_EQ(result.outcome, DownloadOutcome::Cancelled);
+    ASSERT_GE(cancelledAt, 0);
+    EXPECT_LT(cancelledAt, 2500); // the callback was asked while nothing arrived
+    EXPECT_LT(sinceStart.elapsed() - cancelledAt, 1000);
+    EXPECT_FALSE(QFile::exists(partial()));
+}
+
+TEST_F(WebDownload, ShortDownloadIsRetriedAFewTimesAndNeverBecomesTheFile)
+{
+    RawServer cutting(true);
+    request.url = cutting.url();
+    request.attempts = 3;
+    const DownloadResult result = DownloadFile(request);
+    EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
+    EXPECT_EQ(cutting.gets(), 3);
+    EXPECT_FALSE(QFile::exists(target()));
+    EXPECT_TRUE(result.message.contains(QStringLiteral("3 attempts"))) << result.message.toStdString();
+}
+
+TEST_F(WebDownload, UntrustedCertificateIsRefused)
+{
+    if (server->tlsUrl(QStringLiteral("/")).isEmpty())
+        GTEST_SKIP() << "no test certificate could be made (openssl missing)";
+    request.url = server->tlsUrl(QStringLiteral("/files/archive.7zip"));
+    const DownloadResult result = DownloadFile(request);
+    EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
+    EXPECT_FALSE(QFile::exists(target()));
+    EXPECT_FALSE(QFile::exists(partial()));
+    EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST_F(WebDownload, OnlyHttpAndHttpsAreFetched)
+{
+    QTemporaryDir other;
+    WriteAll(other.filePath("secret"), "local file");
+    request.url = QStringLiteral("file://") + other.filePath("secret");
+    EXPECT_FALSE(DownloadFile(request).ok());
+    EXPECT_FALSE(QFile::exists(target()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WebDownload, ThroughAProxyWithUserAndPassword)
+{
+    TinyproxyServer proxy(QStringLiteral("fielduser"), QStringLiteral("s3cret-Pw"));
+    if (!proxy.running())
+        GTEST_SKIP() << "no tinyproxy for the proxy test: " << proxy.skipReason().toStdString();
+    request.url = server->url(QStringLiteral("/files/archive.7zip"));
+    request.proxy = {QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("fielduser"), QStringLiteral("wrong")};
+
+    DownloadResult result = DownloadFile(request);
+    EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
+    EXPECT_TRUE(result.httpStatus == 401 || result.httpStatus == 407) << result.httpStatus; // tinyproxy says 401
+    EXPECT_FALSE(result.message.contains(QStringLiteral("wrong")));
+    EXPECT_TRUE(requests().isEmpty()); // the proxy let nothing through
+    EXPECT_FALSE(QFile::exists(target()));
+
+    request.proxy.password = QStringLiteral("s3cret-Pw");
+    result = DownloadFile(request);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString() << proxy.output().toStdString();
+    EXPECT_EQ(ReadAll(target()), content);
+    EXPECT_EQ(requests().size(), 2);
+    EXPECT_TRUE(proxy.output().contains(server->url(QStringLiteral("/files/archive.7zip"))));
+}
+
+} // namespace
