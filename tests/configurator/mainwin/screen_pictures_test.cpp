@@ -113,13 +113,14 @@ protected:
                                         << problems.join(QLatin1Char('\n')).toStdString();
     }
 
-    // Presses `screen`'s button, whose loop runs inside the press; once the simulator has
+    // Presses `screen`'s button, whose loop runs once the switch is done; once the simulator has
     // answered `line` a few times, takes the pictures and asks for the System
     // Configuration screen from the Screens menu, which ends the loop (the screen bar
     // ignores presses while the Analysis screen's loop holds the busy pointer).
     void PictureDuringLoop(int screen, const QByteArray& line, const std::function<void()>& pictures)
     {
         bool taken = false;
+        bool gaveUp = false;
         QTimer look;
         look.setInterval(100);
         QObject::connect(&look, &QTimer::timeout, [&] {
@@ -132,10 +133,12 @@ protected:
         });
         look.start();
         QTimer::singleShot(LoopWaitMs, &look, [&] {
+            gaveUp = true;
             if (!taken)
                 program->window().ScreenMenuAction(0)->trigger();
         });
         program->window().ScreenButton(screen)->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return taken || gaveUp; }, LoopWaitMs + 5000));
         EXPECT_TRUE(taken) << "the loop of screen " << screen << " did not run";
         // A press while metering runs only stops it; the next one switches.
         if (program->state.CurrentScreen != 0)
