@@ -11,7 +11,9 @@
 #include "setup/engine/script_error.h"
 #include "setup/engine/script_reader.h"
 #include "setup/fileutil/pending_deletes.h"
+#include "setup/dotnet/dotnet_commands.h"
 #include "setup/files/file_commands.h"
+#include "setup/iis/iis_commands.h"
 #include "setup/system/system_commands.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
@@ -109,6 +111,8 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
     AddIniAndTextFileCommands(m_ctx.commands);
     AddRegistryCommands(m_ctx.commands);
     AddSystemInformationCommands(m_ctx.commands);
+    AddIisCommands(m_ctx.commands);
+    AddDotNetCommands(m_ctx.commands);
     m_dialogs.Attach(m_ctx, m_state);
 }
 
