@@ -11,12 +11,14 @@
 #include "setup/engine/script_error.h"
 #include "setup/engine/script_reader.h"
 #include "setup/fileutil/pending_deletes.h"
+#include "setup/dotnet/dotnet_commands.h"
 #include "setup/files/file_commands.h"
 #include "setup/programs/program_commands.h"
 #include "setup/services/service_commands.h"
 #include "setup/installer/installer_commands.h"
 #include "setup/installer/installer_run.h"
 #include "setup/shell/engine_cache.h"
+#include "setup/iis/iis_commands.h"
 #include "setup/system/system_commands.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
@@ -117,6 +119,8 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
     AddPluginCommands(m_ctx.commands);
     AddProgramRunCommands(m_ctx.commands);
     AddServiceCommands(m_ctx.commands);
+    AddIisCommands(m_ctx.commands);
+    AddDotNetCommands(m_ctx.commands);
     m_dialogs.Attach(m_ctx, m_state);
     AddInstallerCommands(m_ctx.commands);
     BackEndOf(m_ctx).engineCacheRoot = GetEngineCacheRoot;
