@@ -1,5 +1,6 @@
 // Any bytes as a firmware image: the check must never crash, and what it accepts
-// must be records only, each line free of line ends, ending with an end record.
+// must be records only (type letter in either case, as written), each line free of line
+// ends, ending with an end record.
 #include "loader/srecord_check.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (image.lines.isEmpty() || !image.error.isEmpty())
             std::abort();
         for (const QByteArray& line : image.lines) {
-            if (!line.startsWith('S') || line.contains('\n') || line.contains('\r'))
+            if (!(line.startsWith('S') || line.startsWith('s')) || line.contains('\n') || line.contains('\r'))
                 std::abort();
         }
         const char last = image.lines.back().at(1);
