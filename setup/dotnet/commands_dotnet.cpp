@@ -94,21 +94,15 @@ void runRemoveAssemblies(CommandCall& call)
     removeInstalledAssemblies(call, package, FrameworkTool(kFramework11, kInstallUtil));
 }
 
-void plugDotNet(CommandTable& table, const char* name, CommandHandler handler)
-{
-    if (!table.replaceHandler(QString::fromLatin1(name), handler))
-        throw std::logic_error(std::string("unknown script command: ") + name);
-}
-
 } // namespace
 
 void AddDotNetCommands(CommandTable& table)
 {
-    plugDotNet(table, "Install Assembly", runInstallAssembly);
-    plugDotNet(table, "Generate Native Images", runGenerateNativeImages);
-    plugDotNet(table, "Run .NET Installer Class", runInstallerClass);
-    plugDotNet(table, "Register Assembly", runRegisterAssembly);
-    plugDotNet(table, "Remove Assemblies", runRemoveAssemblies);
+    PlugHandler(table, "Install Assembly", runInstallAssembly);
+    PlugHandler(table, "Generate Native Images", runGenerateNativeImages);
+    PlugHandler(table, "Run .NET Installer Class", runInstallerClass);
+    PlugHandler(table, "Register Assembly", runRegisterAssembly);
+    PlugHandler(table, "Remove Assemblies", runRemoveAssemblies);
 }
 
 } // namespace tarn::setup

@@ -1,5 +1,8 @@
 #include "setup/engine/command_table.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace tarn::setup {
 
 CommandTable CommandTable::builtIn()
@@ -37,6 +40,12 @@ bool CommandTable::replaceHandler(const QString& name, CommandHandler handler)
 QList<QString> CommandTable::names() const
 {
     return m_specs.keys();
+}
+
+void PlugHandler(CommandTable& table, const char* name, CommandHandler handler)
+{
+    if (!table.replaceHandler(QString::fromLatin1(name), handler))
+        throw std::logic_error(std::string("unknown script command: ") + name);
 }
 
 } // namespace tarn::setup

@@ -76,6 +76,10 @@ void AddVariableCommands(CommandTable& table);
 void AddTextCommands(CommandTable& table);
 void AddPendingCommands(CommandTable& table);
 
+// Puts the handler of a command group in place of the table's "not available" one. A
+// name the table does not know is a fault of this program: it throws std::logic_error.
+void PlugHandler(CommandTable& table, const char* name, CommandHandler handler);
+
 // The handler of commands that this build does not carry yet: raises a clear error.
 void RunUnavailableCommand(CommandCall& call);
 // The handler of commands that do nothing when run.

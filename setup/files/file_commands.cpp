@@ -1,5 +1,6 @@
 #include "setup/files/file_commands.h"
 
+#include "setup/engine/command_table.h"
 #include "setup/engine/command_call.h"
 
 #include <stdexcept>
@@ -9,12 +10,6 @@ namespace tarn::setup {
 QString PathParameter(CommandCall& call, int k)
 {
     return call.vars().ExpandPath(call.expanded(k));
-}
-
-void PlugHandler(CommandTable& table, const char* name, CommandHandler handler)
-{
-    if (!table.replaceHandler(QString::fromLatin1(name), handler))
-        throw std::logic_error(std::string("unknown script command: ") + name);
 }
 
 void AddFileCommands(CommandTable& table)

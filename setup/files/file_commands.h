@@ -18,9 +18,6 @@ void AddIniAndTextFileCommands(CommandTable& table);
 // backslash becoming one): how the commands read file and folder parameters.
 QString PathParameter(CommandCall& call, int k);
 
-// Gives a command that the table knows its handler; a name the table does not know is
-// a fault of this build, not of a script.
-void PlugHandler(CommandTable& table, const char* name, CommandHandler handler);
 
 // The file groups, one file each.
 void AddInstallerFileCommands(CommandTable& table);

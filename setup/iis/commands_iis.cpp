@@ -159,26 +159,20 @@ void runAnonymousUser(CommandCall& call)
     call.setResultPlain(1, GetIISAnonymousUser());
 }
 
-void plugIis(CommandTable& table, const char* name, CommandHandler handler)
-{
-    if (!table.replaceHandler(QString::fromLatin1(name), handler))
-        throw std::logic_error(std::string("unknown script command: ") + name);
-}
-
 } // namespace
 
 void AddIisCommands(CommandTable& table)
 {
-    plugIis(table, "Get IIS Site List", runGetSiteList);
-    plugIis(table, "Get IIS Site Index", runGetSiteIndex);
-    plugIis(table, "Get IIS Property", runGetProperty);
-    plugIis(table, "Set IIS Property", runSetProperty);
-    plugIis(table, "Create IIS Site", runCreateSite);
-    plugIis(table, "Create Virtual Folder", runCreateVirtualFolder);
-    plugIis(table, "Delete IIS Site", runDeleteSite);
-    plugIis(table, "Delete Virtual Folder", runDeleteVirtualFolder);
-    plugIis(table, "Control IIS Site", runControlSite);
-    plugIis(table, "IIS Anonymous User", runAnonymousUser);
+    PlugHandler(table, "Get IIS Site List", runGetSiteList);
+    PlugHandler(table, "Get IIS Site Index", runGetSiteIndex);
+    PlugHandler(table, "Get IIS Property", runGetProperty);
+    PlugHandler(table, "Set IIS Property", runSetProperty);
+    PlugHandler(table, "Create IIS Site", runCreateSite);
+    PlugHandler(table, "Create Virtual Folder", runCreateVirtualFolder);
+    PlugHandler(table, "Delete IIS Site", runDeleteSite);
+    PlugHandler(table, "Delete Virtual Folder", runDeleteVirtualFolder);
+    PlugHandler(table, "Control IIS Site", runControlSite);
+    PlugHandler(table, "IIS Anonymous User", runAnonymousUser);
 }
 
 } // namespace tarn::setup

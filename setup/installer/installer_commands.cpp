@@ -1,5 +1,6 @@
 #include "setup/installer/installer_commands.h"
 
+#include "setup/engine/command_table.h"
 #include "platform/installer/installer.h"
 #include "platform/paths/paths.h"
 #include "setup/engine/command_call.h"
@@ -16,12 +17,6 @@
 namespace tarn::setup {
 
 namespace {
-
-void plugInstallerHandler(CommandTable& table, const char* name, CommandHandler handler)
-{
-    if (!table.replaceHandler(QString::fromLatin1(name), handler))
-        throw std::logic_error(std::string("unknown script command: ") + name);
-}
 
 QString variableOrEmpty(CommandCall& call, const char* name)
 {
@@ -106,10 +101,10 @@ void applyChanges(CommandCall& call)
 
 void AddInstallerCommands(CommandTable& table)
 {
-    plugInstallerHandler(table, "Is MSI Setup Installed", isMsiSetupInstalled);
-    plugInstallerHandler(table, "Set 64 Bit Mode", set64BitMode);
-    plugInstallerHandler(table, "Transform Instance", transformInstance);
-    plugInstallerHandler(table, "Apply Changes", applyChanges);
+    PlugHandler(table, "Is MSI Setup Installed", isMsiSetupInstalled);
+    PlugHandler(table, "Set 64 Bit Mode", set64BitMode);
+    PlugHandler(table, "Transform Instance", transformInstance);
+    PlugHandler(table, "Apply Changes", applyChanges);
 }
 
 } // namespace tarn::setup

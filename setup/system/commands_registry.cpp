@@ -1,6 +1,7 @@
 // Registry commands over the machine's registry, and the registration of server
 // libraries. "Write Registry" and the file-type commands are carried out by the
 // installer and only queue their properties here.
+#include "setup/engine/command_table.h"
 #include "platform/registry/registry.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/installer_queue.h"
@@ -25,12 +26,6 @@ const QString kNoValue = QStringLiteral("NO$VALUE");
 const QString kUnknownType = QStringLiteral("UNKNOWN$TYPE");
 const QString kBinaryValue = QStringLiteral("BINARY$VALUE");
 const QString kReadError = QStringLiteral("READ$ERROR");
-
-void plugRegistryHandler(CommandTable& table, const char* name, CommandHandler handler)
-{
-    if (!table.replaceHandler(QString::fromLatin1(name), handler))
-        throw std::logic_error(std::string("unknown script command: ") + name);
-}
 
 QString pathParameter(CommandCall& call, int k)
 {
@@ -196,13 +191,13 @@ void runAdvertisedFileType(CommandCall& call)
 
 void AddRegistryCommands(CommandTable& table)
 {
-    plugRegistryHandler(table, "Delete Registry", runDeleteRegistry);
-    plugRegistryHandler(table, "Read Registry", runReadRegistry);
-    plugRegistryHandler(table, "Check Registry", runCheckRegistry);
-    plugRegistryHandler(table, "Register Library", runRegisterLibrary);
-    plugRegistryHandler(table, "Write Registry", runWriteRegistry);
-    plugRegistryHandler(table, "Create File Type", runCreateFileType);
-    plugRegistryHandler(table, "Advertised File Type", runAdvertisedFileType);
+    PlugHandler(table, "Delete Registry", runDeleteRegistry);
+    PlugHandler(table, "Read Registry", runReadRegistry);
+    PlugHandler(table, "Check Registry", runCheckRegistry);
+    PlugHandler(table, "Register Library", runRegisterLibrary);
+    PlugHandler(table, "Write Registry", runWriteRegistry);
+    PlugHandler(table, "Create File Type", runCreateFileType);
+    PlugHandler(table, "Advertised File Type", runAdvertisedFileType);
 }
 
 } // namespace tarn::setup
