@@ -125,17 +125,4 @@ QString Prop(PoolTemplate& form, const QString& control, const QString& property
     return dialogs::GetControlProperty(Control(form, control), property).value_or(QStringLiteral("<none>"));
 }
 
-QString Cmd(const QString& name, const QStringList& parameters)
-{
-    QString out = QStringLiteral("> ") + name + u'\n';
-    for (const QString& p : parameters)
-        out += QStringLiteral("| ") + p + u'\n';
-    return out;
-}
-
-QString SetVar(const QString& name, const QString& value)
-{
-    return Cmd(QStringLiteral("Set Variable"), {name, value});
-}
-
 } // namespace tarn::setup::testing

@@ -3,6 +3,8 @@
 // machine root; a driver answers each waited dialog with the next scripted step.
 #pragma once
 
+#include "tests/support/script_text.h"
+
 #include "setup/dialogs/pool_template.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
 #include "setup/dialogs/wizard_session.h"
@@ -70,7 +72,5 @@ DialogControl& Control(PoolTemplate& form, const QString& name);
 QString Prop(PoolTemplate& form, const QString& control, const QString& property);
 
 // Script snippets.
-QString Cmd(const QString& name, const QStringList& parameters = {});
-QString SetVar(const QString& name, const QString& value);
 
 } // namespace tarn::setup::testing

@@ -42,19 +42,6 @@ ScriptOutcome ScriptRun::run(const QString& description, bool silent)
     return run(silent);
 }
 
-QString Cmd(const QString& name, const QStringList& parameters)
-{
-    QString out = QStringLiteral("> ") + name + u'\n';
-    for (const QString& p : parameters)
-        out += QStringLiteral("| ") + p + u'\n';
-    return out;
-}
-
-QString SetVar(const QString& name, const QString& value)
-{
-    return Cmd(QStringLiteral("Set Variable"), {name, value});
-}
-
 QString Mark(const QString& text)
 {
     return SetVar(QStringLiteral("TRACE"), QStringLiteral("$TRACE$") + text);

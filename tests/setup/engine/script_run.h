@@ -2,6 +2,8 @@
 // reader and RunScript, on a fresh machine root with a package in the support folder.
 #pragma once
 
+#include "tests/support/script_text.h"
+
 #include "setup/engine/engine_context.h"
 #include "setup/engine/interpreter.h"
 #include "tests/support/recording_engine_services.h"
@@ -32,8 +34,6 @@ private:
 };
 
 // Script snippets.
-QString Cmd(const QString& name, const QStringList& parameters = {});
-QString SetVar(const QString& name, const QString& value);
 QString Mark(const QString& text); // appends text to the variable TRACE
 QString IfCmd(const QString& variable, const QString& code, const QString& value, bool negate = false);
 QString ElseIfCmd(const QString& variable, const QString& code, const QString& value);

@@ -1,4 +1,5 @@
 #include "tests/setup/files/packed_run.h"
+#include "tests/support/script_text.h"
 
 #include "setup/shell/instance_data.h"
 
@@ -17,10 +18,7 @@ QString ScriptHeader()
 
 QString Command(const QString& name, const QStringList& parameters)
 {
-    QString out = QStringLiteral("> ") + name + u'\n';
-    for (const QString& p : parameters)
-        out += QStringLiteral("| ") + p + u'\n';
-    return out;
+    return Cmd(name, parameters);
 }
 
 QString Keep(const QString& name)

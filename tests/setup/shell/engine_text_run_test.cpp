@@ -4,6 +4,7 @@
 #include "setup/engine/message_table.h"
 #include "setup/shell/instance_data.h"
 #include "tests/setup/shell/setup_fixture.h"
+#include "tests/support/script_text.h"
 #include "tools/scriptpack/script_packer.h"
 
 #include <QDirIterator>
@@ -21,28 +22,16 @@ const QString kHeader = QStringLiteral("product-code: {6A1F0C2E-2222-4333-8444-9
                                        "revision-code: {0C0C0C0C-2222-4333-8444-955566667777}\n"
                                        "title: Tarn Suite\n");
 
-QString command(const QString& name, const QStringList& parameters = {})
-{
-    QString out = QStringLiteral("> ") + name + u'\n';
-    for (const QString& p : parameters)
-        out += QStringLiteral("| ") + p + u'\n';
-    return out;
-}
-
-QString setVariable(const QString& name, const QString& value)
-{
-    return command(QStringLiteral("Set Variable"), {name, value});
-}
 
 // Set Variable that keeps the variable in the instance data.
 QString keep(const QString& name, const QString& value)
 {
-    return setVariable(name + QStringLiteral("$QOPF$QOPF$TRUE"), value);
+    return SetVar(name + QStringLiteral("$QOPF$QOPF$TRUE"), value);
 }
 
 QString mathematics(const QString& a, const QString& b, int op, const QString& result)
 {
-    return command(QStringLiteral("Mathematics"), {a, b, QString::number(op), result});
+    return Cmd(QStringLiteral("Mathematics"), {a, b, QString::number(op), result});
 }
 
 // The variables the last run kept, as the next run would read them.
@@ -82,9 +71,9 @@ void expectKept(const SetupFolder& f, const QList<Row>& rows)
 // A value of length 4^(steps + 1) built without expansion: Replace String quadruples it.
 QString quadrupled(const QString& name, int steps)
 {
-    QString out = setVariable(name, QStringLiteral("xxxx"));
+    QString out = SetVar(name, QStringLiteral("xxxx"));
     for (int i = 0; i < steps; ++i)
-        out += command(QStringLiteral("Replace String"), {name, QStringLiteral("x"), QStringLiteral("xxxx"), QStringLiteral("FALSE"), QStringLiteral("TRUE")});
+        out += Cmd(QStringLiteral("Replace String"), {name, QStringLiteral("x"), QStringLiteral("xxxx"), QStringLiteral("FALSE"), QStringLiteral("TRUE")});
     return out;
 }
 
@@ -109,16 +98,16 @@ TEST(EngineTextRun, CaseMapsOneCharacterToOne)
     SetupFolder f;
     QString script = kHeader;
     script += keep("UP", QStringLiteral("stra\u00DFe \u0161\u0153\u017E \u00FF \u00E9"))
-        + command("Convert Case", {"UP", "TRUE"});
+        + Cmd("Convert Case", {"UP", "TRUE"});
     script += keep("LOW", QStringLiteral("\u00C0\u00C9\u00D6 \u0160\u0152\u017D\u0178 \u00DF"))
-        + command("Convert Case", {"LOW", "FALSE"});
-    script += keep("SHARP", QStringLiteral("\u00DFx")) + command("Replace String", {"SHARP", "X", "y", "TRUE", "FALSE"});
-    script += keep("ALL", QStringLiteral("\u00DFa\u00DFA")) + command("Replace String", {"ALL", "a", "-", "TRUE", "TRUE"});
-    script += keep("CARON", QStringLiteral("\u0160e\u0161iri")) + command("Replace String", {"CARON", QStringLiteral("\u0161"), "s", "TRUE", "TRUE"});
-    script += setVariable("WORK", QStringLiteral("\u0152uvre \u0160")) + keep("CONTAINS", "no")
-        + command("If", {"WORK", "3", QStringLiteral("\u0153UVRE \u0161"), "FALSE"}) + keep("CONTAINS", "yes") + command("End");
+        + Cmd("Convert Case", {"LOW", "FALSE"});
+    script += keep("SHARP", QStringLiteral("\u00DFx")) + Cmd("Replace String", {"SHARP", "X", "y", "TRUE", "FALSE"});
+    script += keep("ALL", QStringLiteral("\u00DFa\u00DFA")) + Cmd("Replace String", {"ALL", "a", "-", "TRUE", "TRUE"});
+    script += keep("CARON", QStringLiteral("\u0160e\u0161iri")) + Cmd("Replace String", {"CARON", QStringLiteral("\u0161"), "s", "TRUE", "TRUE"});
+    script += SetVar("WORK", QStringLiteral("\u0152uvre \u0160")) + keep("CONTAINS", "no")
+        + Cmd("If", {"WORK", "3", QStringLiteral("\u0153UVRE \u0161"), "FALSE"}) + keep("CONTAINS", "yes") + Cmd("End");
     script += keep("PART1", "") + keep("PART2", "")
-        + command("Parse String", {QStringLiteral("\u00DFx\u00C9b"), QStringLiteral("\u00E9B"), "PART1", "PART2", "0", "FALSE", "TRUE"});
+        + Cmd("Parse String", {QStringLiteral("\u00DFx\u00C9b"), QStringLiteral("\u00E9B"), "PART1", "PART2", "0", "FALSE", "TRUE"});
     f.build(script);
     EXPECT_EQ(f.run({"/s"}), 0) << f.output().toStdString();
     expectKept(f, {
@@ -138,11 +127,11 @@ TEST(EngineTextRun, ExpansionPastItsLimitIsAScriptError)
     const QString limit = QString::number(4 * 1024 * 1024);
     // A doubling chain: Dn holds "$Dn-1$$Dn-1$" (written with "%" and turned into "$"),
     // so D21 expands to 2 * 2^21 characters, the limit exactly.
-    QString chain = setVariable("D0", "ab");
+    QString chain = SetVar("D0", "ab");
     for (int i = 1; i <= 22; ++i) {
         const QString name = QStringLiteral("D%1").arg(i);
-        chain += setVariable(name, QStringLiteral("%D%1%%D%1%").arg(i - 1))
-            + command("Replace String", {name, "%", "$", "FALSE", "TRUE"});
+        chain += SetVar(name, QStringLiteral("%D%1%%D%1%").arg(i - 1))
+            + Cmd("Replace String", {name, "%", "$", "FALSE", "TRUE"});
     }
     struct Case {
         const char* what;
@@ -150,12 +139,12 @@ TEST(EngineTextRun, ExpansionPastItsLimitIsAScriptError)
         QString variable; // named by the error
     };
     const Case cases[] = {
-        {"one character over the limit", quadrupled("A", 10) + setVariable("B", "$A$") + keep("REACHED", "1") + setVariable("C", "$A$!"), "A"},
+        {"one character over the limit", quadrupled("A", 10) + SetVar("B", "$A$") + keep("REACHED", "1") + SetVar("C", "$A$!"), "A"},
         {"a lone reference to a longer value",
-         quadrupled("A", 10) + command("Replace String", {"A", "xx", "xxx", "FALSE", "FALSE"}) + keep("REACHED", "1")
-             + setVariable("B", "$A$"),
+         quadrupled("A", 10) + Cmd("Replace String", {"A", "xx", "xxx", "FALSE", "FALSE"}) + keep("REACHED", "1")
+             + SetVar("B", "$A$"),
          "A"},
-        {"a doubling chain", chain + setVariable("R", "$D21$") + keep("REACHED", "1") + setVariable("S", "$D22$"), "D22"},
+        {"a doubling chain", chain + SetVar("R", "$D21$") + keep("REACHED", "1") + SetVar("S", "$D22$"), "D22"},
     };
     for (const Case& c : cases) {
         SetupFolder f;
@@ -204,10 +193,10 @@ TEST(EngineTextRun, ParameterBlocksComeFromTheScriptsStructure)
         {"a later command whose own block follows", keep("A", GeneratedBlockId(1)) + keep("B", "b"),
          {{"the value", "A", GeneratedBlockId(1)}, {"the later block", "B", "b"}}},
         {"an End without a block, last in the list",
-         setVariable("X", "1") + command("If", {"X", "0", "1", "FALSE"}) + keep("C", GeneratedBlockId(3)) + command("End"),
+         SetVar("X", "1") + Cmd("If", {"X", "0", "1", "FALSE"}) + keep("C", GeneratedBlockId(3)) + Cmd("End"),
          {{"the value", "C", GeneratedBlockId(3)}}},
         {"an End without a block, before another block",
-         setVariable("X", "1") + command("If", {"X", "0", "1", "FALSE"}) + keep("D", GeneratedBlockId(3)) + command("End")
+         SetVar("X", "1") + Cmd("If", {"X", "0", "1", "FALSE"}) + keep("D", GeneratedBlockId(3)) + Cmd("End")
              + keep("E", "e"),
          {{"the value", "D", GeneratedBlockId(3)}, {"the next block", "E", "e"}}},
         {"an earlier command", keep("F", "f") + keep("G", GeneratedBlockId(0)),
@@ -233,7 +222,7 @@ TEST(EngineTextRun, AScriptErrorFailsTheRunAndIsReported)
     Built german;
     german.languageFile = language;
 
-    const QString script = kHeader + keep("BEFORE", "1") + command("If", {"UNDEFINED", "0", "x", "FALSE"}) + command("End")
+    const QString script = kHeader + keep("BEFORE", "1") + Cmd("If", {"UNDEFINED", "0", "x", "FALSE"}) + Cmd("End")
         + keep("AFTER", "1");
     const QString detail = QStringLiteral("Line 2: Attempting to get value of undefined variable UNDEFINED");
     struct Case {

@@ -1,5 +1,6 @@
 // The setup program end to end: real setups made by the packer, run as processes.
 #include "tests/setup/shell/setup_fixture.h"
+#include "tests/support/script_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,18 +16,6 @@ const QString kHeader = QStringLiteral("product-code: {6A1F0C2E-1111-4222-8333-9
                                        "revision-code: {0B0B0B0B-1111-4222-8333-944455556666}\n"
                                        "title: Tarn Suite\n");
 
-QString command(const QString& name, const QStringList& parameters = {})
-{
-    QString out = QStringLiteral("> ") + name + u'\n';
-    for (const QString& p : parameters)
-        out += QStringLiteral("| ") + p + u'\n';
-    return out;
-}
-
-QString setVariable(const QString& name, const QString& value)
-{
-    return command(QStringLiteral("Set Variable"), {name, value});
-}
 
 const QStringList kStartupTags{
     "<Kestrel>",           "  <SetupSplash>",   "    <StubSize>",       "    </StubSize>",      "    <StubData>",
@@ -73,7 +62,7 @@ TEST(SetupRun, StartupFailuresEndWithTheirCodesAndLeaveTheirTagsOpen)
     };
     for (const Case& c : cases) {
         SetupFolder f;
-        f.build(kHeader + setVariable("A", "1"), c.built);
+        f.build(kHeader + SetVar("A", "1"), c.built);
         const QString log = f.path("trace.log");
         EXPECT_EQ(f.run({"-S", "/l=" + log}), c.code) << c.name << f.output().toStdString();
         const QStringList lines = ReadCrLfLines(log);
@@ -87,7 +76,7 @@ TEST(SetupRun, StartupFailuresEndWithTheirCodesAndLeaveTheirTagsOpen)
 TEST(SetupRun, ASilentRunWritesEveryTagInOrderAndCleansUp)
 {
     SetupFolder f;
-    f.build(kHeader + setVariable("A", "1") + setVariable("B", "$A$2"));
+    f.build(kHeader + SetVar("A", "1") + SetVar("B", "$A$2"));
     const QString log = f.path("Logs/Trace.LOG");
     QDir().mkpath(f.path("Logs"));
     WriteAll(log, "an old log\r\n");
@@ -103,7 +92,7 @@ TEST(SetupRun, AScriptThatMovesLoggedMovesTheLog)
     SetupFolder f;
     const QString second = f.path("second.log");
     WriteAll(second, "existing\r\n");
-    f.build(kHeader + setVariable("LOGGED", second) + setVariable("A", "1"));
+    f.build(kHeader + SetVar("LOGGED", second) + SetVar("A", "1"));
     const QString first = f.path("first.log");
     EXPECT_EQ(f.run({"/s", "/l=" + first}), 0) << f.output().toStdString();
     EXPECT_EQ(ReadCrLfLines(first), kStartupTags + kScriptTags);
@@ -116,7 +105,7 @@ TEST(SetupRun, AScriptThatFailsItsCheckRunsNothingAndEndsWith314)
     const QString marker = f.path("ran.log");
     WriteAll(marker, "");
     // An If without its End; the first command would move the log if anything ran.
-    f.build(kHeader + setVariable("LOGGED", marker) + command("If", {"A", "0", "1", "FALSE"}));
+    f.build(kHeader + SetVar("LOGGED", marker) + Cmd("If", {"A", "0", "1", "FALSE"}));
     const QString log = f.path("trace.log");
     EXPECT_EQ(f.run({"/s", "/l=" + log}), 255) << "314 does not fit an exit status; it never reads as success";
     const QStringList lines = ReadCrLfLines(log);
@@ -128,14 +117,14 @@ TEST(SetupRun, AScriptThatFailsItsCheckRunsNothingAndEndsWith314)
 TEST(SetupRun, TerminateWithExitCodeEndsTheProcessWithIt)
 {
     SetupFolder f;
-    f.build(kHeader + command("Terminate with Exit Code", {"7"}) + setVariable("NEVER", "1"));
+    f.build(kHeader + Cmd("Terminate with Exit Code", {"7"}) + SetVar("NEVER", "1"));
     const QString log = f.path("trace.log");
     EXPECT_EQ(f.run({"/s", "/l=" + log}), 7) << f.output().toStdString();
     EXPECT_EQ(ReadCrLfLines(log).last(), "</Kestrel>");
     EXPECT_TRUE(f.supportFolders().isEmpty());
 
     SetupFolder big;
-    big.build(kHeader + command("Terminate with Exit Code", {"512"}));
+    big.build(kHeader + Cmd("Terminate with Exit Code", {"512"}));
     EXPECT_EQ(big.run({"/s", "/l=" + big.path("t.log")}), 255) << "512 would read as 0";
     EXPECT_EQ(ReadCrLfLines(big.path("t.log")).last(), "<ExitCode>512</ExitCode>");
 }
@@ -145,11 +134,11 @@ TEST(SetupRun, APersistedVariableReachesTheNextRun)
     SetupFolder f;
     // The first run keeps COUNT and a value over two lines; the second finds both and
     // ends with COUNT.
-    f.build(kHeader + command("If", {"COUNT", "5", "", "TRUE"}) + setVariable("COUNT$QOPF$QOPF$TRUE", "41")
-            + setVariable("NOTE$QOPF$QOPF$TRUE", "one$NEWLINE$two") + command("Terminate with Exit Code", {"1"})
-            + command("End") + setVariable("JOINED", "$NOTE$") + command("If", {"JOINED", "0", "one$NEWLINE$two", "FALSE"})
-            + command("Terminate with Exit Code", {"$COUNT$"}) + command("End")
-            + command("Terminate with Exit Code", {"99"}));
+    f.build(kHeader + Cmd("If", {"COUNT", "5", "", "TRUE"}) + SetVar("COUNT$QOPF$QOPF$TRUE", "41")
+            + SetVar("NOTE$QOPF$QOPF$TRUE", "one$NEWLINE$two") + Cmd("Terminate with Exit Code", {"1"})
+            + Cmd("End") + SetVar("JOINED", "$NOTE$") + Cmd("If", {"JOINED", "0", "one$NEWLINE$two", "FALSE"})
+            + Cmd("Terminate with Exit Code", {"$COUNT$"}) + Cmd("End")
+            + Cmd("Terminate with Exit Code", {"99"}));
     EXPECT_EQ(f.run({"/s"}), 1) << f.output().toStdString();
     EXPECT_EQ(f.run({"/s"}), 41) << f.output().toStdString();
 }
@@ -158,7 +147,7 @@ TEST(SetupRun, PresetsReachTheScript)
 {
     SetupFolder f;
     // In a silent run a preset outlasts the script's own assignment.
-    f.build(kHeader + setVariable("CODE", "3") + command("Terminate with Exit Code", {"$CODE$"}));
+    f.build(kHeader + SetVar("CODE", "3") + Cmd("Terminate with Exit Code", {"$CODE$"}));
     EXPECT_EQ(f.run({"/s", "code=23"}), 23) << f.output().toStdString();
     EXPECT_EQ(f.run({"/s", "-code=23"}), 3) << "a preset with a leading dash presets nothing";
 }
