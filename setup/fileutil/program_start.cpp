@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <grp.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,8 +64,16 @@ pid_t StartProgram(const ProgramStart& start)
 
     if (start.user)
         return startAsUser(file, argv.data(), envp, *start.user, start.group);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (start.quiet) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, file.constData(), nullptr, nullptr, argv.data(), envp);
+    const int error = posix_spawn(&pid, file.constData(), &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         errno = error;
         return -1;

@@ -18,6 +18,8 @@ struct ProgramStart {
     // Only for a setup program running as root: the account the program runs under.
     std::optional<uid_t> user;
     gid_t group = 0;
+    // A tool run hidden: its input and output are /dev/null.
+    bool quiet = false;
 };
 
 // The started process, or -1 (errno set) when it could not be started.
