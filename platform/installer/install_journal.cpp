@@ -72,7 +72,9 @@ bool InstallJournal::placeBytes(const QByteArray& bytes, const QString& target)
         return false;
     QSaveFile out(target);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+    // A full disk shows only when the buffer is flushed: checked before anything is
+    // set aside or renamed.
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
         error_ = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
         return false;
     }

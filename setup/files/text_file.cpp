@@ -2,7 +2,7 @@
 
 #include "setup/engine/ansi_code_page.h"
 
-#include <QSaveFile>
+#include "configurator/link/common/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,10 +81,7 @@ bool SaveAnsiLines(const QString& nativeFile, const QStringList& lines)
     const auto bytes = EncodeAnsiText(text);
     if (!bytes)
         return false;
-    QSaveFile file(nativeFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
-        return false;
-    return file.commit();
+    return tarn::link::WriteWholeFile(nativeFile, *bytes);
 }
 
 std::unique_ptr<QFile> OpenTextForReading(const QString& nativeFile)

@@ -4,7 +4,7 @@
 #include "setup/fileutil/file_system.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "configurator/link/common/whole_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,9 +39,7 @@ void DeleteFileAtReboot(const QString& path)
     if (!list.isEmpty() && !list.endsWith('\n'))
         list += '\n';
     list += path.toUtf8() + '\n';
-    QSaveFile file(PendingDeletesFile());
-    if (file.open(QIODevice::WriteOnly) && file.write(list) == list.size())
-        file.commit();
+    tarn::link::WriteWholeFile(PendingDeletesFile(), list);
 }
 
 void CarryOutPendingDeletes()
