@@ -1,5 +1,7 @@
 #include "bench/support/wire_replay.h"
 
+#include <QApplication>
+
 #include "bench/support/bench_stats.h"
 #include "configurator/link/protocol.h"
 
@@ -236,6 +238,19 @@ void keepWireLog(const test::RegSim& sim, const QString& name)
     const QString target = folder + QStringLiteral("/") + name + QStringLiteral(".jsonl");
     QFile::remove(target);
     QFile::copy(sim.wireLogPath(), target);
+}
+
+int RunAtEachBaud(int argc, char** argv, const std::function<bool(int baud, QTextStream& out)>& measure)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    out << "Source of time: the simulator's wire log (its own process)." << Qt::endl;
+    bool ok = true;
+    for (const int baud : {4800, 9600, 19200})
+        ok = measure(baud, out) && ok;
+    return ok ? 0 : 1;
 }
 
 } // namespace tarn::bench

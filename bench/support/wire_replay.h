@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTextStream>
 
 #include <functional>
 
@@ -65,5 +66,9 @@ WireFigures measureSpan(const QList<test::WireEntry>& log, qsizetype from, qsize
 // port banner; a metering reply on ">" or the expected text, and then its prompt line.
 ReplyEnded commandReplyEnd(const QString& expected);
 ReplyEnded meteringReplyEnd(const QString& expected);
+
+// The main of a serial benchmark: a QApplication (offscreen unless a platform is set),
+// then `measure` at 4800, 9600 and 19200 baud; non-zero when a measurement failed.
+int RunAtEachBaud(int argc, char** argv, const std::function<bool(int baud, QTextStream& out)>& measure);
 
 } // namespace tarn::bench

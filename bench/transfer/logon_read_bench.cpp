@@ -125,13 +125,5 @@ bool measure(int baud, QTextStream& out)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    out << "Source of time: the simulator's wire log (its own process)." << Qt::endl;
-    bool ok = true;
-    for (const int baud : {4800, 9600, 19200})
-        ok = measure(baud, out) && ok;
-    return ok ? 0 : 1;
+    return tarn::bench::RunAtEachBaud(argc, argv, measure);
 }
