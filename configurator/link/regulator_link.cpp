@@ -7,6 +7,8 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -40,16 +42,20 @@ RegulatorLink::RegulatorLink(LinkState& state, PortHolder& holder, QObject* pare
     : QObject(parent), state_(state), holder_(holder), canceller_(std::make_shared<tarn::ui::Canceller>())
 {
     connect(&holder_, &PortHolder::portCreated, this, &RegulatorLink::connectPort);
-    connect(&holder_, &PortHolder::aboutToRelease, this, [this] {
-        if (current_)
-            finish(*current_, true);
-    });
+    connect(&holder_, &PortHolder::aboutToRelease, this, [this] { finishAll(); });
     if (holder_.hasPort())
         connectPort();
 }
 
 RegulatorLink::~RegulatorLink()
 {
+    finishAll();
+}
+
+void RegulatorLink::finishAll()
+{
+    for (const std::shared_ptr<Exchange>& settling : setAside_)
+        finish(*settling, true);
     if (current_)
         finish(*current_, true);
 }
@@ -91,6 +97,22 @@ std::optional<QString> RegulatorLink::run(ExchangeKind kind, const QString& comm
 {
     if (!state_.CommPortOpen)
         return QString();
+    // An exchange that has written nothing yet and still lets the line settle may lie
+    // below this call on the stack (a click handled inside its wait): it could never
+    // end first, so this one takes the line and that one settles again afterwards.
+    const bool tookLine = current_ && !current_->armed && request == Request::UserAction;
+    if (tookLine) {
+        setAside_.push_back(std::move(current_));
+        current_.reset();
+    }
+    const auto giveBackLine = qScopeGuard([this, tookLine] {
+        if (!tookLine)
+            return;
+        std::shared_ptr<Exchange> settling = std::move(setAside_.back());
+        setAside_.pop_back();
+        if (!current_)
+            current_ = std::move(settling);
+    });
     if (current_) {
         if (request == Request::Timer)
             return std::nullopt;
@@ -119,6 +141,7 @@ std::optional<QString> RegulatorLink::run(ExchangeKind kind, const QString& comm
     port.discardInput();
     port.output(CommandLineBytes(command));
     exchange->armed = true;
+    ++exchangesArmed_;
     if (!fixedTime)
         state_.ReplyBuffer.clear();
 
@@ -162,6 +185,16 @@ int RegulatorLink::quietGapMs() const
 }
 
 void RegulatorLink::settleAfterTail()
+{
+    // An exchange that went first while this one settled leaves a tail of its own.
+    quint64 armedBefore = 0;
+    do {
+        armedBefore = exchangesArmed_;
+        settleOnce();
+    } while (exchangesArmed_ != armedBefore && current_ && !current_->finished && !canceller_->isCancelled());
+}
+
+void RegulatorLink::settleOnce()
 {
     const std::shared_ptr<tarn::ui::Canceller> canceller = canceller_;
     const auto abandoned = [this, canceller] { return canceller->isCancelled() || !current_ || current_->finished; };
@@ -311,8 +344,7 @@ void RegulatorLink::EndAllWaits()
     const std::shared_ptr<tarn::ui::Canceller> ending = canceller_;
     canceller_ = std::make_shared<tarn::ui::Canceller>();
     ending->cancel();
-    if (current_)
-        finish(*current_, true);
+    finishAll();
 }
 
 } // namespace tarn::link

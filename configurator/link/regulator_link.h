@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarn::ui {
 class Canceller;
@@ -76,10 +77,12 @@ private:
                                Request request);
     bool waitForTurn(int timeoutMs);
     void settleAfterTail();
+    void settleOnce();
     void waitForQuietLine(const std::function<bool()>& done);
     QString collectFixedTime(int timeoutMs);
     void onDataArrived();
     void finish(Exchange& exchange, bool timedOut);
+    void finishAll();
     void connectPort();
     int quietGapMs() const;
 
@@ -87,6 +90,8 @@ private:
     PortHolder& holder_;
     std::shared_ptr<tarn::ui::Canceller> canceller_;
     std::shared_ptr<Exchange> current_;
+    // Exchanges still settling that let a user's action below them take the line first.
+    std::vector<std::shared_ptr<Exchange>> setAside_;
     // Bytes of an ended reply may still be on their way. Where the link knows what comes
     // it waits for exactly that and goes on the moment it is in; only a tail of unknown
     // length (the rest of a line behind "?", a restart behind the banner, whatever a
@@ -102,6 +107,8 @@ private:
     QString promptTail_;
     QElapsedTimer lastArrival_;
     bool fixedWaitRunning_ = false;
+    // Counts the exchanges whose line went out, so a settle sees one that ran inside it.
+    quint64 exchangesArmed_ = 0;
 };
 
 } // namespace tarn::link

@@ -194,6 +194,39 @@ TEST_F(RegulatorLinkTest, AUserActionDuringAnExchangeWaitsItsTurn)
     EXPECT_EQ(regulator.received(), QByteArray("first\rsecond\r"));
 }
 
+// A user's click handled while an exchange still lets the line settle (nothing of it
+// written yet) cannot wait for that exchange: it sits below the click on the stack.
+// The click's exchange goes first; the settling one settles again and follows.
+TEST_F(RegulatorLinkTest, AUserActionWhileAnExchangeSettlesGoesFirst)
+{
+    regulator.setScript([](const QByteArray& line) -> QList<Chunk> {
+        if (line == "Save all") // the prompt comes well after the end text
+            return {{5, "Save all\r\nSAVE ALL \n\r"}, {200, "> \n\r"}};
+        return {{5, line + "=" + QByteArray::number(line.size()) + "\r\n> \n\r"}};
+    });
+    ASSERT_EQ(link.SendCommand("Save all", "SAVE ALL", 1000), "Save all\r\nSAVE ALL \n\r");
+
+    QString nested;
+    qint64 nestedMs = -1;
+    QTimer click;
+    click.setSingleShot(true);
+    QObject::connect(&click, &QTimer::timeout, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        nested = link.SendCommand("second", ">", 1000);
+        nestedMs = clock.elapsed();
+    });
+    click.start(50); // while "first" waits for the prompt of "Save all"
+
+    EXPECT_EQ(link.SendCommand("first", ">", 1000), "first=5\r\n> \n\r");
+    EXPECT_EQ(nested, "second=6\r\n> \n\r");
+    EXPECT_GE(nestedMs, 0);
+    EXPECT_LT(nestedMs, 1000) << "the click waited for the exchange below it";
+    EXPECT_EQ(state.TimeoutCount, 0);
+    settle();
+    EXPECT_EQ(regulator.lines(), QList<QByteArray>({"Save all", "second", "first"}));
+}
+
 TEST_F(RegulatorLinkTest, EndingAllWaitsEndsAnExchangeAtOnce)
 {
     QTimer closer;
