@@ -158,7 +158,9 @@ void installService(RowRun& run, const ServiceDefinition& service)
         return;
     }
     const QString folder = ServiceUnitFolder();
-    const QString file = folder + u'/' + ServiceUnitName(service.name);
+    const QString unit = service.name.endsWith(QLatin1String(".service")) ? service.name
+                                                                         : service.name + QStringLiteral(".service");
+    const QString file = folder + u'/' + unit;
     QSaveFile out(file);
     if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(*text) != text->size() || !out.flush()
         || !out.commit()) {
