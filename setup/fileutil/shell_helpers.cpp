@@ -37,11 +37,12 @@ bool BrowseForFolder(const QString& title, const QString& root, QString& folder,
 
 namespace {
 
-// A document or a desktop entry is opened the way the desktop opens it: by its opener
-// program, with the file as its one argument.
+// A folder, a document or a desktop entry is opened the way the desktop opens it: by
+// its opener program, with the path as its one argument.
 bool opensThroughDesktop(const QFileInfo& info)
 {
-    return !info.isExecutable() || info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
+    return info.isDir() || !info.isExecutable()
+        || info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -51,7 +52,7 @@ qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool 
     (void)show; // programs of this machine open their own windows
     const QString native = NativePath(file);
     const QFileInfo info(native);
-    if (native.isEmpty() || !info.isFile())
+    if (native.isEmpty() || !info.exists())
         return -1;
     ProgramStart start;
     const bool throughDesktop = opensThroughDesktop(info);

@@ -246,7 +246,9 @@ TEST(ShellExecute, DocumentsAndDesktopEntriesOpenThroughTheDesktopsOpener)
         OpenerOnPath opener(0);
         EXPECT_EQ(ShellExecuteAndWait("C:\\docs\\read me.txt", "ignored \"args\"", true, true), 0);
         EXPECT_EQ(ShellExecuteAndWait("C:\\docs\\tool.desktop", "", false, true), 0);
-        EXPECT_EQ(opener.opened(), "[" + doc + "][" + entry + "]") << "the file alone, exactly, no shell";
+        EXPECT_EQ(ShellExecuteAndWait("C:\\docs", "", true, true), 0);
+        EXPECT_EQ(opener.opened(), "[" + doc + "][" + entry + "][" + tarn::paths::toNative("C:\\docs") + "]")
+            << "the path alone, exactly, no shell";
     }
     {
         OpenerOnPath failing(3); // the opener finds nothing that opens the file

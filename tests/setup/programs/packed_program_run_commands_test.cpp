@@ -76,10 +76,14 @@ TEST(PackedProgramRuns, RunLightModeSetupRunsTheScriptAsASetupProgramAndPutsTheS
     SetupFolder f;
     const QString light = f.path("light");
     ASSERT_TRUE(QDir().mkpath(light));
-    // The light-mode setup takes its code from its command line and ends with it.
+    // The light-mode setup ends with the code of its command line when the archive
+    // library lies beside it, else with 3.
     QString error;
     const QByteArray inner = tarn::scriptpack::PackScript(
-        ScriptHeader() + Command("Terminate with Exit Code", {"$CODE$"}), &error);
+        ScriptHeader() + Command("Does File/Folder Exist", {"LIB", "$EXEDIR$libvaq.so", "TRUE"})
+            + Command("If", {"LIB", "0", "TRUE", "FALSE"}) + Command("Terminate with Exit Code", {"$CODE$"})
+            + Command("End") + Command("Terminate with Exit Code", {"3"}),
+        &error);
     ASSERT_FALSE(inner.isEmpty()) << error.toStdString();
     const QString script = light + "/light.vaq";
     WriteAll(script, inner);
