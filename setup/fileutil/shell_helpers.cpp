@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 
 namespace tarn::setup {
 
@@ -34,16 +35,36 @@ bool BrowseForFolder(const QString& title, const QString& root, QString& folder,
     return !folder.isEmpty();
 }
 
+namespace {
+
+// A folder, a document or a desktop entry is opened the way the desktop opens it: by
+// its opener program, with the path as its one argument.
+bool opensThroughDesktop(const QFileInfo& info)
+{
+    return info.isDir() || !info.isExecutable()
+        || info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool show, bool wait)
 {
     (void)show; // programs of this machine open their own windows
     const QString native = NativePath(file);
     const QFileInfo info(native);
-    if (native.isEmpty() || !info.isFile() || !info.isExecutable())
+    if (native.isEmpty() || !info.exists())
         return -1;
     ProgramStart start;
-    start.program = info.absoluteFilePath();
-    start.arguments = SplitWindowsCommandLine(parameters);
+    const bool throughDesktop = opensThroughDesktop(info);
+    if (throughDesktop) {
+        start.program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (start.program.isEmpty())
+            return -1; // nothing on this machine opens documents
+        start.arguments = QStringList{info.absoluteFilePath()};
+    } else {
+        start.program = info.absoluteFilePath();
+        start.arguments = SplitWindowsCommandLine(parameters);
+    }
     const pid_t pid = StartProgram(start);
     if (pid < 0)
         return -1;
@@ -51,7 +72,9 @@ qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool 
         ReleaseProgram(pid);
         return kStillActive;
     }
-    return WaitForProgram(pid);
+    const qint32 code = WaitForProgram(pid);
+    // The opener's own failure means no program could open the file.
+    return throughDesktop && code != 0 ? -1 : code;
 }
 
 } // namespace tarn::setup

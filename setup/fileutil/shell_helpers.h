@@ -16,9 +16,11 @@ int GetScreenDpi();
 bool BrowseForFolder(const QString& title, const QString& root, QString& folder, QWidget* owner, bool silent);
 
 // Starts the file (a program of this machine) with the parameters, which are split as
-// a Windows command line, without a shell. With wait, blocks until it has ended and
-// returns its exit code (callers wait on a worker thread); without, 259 (still running).
-// -1 when the file cannot be started.
+// a Windows command line, without a shell. A folder, a document or a desktop entry
+// (".desktop") is opened by the desktop's opener, xdg-open, with its path alone. With wait, blocks
+// until it has ended and returns its exit code (callers wait on a worker thread; an
+// opener that fails gives -1); without, 259 (still running). -1 when the file cannot
+// be started or opened.
 qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool show, bool wait);
 
 inline constexpr qint32 kStillActive = 259;

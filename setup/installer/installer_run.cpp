@@ -8,6 +8,7 @@
 #include "setup/engine/script_variables.h"
 #include "setup/engine/worker.h"
 #include "setup/installer/variable_file.h"
+#include "setup/services/service_rows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -258,6 +259,7 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
             ctx.services().WriteTraceLog(backEnd.handler.lastInstallerError);
         return -1;
     }
+    CarryOutServiceRows(ctx, packageNative, request.install, request.advertise);
     if (restart) {
         ctx.services().WriteTraceLog(QStringLiteral("Installer result %1: a restart is needed").arg(worker.code));
         return 2;

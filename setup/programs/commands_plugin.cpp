@@ -3,6 +3,7 @@
 // plug-in returns.
 #include "setup/engine/ansi_code_page.h"
 #include "setup/engine/command_call.h"
+#include "setup/engine/installed_product.h"
 #include "setup/engine/language_file.h"
 #include "setup/engine/script_error.h"
 #include "setup/engine/worker.h"
@@ -112,6 +113,21 @@ bool locateSources(CommandCall& call, QString& mediaRoot)
     return true;
 }
 
+// Where the sources of an installed product (cache mode 3) lie: the folder of its
+// registered setup program, unless the "/p=" folder is given, unless the data folder
+// holds the product's code file. Empty when none of them is known.
+QString installedSources(EngineContext& ctx)
+{
+    ScriptVariables& v = ctx.ScriptVariables;
+    const bool allUsers = ScriptTextToBool(v.GetExpandedVariable(QStringLiteral("ALLUSERS")));
+    QString candidate = InstalledProductFolder(v.GetExpandedVariable(QStringLiteral("TITLE")), ScopeForAllUsers(allUsers));
+    if (!ctx.run.SourcesFolder.isEmpty())
+        candidate = AddTrailingBackslash(ctx.run.SourcesFolder);
+    if (holdsProductCode(ctx.run.DataFolder, ctx.lists.productCode))
+        candidate = AddTrailingBackslash(ctx.run.DataFolder);
+    return candidate;
+}
+
 // The library's Windows path; empty when the script ends here.
 QString libraryPath(CommandCall& call)
 {
@@ -130,8 +146,14 @@ QString libraryPath(CommandCall& call)
         return {};
     }
     QString path = mediaRoot + media + pair;
-    if (ctx.lists.cacheMode == 3 && !FileExistsAnsi(path) && holdsProductCode(ctx.run.DataFolder, ctx.lists.productCode))
-        path = AddTrailingBackslash(ctx.run.DataFolder) + media + pair;
+    if (ctx.lists.cacheMode == 3 && !FileExistsAnsi(path)) {
+        const QString candidate = installedSources(ctx);
+        if (!candidate.isEmpty()) {
+            ctx.run.DataFolder = candidate;
+            mediaRoot = candidate;
+            path = mediaRoot + media + pair;
+        }
+    }
     while (!FileExistsAnsi(path)) {
         if (!locateSources(call, mediaRoot))
             throw ScriptError(ctx.messages.text(18));

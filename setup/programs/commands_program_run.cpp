@@ -1,5 +1,5 @@
-// "Run Program" and "Run Program As": start a program on a worker thread while the
-// wizard stays alive and shows the script's progress variables.
+// "Run Program", "Run Program As" and "Run Light Mode Setup": start a program on a
+// worker thread while the wizard stays alive and shows the script's progress variables.
 #include "setup/engine/command_call.h"
 #include "setup/engine/integer_text.h"
 #include "setup/engine/worker.h"
@@ -7,6 +7,7 @@
 #include "setup/fileutil/file_utilities.h"
 #include "setup/fileutil/program_start.h"
 #include "setup/fileutil/windows_command_line.h"
+#include "setup/programs/light_mode_setup.h"
 #include "setup/programs/program_commands.h"
 #include "setup/system/wow64_mode.h"
 
@@ -65,6 +66,61 @@ void runProgram(CommandCall& call)
     const bool wait = ScriptTextToBool(call.param(4));
     const qint32 code = runAndWait(call, [=] { return ShellExecuteAndWait(program, parameters, !hidden, wait); });
     call.setResultPlain(5, QString::number(code));
+}
+
+// The setup program built from a script file needs the archive library beside it. A
+// script that lies beside this setup program finds the library there already: it is
+// neither copied onto itself nor deleted afterwards.
+class ArchiveLibraryCopy {
+public:
+    ArchiveLibraryCopy(const QString& setupFolder, const QString& scriptFile)
+    {
+        const QString name = QString::fromLatin1(kArchiveLibraryName);
+        const QString source = QFileInfo(setupFolder + name).absoluteFilePath();
+        const QString target = QFileInfo(scriptFile).absolutePath() + u'/' + name;
+        if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+            return;
+        QFile::remove(target);
+        if (QFile::copy(source, target))
+            m_copy = target;
+    }
+    ~ArchiveLibraryCopy()
+    {
+        if (!m_copy.isEmpty())
+            QFile::remove(m_copy);
+    }
+    ArchiveLibraryCopy(const ArchiveLibraryCopy&) = delete;
+    ArchiveLibraryCopy& operator=(const ArchiveLibraryCopy&) = delete;
+    void keep() { m_copy.clear(); }
+
+private:
+    QString m_copy;
+};
+
+void runLightModeSetup(CommandCall& call)
+{
+    const QString script = PathParameter(call, 1);
+    const QString scriptNative = NativePath(script);
+    const QString parameters = PathParameter(call, 3);
+    const bool wait = ScriptTextToBool(call.param(4));
+    if (scriptNative.isEmpty() || !AttachScriptToStub(scriptNative, NativePath(call.ctx.run.ExeFile))) {
+        call.setResultPlain(2, QStringLiteral("-1"));
+        return;
+    }
+    qint32 code;
+    {
+        ArchiveLibraryCopy library(NativePath(call.ctx.run.SetupFolder), scriptNative);
+        code = runAndWait(call, [=] { return ShellExecuteAndWait(script, parameters, true, wait); });
+        // A program still running needs its file and library: both stay, and the
+        // script stays in its ".nox" copy.
+        if (!wait && code == kStillActive) {
+            library.keep();
+            call.setResultPlain(2, QString::number(code));
+            return;
+        }
+    }
+    DetachScriptFromStub(scriptNative);
+    call.setResultPlain(2, QString::number(code));
 }
 
 struct Account {
@@ -137,6 +193,7 @@ void AddProgramRunCommands(CommandTable& table)
 {
     PlugHandler(table, "Run Program", runProgram);
     PlugHandler(table, "Run Program As", runProgramAs);
+    PlugHandler(table, "Run Light Mode Setup", runLightModeSetup);
 }
 
 } // namespace tarn::setup

@@ -12,16 +12,6 @@ namespace {
 
 const QString kNotInstalled = QStringLiteral("NOTINSTALLED");
 
-// The unit of a service name: names without a unit suffix are services.
-QString unitName(const QString& service)
-{
-    static const QStringList suffixes{".service", ".socket", ".timer", ".target", ".path", ".mount"};
-    for (const QString& s : suffixes)
-        if (service.endsWith(s))
-            return service;
-    return service + QStringLiteral(".service");
-}
-
 // The service's state text, from the service manager's load and activity states.
 QString serviceState(const QString& computer, const QString& service)
 {
@@ -30,7 +20,7 @@ QString serviceState(const QString& computer, const QString& service)
     QByteArray output;
     const int code = RunTool(QStringLiteral("systemctl"),
                              {QStringLiteral("show"), QStringLiteral("--property=LoadState"),
-                              QStringLiteral("--property=ActiveState"), QStringLiteral("--"), unitName(service)},
+                              QStringLiteral("--property=ActiveState"), QStringLiteral("--"), ServiceUnitName(service)},
                              {}, &output);
     if (code != 0)
         return kNotInstalled;

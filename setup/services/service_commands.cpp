@@ -47,6 +47,15 @@ int RunTool(const QString& program, const QStringList& arguments, const QByteArr
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+QString ServiceUnitName(const QString& service)
+{
+    static const QStringList suffixes{".service", ".socket", ".timer", ".target", ".path", ".mount"};
+    for (const QString& s : suffixes)
+        if (service.endsWith(s))
+            return service;
+    return service + QStringLiteral(".service");
+}
+
 bool IsSafeSystemName(const QString& name, bool blanksAllowed)
 {
     if (name.isEmpty() || name.size() > 200 || name.startsWith(u'-') || name.trimmed() != name)

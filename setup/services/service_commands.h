@@ -35,6 +35,10 @@ int RunTool(const QString& program, const QStringList& arguments, const QByteArr
 // ".", "-", "@", ":".
 bool IsSafeSystemName(const QString& name, bool blanksAllowed);
 
+// The service manager's unit of a service name: names without a unit suffix are
+// services ("TarnAgent" -> "TarnAgent.service").
+QString ServiceUnitName(const QString& service);
+
 // True when the computer named is this one: empty, ".", "localhost" or this host's
 // name (with or without a leading "\\"). Other computers are out of reach here.
 bool IsThisComputer(const QString& computer);

@@ -17,7 +17,6 @@ struct ShellState {
     ProgressStatus progress;
     ComponentModel components;
     ProductQueries products;
-    QString sourcesFolder; // the "/p=" value, Windows form with a trailing backslash
 };
 
 class ShellServices : public EngineServices {

@@ -29,9 +29,14 @@ QString Keep(const QString& name)
 
 PackedOutcome RunPacked(SetupFolder& folder, const QString& body, const Built& built)
 {
+    return RunPackedWith(folder, body, {QStringLiteral("/s")}, built);
+}
+
+PackedOutcome RunPackedWith(SetupFolder& folder, const QString& body, const QStringList& arguments, const Built& built)
+{
     PackedOutcome outcome;
     folder.build(ScriptHeader() + body, built);
-    outcome.exitCode = folder.run({QStringLiteral("/s")});
+    outcome.exitCode = folder.run(arguments);
     outcome.output = folder.output();
     QDirIterator it(folder.machineRoot(), {QStringLiteral("setup.dat")}, QDir::Files, QDirIterator::Subdirectories);
     if (!it.hasNext()) {

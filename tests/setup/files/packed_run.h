@@ -23,5 +23,8 @@ QString Command(const QString& name, const QStringList& parameters = {});
 QString Keep(const QString& name);
 
 PackedOutcome RunPacked(SetupFolder& folder, const QString& body, const Built& built = Built());
+// The same with other arguments than "/s" alone.
+PackedOutcome RunPackedWith(SetupFolder& folder, const QString& body, const QStringList& arguments,
+                            const Built& built = Built());
 
 } // namespace tarn::setup::testing

@@ -6,6 +6,9 @@
 #include "tests/setup/fileutil/pe_image.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -199,11 +202,67 @@ TEST(PendingDeletes, TheNextStartDeletesWhatWasListed)
     CarryOutPendingDeletes(); // nothing listed: nothing happens
 }
 
+// Puts a folder first on PATH for the scope; with a recording stand-in of xdg-open
+// that writes its arguments into opened.txt and exits with the given code.
+class OpenerOnPath {
+public:
+    explicit OpenerOnPath(std::optional<int> exitCode) : m_path(qgetenv("PATH"))
+    {
+        if (exitCode) {
+            const QString opener = m_dir.path() + "/xdg-open";
+            QFile f(opener);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"%1/opened.txt\"\n"
+                                   "exit %2\n")
+                        .arg(m_dir.path())
+                        .arg(*exitCode)
+                        .toUtf8());
+            f.close();
+            QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + (exitCode ? ":" + m_path : QByteArray()));
+    }
+    ~OpenerOnPath() { qputenv("PATH", m_path); }
+    QString opened() const
+    {
+        QFile f(m_dir.path() + "/opened.txt");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+};
+
+TEST(ShellExecute, DocumentsAndDesktopEntriesOpenThroughTheDesktopsOpener)
+{
+    MachineTree t;
+    t.file("C:\\docs\\read me.txt");
+    t.file("C:\\docs\\tool.desktop");
+    const QString doc = tarn::paths::toNative("C:\\docs\\read me.txt");
+    const QString entry = tarn::paths::toNative("C:\\docs\\tool.desktop");
+    QFile::setPermissions(entry, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        OpenerOnPath opener(0);
+        EXPECT_EQ(ShellExecuteAndWait("C:\\docs\\read me.txt", "ignored \"args\"", true, true), 0);
+        EXPECT_EQ(ShellExecuteAndWait("C:\\docs\\tool.desktop", "", false, true), 0);
+        EXPECT_EQ(ShellExecuteAndWait("C:\\docs", "", true, true), 0);
+        EXPECT_EQ(opener.opened(), "[" + doc + "][" + entry + "][" + tarn::paths::toNative("C:\\docs") + "]")
+            << "the path alone, exactly, no shell";
+    }
+    {
+        OpenerOnPath failing(3); // the opener finds nothing that opens the file
+        EXPECT_EQ(ShellExecuteAndWait("C:\\docs\\read me.txt", "", true, true), -1);
+    }
+    {
+        OpenerOnPath none(std::nullopt); // no opener on this machine
+        EXPECT_EQ(ShellExecuteAndWait("C:\\docs\\read me.txt", "", true, true), -1);
+    }
+}
+
 TEST(ShellExecute, StartsProgramsOfThisMachineAndWaitsForTheirExitCode)
 {
     MachineTree t;
-    t.file("C:\\bin\\nothing.txt");
-    EXPECT_EQ(ShellExecuteAndWait("C:\\bin\\nothing.txt", "", true, true), -1);
     EXPECT_EQ(ShellExecuteAndWait("C:\\bin\\missing", "", true, true), -1);
     EXPECT_EQ(ShellExecuteAndWait("Z:\\bin\\sh", "-c \"exit 7\"", false, true), 7);
     EXPECT_EQ(ShellExecuteAndWait("Z:\\bin\\true", "", false, false), kStillActive);

@@ -3,6 +3,8 @@
 // plug-ins take the paths the setup program gives them.
 #include "tests/setup/files/packed_run.h"
 
+#include "platform/registry/registry.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -116,4 +118,50 @@ TEST(PackedPluginCommands, AMediaFieldFindsTheLibraryBesideTheDataOrEndsTheScrip
     EXPECT_TRUE(out.output.contains("Original setup sources required to complete operation, sources not found"))
         << out.output.toStdString();
     EXPECT_FALSE(out.kept.contains("K_AFTER"));
+}
+
+// Cache mode 3: a library missing under the data folder is looked for with the
+// installed product, whose registration names its setup program, or in the "/p="
+// sources folder, which wins over the registration.
+TEST(PackedPluginCommands, CacheModeThreeFindsTheLibraryWithTheInstalledProductOrTheSourcesFolder)
+{
+    struct Case {
+        const char* name;
+        bool registered;
+        bool sourcesSwitch;
+        const char* libraryIn; // "cache", "sources" or "" (nowhere)
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"registered product", true, false, "cache", "blue"},
+        {"sources switch", false, true, "sources", "blue"},
+        {"sources switch over registration", true, true, "sources", "blue"},
+        {"nowhere", true, true, "", ""},
+    };
+    for (const Case& c : cases) {
+        SetupFolder f;
+        const QString cache = f.machineRoot() + "/drive_c/Cache/Tarn";
+        const QString sources = f.path("sources");
+        if (c.registered) {
+            tarn::registry::Registry reg;
+            ASSERT_TRUE(reg.setValue(tarn::registry::Root::CurrentUser,
+                                     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarn Suite",
+                                     "UninstallString",
+                                     tarn::registry::Value::fromString("\"C:\\Cache\\Tarn\\setup\" REMOVE=TRUE")));
+        }
+        const QString libraryFolder = QString::fromLatin1(c.libraryIn) == "cache" ? cache : sources;
+        if (*c.libraryIn) {
+            ASSERT_TRUE(QDir().mkpath(libraryFolder + "/PLUG/design.dll"));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLE_PLUGIN_FILE), libraryFolder + "/PLUG/design.dll/sample_plugin.so"));
+        }
+        const QString body = "cache-mode: 3\n" + kPlugins + Command("Set Variable", {"ALLUSERS", "FALSE"})
+            + Keep("ALLUSERS") + sample("set,COLOR=blue") + "@media PLUG\\\n" + Keep("COLOR");
+        QStringList arguments{"/s"};
+        if (c.sourcesSwitch)
+            arguments << "/p=" + sources;
+        const PackedOutcome out = RunPackedWith(f, body, arguments, withPlugins());
+        EXPECT_EQ(out.kept.value("K_COLOR"), c.expected) << c.name << ": " << out.output.toStdString();
+        if (!*c.libraryIn)
+            EXPECT_TRUE(out.output.contains("Original setup sources required")) << c.name;
+    }
 }

@@ -1,8 +1,12 @@
-// "Run Program" and "Run Program As" in packed scripts run by the setup program: the
-// child's exit code comes back and its arguments arrive exactly as Windows splits them.
+// The program runs in packed scripts run by the setup program: the child's exit code
+// comes back, its arguments arrive exactly as Windows splits them, and a light-mode
+// setup runs as a setup program of its own.
 #include "tests/setup/files/packed_run.h"
+#include "tools/scriptpack/script_packer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +69,71 @@ TEST(PackedProgramRuns, RunProgramAsStartsTheProgramOrGivesItsFailureCode)
     // Root may switch accounts but the account is unknown; anyone else may not switch.
     EXPECT_EQ(outcome.kept.value("K_NOBODY"), geteuid() == 0 ? "-3" : "-2");
     EXPECT_EQ(linesOf(out), (QStringList{"5", "a b"}));
+}
+
+TEST(PackedProgramRuns, RunLightModeSetupRunsTheScriptAsASetupProgramAndPutsTheScriptBack)
+{
+    SetupFolder f;
+    const QString light = f.path("light");
+    ASSERT_TRUE(QDir().mkpath(light));
+    // The light-mode setup ends with the code of its command line when the archive
+    // library lies beside it, else with 3.
+    QString error;
+    const QByteArray inner = tarn::scriptpack::PackScript(
+        ScriptHeader() + Command("Does File/Folder Exist", {"LIB", "$EXEDIR$libvaq.so", "TRUE"})
+            + Command("If", {"LIB", "0", "TRUE", "FALSE"}) + Command("Terminate with Exit Code", {"$CODE$"})
+            + Command("End") + Command("Terminate with Exit Code", {"3"}),
+        &error);
+    ASSERT_FALSE(inner.isEmpty()) << error.toStdString();
+    const QString script = light + "/light.vaq";
+    WriteAll(script, inner);
+    WriteZip(light + "/light.res", {{"readme.txt", "light\r\n"}});
+    WriteAll(light + "/light.msi", "installer database stand-in");
+
+    const QString body = Command("Run Light Mode Setup", {windowsForm(script), "CODE", "/s CODE=42", "TRUE"})
+        + Keep("CODE") + Command("Run Light Mode Setup", {windowsForm(light + "/none.vaq"), "NONE", "/s", "TRUE"})
+        + Keep("NONE");
+    const PackedOutcome outcome = RunPacked(f, body);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    EXPECT_EQ(outcome.kept.value("K_CODE"), "42") << outcome.output.toStdString();
+    EXPECT_EQ(outcome.kept.value("K_NONE"), "-1");
+    EXPECT_EQ(ReadAll(script), inner) << "the script file is back as it was";
+    EXPECT_EQ(QDir(light).entryList(QDir::Files, QDir::Name), (QStringList{"light.msi", "light.res", "light.vaq"}))
+        << "the built program, its library copy and the kept script are gone";
+}
+
+TEST(PackedProgramRuns, RunLightModeSetupLeavesAScriptAloneWhoseKeptCopyExists)
+{
+    SetupFolder f;
+    const QString script = f.path("light.vaq");
+    WriteAll(script, "script");
+    WriteAll(script + ".nox", "an older kept copy");
+    const PackedOutcome outcome = RunPacked(
+        f, Command("Run Light Mode Setup", {windowsForm(script), "CODE", "/s", "TRUE"}) + Keep("CODE"));
+    EXPECT_EQ(outcome.kept.value("K_CODE"), "-1");
+    EXPECT_EQ(ReadAll(script), "script");
+    EXPECT_EQ(ReadAll(script + ".nox"), "an older kept copy");
+}
+
+TEST(PackedProgramRuns, RunProgramOpensADocumentThroughTheDesktopsOpener)
+{
+    SetupFolder f;
+    QTemporaryDir standIns;
+    const QString log = standIns.path() + "/xdg-open.log";
+    const QString opener = standIns.path() + "/xdg-open";
+    WriteAll(opener, ("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + log + "'\necho >> '" + log
+                      + "'\n")
+                         .toUtf8());
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(standIns.path()) + ':' + path);
+
+    const QString document = f.path("read me.txt");
+    WriteAll(document, "hello");
+    const QString body = Command("Run Program", {windowsForm(document), "FALSE", "--not-for-the-opener", "TRUE", "CODE"})
+        + Keep("CODE");
+    const PackedOutcome outcome = RunPacked(f, body);
+    qputenv("PATH", path);
+    EXPECT_EQ(outcome.kept.value("K_CODE"), "0") << outcome.output.toStdString();
+    EXPECT_EQ(linesOf(log), QStringList{"[" + document + "]"});
 }

@@ -48,7 +48,9 @@ void SetupFolder::build(const QString& description, const Built& built)
         WriteAll(resources, QByteArray("this is no archive at all", 25).repeated(40));
     else if (built.resources)
         WriteZip(resources, built.resourceFiles);
-    if (built.database)
+    if (!built.databaseFile.isEmpty())
+        WriteAll(setupDir() + QStringLiteral("/setup.msi"), ReadAll(built.databaseFile));
+    else if (built.database)
         WriteAll(setupDir() + QStringLiteral("/setup.msi"), "installer database stand-in");
 }
 

@@ -23,6 +23,7 @@ struct Built {
     bool resources = true;          // setup.res beside the program
     bool brokenResources = false;   // setup.res holds no archive
     bool database = true;           // setup.msi beside the program
+    QString databaseFile;           // a real package copied as setup.msi, when given
     QMap<QString, QByteArray> resourceFiles{{QStringLiteral("readme.txt"), "resources\r\n"}};
     QByteArray languageFile;        // appended to the archive library when not empty
 };
