@@ -200,6 +200,7 @@ bool runCommandLoop(EngineContext& ctx)
             }
             RefreshWatchedVariables(ctx);
             refreshLanguage(ctx);
+            ctx.services().RefreshEngineCacheVariables(ctx);
             if (AdvancePosition(ctx) == PassStep::EndPass)
                 continue;
             if (exec.position > count)
@@ -237,6 +238,7 @@ void FinishScript(EngineContext& ctx)
         // Clean-up at the end of a run must not turn into a new error.
     }
     ctx.commandRecords.clear();
+    ctx.exec.flow.clear(); // the wizard loops still open
     ctx.textReaderFile.reset();
     ctx.textReaderName.clear();
 }
@@ -257,6 +259,7 @@ ScriptOutcome ExecuteScript(EngineContext& ctx, const QString& packagePath)
     trace(ctx, QStringLiteral("</CompileScript>"));
 
     ctx.ScriptVariables.ClearVariables();
+    ctx.services().ClearComponents();
     ctx.ScriptVariables.setSilentMode(ctx.run.SilentMode);
     ctx.ScriptVariables.setCommandLinePresets(ctx.run.CommandLineVariables);
     DefinePreInitializationVariables(ctx);

@@ -200,6 +200,18 @@ void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQuerie
         v.AssignVariable(QStringLiteral("NEWINSTANCE"), QStringLiteral("TRUE"), QStringLiteral("Initialization"));
 }
 
+void RefreshEngineCacheVariables(EngineContext& ctx)
+{
+    if (ctx.lists.cacheMode == 3)
+        return;
+    ScriptVariables& v = ctx.ScriptVariables;
+    const bool allUsers = ScriptTextToBool(v.GetExpandedVariable(QStringLiteral("ALLUSERS")));
+    const QString cacheFolder = GetEngineCacheRoot(allUsers) + ctx.lists.revisionCode + u'\\';
+    const QString context = QStringLiteral("Engine Cache");
+    v.AssignVariable(QStringLiteral("UNINSTALLLINK"), cacheFolder + fileNameOf(ctx.run.ExeFile), context);
+    v.AssignVariable(QStringLiteral("ENGINECACHE"), cacheFolder, context);
+}
+
 QString InstanceDataFile(const EngineContext& ctx)
 {
     const QString cache = ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("ENGINECACHE"));

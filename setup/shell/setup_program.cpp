@@ -364,7 +364,7 @@ int SetupProgram::runSteps()
     r.SfxPath = options.sfxPath;
     r.TraceLogFile = options.traceLogFile;
     r.CommandLineVariables = options.variables;
-    m_state.sourcesFolder = options.sourcesFolder.isEmpty() || options.sourcesFolder.endsWith(u'\\')
+    r.SourcesFolder = options.sourcesFolder.isEmpty() || options.sourcesFolder.endsWith(u'\\')
         ? options.sourcesFolder
         : options.sourcesFolder + u'\\';
     m_noForms = options.noStartupForms;

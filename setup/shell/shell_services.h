@@ -17,7 +17,6 @@ struct ShellState {
     ProgressStatus progress;
     ComponentModel components;
     ProductQueries products;
-    QString sourcesFolder; // the "/p=" value, Windows form with a trailing backslash
 };
 
 class ShellServices : public EngineServices {
@@ -39,6 +38,12 @@ public:
     void RunBootStrap(EngineContext& context) override;
     void WriteInstanceData(EngineContext& context) override;
     void FreeDialogs() override;
+    void ClearComponents() override;
+    void RefreshEngineCacheVariables(EngineContext& context) override;
+    void WriteInstanceDataFile(EngineContext& context, const QString& nativeFile, bool omitDataFolder,
+                               bool anew) override;
+    void ReadInstanceDataFile(EngineContext& context, const QString& nativeFile, bool merge, bool keepSizes) override;
+    void WriteTraceSettingsBlock(const TraceSettingsBlock& block) override;
 
 private:
     EngineContext& m_ctx;
