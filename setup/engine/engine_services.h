@@ -77,6 +77,9 @@ public:
     {
         (void)context, (void)nativeFile, (void)merge, (void)keepSizes;
     }
+    // A patch run (a patch package beside the installer package): the installed
+    // product's component selection, sizes and command records from its engine cache.
+    virtual void PreparePatchRun(EngineContext& context) { (void)context; }
     // The settings of an installer run, written to the trace log before the
     // installer's own log; creates the log when it is missing.
     virtual void WriteTraceSettingsBlock(const TraceSettingsBlock& block) { (void)block; }

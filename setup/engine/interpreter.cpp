@@ -280,6 +280,8 @@ ScriptOutcome ExecuteScript(EngineContext& ctx, const QString& packagePath)
     trace(ctx, QStringLiteral("<qopf>"));
     try {
         DefinePredefinedVariables(ctx);
+        if (patchRun)
+            ctx.services().PreparePatchRun(ctx);
         RemoveResumeEntries(ctx);
         queueInactiveMediaCommands(ctx);
         if (!chooseLanguage(ctx, patchRun)) {

@@ -91,6 +91,23 @@ void loadEarlierData(EngineContext& ctx, ComponentModel& model)
         ReadInstanceData(ctx, model, dir.filePath(chosen), false, true);
 }
 
+// What the installed product's last run kept in its engine cache folder: its instance
+// data, the size of its selection (added to the base size) and its command records.
+void readInstalledRun(EngineContext& ctx, ComponentModel& model, const QString& cacheFolder)
+{
+    ReadInstanceData(ctx, model, tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".dat")), false,
+                     false);
+    for (qsizetype i = 0; i < model.ComponentNames.size(); ++i) {
+        const QString& name = model.ComponentNames.at(i);
+        if (i < model.ComponentSelected.size() && ScriptTextToBool(model.ComponentSelected.at(i))
+            && !model.DeletedComponents.contains(name, Qt::CaseInsensitive))
+            model.baseSize += GetComponentSize(model, name);
+    }
+    const QString records = tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".par"));
+    if (QFileInfo(records).isFile())
+        ctx.commandRecords = ReadAnsiLines(records);
+}
+
 } // namespace
 
 QString GetEngineCacheRoot(bool allUsers)
@@ -171,16 +188,7 @@ void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQuerie
     model.baseSize = 0;
     const QString dataFile = tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".dat"));
     if (maintenance) {
-        ReadInstanceData(ctx, model, dataFile, false, false);
-        for (qsizetype i = 0; i < model.ComponentNames.size(); ++i) {
-            const QString& name = model.ComponentNames.at(i);
-            if (i < model.ComponentSelected.size() && ScriptTextToBool(model.ComponentSelected.at(i))
-                && !model.DeletedComponents.contains(name, Qt::CaseInsensitive))
-                model.baseSize += GetComponentSize(model, name);
-        }
-        const QString records = tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".par"));
-        if (QFileInfo(records).isFile())
-            ctx.commandRecords = ReadAnsiLines(records);
+        readInstalledRun(ctx, model, cacheFolder);
     } else {
         model.clear();
         model.ComponentSizes = ctx.lists.ComponentSizes;
@@ -198,6 +206,35 @@ void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQuerie
     v.AssignVariable(QStringLiteral("NEWINSTANCE"), QStringLiteral("FALSE"), QStringLiteral("Initialization"));
     if (!ownInstance && (maintenance || needsUpgrade))
         v.AssignVariable(QStringLiteral("NEWINSTANCE"), QStringLiteral("TRUE"), QStringLiteral("Initialization"));
+}
+
+void LoadInstalledEngineCache(EngineContext& ctx, ComponentModel& model)
+{
+    QString program;
+    try {
+        tarn::registry::Registry registry;
+        const QString key = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\")
+            + ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("TITLE"));
+        for (auto root : {tarn::registry::Root::CurrentUser, tarn::registry::Root::LocalMachine}) {
+            const auto value = registry.value(root, key, QStringLiteral("UninstallString"));
+            if (value && !value->text.isEmpty()) {
+                program = value->text;
+                break;
+            }
+        }
+    } catch (...) {
+        return; // a registry that cannot be read names no cache
+    }
+    const qsizetype first = program.indexOf(u'"');
+    if (first >= 0)
+        program.remove(first, 1);
+    const qsizetype next = program.indexOf(u'"');
+    if (next >= 0)
+        program.truncate(next);
+    const qsizetype slash = program.lastIndexOf(u'\\');
+    if (slash <= 0)
+        return;
+    readInstalledRun(ctx, model, program.left(slash + 1));
 }
 
 void RefreshEngineCacheVariables(EngineContext& ctx)

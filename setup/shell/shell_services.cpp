@@ -94,6 +94,11 @@ void ShellServices::ReadInstanceDataFile(EngineContext& context, const QString& 
     tarn::setup::ReadInstanceData(context, m_state.components, nativeFile, merge, keepSizes);
 }
 
+void ShellServices::PreparePatchRun(EngineContext& context)
+{
+    LoadInstalledEngineCache(context, m_state.components);
+}
+
 void ShellServices::WriteTraceSettingsBlock(const TraceSettingsBlock& block)
 {
     m_state.traceLog.WriteSettingsBlock(m_ctx.run.TraceLogFile, block);

@@ -44,6 +44,7 @@ public:
                                bool anew) override;
     void ReadInstanceDataFile(EngineContext& context, const QString& nativeFile, bool merge, bool keepSizes) override;
     void WriteTraceSettingsBlock(const TraceSettingsBlock& block) override;
+    void PreparePatchRun(EngineContext& context) override;
 
 private:
     EngineContext& m_ctx;

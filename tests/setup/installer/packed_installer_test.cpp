@@ -21,7 +21,7 @@ namespace {
 const QString kProduct = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}");
 const QString kRevision = QStringLiteral("{0B0B0B0B-1111-4222-8333-944455556666}");
 
-QString header()
+QString header(const QString& revision = kRevision)
 {
     return QStringLiteral("product-code: %1\n"
                           "revision-code: %2\n"
@@ -31,7 +31,7 @@ QString header()
                           "help-link: https://demo.example/help\n"
                           "update-link: https://demo.example/updates\n"
                           "comments: Demo comments\n")
-        .arg(kProduct, kRevision);
+        .arg(kProduct, revision);
 }
 
 struct PackageRun {
@@ -43,10 +43,10 @@ struct PackageRun {
 // Builds the setup with the demo package as its installer database (and a patch
 // package beside it when given) and runs it with "/s".
 PackageRun runWithPackage(SetupFolder& folder, const QString& package, const QString& body, const QString& traceLog,
-                          const QString& patch = QString())
+                          const QString& patch = QString(), const QString& revision = kRevision)
 {
     PackageRun run;
-    folder.build(header() + body);
+    folder.build(header(revision) + body);
     const QString target = folder.setupDir() + QStringLiteral("/setup.msi");
     QFile::remove(target);
     EXPECT_TRUE(QFile::copy(package, target));
@@ -202,11 +202,20 @@ TEST(PackedInstallerCommands, ApplyPatchUpdatesTheInstalledProduct)
     EXPECT_TRUE(early.kept.value("K_LASTERROR").startsWith("The upgrade cannot be installed"));
     EXPECT_FALSE(QFileInfo::exists(appTxt));
 
-    const PackageRun installed =
-        runWithPackage(folder, package, Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT"), traceLog);
+    const PackageRun installed = runWithPackage(
+        folder, package,
+        Command("Define Component", {"Extras", "TRUE", "Extra files"})
+            + Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT"),
+        traceLog);
     ASSERT_EQ(installed.kept.value("K_RESULT"), "COMPLETE") << installed.output.toStdString();
-    const PackageRun patched = runWithPackage(folder, package, applyPatch, traceLog, patch);
+    // The patch's setup is a later build with a revision code of its own: it finds the
+    // installed product's selection through the product's uninstall registration.
+    const PackageRun patched =
+        runWithPackage(folder, package,
+                       Command("Get Component State", {"Extras", "EXTRAS"}) + Keep("EXTRAS") + applyPatch, traceLog,
+                       patch, QStringLiteral("{0C0C0C0C-2222-4333-8444-955566667777}"));
     EXPECT_EQ(patched.exitCode, 0) << patched.output.toStdString();
+    EXPECT_EQ(patched.kept.value("K_EXTRAS"), "TRUE");
     EXPECT_EQ(patched.kept.value("K_RESULT"), "COMPLETE") << patched.output.toStdString();
     EXPECT_EQ(contents(appTxt), contents(tarn::installer::testing::fixtureFolder() + "/files/app_v2.txt"));
     tarn::registry::Registry reg;
