@@ -249,7 +249,7 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
         props.prepend({QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")});
         props.append({QStringLiteral("SRCDIR"), sourcesFolder});
         props.append({QStringLiteral("SRCDIREX"), sourcesFolder});
-    } else if (request.install) {
+    } else if (request.install || request.advertise) { // advertising installs too
         for (const char* flag : {"ARPSYSTEMCOMPONENT", "ARPNOREMOVE", "ARPNOMODIFY", "ARPNOREPAIR"})
             props.append({QString::fromLatin1(flag), QStringLiteral("1")});
         props.append({QStringLiteral("ARPINSTALLLOCATION"), request.targetFolder});

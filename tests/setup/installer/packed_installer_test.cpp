@@ -264,3 +264,35 @@ TEST(PackedInstallerCommands, FeatureSelectionsAndTheEngineCacheFollowTheScript)
     EXPECT_NE(all, user);
     EXPECT_EQ(run.kept.value("K_LINKUSER"), user + QStringLiteral("setup"));
 }
+
+TEST(PackedInstallerCommands, AnAdvertisedProductIsInstalledLocallyByTheNextRun)
+{
+    SetupFolder folder;
+    QTemporaryDir work;
+    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("demo"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    ASSERT_TRUE(tarn::installer::testing::setPackageCode(package, kRevision));
+    const QString traceLog = QDir(work.path()).filePath(QStringLiteral("trace.log"));
+    const QString appTxt = tarn::paths::toNative(QStringLiteral("C:\\Program Files\\Demo\\app.txt"));
+    auto run = [&](const char* install) {
+        return runWithPackage(folder, package,
+                              Command("Apply Changes", {"", "RESULT", install, "FALSE"}) + Keep("RESULT")
+                                  + Command("Is MSI Setup Installed", {kProduct, "INSTALLED"}) + Keep("INSTALLED")
+                                  + Command("Set Variable", {"MARKER", "$ENGINECACHE$__ad"}) + Keep("MARKER"),
+                              traceLog);
+    };
+
+    const PackageRun advertised = run("FALSE");
+    EXPECT_EQ(advertised.kept.value("K_RESULT"), "COMPLETE") << advertised.output.toStdString();
+    EXPECT_EQ(advertised.kept.value("K_INSTALLED"), "FALSE");
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(kProduct), tarn::installer::state::Advertised);
+    EXPECT_FALSE(QFileInfo::exists(appTxt));
+    const QString marker = tarn::paths::toNative(advertised.kept.value("K_MARKER"));
+    EXPECT_TRUE(QFileInfo(marker).isDir()) << marker.toStdString();
+
+    const PackageRun local = run("TRUE");
+    EXPECT_EQ(local.kept.value("K_RESULT"), "COMPLETE") << local.output.toStdString();
+    EXPECT_EQ(local.kept.value("K_INSTALLED"), "TRUE");
+    EXPECT_TRUE(QFileInfo::exists(appTxt));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
