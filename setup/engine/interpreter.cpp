@@ -271,6 +271,8 @@ ScriptOutcome ExecuteScript(EngineContext& ctx, const QString& packagePath)
 
     ctx.CurrentDialogWindow = 0;
     ctx.exec.flow.clear();
+    ctx.shortcutTranslations.clear();
+    ctx.fileTypeTranslations.clear();
     buildLabels(ctx);
 
     const bool patchRun = nativeFileExists(patchPathOf(packagePath));

@@ -6,6 +6,7 @@
 #include "setup/engine/command_call.h"
 #include "setup/engine/command_table.h"
 #include "setup/engine/installer_queue.h"
+#include "setup/engine/language_file.h"
 #include "setup/engine/language_names.h"
 #include "setup/engine/script_error.h"
 #include "setup/engine/script_variables.h"
@@ -18,6 +19,8 @@
 
 #include <QFileInfo>
 #include <QUuid>
+
+#include <cstdio>
 
 namespace tarn::setup {
 
@@ -112,6 +115,27 @@ bool locateSetupSources(CommandCall& call, bool applyChanges, int resultParamete
     return false;
 }
 
+// A cache-mode-2 setup fetches its offline media before the installer runs. This
+// build fetches no web media: the fetch fails as a failed download does, the error is
+// shown (a silent run writes it to the trace log and standard error) and the script
+// ends.
+bool fetchOfflineMedia(CommandCall& call)
+{
+    EngineContext& ctx = call.ctx;
+    if (ctx.lists.cacheMode != 2)
+        return true;
+    const QString text =
+        QStringLiteral("The web media block \"OFFLINE\" cannot be fetched by this build of the setup program.");
+    if (ctx.run.SilentMode) {
+        ctx.services().WriteTraceLog(text);
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    } else {
+        ctx.services().ShowErrorMessage(text, GetWizardCaption(ctx.wizardTitle, ctx.wizardTitleOnly));
+    }
+    ctx.exec.finished = true;
+    return false;
+}
+
 // MSINTEMP, queued for the package and kept in the command records.
 void queueTemporaryFolder(CommandCall& call)
 {
@@ -177,7 +201,7 @@ void applyChanges(CommandCall& call)
     EngineContext& ctx = call.ctx;
     const bool install = ScriptTextToBool(call.expanded(3));
     const bool remove = ScriptTextToBool(call.expanded(4));
-    if (!locateSetupSources(call, true, 2))
+    if (!locateSetupSources(call, true, 2) || !fetchOfflineMedia(call))
         return;
     queueTemporaryFolder(call);
 
@@ -205,7 +229,7 @@ void applyChanges(CommandCall& call)
 void applyPatch(CommandCall& call)
 {
     EngineContext& ctx = call.ctx;
-    if (!locateSetupSources(call, false, 1))
+    if (!locateSetupSources(call, false, 1) || !fetchOfflineMedia(call))
         return;
     queueTemporaryFolder(call);
     InstallerBackEnd& backEnd = BackEndOf(ctx);

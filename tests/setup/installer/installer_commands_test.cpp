@@ -3,6 +3,7 @@
 #include "platform/installer/installer.h"
 #include "platform/installer/msi_database.h"
 #include "platform/paths/paths.h"
+#include "setup/installer/database_edits.h"
 #include "setup/installer/installer_commands.h"
 #include "tests/platform/installer/package_fixture.h"
 #include "tests/setup/engine/script_run.h"
@@ -101,6 +102,33 @@ TEST(InstallerCommands, IsMsiSetupInstalledIsFalseForAnUnknownProduct)
     run.run(header(kProduct) + Cmd("Is MSI Setup Installed", {kProduct, "INSTALLED"}) + Cmd("Set 64 Bit Mode", {"FALSE", "TRUE", "FALSE"}));
     EXPECT_EQ(run.value("INSTALLED"), QStringLiteral("FALSE"));
     EXPECT_EQ(run.ctx.mode64, QStringLiteral("ia64"));
+}
+
+TEST(InstallerCommands, ACacheModeTwoSetupWithoutItsOfflineMediaEndsBeforeTheInstaller)
+{
+    ScriptRun run;
+    AddInstallerCommands(run.ctx.commands);
+    ASSERT_TRUE(placePackage(QStringLiteral("demo")));
+    run.run(header(kProduct) + QStringLiteral("cache-mode: 2\n") + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"})
+            + Cmd("Set Variable", {"AFTER", "TRUE"}));
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(kProduct), tarn::installer::state::Unknown);
+    EXPECT_NE(run.value("AFTER"), QStringLiteral("TRUE"));
+    EXPECT_TRUE(run.services.traceLines.join('\n').contains(QLatin1String("OFFLINE")));
+}
+
+TEST(InstallerCommands, TranslatedShortcutTextsReachThePackageAsTheyAre)
+{
+    QTemporaryDir work;
+    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("demo"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    const QString name = QStringLiteral("Demo-Anwendung' OR '1'='1");
+    TranslateShortcuts(package, {QStringLiteral("DemoMenu"), name, QStringLiteral("Startet die Demo")});
+    auto db = Database::open(package, Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    const QVector<Record> rows = db->select(QStringLiteral("SELECT `Name`, `Description` FROM `Shortcut`"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].text(1), name);
+    EXPECT_EQ(rows[0].text(2), QStringLiteral("Startet die Demo"));
 }
 
 } // namespace
