@@ -279,7 +279,7 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
         block.properties = request.propertyPairs;
         block.packagePath = request.packagePath;
         block.productCode = request.productCode;
-        block.dataFolder = request.patch ? sourcesFolder : dataFolder;
+        block.dataFolder = dataFolder;
         block.mediaFolder = mediaPath;
         block.installerFolder = msiFolder;
         ctx.services().WriteTraceSettingsBlock(block);
