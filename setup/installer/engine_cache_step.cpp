@@ -1,5 +1,6 @@
 #include "setup/installer/engine_cache_step.h"
 
+#include "configurator/link/common/whole_file.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "setup/engine/ansi_code_page.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace tarn::setup {
 
@@ -50,9 +50,9 @@ void writeCacheLines(EngineContext& ctx, const QString& targetWindows, const QSt
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
     const std::optional<QByteArray> bytes = EncodeAnsiText(text);
-    QSaveFile file(tarn::paths::toNative(targetWindows));
-    if (!bytes || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-        ctx.services().WriteTraceLog(QStringLiteral("Cannot write ") + targetWindows);
+    QString error = QStringLiteral("a text the code page cannot hold");
+    if (!bytes || !tarn::link::WriteWholeFile(tarn::paths::toNative(targetWindows), *bytes, &error))
+        ctx.services().WriteTraceLog(QStringLiteral("Cannot write ") + targetWindows + QStringLiteral(": ") + error);
 }
 
 // Removes the cache folder; one that cannot go now (a program in it is still running)
