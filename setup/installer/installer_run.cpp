@@ -303,6 +303,9 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
         *resultText = backEnd.handler.lastInstallerError.isEmpty()
                           ? ctx.messages.text(Message::GeneralSetupFailure)
                           : backEnd.handler.lastInstallerError;
+    // A one-sentence text loses its final full stop.
+    if (!resultText->isEmpty() && resultText->indexOf(QLatin1Char('.')) == resultText->size() - 1)
+        resultText->chop(1);
     if (variableFile)
         QFile::remove(*variableFile);
     if (cancelled)

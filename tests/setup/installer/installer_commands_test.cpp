@@ -131,5 +131,19 @@ TEST(InstallerCommands, TranslatedShortcutTextsReachThePackageAsTheyAre)
     EXPECT_EQ(rows[0].text(2), QStringLiteral("Startet die Demo"));
 }
 
+TEST(InstallerCommands, ARestartIsReportedAsRebootNeverAsFailureOrPlainSuccess)
+{
+    ScriptRun run;
+    AddInstallerCommands(run.ctx.commands);
+    ASSERT_TRUE(placePackage(QStringLiteral("restart")));
+    run.run(header(QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E33}"))
+            + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
+    EXPECT_EQ(run.value("RESULT"), QStringLiteral("REBOOT"));
+    EXPECT_EQ(run.value("REBOOTCOMPUTER"), QStringLiteral("TRUE"));
+    EXPECT_EQ(run.value("LASTERROR"), QString());
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E33}")),
+              tarn::installer::state::Installed);
+}
+
 } // namespace
 } // namespace tarn::setup
