@@ -124,6 +124,32 @@ void unregisterProduct(EngineContext& ctx)
 
 } // namespace
 
+QString RegisteredUninstallProgram(const QString& title, const QList<Root>& roots)
+{
+    if (title.isEmpty())
+        return {};
+    QString program;
+    try {
+        tarn::registry::Registry reg;
+        for (Root root : roots) {
+            const auto value = reg.value(root, kUninstallKey + title, QStringLiteral("UninstallString"));
+            if (value && !value->text.isEmpty()) {
+                program = value->text;
+                break;
+            }
+        }
+    } catch (...) {
+        return {};
+    }
+    const qsizetype first = program.indexOf(QLatin1Char('"'));
+    if (first >= 0)
+        program.remove(first, 1);
+    const qsizetype next = program.indexOf(QLatin1Char('"'));
+    if (next >= 0)
+        program.truncate(next);
+    return program;
+}
+
 QString EngineCacheFolder(EngineContext& ctx)
 {
     InstallerBackEnd& backEnd = BackEndOf(ctx);

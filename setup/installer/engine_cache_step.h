@@ -4,6 +4,9 @@
 // removal and maintenance.
 #pragma once
 
+#include "platform/registry/registry.h"
+
+#include <QList>
 #include <QString>
 
 namespace tarn::setup {
@@ -15,6 +18,12 @@ struct EngineContext;
 // REVISIONCODE is no code in braces (a removal deletes the folder whole, so only such
 // a code may name it).
 QString EngineCacheFolder(EngineContext& ctx);
+
+// The setup program that the product's uninstall registration names: the value
+// "UninstallString" of the uninstall key named by the title, under the first of the
+// roots that holds one, without its quotes and switches. Empty when none does or the
+// registry cannot be read.
+QString RegisteredUninstallProgram(const QString& title, const QList<tarn::registry::Root>& roots);
 
 // install: parameter 3 of the command; remove: parameter 4. Does nothing without an
 // engine cache folder.

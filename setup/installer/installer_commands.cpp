@@ -53,26 +53,11 @@ bool holdsSourceMarker(EngineContext& ctx, const QString& folder)
 // The folder of the setup that the installed product registered for its removal.
 QString registeredSourcesFolder(EngineContext& ctx)
 {
-    try {
-        const bool allUsers = ScriptTextToBool(ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("ALLUSERS")));
-        const QString title = ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("TITLE"));
-        tarn::registry::Registry reg;
-        const auto value = reg.value(allUsers ? tarn::registry::Root::LocalMachine : tarn::registry::Root::CurrentUser,
-                                     QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + title,
-                                     QStringLiteral("UninstallString"));
-        if (!value || title.isEmpty())
-            return {};
-        QString program = value->text;
-        const qsizetype first = program.indexOf(QLatin1Char('"'));
-        if (first >= 0)
-            program.remove(first, 1);
-        const qsizetype next = program.indexOf(QLatin1Char('"'));
-        if (next >= 0)
-            program.truncate(next);
-        return AddTrailingBackslash(ExtractFilePath(program));
-    } catch (...) {
-        return {}; // any error leaves the sources folder empty
-    }
+    const bool allUsers = ScriptTextToBool(ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("ALLUSERS")));
+    const QString program =
+        RegisteredUninstallProgram(ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("TITLE")),
+                                   {allUsers ? tarn::registry::Root::LocalMachine : tarn::registry::Root::CurrentUser});
+    return program.isEmpty() ? QString() : AddTrailingBackslash(ExtractFilePath(program));
 }
 
 // Finds the setup's sources before an installer run, asking for them where the run

@@ -5,6 +5,7 @@
 #include "setup/engine/engine_context.h"
 #include "setup/engine/translations.h"
 #include "setup/shell/disk_space.h"
+#include "setup/installer/engine_cache_step.h"
 #include "setup/shell/instance_data.h"
 
 #include <QDir>
@@ -210,31 +211,12 @@ void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQuerie
 
 void LoadInstalledEngineCache(EngineContext& ctx, ComponentModel& model)
 {
-    QString program;
-    try {
-        tarn::registry::Registry registry;
-        const QString key = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\")
-            + ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("TITLE"));
-        for (auto root : {tarn::registry::Root::CurrentUser, tarn::registry::Root::LocalMachine}) {
-            const auto value = registry.value(root, key, QStringLiteral("UninstallString"));
-            if (value && !value->text.isEmpty()) {
-                program = value->text;
-                break;
-            }
-        }
-    } catch (...) {
-        return; // a registry that cannot be read names no cache
-    }
-    const qsizetype first = program.indexOf(u'"');
-    if (first >= 0)
-        program.remove(first, 1);
-    const qsizetype next = program.indexOf(u'"');
-    if (next >= 0)
-        program.truncate(next);
+    using tarn::registry::Root;
+    const QString program = RegisteredUninstallProgram(
+        ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("TITLE")), {Root::CurrentUser, Root::LocalMachine});
     const qsizetype slash = program.lastIndexOf(u'\\');
-    if (slash <= 0)
-        return;
-    readInstalledRun(ctx, model, program.left(slash + 1));
+    if (slash > 0)
+        readInstalledRun(ctx, model, program.left(slash + 1));
 }
 
 void RefreshEngineCacheVariables(EngineContext& ctx)
