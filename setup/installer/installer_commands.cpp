@@ -178,6 +178,9 @@ void transformInstance(CommandCall& call)
     // The engine's identity, which the bootstrap publishes again with its cache folder.
     call.ctx.lists.productCode = instance.productCode;
     call.ctx.lists.revisionCode = instance.revisionCode;
+    const QString context = call.actionContext();
+    call.vars().AssignVariable(QStringLiteral("PRODUCTCODE"), instance.productCode, context);
+    call.vars().AssignVariable(QStringLiteral("REVISIONCODE"), instance.revisionCode, context);
     call.ctx.services().RunBootStrap(call.ctx);
 }
 

@@ -145,5 +145,37 @@ TEST(InstallerCommands, ARestartIsReportedAsRebootNeverAsFailureOrPlainSuccess)
               tarn::installer::state::Installed);
 }
 
+TEST(InstallerCommands, TransformInstanceInstallsANewInstanceOfTheProduct)
+{
+    ScriptRun run;
+    AddInstallerCommands(run.ctx.commands);
+    ASSERT_TRUE(placePackage(QStringLiteral("demo")));
+    auto db = Database::open(tarn::paths::toNative(ScriptRun::kPackage), Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    const QVector<Record> before = db->select(QStringLiteral("SELECT `ComponentId` FROM `Component`"));
+    db.reset();
+    run.run(header(kProduct) + Cmd("Set Variable", {"NEWINSTANCE", "TRUE"}) + Cmd("Transform Instance")
+            + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Cmd("Apply Changes", {"", "AGAIN", "TRUE", "FALSE"}));
+    const QString product = run.value("PRODUCTCODE");
+    const QString revision = run.value("REVISIONCODE");
+    EXPECT_NE(product, kProduct);
+    EXPECT_EQ(run.value("RESULT"), QStringLiteral("COMPLETE"));
+    EXPECT_EQ(run.value("AGAIN"), QStringLiteral("COMPLETE"));
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(product), tarn::installer::state::Installed);
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(kProduct), tarn::installer::state::Unknown);
+
+    db = Database::open(tarn::paths::toNative(ScriptRun::kPackage), Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->summaryText(9), revision);
+    const QVector<Record> code = db->select(QStringLiteral("SELECT `Value` FROM `Property` WHERE `Property` = ?"),
+                                            Record::of({QStringLiteral("ProductCode")}));
+    ASSERT_EQ(code.size(), 1);
+    EXPECT_EQ(code[0].text(1), product);
+    const QVector<Record> after = db->select(QStringLiteral("SELECT `ComponentId` FROM `Component`"));
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i)
+        EXPECT_NE(after[i].text(1), before[i].text(1));
+}
+
 } // namespace
 } // namespace tarn::setup
