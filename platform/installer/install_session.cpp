@@ -75,8 +75,8 @@ QString withBackslash(QString path)
 
 class Session {
 public:
-    Session(const QString& packagePath, const PropertyList& given, const Messenger& send)
-        : packagePath_(packagePath), given_(given), send_(send), journal_(reg_)
+    Session(const QString& packagePath, const PropertyList& given, bool patch, const Messenger& send)
+        : packagePath_(packagePath), given_(given), send_(send), journal_(reg_), patch_(patch)
     {
     }
 
@@ -143,6 +143,8 @@ private:
     std::unique_ptr<QTemporaryDir> unpacked_;
     QStringList files_, folderList_, values_; // what the product holds after the run
     QString missing_;
+    bool patch_ = false;
+    bool advertise_ = false; // registers the product and its features, installs nothing
     bool cancelled_ = false;
     bool restart_ = false;
 };
@@ -576,22 +578,29 @@ bool Session::registerProduct()
         return false;
     const QString code = props_.value(QStringLiteral("ProductCode")).toUpper();
     const Root hklm = Root::LocalMachine;
-    // The package is kept, so that the product can be changed or removed without it.
-    const QString local = paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Windows)
-                                          + QStringLiteral("\\Installer\\") + code + QStringLiteral(".msi"));
-    if (QFileInfo(local).absoluteFilePath() != QFileInfo(packagePath_).absoluteFilePath()
+    // The package is kept, so that the product can be changed or removed without it; a
+    // patch leaves the product's own package and package code in place.
+    const QString local = patch_ ? before_->localPackage
+                                 : paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Windows)
+                                                   + QStringLiteral("\\Installer\\") + code + QStringLiteral(".msi"));
+    if (!patch_ && QFileInfo(local).absoluteFilePath() != QFileInfo(packagePath_).absoluteFilePath()
         && !journal_.placeFile(packagePath_, local))
         return false;
+    QStringList patches = before_ ? before_->patches : QStringList();
+    if (patch_ && !patches.contains(model_.packageCode))
+        patches.append(model_.packageCode);
+    const QString packageCode = patch_ ? before_->packageCode : model_.packageCode;
+    const int productState = advertise_ ? state::Advertised : state::Installed;
     QStringList folders = folderList_;
     folders.removeDuplicates();
     const QString key = productKeyPath(code);
     const QString installLocation = props_.value(QStringLiteral("ARPINSTALLLOCATION"));
     const QList<QPair<QString, Value>> product = {
-        {QStringLiteral("State"), Value::fromDWord(quint32(state::Installed))},
+        {QStringLiteral("State"), Value::fromDWord(quint32(productState))},
         {QStringLiteral("ProductName"), Value::fromString(props_.value(QStringLiteral("ProductName")))},
         {QStringLiteral("VersionString"), Value::fromString(props_.value(QStringLiteral("ProductVersion")))},
         {QStringLiteral("Publisher"), Value::fromString(props_.value(QStringLiteral("Manufacturer")))},
-        {QStringLiteral("PackageCode"), Value::fromString(model_.packageCode)},
+        {QStringLiteral("PackageCode"), Value::fromString(packageCode)},
         {QStringLiteral("InstallLocation"), Value::fromString(installLocation)},
         {QStringLiteral("LocalPackage"), Value::fromString(local)},
         {QStringLiteral("Features"), Value::fromMultiString(features_)},
@@ -599,6 +608,7 @@ bool Session::registerProduct()
         {QStringLiteral("Files"), Value::fromMultiString(files_)},
         {QStringLiteral("Folders"), Value::fromMultiString(folders)},
         {QStringLiteral("RegistryValues"), Value::fromMultiString(values_)},
+        {QStringLiteral("Patches"), Value::fromMultiString(patches)},
     };
     for (const auto& [name, value] : product)
         if (!journal_.setValue(hklm, key, name, value))
@@ -651,17 +661,23 @@ unsigned Session::run()
     std::unique_ptr<Database> db = Database::open(packagePath_, Database::Mode::ReadOnly, &error);
     if (!db) {
         tell(message::Error, error);
-        return result::PackageOpenFailed;
+        return patch_ ? result::PatchPackageOpenFailed : result::PackageOpenFailed;
     }
     std::optional<PackageModel> model = loadPackage(*db, &error);
     db.reset();
     if (!model) {
         tell(message::Error, error);
-        return result::PackageOpenFailed;
+        return patch_ ? result::PatchPackageOpenFailed : result::PackageOpenFailed;
     }
     model_ = std::move(*model);
     if (!prepareProperties())
         return fail(QStringLiteral("The installer package has no ProductCode."));
+    if (patch_ && (!before_ || before_->state != state::Installed)) {
+        tell(message::Error, QStringLiteral("The product %1 that the patch is for is not installed.")
+                                 .arg(props_.value(QStringLiteral("ProductCode"))));
+        return result::PatchTargetNotFound;
+    }
+    advertise_ = !patch_ && !before_ && !props_.value(QStringLiteral("ADVERTISE")).isEmpty();
     if (!tell(message::CommonData, QStringLiteral("1: 0 2: 1033 3: 1252 ")))
         return cancel();
     resolveFolders();
@@ -681,10 +697,11 @@ unsigned Session::run()
     total += model_.registry.size();
     if (!tell(message::Progress, QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(total)))
         return cancel();
-    if (!removing && !extractFiles(&error))
+    if (!removing && !advertise_ && !extractFiles(&error))
         return fail(error);
 
-    const bool done = removeUnchosen() && (removing || (installFiles() && writeRegistry() && createShortcuts()))
+    const bool done = removeUnchosen()
+                      && (removing || advertise_ || (installFiles() && writeRegistry() && createShortcuts()))
                       && (removing ? unregisterProduct() : registerProduct());
     if (cancelled_)
         return cancel();
@@ -708,9 +725,10 @@ unsigned Session::run()
 
 } // namespace
 
-unsigned runInstallSession(const QString& packagePath, const PropertyList& properties, const Messenger& send)
+unsigned runInstallSession(const QString& packagePath, const PropertyList& properties, bool patch,
+                           const Messenger& send)
 {
-    Session session(packagePath, properties, send);
+    Session session(packagePath, properties, patch, send);
     return session.run();
 }
 

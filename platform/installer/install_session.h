@@ -13,6 +13,8 @@ namespace tarn::installer {
 // Sends one message to the handler and the log; the answer as the handler gives it.
 using Messenger = std::function<int(unsigned type, const QString& text)>;
 
-unsigned runInstallSession(const QString& packagePath, const PropertyList& properties, const Messenger& send);
+// patch: the package is a patch of the installed product (Installer::applyPatch).
+unsigned runInstallSession(const QString& packagePath, const PropertyList& properties, bool patch,
+                           const Messenger& send);
 
 } // namespace tarn::installer

@@ -22,6 +22,16 @@ void Installer::enableLog(const QString& nativePath)
 
 unsigned Installer::installProduct(const QString& packagePath, const PropertyList& properties)
 {
+    return run(packagePath, properties, false);
+}
+
+unsigned Installer::applyPatch(const QString& patchPath, const PropertyList& properties)
+{
+    return run(patchPath, properties, true);
+}
+
+unsigned Installer::run(const QString& packagePath, const PropertyList& properties, bool patch)
+{
     QFile log(logPath_);
     if (!logPath_.isEmpty())
         log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
@@ -43,7 +53,7 @@ unsigned Installer::installProduct(const QString& packagePath, const PropertyLis
         return 0;
     };
     send(message::Initialize, QString());
-    const unsigned code = runInstallSession(packagePath, properties, send);
+    const unsigned code = runInstallSession(packagePath, properties, patch, send);
     send(message::Terminate, QString());
     write(QStringLiteral("Installation ended with result %1.").arg(code));
     return code;

@@ -19,6 +19,8 @@ constexpr unsigned UnknownProduct = 1605;
 constexpr unsigned UserExit = 1602;
 constexpr unsigned InstallFailure = 1603;
 constexpr unsigned PackageOpenFailed = 1619;
+constexpr unsigned PatchPackageOpenFailed = 1635;
+constexpr unsigned PatchTargetNotFound = 1642;
 constexpr unsigned RestartInitiated = 1641;
 constexpr unsigned RestartRequired = 3010;
 } // namespace result
@@ -67,9 +69,18 @@ public:
     void enableLog(const QString& nativePath);
 
     // Installs, changes or (REMOVE=ALL) removes the product of the package at
-    // `packagePath` (native). Properties are handed over as pairs, never parsed from a
-    // command line. Returns a result code.
+    // `packagePath` (native); ADVERTISE only registers the product and its features,
+    // installing nothing (state Advertised), until a later run adds them locally.
+    // Properties are handed over as pairs, never parsed from a command line. Returns a
+    // result code.
     unsigned installProduct(const QString& packagePath, const PropertyList& properties);
+    // Applies a patch package to the installed product it names. A patch package here
+    // is an installer database of the same product code (a later build of the
+    // product's package): the files, registry values and shortcuts of the product's
+    // chosen features are replaced by the patch's, and the patch's package code is
+    // added to the product's patches. The product keeps its own package for changes
+    // and removal. PatchTargetNotFound when the product is not installed.
+    unsigned applyPatch(const QString& patchPath, const PropertyList& properties);
 
     // state::Installed, Advertised, Absent or Unknown for a product code in braces.
     static int queryProductState(const QString& productCode);
@@ -78,6 +89,8 @@ public:
     static QString productInfo(const QString& productCode, const QString& attribute);
 
 private:
+    unsigned run(const QString& packagePath, const PropertyList& properties, bool patch);
+
     UiHandler handler_;
     unsigned mask_ = 0;
     QString logPath_;

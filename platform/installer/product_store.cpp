@@ -41,6 +41,7 @@ std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, co
     p.files = list("Files");
     p.folders = list("Folders");
     p.registryValues = list("RegistryValues");
+    p.patches = list("Patches");
     return p;
 }
 

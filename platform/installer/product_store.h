@@ -19,6 +19,7 @@ struct InstalledProduct {
     QStringList files;          // native paths
     QStringList folders;        // native paths, made by the installation
     QStringList registryValues; // "root|key|name" per value written
+    QStringList patches;        // package codes of the patches applied
 };
 
 QString productKeyPath(const QString& productCode);   // under HKEY_LOCAL_MACHINE

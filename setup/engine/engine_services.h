@@ -5,6 +5,8 @@
 // a recording one for tests.
 #pragma once
 
+#include "setup/engine/trace_settings.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,6 +61,28 @@ public:
     virtual void WriteInstanceData(EngineContext& context) { (void)context; }
     // Frees the wizard dialogs and the tray icon at the end of a run.
     virtual void FreeDialogs() {}
+    // Empties the component lists but their sizes (the start of a script).
+    virtual void ClearComponents() {}
+    // UNINSTALLLINK and ENGINECACHE again from ALLUSERS: a script that changes ALLUSERS
+    // moves the engine cache.
+    virtual void RefreshEngineCacheVariables(EngineContext& context) { (void)context; }
+    // The instance data file (native path) of the run's components, folders and
+    // persisted variables; both raise ScriptError for a file that cannot be read or
+    // written.
+    virtual void WriteInstanceDataFile(EngineContext& context, const QString& nativeFile, bool omitDataFolder, bool anew)
+    {
+        (void)context, (void)nativeFile, (void)omitDataFolder, (void)anew;
+    }
+    virtual void ReadInstanceDataFile(EngineContext& context, const QString& nativeFile, bool merge, bool keepSizes)
+    {
+        (void)context, (void)nativeFile, (void)merge, (void)keepSizes;
+    }
+    // A patch run (a patch package beside the installer package): the installed
+    // product's component selection, sizes and command records from its engine cache.
+    virtual void PreparePatchRun(EngineContext& context) { (void)context; }
+    // The settings of an installer run, written to the trace log before the
+    // installer's own log; creates the log when it is missing.
+    virtual void WriteTraceSettingsBlock(const TraceSettingsBlock& block) { (void)block; }
 };
 
 } // namespace tarn::setup

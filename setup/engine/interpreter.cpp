@@ -200,6 +200,7 @@ bool runCommandLoop(EngineContext& ctx)
             }
             RefreshWatchedVariables(ctx);
             refreshLanguage(ctx);
+            ctx.services().RefreshEngineCacheVariables(ctx);
             if (AdvancePosition(ctx) == PassStep::EndPass)
                 continue;
             if (exec.position > count)
@@ -237,6 +238,7 @@ void FinishScript(EngineContext& ctx)
         // Clean-up at the end of a run must not turn into a new error.
     }
     ctx.commandRecords.clear();
+    ctx.exec.flow.clear(); // the wizard loops still open
     ctx.textReaderFile.reset();
     ctx.textReaderName.clear();
 }
@@ -257,6 +259,7 @@ ScriptOutcome ExecuteScript(EngineContext& ctx, const QString& packagePath)
     trace(ctx, QStringLiteral("</CompileScript>"));
 
     ctx.ScriptVariables.ClearVariables();
+    ctx.services().ClearComponents();
     ctx.ScriptVariables.setSilentMode(ctx.run.SilentMode);
     ctx.ScriptVariables.setCommandLinePresets(ctx.run.CommandLineVariables);
     DefinePreInitializationVariables(ctx);
@@ -268,6 +271,8 @@ ScriptOutcome ExecuteScript(EngineContext& ctx, const QString& packagePath)
 
     ctx.CurrentDialogWindow = 0;
     ctx.exec.flow.clear();
+    ctx.shortcutTranslations.clear();
+    ctx.fileTypeTranslations.clear();
     buildLabels(ctx);
 
     const bool patchRun = nativeFileExists(patchPathOf(packagePath));
@@ -277,6 +282,8 @@ ScriptOutcome ExecuteScript(EngineContext& ctx, const QString& packagePath)
     trace(ctx, QStringLiteral("<qopf>"));
     try {
         DefinePredefinedVariables(ctx);
+        if (patchRun)
+            ctx.services().PreparePatchRun(ctx);
         RemoveResumeEntries(ctx);
         queueInactiveMediaCommands(ctx);
         if (!chooseLanguage(ctx, patchRun)) {

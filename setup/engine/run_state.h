@@ -19,7 +19,7 @@ struct RunState {
     QString TraceLogFile;
     QString SfxPath;         // the "/m=" value
     QString GpoPath;         // the "/g=" value
-    QString SourcesFolder;   // the "/p=" value: the setup sources, with trailing backslash
+    QString SourcesFolder;   // the "/p=" value, with trailing backslash; empty when not given
     bool SilentMode = false;
     QStringList CommandLineVariables; // NAME, VALUE, ... (names upper-case)
 };

@@ -107,4 +107,32 @@ void SetPackageWordCount(const QString& packageNative)
     db->commit();
 }
 
+void TranslateShortcuts(const QString& packageNative, const QStringList& triples)
+{
+    std::unique_ptr<Database> db = openDirect(packageNative);
+    if (!db)
+        return;
+    for (qsizetype i = 0; i + 2 < triples.size(); i += 3) {
+        db->execute(QStringLiteral("UPDATE `Shortcut` SET `Name` = ? WHERE `Directory_` = ?"),
+                    Record::of({triples[i + 1], triples[i]}));
+        db->execute(QStringLiteral("UPDATE `Shortcut` SET `Description` = ? WHERE `Directory_` = ?"),
+                    Record::of({triples[i + 2], triples[i]}));
+    }
+    db->commit();
+}
+
+void TranslateProgIds(const QString& packageNative, const QStringList& triples)
+{
+    std::unique_ptr<Database> db = openDirect(packageNative);
+    if (!db)
+        return;
+    for (qsizetype i = 0; i + 2 < triples.size(); i += 3) {
+        db->execute(QStringLiteral("UPDATE `ProgId` SET `Description` = ? WHERE `ProgId` = ?"),
+                    Record::of({triples[i + 2], triples[i]}));
+        db->execute(QStringLiteral("UPDATE `ProgId` SET `ProgId` = ? WHERE `ProgId` = ?"),
+                    Record::of({triples[i + 1], triples[i]}));
+    }
+    db->commit();
+}
+
 } // namespace tarn::setup

@@ -14,6 +14,7 @@ struct NewInstanceState {
     QString productCode;  // the new PRODUCTCODE
     QString revisionCode; // the new REVISIONCODE (package code)
     QString editedPackage;
+    QString scriptProductCode; // the script's own code, kept when the first new instance is made
 };
 
 // `queue` is name, value, name, value, ... with line breaks as "$NEWLINE$". Emptied.
@@ -21,5 +22,9 @@ void ApplyDatabaseEdits(const QString& packageNative, QStringList& queue, NewIns
 void RenewComponentIds(const QString& packageNative);
 void SetPackagePlatform(const QString& packageNative, const QString& mode64);
 void SetPackageWordCount(const QString& packageNative);
+// The chosen language's texts: per shortcut (directory key, name, description), per
+// file type (ProgId, new ProgId, description), three texts each.
+void TranslateShortcuts(const QString& packageNative, const QStringList& triples);
+void TranslateProgIds(const QString& packageNative, const QStringList& triples);
 
 } // namespace tarn::setup

@@ -1,9 +1,14 @@
 #include "setup/installer/engine_cache_step.h"
 
+#include "configurator/link/common/whole_file.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
+#include "setup/engine/ansi_code_page.h"
+#include "setup/engine/archive_library.h"
 #include "setup/engine/engine_context.h"
+#include "setup/engine/script_error.h"
 #include "setup/engine/script_variables.h"
+#include "setup/fileutil/pending_deletes.h"
 #include "setup/installer/installer_run.h"
 
 #include <QDir>
@@ -21,6 +26,12 @@ using tarn::registry::Value;
 const QString kUninstallKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
 const QString kIdentityKey = QStringLiteral("SOFTWARE\\Halvern\\Kestrel\\Ident.Cache\\");
 
+QString variableText(EngineContext& ctx, const char* name)
+{
+    const QString n = QString::fromLatin1(name);
+    return ctx.ScriptVariables.VariableExists(n) ? ctx.ScriptVariables.GetVariableValue(n) : QString();
+}
+
 // Copies over an existing file; a missing source copies nothing.
 void copyOver(const QString& sourceWindows, const QString& targetWindows)
 {
@@ -32,28 +43,105 @@ void copyOver(const QString& sourceWindows, const QString& targetWindows)
     QFile::copy(source, target);
 }
 
+// Lines in the scripts' code page ended by CR LF, written whole or not at all. A
+// text the code page cannot hold is kept out rather than written damaged.
+void writeCacheLines(EngineContext& ctx, const QString& targetWindows, const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    const std::optional<QByteArray> bytes = EncodeAnsiText(text);
+    QString error = QStringLiteral("a text the code page cannot hold");
+    if (!bytes || !tarn::link::WriteWholeFile(tarn::paths::toNative(targetWindows), *bytes, &error))
+        ctx.services().WriteTraceLog(QStringLiteral("Cannot write ") + targetWindows + QStringLiteral(": ") + error);
+}
+
+// Removes the cache folder; one that cannot go now (a program in it is still running)
+// is moved aside to the first free "~<n>" name beside it and deleted at the next start.
+void removeCacheFolder(EngineContext& ctx, const QString& cache)
+{
+    const QString native = tarn::paths::toNative(cache);
+    if (QDir(native).removeRecursively() || !QFileInfo::exists(native))
+        return;
+    const QString parent = cache.left(cache.lastIndexOf(QLatin1Char('\\'), -2) + 1);
+    for (int n = 0; n < 10000; ++n) {
+        const QString aside = parent + QLatin1Char('~') + QString::number(n);
+        const QString asideNative = tarn::paths::toNative(aside);
+        if (QFileInfo::exists(asideNative))
+            continue;
+        if (!QDir().rename(native, asideNative))
+            return;
+        const QString program = ctx.run.ExeFile.mid(ctx.run.ExeFile.lastIndexOf(QLatin1Char('\\')) + 1);
+        DeleteFileAtReboot(aside + QLatin1Char('\\') + program);
+        DeleteFileAtReboot(aside + u'\\' + QLatin1String(kArchiveLibraryName));
+        DeleteFileAtReboot(aside);
+        return;
+    }
+}
+
+void registerProduct(EngineContext& ctx, const QString& cache, const QString& programName)
+{
+    ScriptVariables& vars = ctx.ScriptVariables;
+    const QString productCode = variableText(ctx, "PRODUCTCODE");
+    const QString title = variableText(ctx, "TITLE");
+    const Root root = ScriptTextToBool(variableText(ctx, "ALLUSERS")) ? Root::LocalMachine : Root::CurrentUser;
+    const RunState& r = ctx.run;
+    tarn::registry::Registry reg;
+    reg.setValue(root, kUninstallKey + productCode, QStringLiteral("UninstallString"),
+                 Value::fromString(cache + r.SetupBaseName + QStringLiteral(".exe")));
+    if (!title.isEmpty()) {
+        const QString key = kUninstallKey + title;
+        const ScriptLists& header = ctx.lists;
+        const std::pair<const char*, QString> values[] = {
+            {"DisplayIcon", cache + programName},
+            {"DisplayName", title},
+            {"UninstallString", QStringLiteral("\"%1%2\" REMOVE=TRUE MODIFY=FALSE").arg(cache, programName)},
+            {"ModifyPath", cache + programName},
+            {"Publisher", header.publisher},
+            {"Contact", header.supportContact},
+            {"HelpLink", header.helpLink},
+            {"URLUpdateInfo", header.updateLink},
+            {"Comments", header.comments},
+            {"InstallLocation", vars.ExpandPath(variableText(ctx, "TARGETDIR"))},
+        };
+        for (const auto& [name, value] : values)
+            reg.setValue(root, key, QString::fromLatin1(name), Value::fromString(value));
+    }
+    reg.setValue(root, kIdentityKey + productCode, QString(), Value::fromString(cache));
+}
+
+void unregisterProduct(EngineContext& ctx)
+{
+    const QString productCode = variableText(ctx, "PRODUCTCODE");
+    const QString title = variableText(ctx, "TITLE");
+    tarn::registry::Registry reg;
+    for (Root root : {Root::LocalMachine, Root::CurrentUser}) {
+        if (!title.isEmpty())
+            reg.deleteTree(root, kUninstallKey + title);
+        reg.deleteTree(root, kUninstallKey + productCode);
+        reg.deleteTree(root, kIdentityKey + productCode);
+    }
+}
+
 } // namespace
 
-void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
+QString EngineCacheFolder(EngineContext& ctx)
 {
     InstallerBackEnd& backEnd = BackEndOf(ctx);
     if (!backEnd.engineCacheRoot)
-        return;
-    ScriptVariables& vars = ctx.ScriptVariables;
-    auto variable = [&](const char* name) {
-        const QString n = QString::fromLatin1(name);
-        return vars.VariableExists(n) ? vars.GetVariableValue(n) : QString();
-    };
-    const bool allUsers = ScriptTextToBool(variable("ALLUSERS"));
-    const QString revision = variable("REVISIONCODE");
-    const QString productCode = variable("PRODUCTCODE");
-    const QString title = variable("TITLE");
-    // The revision code names the cache folder, which a removal deletes whole: only a
-    // code in braces may name it, never a path.
+        return {};
     static const QRegularExpression guid(QStringLiteral("^\\{[0-9A-Fa-f-]{36}\\}$"));
+    const QString revision = variableText(ctx, "REVISIONCODE");
     if (!guid.match(revision).hasMatch())
+        return {};
+    return backEnd.engineCacheRoot(ScriptTextToBool(variableText(ctx, "ALLUSERS"))) + revision + QLatin1Char('\\');
+}
+
+void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
+{
+    const QString cache = EngineCacheFolder(ctx);
+    if (cache.isEmpty())
         return;
-    const QString cache = backEnd.engineCacheRoot(allUsers) + revision + QLatin1Char('\\');
     const QString cacheNative = tarn::paths::toNative(cache);
     const bool advertise = !install && !remove;
     if (advertise)
@@ -61,21 +149,23 @@ void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
     else
         QDir().rmdir(cacheNative + QStringLiteral("/__ad"));
 
-    tarn::registry::Registry reg;
+    const QString productCode = variableText(ctx, "PRODUCTCODE");
     if (!install && remove) {
-        QDir(cacheNative).removeRecursively();
+        if (ctx.lists.cacheMode == 2 && !productCode.isEmpty())
+            QFile::remove(tarn::paths::toNative(cache + productCode));
+        removeCacheFolder(ctx, cache);
         ctx.engineCacheRemoved = true;
-        for (Root root : {Root::LocalMachine, Root::CurrentUser}) {
-            if (!title.isEmpty())
-                reg.deleteTree(root, kUninstallKey + title);
-            reg.deleteTree(root, kUninstallKey + productCode);
-            reg.deleteTree(root, kIdentityKey + productCode);
-        }
+        unregisterProduct(ctx);
         return;
     }
 
     QDir().mkpath(cacheNative);
+    if (ctx.lists.cacheMode == 2 && !productCode.isEmpty()) {
+        QFile marker(tarn::paths::toNative(cache + productCode));
+        marker.open(QIODevice::WriteOnly); // the source marker: an empty file
+    }
     const RunState& r = ctx.run;
+    InstallerBackEnd& backEnd = BackEndOf(ctx);
     const QString programName = r.ExeFile.mid(r.ExeFile.lastIndexOf(QLatin1Char('\\')) + 1);
     copyOver(r.ExeFile, cache + programName);
     const QString package = backEnd.instance.editedPackage.isEmpty()
@@ -83,30 +173,26 @@ void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
                                 : tarn::paths::toWindows(backEnd.instance.editedPackage);
     copyOver(package, cache + r.SetupBaseName + QStringLiteral(".msi"));
     copyOver(r.SetupFolder + r.SetupBaseName + QStringLiteral(".res"), cache + r.SetupBaseName + QStringLiteral(".res"));
-    copyOver(r.SetupFolder + QStringLiteral("vaq.lib"), cache + QStringLiteral("vaq.lib"));
+    copyOver(r.SetupFolder + QLatin1String(kArchiveLibraryName), cache + QLatin1String(kArchiveLibraryName));
     copyOver(r.SetupFolder + QStringLiteral("setup.bmp"), cache + QStringLiteral("setup.bmp"));
+    try {
+        ctx.services().WriteInstanceDataFile(ctx, tarn::paths::toNative(cache + r.SetupBaseName + QStringLiteral(".dat")),
+                                             false, true);
+    } catch (const ScriptError& e) {
+        ctx.services().WriteTraceLog(e.message());
+    }
+    writeCacheLines(ctx, cache + r.SetupBaseName + QStringLiteral(".par"), ctx.commandRecords);
+    const QString language = ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("LANGUAGE"));
+    if (!language.isEmpty())
+        writeCacheLines(ctx, cache + r.SetupBaseName + QStringLiteral(".lan"), {language});
+    else
+        QFile::remove(tarn::paths::toNative(cache + r.SetupBaseName + QStringLiteral(".lan")));
     ctx.writeInstanceDataAnew = true;
     ctx.engineCacheRemoved = false;
 
-    const Root root = allUsers ? Root::LocalMachine : Root::CurrentUser;
-    reg.setValue(root, kUninstallKey + productCode, QStringLiteral("UninstallString"),
-                 Value::fromString(cache + r.SetupBaseName + QStringLiteral(".exe")));
-    if (!title.isEmpty()) {
-        const QString key = kUninstallKey + title;
-        reg.setValue(root, key, QStringLiteral("DisplayIcon"), Value::fromString(cache + programName));
-        reg.setValue(root, key, QStringLiteral("DisplayName"), Value::fromString(title));
-        reg.setValue(root, key, QStringLiteral("UninstallString"),
-                     Value::fromString(QStringLiteral("\"%1%2\" REMOVE=TRUE MODIFY=FALSE").arg(cache, programName)));
-        reg.setValue(root, key, QStringLiteral("ModifyPath"), Value::fromString(cache + programName));
-        reg.setValue(root, key, QStringLiteral("InstallLocation"),
-                     Value::fromString(vars.ExpandPath(variable("TARGETDIR"))));
-    }
-    reg.setValue(root, kIdentityKey + productCode, QString(), Value::fromString(cache));
-    QFile instance(cacheNative + QStringLiteral("/instance.dat"));
-    if (instance.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        instance.write((productCode + QStringLiteral("\r\n") + revision + QStringLiteral("\r\n") + title
-                        + QStringLiteral("\r\n"))
-                           .toUtf8());
+    registerProduct(ctx, cache, programName);
+    writeCacheLines(ctx, cache + QStringLiteral("instance.dat"),
+                    {productCode, variableText(ctx, "REVISIONCODE"), variableText(ctx, "TITLE")});
 }
 
 } // namespace tarn::setup

@@ -1,14 +1,27 @@
-// What "Apply Changes" does after a successful run: keeps the setup program and its
-// package in the product's engine cache folder (or removes that folder after a
-// removal) and registers the product for removal and maintenance.
+// What "Apply Changes" does after a successful run: keeps the setup program, its
+// package, instance data, command records and language in the product's engine cache
+// folder (or removes that folder after a removal) and registers the product for
+// removal and maintenance.
 #pragma once
+
+#include "platform/registry/registry.h"
+
+#include <QList>
+#include <QString>
 
 namespace tarn::setup {
 
 struct EngineContext;
 
-// install: parameter 3 of the command; remove: parameter 4. Does nothing when the
-// program gave no engine cache root (InstallerBackEnd::engineCacheRoot).
+// The cache folder of the product (Windows form, trailing backslash) under the root
+// that ALLUSERS names; empty when the program gave no engine cache root or
+// REVISIONCODE is no code in braces (a removal deletes the folder whole, so only such
+// a code may name it).
+QString EngineCacheFolder(EngineContext& ctx);
+
+// The setup program that the product's uninstall registration names: the value
+// install: parameter 3 of the command; remove: parameter 4. Does nothing without an
+// engine cache folder.
 void UpdateEngineCache(EngineContext& ctx, bool install, bool remove);
 
 } // namespace tarn::setup

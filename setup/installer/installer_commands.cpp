@@ -1,18 +1,27 @@
 #include "setup/installer/installer_commands.h"
 
-#include "setup/engine/command_table.h"
 #include "platform/installer/installer.h"
 #include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
 #include "setup/engine/command_call.h"
+#include "setup/engine/command_table.h"
+#include "setup/engine/installed_product.h"
 #include "setup/engine/installer_queue.h"
+#include "setup/engine/language_file.h"
+#include "setup/engine/language_names.h"
+#include "setup/engine/script_error.h"
 #include "setup/engine/script_variables.h"
+#include "setup/fileutil/file_system.h"
+#include "setup/fileutil/path_text.h"
+#include "setup/fileutil/shell_helpers.h"
 #include "setup/installer/engine_cache_step.h"
 #include "setup/installer/installer_run.h"
+#include "setup/system/wow64_mode.h"
 
 #include <QFileInfo>
 #include <QUuid>
 
-#include <stdexcept>
+#include <cstdio>
 
 namespace tarn::setup {
 
@@ -22,6 +31,115 @@ QString variableOrEmpty(CommandCall& call, const char* name)
 {
     const QString n = QString::fromLatin1(name);
     return call.vars().VariableExists(n) ? call.vars().GetVariableValue(n) : QString();
+}
+
+QString patchPackagePath(const QString& packagePath)
+{
+    QString patch = packagePath;
+    const qsizetype dot = patch.lastIndexOf(QLatin1Char('.'));
+    if (dot > patch.lastIndexOf(QLatin1Char('\\')))
+        patch = patch.left(dot);
+    return patch + QStringLiteral(".msp");
+}
+
+// The script's product code (never the one "Transform Instance" made) names the file
+// that marks a folder of the setup's data.
+bool holdsSourceMarker(EngineContext& ctx, const QString& folder)
+{
+    const QString code = BackEndOf(ctx).instance.scriptProductCode.isEmpty() ? ctx.lists.productCode
+                                                                                 : BackEndOf(ctx).instance.scriptProductCode;
+    return !folder.isEmpty() && !code.isEmpty() && FileExistsAnsi(AddTrailingBackslash(folder) + code);
+}
+
+// The folder of the setup that the installed product registered for its removal.
+QString registeredSourcesFolder(EngineContext& ctx)
+{
+    const bool allUsers = ScriptTextToBool(ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("ALLUSERS")));
+    return InstalledProductFolder(ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("TITLE")),
+                                  ScopeForAllUsers(allUsers));
+}
+
+// Finds the setup's sources before an installer run, asking for them where the run
+// needs them. False when the user (or a silent run) gave none: the command has then
+// set LASTERROR and its result and ends.
+bool locateSetupSources(CommandCall& call, bool applyChanges, int resultParameter)
+{
+    EngineContext& ctx = call.ctx;
+    InstallerBackEnd& backEnd = BackEndOf(ctx);
+    backEnd.sourcesFolder = registeredSourcesFolder(ctx);
+    if (!ctx.run.SourcesFolder.isEmpty())
+        backEnd.sourcesFolder = AddTrailingBackslash(ctx.run.SourcesFolder);
+    const int cacheMode = ctx.lists.cacheMode;
+    if (cacheMode == 3 && !holdsSourceMarker(ctx, backEnd.sourcesFolder) && holdsSourceMarker(ctx, ctx.run.DataFolder))
+        backEnd.sourcesFolder = AddTrailingBackslash(ctx.run.DataFolder);
+    const bool missing = cacheMode == 3 ? !holdsSourceMarker(ctx, backEnd.sourcesFolder)
+                                        : !holdsSourceMarker(ctx, ctx.run.DataFolder);
+    if (!missing || cacheMode == 2)
+        return true;
+    if (applyChanges
+        && (!ScriptTextToBool(call.vars().GetExpandedVariable(QStringLiteral("MAINTENANCE")))
+            || !ScriptTextToBool(call.expanded(3))))
+        return true;
+    for (;;) {
+        QString folder;
+        if (!BrowseForFolder(ctx.messages.text(17), QString(), folder, nullptr, ctx.run.SilentMode))
+            break;
+        folder = AddTrailingBackslash(folder);
+        for (const QString& candidate : {folder, folder + QStringLiteral("data\\")}) {
+            if (holdsSourceMarker(ctx, candidate)) {
+                ctx.run.DataFolder = candidate; // also the media root of later commands
+                return true;
+            }
+        }
+    }
+    call.vars().AssignVariable(QStringLiteral("LASTERROR"), ctx.messages.text(18), QStringLiteral("Apply Changes Action"));
+    const QString result = PlainVariableName(call.param(resultParameter));
+    if (!result.isEmpty())
+        call.vars().SetVariableValue(result, QStringLiteral("CANCEL"), call.actionContext());
+    return false;
+}
+
+// A cache-mode-2 setup fetches its offline media before the installer runs. This
+// build fetches no web media: the fetch fails as a failed download does, the error is
+// shown (a silent run writes it to the trace log and standard error) and the script
+// ends.
+bool fetchOfflineMedia(CommandCall& call)
+{
+    EngineContext& ctx = call.ctx;
+    if (ctx.lists.cacheMode != 2)
+        return true;
+    const QString text =
+        QStringLiteral("The web media block \"OFFLINE\" cannot be fetched by this build of the setup program.");
+    if (ctx.run.SilentMode) {
+        ctx.services().WriteTraceLog(text);
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    } else {
+        ctx.services().ShowErrorMessage(text, GetWizardCaption(ctx.wizardTitle, ctx.wizardTitleOnly));
+    }
+    ctx.exec.finished = true;
+    return false;
+}
+
+// MSINTEMP, queued for the package and kept in the command records.
+void queueTemporaryFolder(CommandCall& call)
+{
+    QueueInstallerProperty(call.ctx, QStringLiteral("MSINTEMP"), variableOrEmpty(call, "TEMPDIR"));
+}
+
+void publishOutcome(CommandCall& call, int resultParameter, int r, const QString& text)
+{
+    const QString context = call.actionContext();
+    if (!text.isEmpty())
+        call.vars().AssignVariable(QStringLiteral("LASTERROR"), text, context);
+    if (call.param(resultParameter).isEmpty())
+        return;
+    const QString outcome = r == -1  ? QStringLiteral("ERROR")
+                            : r == 0 ? QStringLiteral("CANCEL")
+                            : r == 1 ? QStringLiteral("COMPLETE")
+                                     : QStringLiteral("REBOOT");
+    call.setResultPlain(resultParameter, outcome);
+    if (r == 2)
+        call.vars().AssignVariable(QStringLiteral("REBOOTCOMPUTER"), QStringLiteral("TRUE"), context);
 }
 
 void isMsiSetupInstalled(CommandCall& call)
@@ -47,17 +165,18 @@ void transformInstance(CommandCall& call)
     if (!ScriptTextToBool(variableOrEmpty(call, "NEWINSTANCE")))
         return;
     // A patch beside the package keeps the instance.
-    QString patch = call.ctx.packagePath;
-    const qsizetype dot = patch.lastIndexOf(QLatin1Char('.'));
-    if (dot > patch.lastIndexOf(QLatin1Char('\\')))
-        patch = patch.left(dot);
-    if (QFileInfo::exists(tarn::paths::toNative(patch + QStringLiteral(".msp"))))
+    if (QFileInfo::exists(tarn::paths::toNative(patchPackagePath(call.ctx.packagePath))))
         return;
     NewInstanceState& instance = BackEndOf(call.ctx).instance;
+    if (instance.scriptProductCode.isEmpty())
+        instance.scriptProductCode = call.ctx.lists.productCode;
     instance.productCode = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     instance.revisionCode = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     instance.newInstance = true;
     instance.componentIdsRenewed = false;
+    // The engine's identity, which the bootstrap publishes again with its cache folder.
+    call.ctx.lists.productCode = instance.productCode;
+    call.ctx.lists.revisionCode = instance.revisionCode;
     const QString context = call.actionContext();
     call.vars().AssignVariable(QStringLiteral("PRODUCTCODE"), instance.productCode, context);
     call.vars().AssignVariable(QStringLiteral("REVISIONCODE"), instance.revisionCode, context);
@@ -69,8 +188,17 @@ void applyChanges(CommandCall& call)
     EngineContext& ctx = call.ctx;
     const bool install = ScriptTextToBool(call.expanded(3));
     const bool remove = ScriptTextToBool(call.expanded(4));
-    QueueInstallerProperty(ctx, QStringLiteral("MSINTEMP"), variableOrEmpty(call, "TEMPDIR"));
+    if (!locateSetupSources(call, true, 2) || !fetchOfflineMedia(call))
+        return;
+    queueTemporaryFolder(call);
 
+    const QString language = call.vars().GetExpandedVariable(QStringLiteral("LANGUAGE"));
+    const QString packageNative = tarn::paths::toNative(ctx.packagePath);
+    if (!language.isEmpty()) {
+        ctx.installerPropertyQueue << QStringLiteral("ProductLanguage") << LanguageNameToLcid(language);
+        TranslateShortcuts(packageNative, ctx.shortcutTranslations);
+        TranslateProgIds(packageNative, ctx.fileTypeTranslations);
+    }
     InstallerRunRequest request;
     request.packagePath = ctx.packagePath;
     request.propertyPairs = ctx.commandRecords;
@@ -80,21 +208,44 @@ void applyChanges(CommandCall& call)
     request.targetFolder = call.vars().ExpandPath(variableOrEmpty(call, "TARGETDIR"));
     QString text;
     const int r = ApplyInstallerChanges(ctx, request, &text);
-
-    const QString context = call.actionContext();
-    if (!text.isEmpty())
-        call.vars().AssignVariable(QStringLiteral("LASTERROR"), text, context);
-    if (!call.param(2).isEmpty()) {
-        const QString outcome = r == -1  ? QStringLiteral("ERROR")
-                                : r == 0 ? QStringLiteral("CANCEL")
-                                : r == 1 ? QStringLiteral("COMPLETE")
-                                         : QStringLiteral("REBOOT");
-        call.setResultPlain(2, outcome);
-        if (r == 2)
-            call.vars().AssignVariable(QStringLiteral("REBOOTCOMPUTER"), QStringLiteral("TRUE"), context);
-    }
+    publishOutcome(call, 2, r, text);
     if (r == 1 || r == 2)
         UpdateEngineCache(ctx, install, remove);
+}
+
+void applyPatch(CommandCall& call)
+{
+    EngineContext& ctx = call.ctx;
+    if (!locateSetupSources(call, false, 1) || !fetchOfflineMedia(call))
+        return;
+    queueTemporaryFolder(call);
+    InstallerBackEnd& backEnd = BackEndOf(ctx);
+    backEnd.sourcesFolder = AddTrailingBackslash(ctx.run.DataFolder);
+    InstallerRunRequest request;
+    request.patch = true;
+    request.packagePath = patchPackagePath(ctx.packagePath);
+    request.propertyPairs = ctx.commandRecords;
+    request.productCode = variableOrEmpty(call, "PRODUCTCODE");
+    request.install = false;
+    request.targetFolder = call.vars().ExpandPath(variableOrEmpty(call, "TARGETDIR"));
+    QString text;
+    const int r = ApplyInstallerChanges(ctx, request, &text);
+    publishOutcome(call, 1, r, text);
+}
+
+void saveFeatureSelections(CommandCall& call)
+{
+    const QString file = NativePath(call.expanded(1));
+    Wow64Scope scope(call.ctx, Wow64Scope::Redirection);
+    call.ctx.services().WriteInstanceDataFile(call.ctx, file, true, true);
+}
+
+void loadFeatureSelections(CommandCall& call)
+{
+    const QString file = NativePath(call.expanded(1));
+    Wow64Scope scope(call.ctx, Wow64Scope::Redirection);
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        call.ctx.services().ReadInstanceDataFile(call.ctx, file, true, false);
 }
 
 } // namespace
@@ -105,6 +256,9 @@ void AddInstallerCommands(CommandTable& table)
     PlugHandler(table, "Set 64 Bit Mode", set64BitMode);
     PlugHandler(table, "Transform Instance", transformInstance);
     PlugHandler(table, "Apply Changes", applyChanges);
+    PlugHandler(table, "Apply Patch", applyPatch);
+    PlugHandler(table, "Save Feature Selections", saveFeatureSelections);
+    PlugHandler(table, "Load Feature Selections", loadFeatureSelections);
 }
 
 } // namespace tarn::setup

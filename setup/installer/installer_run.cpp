@@ -5,12 +5,14 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "setup/engine/engine_context.h"
+#include "setup/engine/language_file.h"
 #include "setup/engine/script_variables.h"
 #include "setup/engine/worker.h"
 #include "setup/installer/variable_file.h"
 #include "setup/services/service_rows.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,15 @@ const QMap<unsigned, QString>& resultTexts()
          QStringLiteral("This installation package could not be opened. Verify that the package exists and that you "
                         "can access it, or contact the application vendor to verify that this is a valid Windows "
                         "Installer package.")},
+        {result::PatchPackageOpenFailed,
+         QStringLiteral("This patch package could not be opened. Verify that the patch package exists and that you "
+                        "can access it, or contact the application vendor to verify that this is a valid Windows "
+                        "Installer patch package.")},
+        {result::PatchTargetNotFound,
+         QStringLiteral("The upgrade cannot be installed by the Windows Installer service because the program to be "
+                        "upgraded may be missing, or the upgrade may update a different version of the program. "
+                        "Verify that the program to be upgraded exists on your computer and that you have the correct "
+                        "upgrade.")},
     };
     return texts;
 }
@@ -81,9 +92,9 @@ int showInstallerBox(const QString& text, const QString& caption, unsigned style
 class InstallerWorker : public Worker {
 public:
     InstallerWorker(EngineContext& ctx, InstallerBackEnd& backEnd, tarn::installer::PropertyList properties,
-                    QString packageNative, QString traceNative)
+                    QString packageNative, QString traceNative, bool patch)
         : ctx_(ctx), backEnd_(backEnd), properties_(std::move(properties)), package_(std::move(packageNative)),
-          trace_(std::move(traceNative))
+          trace_(std::move(traceNative)), patch_(patch)
     {
     }
 
@@ -108,7 +119,7 @@ protected:
             },
             0x7FDF);
         ran = true;
-        code = installer.installProduct(package_, properties_);
+        code = patch_ ? installer.applyPatch(package_, properties_) : installer.installProduct(package_, properties_);
     }
 
 private:
@@ -117,6 +128,7 @@ private:
     tarn::installer::PropertyList properties_;
     QString package_;
     QString trace_;
+    bool patch_;
 };
 
 // Packages held by the installer for a product that is gone: their entries are cleared.
@@ -147,6 +159,18 @@ QString InstallerResultText(unsigned code)
     return text;
 }
 
+bool WasAdvertisedOnly(EngineContext& ctx, bool advertise)
+{
+    InstallerBackEnd& backEnd = BackEndOf(ctx);
+    if (advertise || !backEnd.engineCacheRoot)
+        return false;
+    ScriptVariables& vars = ctx.ScriptVariables;
+    const bool allUsers = ScriptTextToBool(vars.GetExpandedVariable(QStringLiteral("ALLUSERS")));
+    const QString marker = backEnd.engineCacheRoot(allUsers) + vars.GetExpandedVariable(QStringLiteral("REVISIONCODE"))
+        + QStringLiteral("\\__ad");
+    return QFileInfo(tarn::paths::toNative(marker)).isDir();
+}
+
 int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request, QString* resultText)
 {
     InstallerBackEnd& backEnd = BackEndOf(ctx);
@@ -161,8 +185,10 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
 
     ClearTempPackages(request.productCode);
     const QString dataFolder = withBackslash(ctx.run.DataFolder);
-    if (!dataFolder.isEmpty())
+    const QString sourcesFolder = withBackslash(backEnd.sourcesFolder);
+    if (!dataFolder.isEmpty() && !request.patch)
         QDir().mkpath(tarn::paths::toNative(dataFolder));
+    const QString msiFolder = withBackslash(request.packagePath.left(request.packagePath.lastIndexOf(QLatin1Char('\\'))));
     // The folder above the data folder, from the root of its drive.
     QString above = dataFolder;
     if (above.endsWith(QLatin1Char('\\')))
@@ -172,14 +198,19 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
         mediaPath = mediaPath.mid(2);
 
     ctx.services().SetProgressStatus(QStringLiteral("Windows Installer"), 0, 100, 0);
-    // The variable file: the data folder, the media path, the installer properties of
-    // the run and the script's variables that are no installer property.
-    VariableRecords records{{QStringLiteral("SourceDir"), dataFolder},
-                            {QStringLiteral("MEDIAPACKAGEPATH"), mediaPath}};
+    // The variable file: the setup's sources, the installer properties of the run and
+    // the script's variables that are no installer property.
+    VariableRecords records;
+    if (request.patch)
+        records = {{QStringLiteral("SourceDir"), sourcesFolder}, {QStringLiteral("SRCDIREX"), sourcesFolder}};
+    else
+        records = {{QStringLiteral("SourceDir"), dataFolder}, {QStringLiteral("MEDIAPACKAGEPATH"), mediaPath}};
     for (int i = 0; i + 1 < request.propertyPairs.size(); i += 2)
         records.append({request.propertyPairs[i], vars.ExpandPath(request.propertyPairs[i + 1])});
+    QStringList variablePairs;
     for (const QString& name : vars.names()) {
         const QString value = vars.GetVariableValue(name);
+        variablePairs << name << value;
         if (name.compare(QLatin1String("SILENT"), Qt::CaseInsensitive) == 0)
             backEnd.handler.silent = value.toUpper() == QLatin1String("TRUE");
         if (name.compare(QLatin1String("TITLE"), Qt::CaseInsensitive) == 0)
@@ -198,7 +229,8 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
     ctx.services().SetProgressStatus(QStringLiteral("Windows Installer"), 100, 100, 0);
 
     const QString packageNative = tarn::paths::toNative(request.packagePath);
-    ApplyDatabaseEdits(packageNative, ctx.installerPropertyQueue, backEnd.instance);
+    if (!request.patch)
+        ApplyDatabaseEdits(packageNative, ctx.installerPropertyQueue, backEnd.instance);
     SetPackagePlatform(packageNative, ctx.mode64);
     SetPackageWordCount(packageNative);
     const bool installed =
@@ -208,31 +240,55 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
     tarn::installer::PropertyList props;
     props.append({QStringLiteral("ALLUSERS"),
                   variable("ALLUSERS") == QLatin1String("TRUE") ? QStringLiteral("1") : QString()});
-    if (request.install) {
-        if (!installed)
-            props.prepend({request.advertise ? QStringLiteral("ADVERTISE") : QStringLiteral("ADDLOCAL"),
-                           QStringLiteral("ALL")});
-        else {
-            props.prepend({QStringLiteral("REINSTALLMODE"), QStringLiteral("vomus")});
-            props.prepend({QStringLiteral("REINSTALL"), QStringLiteral("ALL")});
-        }
+    auto sourcePairs = [&] {
+        props.append({QStringLiteral("SRCDIR"), dataFolder});
+        props.append({QStringLiteral("SOURCELIST"), dataFolder + QLatin1Char(';') + msiFolder});
+        props.append({QStringLiteral("MEDIAPACKAGEPATH"), mediaPath});
+        props.append({QStringLiteral("REBOOT"), QStringLiteral("R")});
+    };
+    if (request.patch) {
+        props.prepend({QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")});
+        props.append({QStringLiteral("SRCDIR"), sourcesFolder});
+        props.append({QStringLiteral("SRCDIREX"), sourcesFolder});
+    } else if (request.install || request.advertise) { // advertising installs too
         for (const char* flag : {"ARPSYSTEMCOMPONENT", "ARPNOREMOVE", "ARPNOMODIFY", "ARPNOREPAIR"})
             props.append({QString::fromLatin1(flag), QStringLiteral("1")});
         props.append({QStringLiteral("ARPINSTALLLOCATION"), request.targetFolder});
+        if (!installed) {
+            props.prepend({request.advertise ? QStringLiteral("ADVERTISE") : QStringLiteral("ADDLOCAL"),
+                           QStringLiteral("ALL")});
+        } else if (WasAdvertisedOnly(ctx, request.advertise)) {
+            props.prepend({QStringLiteral("ADVERTISE"), QString()});
+            props.prepend({QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")});
+        } else {
+            props.prepend({QStringLiteral("REINSTALLMODE"), QStringLiteral("vomus")});
+            props.prepend({QStringLiteral("REINSTALL"), QStringLiteral("ALL")});
+        }
+        sourcePairs();
     } else {
         props.prepend({QStringLiteral("REMOVE"), QStringLiteral("ALL")});
+        sourcePairs();
     }
-    props.append({QStringLiteral("SRCDIR"), dataFolder});
-    props.append({QStringLiteral("SOURCELIST"),
-                  dataFolder + QLatin1Char(';') + withBackslash(QFileInfo(request.packagePath).path())});
-    props.append({QStringLiteral("MEDIAPACKAGEPATH"), mediaPath});
-    props.append({QStringLiteral("REBOOT"), QStringLiteral("R")});
 
     QString traceNative;
-    if (!ctx.run.TraceLogFile.isEmpty())
-        traceNative = tarn::paths::toNative(ctx.run.TraceLogFile);
+    if (!ctx.run.TraceLogFile.isEmpty()) {
+        // The run's settings, then the installer's own log, in the trace log.
+        TraceSettingsBlock block;
+        block.wizardCaption = GetWizardCaption(ctx.wizardTitle, ctx.wizardTitleOnly);
+        block.time = QDateTime::currentDateTime();
+        block.variables = variablePairs;
+        block.properties = request.propertyPairs;
+        block.packagePath = request.packagePath;
+        block.productCode = request.productCode;
+        block.dataFolder = dataFolder;
+        block.mediaFolder = mediaPath;
+        block.installerFolder = msiFolder;
+        ctx.services().WriteTraceSettingsBlock(block);
+        traceNative = ctx.run.TraceLogFile.startsWith(QLatin1Char('/')) ? ctx.run.TraceLogFile
+                                                                         : tarn::paths::toNative(ctx.run.TraceLogFile);
+    }
 
-    InstallerWorker worker(ctx, backEnd, props, packageNative, traceNative);
+    InstallerWorker worker(ctx, backEnd, props, packageNative, traceNative, request.patch);
     RunWorker(ctx, worker, true);
     const bool cancelled = worker.terminated();
     bool failed = false, restart = false;
@@ -248,6 +304,9 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
         *resultText = backEnd.handler.lastInstallerError.isEmpty()
                           ? ctx.messages.text(Message::GeneralSetupFailure)
                           : backEnd.handler.lastInstallerError;
+    // A one-sentence text loses its final full stop.
+    if (!resultText->isEmpty() && resultText->indexOf(QLatin1Char('.')) == resultText->size() - 1)
+        resultText->chop(1);
     if (variableFile)
         QFile::remove(*variableFile);
     if (cancelled)

@@ -3,12 +3,11 @@
 // its archive library; afterwards the script file is put back.
 #pragma once
 
+#include "setup/engine/archive_library.h"
+
 #include <QString>
 
 namespace tarn::setup {
-
-// The archive library's file name beside every setup program.
-inline constexpr char kArchiveLibraryName[] = "libvaq.so";
 
 // Builds the setup program in place of the script file (native paths): file + ".to" =
 // the image of setupProgram followed by the whole script, then the script moves to

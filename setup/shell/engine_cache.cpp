@@ -3,8 +3,10 @@
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "setup/engine/engine_context.h"
+#include "setup/engine/installed_product.h"
 #include "setup/engine/translations.h"
 #include "setup/shell/disk_space.h"
+#include "setup/installer/engine_cache_step.h"
 #include "setup/shell/instance_data.h"
 
 #include <QDir>
@@ -91,6 +93,23 @@ void loadEarlierData(EngineContext& ctx, ComponentModel& model)
         ReadInstanceData(ctx, model, dir.filePath(chosen), false, true);
 }
 
+// What the installed product's last run kept in its engine cache folder: its instance
+// data, the size of its selection (added to the base size) and its command records.
+void readInstalledRun(EngineContext& ctx, ComponentModel& model, const QString& cacheFolder)
+{
+    ReadInstanceData(ctx, model, tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".dat")), false,
+                     false);
+    for (qsizetype i = 0; i < model.ComponentNames.size(); ++i) {
+        const QString& name = model.ComponentNames.at(i);
+        if (i < model.ComponentSelected.size() && ScriptTextToBool(model.ComponentSelected.at(i))
+            && !model.DeletedComponents.contains(name, Qt::CaseInsensitive))
+            model.baseSize += GetComponentSize(model, name);
+    }
+    const QString records = tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".par"));
+    if (QFileInfo(records).isFile())
+        ctx.commandRecords = ReadAnsiLines(records);
+}
+
 } // namespace
 
 QString GetEngineCacheRoot(bool allUsers)
@@ -171,16 +190,7 @@ void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQuerie
     model.baseSize = 0;
     const QString dataFile = tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".dat"));
     if (maintenance) {
-        ReadInstanceData(ctx, model, dataFile, false, false);
-        for (qsizetype i = 0; i < model.ComponentNames.size(); ++i) {
-            const QString& name = model.ComponentNames.at(i);
-            if (i < model.ComponentSelected.size() && ScriptTextToBool(model.ComponentSelected.at(i))
-                && !model.DeletedComponents.contains(name, Qt::CaseInsensitive))
-                model.baseSize += GetComponentSize(model, name);
-        }
-        const QString records = tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".par"));
-        if (QFileInfo(records).isFile())
-            ctx.commandRecords = ReadAnsiLines(records);
+        readInstalledRun(ctx, model, cacheFolder);
     } else {
         model.clear();
         model.ComponentSizes = ctx.lists.ComponentSizes;
@@ -198,6 +208,35 @@ void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQuerie
     v.AssignVariable(QStringLiteral("NEWINSTANCE"), QStringLiteral("FALSE"), QStringLiteral("Initialization"));
     if (!ownInstance && (maintenance || needsUpgrade))
         v.AssignVariable(QStringLiteral("NEWINSTANCE"), QStringLiteral("TRUE"), QStringLiteral("Initialization"));
+}
+
+void LoadInstalledEngineCache(EngineContext& ctx, ComponentModel& model)
+{
+    const QString folder = InstalledProductFolder(ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("TITLE")),
+                                                  RegistrationScope::CurrentUserThenLocalMachine);
+    if (!folder.isEmpty())
+        readInstalledRun(ctx, model, folder);
+}
+
+// Before every command: ALLUSERS may have moved the engine cache. In cache mode 3 the
+// cache is the installed product's own, where its uninstall registration points.
+void RefreshEngineCacheVariables(EngineContext& ctx)
+{
+    ScriptVariables& v = ctx.ScriptVariables;
+    const bool allUsers = ScriptTextToBool(v.GetExpandedVariable(QStringLiteral("ALLUSERS")));
+    const QString context = QStringLiteral("Engine Cache");
+    if (ctx.lists.cacheMode == 3) {
+        QString link = InstalledUninstallCommand(v.GetExpandedVariable(QStringLiteral("TITLE")),
+                                                 ScopeForAllUsers(allUsers));
+        link.remove(u'"');
+        const qsizetype slash = link.lastIndexOf(u'\\');
+        v.AssignVariable(QStringLiteral("UNINSTALLLINK"), link, context);
+        v.AssignVariable(QStringLiteral("ENGINECACHE"), slash < 0 ? QString() : link.left(slash + 1), context);
+        return;
+    }
+    const QString cacheFolder = GetEngineCacheRoot(allUsers) + ctx.lists.revisionCode + u'\\';
+    v.AssignVariable(QStringLiteral("UNINSTALLLINK"), cacheFolder + fileNameOf(ctx.run.ExeFile), context);
+    v.AssignVariable(QStringLiteral("ENGINECACHE"), cacheFolder, context);
 }
 
 QString InstanceDataFile(const EngineContext& ctx)

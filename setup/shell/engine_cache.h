@@ -41,6 +41,18 @@ QString DefaultTargetFolder(const QString& title, bool administrator);
 // file.
 void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQueries& queries);
 
+// Before each command: UNINSTALLLINK and ENGINECACHE from the root ALLUSERS now names
+// (a script that changes ALLUSERS moves the cache). Cache mode 3 finds the cache of
+// the installed product instead and is left as the bootstrap set it.
+void RefreshEngineCacheVariables(EngineContext& ctx);
+
+// A patch run: the installed product's engine cache, found through the uninstall
+// string its setup registered (the user's first, then the machine's), gives the
+// component selection and sizes (summed into the base size) and the command records.
+// Nothing when the product registered none. Raises ScriptError for a damaged instance
+// data file.
+void LoadInstalledEngineCache(EngineContext& ctx, ComponentModel& model);
+
 // The file the instance data of this run goes to (native), empty when the run has no
 // engine cache folder.
 QString InstanceDataFile(const EngineContext& ctx);

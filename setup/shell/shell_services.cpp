@@ -3,6 +3,7 @@
 #include "platform/ui/message_box.h"
 #include "setup/engine/engine_context.h"
 #include "setup/engine/script_error.h"
+#include "setup/shell/instance_data.h"
 #include "setup/shell/language_dialog.h"
 
 namespace tarn::setup {
@@ -69,6 +70,38 @@ void ShellServices::WriteInstanceData(EngineContext& context)
 void ShellServices::FreeDialogs()
 {
     m_dialogs.FreeDialogs();
+}
+
+void ShellServices::ClearComponents()
+{
+    const QStringList sizes = m_state.components.ComponentSizes;
+    m_state.components.clear();
+    m_state.components.ComponentSizes = sizes;
+}
+
+void ShellServices::RefreshEngineCacheVariables(EngineContext& context)
+{
+    tarn::setup::RefreshEngineCacheVariables(context);
+}
+
+void ShellServices::WriteInstanceDataFile(EngineContext& context, const QString& nativeFile, bool omitDataFolder, bool anew)
+{
+    tarn::setup::WriteInstanceData(context, m_state.components, nativeFile, omitDataFolder, anew);
+}
+
+void ShellServices::ReadInstanceDataFile(EngineContext& context, const QString& nativeFile, bool merge, bool keepSizes)
+{
+    tarn::setup::ReadInstanceData(context, m_state.components, nativeFile, merge, keepSizes);
+}
+
+void ShellServices::PreparePatchRun(EngineContext& context)
+{
+    LoadInstalledEngineCache(context, m_state.components);
+}
+
+void ShellServices::WriteTraceSettingsBlock(const TraceSettingsBlock& block)
+{
+    m_state.traceLog.WriteSettingsBlock(m_ctx.run.TraceLogFile, block);
 }
 
 } // namespace tarn::setup

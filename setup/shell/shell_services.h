@@ -38,6 +38,13 @@ public:
     void RunBootStrap(EngineContext& context) override;
     void WriteInstanceData(EngineContext& context) override;
     void FreeDialogs() override;
+    void ClearComponents() override;
+    void RefreshEngineCacheVariables(EngineContext& context) override;
+    void WriteInstanceDataFile(EngineContext& context, const QString& nativeFile, bool omitDataFolder,
+                               bool anew) override;
+    void ReadInstanceDataFile(EngineContext& context, const QString& nativeFile, bool merge, bool keepSizes) override;
+    void WriteTraceSettingsBlock(const TraceSettingsBlock& block) override;
+    void PreparePatchRun(EngineContext& context) override;
 
 private:
     EngineContext& m_ctx;

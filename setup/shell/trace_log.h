@@ -3,24 +3,12 @@
 // raises an error: a line that cannot be written is lost and the setup goes on.
 #pragma once
 
-#include <QDateTime>
+#include "setup/engine/trace_settings.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace tarn::setup {
-
-// What the installer run writes before the installer's own log.
-struct TraceSettingsBlock {
-    QString wizardCaption;
-    QDateTime time;
-    QStringList variables;  // name, value, ...
-    QStringList properties; // name, value, ...
-    QString packagePath;
-    QString productCode;
-    QString dataFolder;
-    QString mediaFolder;
-    QString installerFolder;
-};
 
 class TraceLog {
 public:

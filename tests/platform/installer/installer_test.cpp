@@ -209,5 +209,62 @@ TEST_F(InstallerTest, RestartAndBadPackagesHaveTheirCodes)
     EXPECT_EQ(Installer::queryProductState(QStringLiteral("not a code")), state::Unknown);
 }
 
+TEST_F(InstallerTest, APatchReplacesTheInstalledProductsFilesAndValues)
+{
+    const QString patch = buildPackage(QStringLiteral("demo_patch"), work.path());
+    ASSERT_FALSE(patch.isEmpty());
+    const QStringList before = filesUnderRoot();
+    // Only an installed product takes its patch; nothing changes otherwise.
+    EXPECT_EQ(installer.applyPatch(patch, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}),
+              result::PatchTargetNotFound);
+    EXPECT_EQ(filesUnderRoot(), before);
+    EXPECT_EQ(installer.applyPatch(QDir(work.path()).filePath(QStringLiteral("none.msp")), {}),
+              result::PatchPackageOpenFailed);
+
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success);
+    const QString packageCode = Installer::productInfo(Product, QStringLiteral("PackageCode"));
+    const QByteArray tool = readAll(installed(QStringLiteral("tool.bin")));
+    ASSERT_EQ(installer.applyPatch(patch, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(readAll(installed(QStringLiteral("app.txt"))), readAll(testing::fixtureFolder() + "/files/app_v2.txt"));
+    EXPECT_EQ(readAll(installed(QStringLiteral("tool.bin"))), tool);
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("docs\\readme.txt")))); // ADDLOCAL=ALL
+    EXPECT_EQ(reg->value(Root::LocalMachine, DemoKey, QStringLiteral("Version")), registry::Value::fromString("1.2.4"));
+    EXPECT_EQ(Installer::queryProductState(Product), state::Installed);
+    // The product keeps its own package code; the patch is listed with it.
+    EXPECT_EQ(Installer::productInfo(Product, QStringLiteral("PackageCode")), packageCode);
+    const auto patches = reg->value(Root::LocalMachine,
+                                    QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\Products\\")
+                                        + Product,
+                                    QStringLiteral("Patches"));
+    ASSERT_TRUE(patches);
+    EXPECT_EQ(patches->strings.size(), 1);
+    EXPECT_NE(patches->strings.value(0), packageCode);
+
+    // The patched product is removed whole with its own package.
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(filesUnderRoot(), before);
+    EXPECT_FALSE(reg->keyExists(Root::LocalMachine, DemoKey));
+}
+
+TEST_F(InstallerTest, AnAdvertisedProductInstallsNothingUntilAddedLocally)
+{
+    const QStringList before = filesUnderRoot();
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("ADVERTISE"), QStringLiteral("ALL")}}),
+              result::Success);
+    EXPECT_EQ(Installer::queryProductState(Product), state::Advertised);
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("app.txt"))));
+    EXPECT_FALSE(reg->keyExists(Root::LocalMachine, DemoKey));
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")},
+                                                 {QStringLiteral("ADVERTISE"), QString()}}),
+              result::Success);
+    EXPECT_EQ(Installer::queryProductState(Product), state::Installed);
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("app.txt"))));
+    EXPECT_EQ(reg->value(Root::LocalMachine, DemoKey, QStringLiteral("Count")), registry::Value::fromDWord(42));
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(filesUnderRoot(), before);
+}
+
 } // namespace
 } // namespace tarn::installer

@@ -1,6 +1,8 @@
 // Installer packages built with wixl from the .wxs fixtures, in a fresh machine root.
 #pragma once
 
+#include "platform/installer/msi_database.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QString>
@@ -26,6 +28,14 @@ inline QString buildPackage(const QString& name, const QString& folder)
         return {};
     }
     return output;
+}
+
+// Gives the package the package code an install script names as its revision code
+// (wixl always makes a new one).
+inline bool setPackageCode(const QString& package, const QString& code)
+{
+    std::unique_ptr<Database> db = Database::open(package, Database::Mode::Direct);
+    return db && db->setSummaryText(9, code) && db->commit();
 }
 
 // A machine root of its own for each test.

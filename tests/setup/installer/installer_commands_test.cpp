@@ -3,6 +3,7 @@
 #include "platform/installer/installer.h"
 #include "platform/installer/msi_database.h"
 #include "platform/paths/paths.h"
+#include "setup/installer/database_edits.h"
 #include "setup/installer/installer_commands.h"
 #include "tests/platform/installer/package_fixture.h"
 #include "tests/setup/engine/script_run.h"
@@ -101,6 +102,79 @@ TEST(InstallerCommands, IsMsiSetupInstalledIsFalseForAnUnknownProduct)
     run.run(header(kProduct) + Cmd("Is MSI Setup Installed", {kProduct, "INSTALLED"}) + Cmd("Set 64 Bit Mode", {"FALSE", "TRUE", "FALSE"}));
     EXPECT_EQ(run.value("INSTALLED"), QStringLiteral("FALSE"));
     EXPECT_EQ(run.ctx.mode64, QStringLiteral("ia64"));
+}
+
+TEST(InstallerCommands, ACacheModeTwoSetupWithoutItsOfflineMediaEndsBeforeTheInstaller)
+{
+    ScriptRun run;
+    AddInstallerCommands(run.ctx.commands);
+    ASSERT_TRUE(placePackage(QStringLiteral("demo")));
+    run.run(header(kProduct) + QStringLiteral("cache-mode: 2\n") + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"})
+            + Cmd("Set Variable", {"AFTER", "TRUE"}));
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(kProduct), tarn::installer::state::Unknown);
+    EXPECT_NE(run.value("AFTER"), QStringLiteral("TRUE"));
+    EXPECT_TRUE(run.services.traceLines.join('\n').contains(QLatin1String("OFFLINE")));
+}
+
+TEST(InstallerCommands, TranslatedShortcutTextsReachThePackageAsTheyAre)
+{
+    QTemporaryDir work;
+    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("demo"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    const QString name = QStringLiteral("Demo-Anwendung' OR '1'='1");
+    TranslateShortcuts(package, {QStringLiteral("DemoMenu"), name, QStringLiteral("Startet die Demo")});
+    auto db = Database::open(package, Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    const QVector<Record> rows = db->select(QStringLiteral("SELECT `Name`, `Description` FROM `Shortcut`"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].text(1), name);
+    EXPECT_EQ(rows[0].text(2), QStringLiteral("Startet die Demo"));
+}
+
+TEST(InstallerCommands, ARestartIsReportedAsRebootNeverAsFailureOrPlainSuccess)
+{
+    ScriptRun run;
+    AddInstallerCommands(run.ctx.commands);
+    ASSERT_TRUE(placePackage(QStringLiteral("restart")));
+    run.run(header(QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E33}"))
+            + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
+    EXPECT_EQ(run.value("RESULT"), QStringLiteral("REBOOT"));
+    EXPECT_EQ(run.value("REBOOTCOMPUTER"), QStringLiteral("TRUE"));
+    EXPECT_EQ(run.value("LASTERROR"), QString());
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E33}")),
+              tarn::installer::state::Installed);
+}
+
+TEST(InstallerCommands, TransformInstanceInstallsANewInstanceOfTheProduct)
+{
+    ScriptRun run;
+    AddInstallerCommands(run.ctx.commands);
+    ASSERT_TRUE(placePackage(QStringLiteral("demo")));
+    auto db = Database::open(tarn::paths::toNative(ScriptRun::kPackage), Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    const QVector<Record> before = db->select(QStringLiteral("SELECT `ComponentId` FROM `Component`"));
+    db.reset();
+    run.run(header(kProduct) + Cmd("Set Variable", {"NEWINSTANCE", "TRUE"}) + Cmd("Transform Instance")
+            + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Cmd("Apply Changes", {"", "AGAIN", "TRUE", "FALSE"}));
+    const QString product = run.value("PRODUCTCODE");
+    const QString revision = run.value("REVISIONCODE");
+    EXPECT_NE(product, kProduct);
+    EXPECT_EQ(run.value("RESULT"), QStringLiteral("COMPLETE"));
+    EXPECT_EQ(run.value("AGAIN"), QStringLiteral("COMPLETE"));
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(product), tarn::installer::state::Installed);
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(kProduct), tarn::installer::state::Unknown);
+
+    db = Database::open(tarn::paths::toNative(ScriptRun::kPackage), Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->summaryText(9), revision);
+    const QVector<Record> code = db->select(QStringLiteral("SELECT `Value` FROM `Property` WHERE `Property` = ?"),
+                                            Record::of({QStringLiteral("ProductCode")}));
+    ASSERT_EQ(code.size(), 1);
+    EXPECT_EQ(code[0].text(1), product);
+    const QVector<Record> after = db->select(QStringLiteral("SELECT `ComponentId` FROM `Component`"));
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i)
+        EXPECT_NE(after[i].text(1), before[i].text(1));
 }
 
 } // namespace

@@ -122,7 +122,8 @@ TEST(PackedPluginCommands, AMediaFieldFindsTheLibraryBesideTheDataOrEndsTheScrip
 
 // Cache mode 3: a library missing under the data folder is looked for with the
 // installed product, whose registration names its setup program, or in the "/p="
-// sources folder, which wins over the registration.
+// sources folder, which wins over the registration. The engine cache is the installed
+// product's own folder (where the run keeps its instance data).
 TEST(PackedPluginCommands, CacheModeThreeFindsTheLibraryWithTheInstalledProductOrTheSourcesFolder)
 {
     struct Case {
@@ -134,7 +135,7 @@ TEST(PackedPluginCommands, CacheModeThreeFindsTheLibraryWithTheInstalledProductO
     };
     const Case cases[] = {
         {"registered product", true, false, "cache", "blue"},
-        {"sources switch", false, true, "sources", "blue"},
+        {"sources folder without the switch", true, false, "sources", ""},
         {"sources switch over registration", true, true, "sources", "blue"},
         {"nowhere", true, true, "", ""},
     };
@@ -155,13 +156,16 @@ TEST(PackedPluginCommands, CacheModeThreeFindsTheLibraryWithTheInstalledProductO
             ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLE_PLUGIN_FILE), libraryFolder + "/PLUG/design.dll/sample_plugin.so"));
         }
         const QString body = "cache-mode: 3\n" + kPlugins + Command("Set Variable", {"ALLUSERS", "FALSE"})
-            + Keep("ALLUSERS") + sample("set,COLOR=blue") + "@media PLUG\\\n" + Keep("COLOR");
+            + Keep("ALLUSERS") + Keep("ENGINECACHE") + Keep("UNINSTALLLINK") + sample("set,COLOR=blue")
+            + "@media PLUG\\\n" + Keep("COLOR");
         QStringList arguments{"/s"};
         if (c.sourcesSwitch)
             arguments << "/p=" + sources;
         const PackedOutcome out = RunPackedWith(f, body, arguments, withPlugins());
         EXPECT_EQ(out.kept.value("K_COLOR"), c.expected) << c.name << ": " << out.output.toStdString();
-        if (!*c.libraryIn)
+        EXPECT_EQ(out.kept.value("K_ENGINECACHE"), "C:\\Cache\\Tarn\\") << c.name;
+        EXPECT_EQ(out.kept.value("K_UNINSTALLLINK"), "C:\\Cache\\Tarn\\setup REMOVE=TRUE") << c.name;
+        if (!*c.expected)
             EXPECT_TRUE(out.output.contains("Original setup sources required")) << c.name;
     }
 }
