@@ -83,7 +83,9 @@ void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
                                 : tarn::paths::toWindows(backEnd.instance.editedPackage);
     copyOver(package, cache + r.SetupBaseName + QStringLiteral(".msi"));
     copyOver(r.SetupFolder + r.SetupBaseName + QStringLiteral(".res"), cache + r.SetupBaseName + QStringLiteral(".res"));
-    copyOver(r.SetupFolder + QStringLiteral("vaq.lib"), cache + QStringLiteral("vaq.lib"));
+    // The archive library (vaq.lib beside a Windows setup program, libvaq.so here): the
+    // cached setup program cannot start without it.
+    copyOver(r.SetupFolder + QStringLiteral("libvaq.so"), cache + QStringLiteral("libvaq.so"));
     copyOver(r.SetupFolder + QStringLiteral("setup.bmp"), cache + QStringLiteral("setup.bmp"));
     ctx.writeInstanceDataAnew = true;
     ctx.engineCacheRemoved = false;
