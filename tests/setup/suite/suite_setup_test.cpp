@@ -11,6 +11,7 @@
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
+#include "setup/fileutil/windows_command_line.h"
 #include "setup/shell/setup_program.h"
 #include "tests/setup/dialogs/wizard_keyboard.h"
 #include "tests/setup/suite/suite_machine.h"
@@ -102,8 +103,15 @@ void expectInstalled(const QString& programFolder)
 void expectRemovedThroughTheUninstallEntry(SuiteMachine& m, const QSet<QString>& installed,
                                            const QString& programFolder)
 {
-    ASSERT_FALSE(m.uninstallString().isEmpty());
+    // The registered setup program lies in its engine cache with its archive library,
+    // without which it could not start.
+    const QStringList words = SplitWindowsCommandLine(m.uninstallString());
+    ASSERT_FALSE(words.isEmpty());
+    const QString cached = native(words.first());
+    EXPECT_EQ(contents(QFileInfo(cached).path() + QStringLiteral("/libvaq.so")),
+              contents(m.setupDir() + QStringLiteral("/libvaq.so")));
     EXPECT_EQ(m.runUninstallString(), 0) << m.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(cached).path()));
     const QSet<QString> left = m.files() & installed;
     EXPECT_TRUE(left.isEmpty()) << QStringList(left.values()).join(u'\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(native(programFolder)));
