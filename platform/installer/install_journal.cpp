@@ -9,6 +9,17 @@
 
 namespace tarn::installer {
 
+namespace {
+
+// Windows runs any file it is asked to; here an installed program or shared library
+// only runs when it carries the execute bits.
+bool isProgramImage(const QByteArray& bytes)
+{
+    return bytes.startsWith("\x7f" "ELF") || bytes.startsWith("#!");
+}
+
+} // namespace
+
 InstallJournal::InstallJournal(registry::Registry& reg) : reg_(reg)
 {
     // Beside the installed files, so that keeping a file aside is a rename.
@@ -90,6 +101,9 @@ bool InstallJournal::placeBytes(const QByteArray& bytes, const QString& target)
         error_ = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
         return false;
     }
+    if (isProgramImage(bytes))
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup
+                                          | QFile::ExeOther);
     return true;
 }
 

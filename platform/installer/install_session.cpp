@@ -137,6 +137,7 @@ private:
     PackageModel model_;
     QMap<QString, QString> props_;
     QMap<QString, QString> folders_; // directory key -> Windows path with a trailing backslash
+    QMap<QString, QString> unresolved_; // the properties before the first pass over the folders
     std::optional<InstalledProduct> before_;
     QStringList features_;
     QSet<QString> components_;
@@ -167,6 +168,22 @@ bool Session::prepareProperties()
 
 void Session::resolveFolders()
 {
+    // A later pass starts again from the properties as they stood before the first one,
+    // keeping what set-folder actions chose since: the folders below a chosen folder
+    // move with it.
+    if (folders_.isEmpty()) {
+        unresolved_ = props_;
+    } else {
+        for (auto it = folders_.cbegin(); it != folders_.cend(); ++it) {
+            if (props_.value(it.key()) != it.value())
+                continue; // an action set this folder
+            if (unresolved_.contains(it.key()))
+                props_.insert(it.key(), unresolved_.value(it.key()));
+            else
+                props_.remove(it.key());
+        }
+        folders_.clear();
+    }
     const bool allUsers = !props_.value(QStringLiteral("ALLUSERS")).isEmpty();
     const auto& standard = standardFolders(allUsers);
     std::function<QString(const QString&, int)> resolve = [&](const QString& key, int depth) -> QString {

@@ -173,6 +173,7 @@ void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
                                 : tarn::paths::toWindows(backEnd.instance.editedPackage);
     copyOver(package, cache + r.SetupBaseName + QStringLiteral(".msi"));
     copyOver(r.SetupFolder + r.SetupBaseName + QStringLiteral(".res"), cache + r.SetupBaseName + QStringLiteral(".res"));
+    // The cached setup program cannot start without its archive library.
     copyOver(r.SetupFolder + QLatin1String(kArchiveLibraryName), cache + QLatin1String(kArchiveLibraryName));
     copyOver(r.SetupFolder + QStringLiteral("setup.bmp"), cache + QStringLiteral("setup.bmp"));
     try {

@@ -15,9 +15,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     // A silent run shows nothing and must also run where there is no display.
-    if (tarn::setup::ParseCommandLine(arguments).silent && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool headless =
+        tarn::setup::ParseCommandLine(arguments).silent && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A program the script starts ("Run Program") shows its window on the user's display,
+    // not on this run's stand-in.
+    if (headless)
+        qunsetenv("QT_QPA_PLATFORM");
 
     tarn::setup::SetupEnvironment environment;
     environment.programFile = QCoreApplication::applicationFilePath();

@@ -22,8 +22,9 @@ struct LaunchPlan {
     QStringList configuratorArguments;
 };
 
-// The password an installation ships (the logon's own messages name it).
-inline const QString InstalledPassword = QStringLiteral("QZM");
+// The password an installation ships (the logon's own messages name it): the build
+// setting TARN_INSTALLED_PASSWORD, which the suite's setup installs too.
+inline const QString InstalledPassword = QStringLiteral(TARN_INSTALLED_PASSWORD);
 
 // A machine root that no installation has set up has no password file, and nobody could
 // log on; it gets the file an installation ships. An existing file is left alone. The

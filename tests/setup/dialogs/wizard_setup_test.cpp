@@ -7,6 +7,7 @@
 #include "setup/dialogs/wizard_dialog_manager.h"
 #include "setup/dialogs/wizard_session.h"
 #include "setup/shell/setup_program.h"
+#include "tests/setup/dialogs/wizard_keyboard.h"
 #include "tests/setup/shell/setup_fixture.h"
 #include "tools/formwriter/form_writer.h"
 
@@ -55,92 +56,6 @@ void buildSetup(SetupFolder& f)
     f.build(fixture("setup.txt"), built);
 }
 
-// Saves a picture of every dialog as it appears.
-class DialogCamera : public QObject {
-public:
-    QStringList taken;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* form = qobject_cast<PoolTemplate*>(watched);
-        if (form && event->type() == QEvent::Show) {
-            QTimer::singleShot(0, form, [this, form] { take(form); });
-            take(form);
-        }
-        return false;
-    }
-
-private:
-    void take(PoolTemplate* form)
-    {
-        const QString name = form->self().hint.section(u'.', 0, 0);
-        if (taken.contains(name))
-            return;
-        taken << name;
-        const QString file = QStringLiteral(WIZARD_SHOT_DIR) + QStringLiteral("/wizard-") + QGuiApplication::platformName()
-            + QStringLiteral("-") + QString::number(taken.size()) + u'-' + name + QStringLiteral(".png");
-        EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
-    }
-};
-
-// Answers each waited dialog with key presses, the way a user at the keyboard would.
-class KeyboardUser {
-public:
-    using Keys = std::function<void(QWidget* focus)>;
-
-    explicit KeyboardUser(dialogs::WizardDialogManager& manager) : m_manager(manager)
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { step(); });
-        m_timer.start();
-    }
-    void then(const QString& dialog, Keys keys) { m_steps.push_back({dialog, std::move(keys)}); }
-    int left() const { return static_cast<int>(m_steps.size()); }
-
-private:
-    void step()
-    {
-        dialogs::WizardSession* s = m_manager.session();
-        PoolTemplate* form = s ? s->current() : nullptr;
-        if (!form || !form->isVisible() || form->result != -1 || s->shown != form || m_steps.empty())
-            return;
-        auto [name, keys] = std::move(m_steps.front());
-        m_steps.pop_front();
-        EXPECT_EQ(form->self().hint, name + ".dfm");
-        // The dialog opens with the focus on its first control in tab order.
-        QWidget* first = nullptr;
-        int lowest = INT_MAX;
-        for (const auto& c : form->controls())
-            if (c->widget() && c->tabOrder >= 0 && c->tabOrder < lowest && c->widget()->isEnabled()) {
-                lowest = c->tabOrder;
-                first = c->widget();
-            }
-        form->activateWindow();
-        if (first)
-            first->setFocus(Qt::TabFocusReason);
-        keys(first);
-        if (form->result == -1)
-            ADD_FAILURE() << "the keys did not end the dialog " << name.toStdString();
-    }
-
-    dialogs::WizardDialogManager& m_manager;
-    std::deque<std::pair<QString, Keys>> m_steps;
-    QTimer m_timer;
-};
-
-// The control of the dialog that has the focus: keys go there.
-QWidget* focused(QWidget* start)
-{
-    QWidget* w = start->window()->focusWidget();
-    return w ? w : start;
-}
-
-void press(QWidget* start, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(focused(start), key, modifiers);
-}
-
 QStringList variables(EngineContext& ctx)
 {
     QStringList out;
@@ -168,38 +83,38 @@ TEST(WizardSetup, ARunAtTheKeyboardAndASilentRunReachTheSameVariables)
         env.arguments = QStringList{"/update"};
         env.dialogs = &manager;
         SetupProgram program(env);
-        DialogCamera camera;
+        DialogCamera camera(QStringLiteral(WIZARD_SHOT_DIR "/wizard-"));
         qApp->installEventFilter(&camera);
         KeyboardUser user(manager);
-        user.then("Welcome", [](QWidget* w) { press(w, Qt::Key_Space); });
+        user.then("Welcome", [](QWidget* w) { Press(w, Qt::Key_Space); });
         user.then("Licence", [&](QWidget* w) {
             PoolTemplate* form = manager.session()->current();
             auto* next = static_cast<QAbstractButton*>(form->findControl("btnNext")->widget());
             EXPECT_FALSE(next->isEnabled());
             EXPECT_TRUE(GetControlProperty(*form->findControl("memLicence"), "Text")->startsWith("TARNQ750 SUITE LICENCE"));
-            press(w, Qt::Key_Space); // accept
+            Press(w, Qt::Key_Space); // accept
             EXPECT_TRUE(next->isEnabled());
-            press(w, Qt::Key_Tab);
-            EXPECT_EQ(focused(w), next);
-            press(w, Qt::Key_Space);
+            Press(w, Qt::Key_Tab);
+            EXPECT_EQ(Focused(w), next);
+            Press(w, Qt::Key_Space);
         });
         user.then("Folder", [](QWidget* w) {
             auto* edit = qobject_cast<QLineEdit*>(w);
             EXPECT_EQ(edit->text(), "C:\\Program Files\\Tarn");
-            press(w, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(focused(w), "C:\\Tarn\\Regulator");
-            press(w, Qt::Key_Tab);
-            press(w, Qt::Key_Space);
+            Press(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(Focused(w), "C:\\Tarn\\Regulator");
+            Press(w, Qt::Key_Tab);
+            Press(w, Qt::Key_Space);
         });
         user.then("Features", [](QWidget* w) {
-            press(w, Qt::Key_Down);
-            press(w, Qt::Key_Down);  // down to Documentation
+            Press(w, Qt::Key_Down);
+            Press(w, Qt::Key_Down);  // down to Documentation
             EXPECT_EQ(qobject_cast<QListWidget*>(w)->currentItem()->text(), "Documentation");
-            press(w, Qt::Key_Space); // checked
-            press(w, Qt::Key_Tab);
-            press(w, Qt::Key_Space);
+            Press(w, Qt::Key_Space); // checked
+            Press(w, Qt::Key_Tab);
+            Press(w, Qt::Key_Space);
         });
-        user.then("Finish", [](QWidget* w) { press(w, Qt::Key_Space); });
+        user.then("Finish", [](QWidget* w) { Press(w, Qt::Key_Space); });
         EXPECT_EQ(program.run(), 42) << program.context().lastScriptError.toStdString();
         qApp->removeEventFilter(&camera);
         EXPECT_EQ(user.left(), 0);

@@ -1,0 +1,232 @@
+// The suite's own setup as the build made it (build/dist): installed silently into a
+// fresh machine root, the installed TarnQ750 logs on to the simulated regulator with the
+// shipped password and reads all settings; installed at the keyboard with a picture of
+// every wizard dialog, after which its last command starts TarnQ750; and each time
+// removed through its own uninstall registration, leaving no file of the suite behind.
+#include "configurator/link/connection/password_file.h"
+#include "configurator/link/files/settings_file_format.h"
+#include "configurator/link/settings_model.h"
+#include "configurator/mainwin/build_info.h"
+#include "platform/installer/installer.h"
+#include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
+#include "setup/dialogs/wizard_dialog_manager.h"
+#include "setup/fileutil/windows_command_line.h"
+#include "setup/shell/setup_program.h"
+#include "tests/setup/dialogs/wizard_keyboard.h"
+#include "tests/setup/suite/suite_machine.h"
+#include "tests/support/regsim_process.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::setup;
+using namespace tarn::setup::testing;
+using tarn::registry::Root;
+
+namespace {
+
+const QString kPassword = QStringLiteral(TARN_INSTALLED_PASSWORD);
+const QString kProbe = QStringLiteral(TARN_PROBE_LIBRARY);
+// The first class of CELTA10's controls.
+const QString kControlClass = QStringLiteral("CLSID\\{253BA974-9CFC-4B9F-8399-6B74111850F5}\\InprocServer32");
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString native(const QString& windowsPath)
+{
+    return tarn::paths::toNative(windowsPath);
+}
+
+// The report of the probe: name -> value (a name seen twice keeps its last value).
+QMap<QString, QString> readReport(const QString& path)
+{
+    QMap<QString, QString> report;
+    for (const QByteArray& line : contents(path).split('\n'))
+        if (const qsizetype eq = line.indexOf('='); eq > 0)
+            report.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    return report;
+}
+
+// What the installer package puts into the machine, for the program folder given.
+void expectInstalled(const QString& programFolder)
+{
+    const QString folder = native(programFolder);
+    for (const char* program : {"TarnQ750", "Quillon"}) {
+        const QString installed = folder + u'/' + QLatin1String(program);
+        EXPECT_EQ(contents(installed), contents(qEnvironmentVariable("TARN_BIN_DIR") + u'/' + QLatin1String(program)))
+            << program;
+        EXPECT_TRUE(QFileInfo(installed).isExecutable()) << program;
+    }
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/libCELTA10.so")).isFile());
+    EXPECT_TRUE(contents(folder + QStringLiteral("/tarn load.html")).contains("<html"));
+
+    // The password file as the configurator reads it, holding the shipped password.
+    const tarn::link::PasswordFileRead password = tarn::link::ReadPasswordFile(tarn::link::PasswordFilePath());
+    ASSERT_EQ(password.status, tarn::link::PasswordFileRead::Status::Ok) << password.error.toStdString();
+    EXPECT_TRUE(password.stored.Matches(kPassword.toUpper()));
+
+    // The default settings file opens in the configurator as the start-up defaults.
+    tarn::link::UnitSettings defaults;
+    tarn::link::ApplyDefaultSettings(defaults);
+    const tarn::link::SettingsFileCheck check = tarn::link::CheckSettingsFile(
+        contents(folder + QStringLiteral("/Default.tarn")), defaults, tarn::mainwin::ProgramBuildInfo());
+    EXPECT_EQ(check.verdict, tarn::link::SettingsFileVerdict::Accepted) << check.problem.toStdString();
+
+    // Start-menu entries start the installed programs.
+    const QString menu = tarn::paths::specialFolder(tarn::paths::SpecialFolder::CommonPrograms);
+    const QString userMenu = tarn::paths::specialFolder(tarn::paths::SpecialFolder::Programs);
+    QString entry = menu + QStringLiteral("/TarnQ750 Suite/TarnQ750.desktop");
+    if (!QFileInfo::exists(entry))
+        entry = userMenu + QStringLiteral("/TarnQ750 Suite/TarnQ750.desktop");
+    EXPECT_TRUE(contents(entry).contains(QStringLiteral("Exec=\"%1/TarnQ750\"").arg(folder).toUtf8()))
+        << contents(entry).toStdString();
+
+    // CELTA10's controls are registered where the library was installed.
+    tarn::registry::Registry reg;
+    const auto server = reg.value(Root::ClassesRoot, kControlClass, QString());
+    ASSERT_TRUE(server);
+    EXPECT_EQ(native(server->text), folder + QStringLiteral("/libCELTA10.so"));
+}
+
+// Removal through the uninstall registration: nothing the setup put into the machine is
+// left, and no registration either.
+void expectRemovedThroughTheUninstallEntry(SuiteMachine& m, const QSet<QString>& installed,
+                                           const QString& programFolder)
+{
+    // The registered setup program lies in its engine cache with its archive library,
+    // without which it could not start.
+    const QStringList words = SplitWindowsCommandLine(m.uninstallString());
+    ASSERT_FALSE(words.isEmpty());
+    const QString cached = native(words.first());
+    EXPECT_EQ(contents(QFileInfo(cached).path() + QStringLiteral("/libvaq.so")),
+              contents(m.setupDir() + QStringLiteral("/libvaq.so")));
+    EXPECT_EQ(m.runUninstallString(), 0) << m.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(cached).path()));
+    const QSet<QString> left = m.files() & installed;
+    EXPECT_TRUE(left.isEmpty()) << QStringList(left.values()).join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(native(programFolder)));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(tarn::link::PasswordFilePath()).path()));
+    EXPECT_TRUE(m.uninstallString().isEmpty());
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(QStringLiteral("{A68B2602-3BA4-43A0-A9B8-4DC9822BEE6F}")),
+              tarn::installer::state::Unknown);
+    tarn::registry::Registry reg;
+    EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, kControlClass));
+}
+
+} // namespace
+
+TEST(SuiteSetup, SilentInstallLogsOnToTheRegulatorAndTheUninstallEntryRemovesEverything)
+{
+    SuiteMachine m;
+    const QSet<QString> before = m.files();
+    ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s"), QStringLiteral("/l=") + m.path(QStringLiteral("install.log"))}), 0)
+        << m.output().toStdString() << contents(m.path(QStringLiteral("install.log"))).toStdString();
+    const QSet<QString> installed = m.files() - before;
+    const QString programFolder = QStringLiteral("C:\\Program Files\\TarnQ750 Suite");
+    expectInstalled(programFolder);
+
+    // The installed TarnQ750 against the simulated regulator on COM1: the user opens the
+    // connection from the menu, types the shipped password and presses Initialize.
+    {
+        tarn::test::RegSim sim({.port = 1, .root = m.root()});
+        ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
+        ASSERT_TRUE(sim.setItem(QStringLiteral("cnf"), 11, 2080));
+        const QString report = m.path(QStringLiteral("probe.txt"));
+        QProcessEnvironment env = m.environment();
+        env.insert(QStringLiteral("LD_PRELOAD"), kProbe);
+        env.insert(QStringLiteral("TARN_PROBE_REPORT"), report);
+        env.insert(QStringLiteral("TARN_PROBE_PASSWORD"), kPassword.toLower());
+        // This test is about the program the setup installed, not about its leaks.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        EXPECT_EQ(m.run(native(programFolder + QStringLiteral("\\TarnQ750")), {}, env, 120000), 0)
+            << m.output().toStdString();
+        const QMap<QString, QString> seen = readReport(report);
+        EXPECT_EQ(seen.value(QStringLiteral("program")), native(programFolder + QStringLiteral("\\TarnQ750")));
+        EXPECT_EQ(seen.value(QStringLiteral("logon")), QStringLiteral("1")) << contents(report).toStdString();
+        EXPECT_EQ(seen.value(QStringLiteral("box txtVersion_1")), QStringLiteral("1.06.02"));
+        EXPECT_EQ(seen.value(QStringLiteral("box txtGeneric_3")).trimmed(), QStringLiteral("208.0"));
+        EXPECT_EQ(seen.value(QStringLiteral("ended")), QStringLiteral("1"));
+        const QByteArray heard = sim.heard();
+        for (const char* group : {"cnf", "sys", "set", "cnt", "lim", "reg", "prt", "vpf"})
+            EXPECT_TRUE(heard.contains(QByteArray("Read ") + group + ' ')) << group << ": " << heard.constData();
+        sim.stop();
+    }
+
+    expectRemovedThroughTheUninstallEntry(m, installed, programFolder);
+}
+
+TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
+{
+    SuiteMachine m;
+    const QSet<QString> before = m.files();
+    const QString programFolder = QStringLiteral("C:\\Tallis\\Regulator Suite");
+    const QString report = m.path(QStringLiteral("started.txt"));
+    {
+        dialogs::WizardDialogManager manager;
+        SetupEnvironment env;
+        env.programFile = m.setupProgram();
+        env.archiveLibraryFile = m.setupDir() + QStringLiteral("/libvaq.so");
+        env.dialogs = &manager;
+        using tarn::installer::Installer;
+        env.products.isInstalled = [](const QString& productCode) {
+            return Installer::queryProductState(productCode) == tarn::installer::state::Installed;
+        };
+        env.products.needsUpgrade = [](const QString& productCode, const QString& revisionCode) {
+            return Installer::productInfo(productCode, QStringLiteral("PackageCode")).toLower() != revisionCode.toLower();
+        };
+        SetupProgram program(env);
+        DialogCamera camera(QStringLiteral(TARN_SHOT_DIR "/suite-setup-"));
+        qApp->installEventFilter(&camera);
+        KeyboardUser user(manager);
+        user.then("Welcome", [](QWidget* w) { Press(w, Qt::Key_Space); });
+        user.then("Licence", [](QWidget* w) {
+            Press(w, Qt::Key_Space); // accept
+            Press(w, Qt::Key_Tab);
+            Press(w, Qt::Key_Space);
+        });
+        user.then("Folder", [&](QWidget* w) {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(w)->text(), "C:\\Program Files\\TarnQ750 Suite\\");
+            Press(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(Focused(w), programFolder);
+            Press(w, Qt::Key_Tab);
+            Press(w, Qt::Key_Space);
+        });
+        user.then("Features", [](QWidget* w) {
+            Press(w, Qt::Key_Tab);
+            Press(w, Qt::Key_Space);
+        });
+        user.then("Finish", [](QWidget* w) {
+            // "Start TarnQ750 now" stays ticked.
+            Press(w, Qt::Key_Tab);
+            Press(w, Qt::Key_Space);
+        });
+        // The program the last command starts carries the probe, which notes that it ran.
+        qputenv("LD_PRELOAD", QFile::encodeName(kProbe));
+        qputenv("TARN_PROBE_REPORT", QFile::encodeName(report));
+        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+        const int code = program.run();
+        qunsetenv("LD_PRELOAD");
+        qunsetenv("TARN_PROBE_REPORT");
+        qApp->removeEventFilter(&camera);
+        EXPECT_EQ(code, 0) << program.context().lastScriptError.toStdString();
+        EXPECT_EQ(user.left(), 0);
+        EXPECT_EQ(camera.taken, (QStringList{"Welcome", "Licence", "Folder", "Features", "Progress", "Finish"}));
+    }
+    const QSet<QString> installed = m.files() - before;
+    expectInstalled(programFolder);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readReport(report).value(QStringLiteral("ended")) == "1"; }, 60000))
+        << contents(report).toStdString();
+    EXPECT_EQ(readReport(report).value(QStringLiteral("program")), native(programFolder + QStringLiteral("\\TarnQ750")));
+
+    expectRemovedThroughTheUninstallEntry(m, installed, programFolder);
+}
