@@ -8,6 +8,7 @@
 #include "setup/engine/script_variables.h"
 #include "setup/installer/engine_cache_step.h"
 #include "setup/installer/installer_run.h"
+#include "setup/media/web_media.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -69,6 +70,9 @@ void applyChanges(CommandCall& call)
     EngineContext& ctx = call.ctx;
     const bool install = ScriptTextToBool(call.expanded(3));
     const bool remove = ScriptTextToBool(call.expanded(4));
+    // The offline media go into the engine cache before the installer reads them.
+    if (!FetchCommandMedia(ctx, QStringLiteral("OFFLINE\\")))
+        return;
     QueueInstallerProperty(ctx, QStringLiteral("MSINTEMP"), variableOrEmpty(call, "TEMPDIR"));
 
     InstallerRunRequest request;
