@@ -262,15 +262,15 @@ bool RunMediaWorker(EngineContext& ctx, std::unique_ptr<MediaWorker>& worker)
     bool cancelled = false;
     QDeadlineTimer watchdog(QDeadlineTimer::Forever);
     while (!worker->done()) {
-        if (ctx.run.SilentMode)
-            worker->waitFor(kWorkerHeartbeatMs);
-        else
-            WaitForWorker(ctx, worker.get());
         if (!cancelled && ctx.services().GetCancelState() == -1) {
             cancelled = true;
             worker->terminate();
             watchdog.setRemainingTime(tarn::scaledMs(kMediaWatchdogMs));
         }
+        if (ctx.run.SilentMode)
+            worker->waitFor(kWorkerHeartbeatMs);
+        else
+            WaitForWorker(ctx, worker.get());
         if (cancelled && watchdog.hasExpired() && !worker->done()) {
             ctx.services().WriteTraceLog(QStringLiteral("A media worker did not stop after the cancel; it is given up"));
             worker->disconnectProgress();

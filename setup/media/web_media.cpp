@@ -40,10 +40,6 @@ QString nativeOrEmpty(const QString& windowsPath)
     return windowsPath.isEmpty() ? QString() : NativePath(windowsPath);
 }
 
-RetryForms& formsOf(WebMediaBackEnd& media)
-{
-    return media.forms ? *media.forms : DialogRetryForms();
-}
 
 void removeBlockFolder(const QString& blockFolder)
 {
@@ -108,9 +104,9 @@ void downloadArchive(EngineContext& ctx, WebMediaBackEnd& media, const QString& 
             return;
         traceFailure(ctx, QStringLiteral("Download of ") + shownName(block), worker.get());
         // There is no system download path here, so the proxy form is the one to ask.
-        if (ctx.run.SilentMode)
+        if (ctx.run.SilentMode || !media.forms)
             raise(ctx, DownloadFailedText);
-        const std::optional<ProxySettings> proxy = formsOf(media).askProxy(ctx, media.proxy);
+        const std::optional<ProxySettings> proxy = media.forms->askProxy(ctx, media.proxy);
         if (!proxy)
             raise(ctx, DownloadFailedText);
         media.proxy = *proxy;
@@ -210,9 +206,9 @@ void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
             removeBlockFolder(blockFolder);
             if (passwordError && ++passwordFailures < 10)
                 continue;
-            if (cancelled || ctx.run.SilentMode)
+            if (cancelled || ctx.run.SilentMode || !media.forms)
                 raise(ctx, ExtractFailedText);
-            const ExtractRetryChoice choice = formsOf(media).askExtract(ctx);
+            const ExtractRetryChoice choice = media.forms->askExtract(ctx);
             if (choice == ExtractRetryChoice::Cancel)
                 raise(ctx, ExtractFailedText);
             if (choice == ExtractRetryChoice::ExtractAgain)

@@ -31,7 +31,7 @@ struct WebMediaBackEnd {
     // The folder (Windows form, trailing backslash) under which products keep their
     // engine caches; the data folder of cache mode 2 lies below it.
     std::function<QString(bool allUsers)> engineCacheRoot;
-    RetryForms* forms = nullptr; // who asks the retry questions; null: the dialogs
+    RetryForms* forms = nullptr; // who asks the retry questions; null: nobody, as in a silent run
 };
 
 WebMediaBackEnd& WebMediaOf(EngineContext& ctx);

@@ -17,6 +17,7 @@
 #include "setup/services/service_commands.h"
 #include "setup/installer/installer_commands.h"
 #include "setup/installer/installer_run.h"
+#include "setup/media/retry_forms.h"
 #include "setup/media/web_media.h"
 #include "setup/shell/engine_cache.h"
 #include "setup/iis/iis_commands.h"
@@ -127,6 +128,7 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
     AddWebMediaCommands(m_ctx.commands);
     BackEndOf(m_ctx).engineCacheRoot = GetEngineCacheRoot;
     WebMediaOf(m_ctx).engineCacheRoot = GetEngineCacheRoot;
+    WebMediaOf(m_ctx).forms = &DialogRetryForms();
 }
 
 SetupProgram::~SetupProgram() = default;

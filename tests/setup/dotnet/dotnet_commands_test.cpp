@@ -90,7 +90,7 @@ TEST(InstallAssembly, AWebMediaBlockItCannotFetchEndsTheScriptAfterActivatingThe
               ScriptOutcome::Finished);
     EXPECT_EQ(r.ctx.installerPropertyQueue, (QStringList{"A5E", "FALSE", "A5E", "TRUE"}));
     ASSERT_EQ(r.services.errorMessages.size(), 1);
-    EXPECT_TRUE(r.services.errorMessages.first().contains("\"Block\"")) << r.services.errorMessages.first().toStdString();
+    EXPECT_EQ(r.services.errorMessages.first(), "Unable to download installation data from the web");
     EXPECT_FALSE(r.ctx.ScriptVariables.VariableExists("AFTER"));
 }
 
