@@ -121,6 +121,7 @@ void ExtractMedia::Execute()
     // A private folder of our own: the archive's files are never seen, or replaced, by
     // anyone else before they are in place, and a cancel leaves nothing in the data
     // folder but whole files.
+    QDir().mkpath(m_params.tempParent);
     const QString temp = MakePrivateFolder(m_params.tempParent, QStringLiteral("vaqmedia-"));
     if (temp.isEmpty())
         return fail(QStringLiteral("No private folder for the extraction could be made in ") + m_params.tempParent);

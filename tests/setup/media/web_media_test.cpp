@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 
 using namespace tarn::setup;
@@ -82,6 +83,7 @@ protected:
     {
         if (!server->running())
             GTEST_SKIP() << "no nginx for the media tests: " << server->skipReason().toStdString();
+        AddWebMediaCommands(r.ctx.commands);
         r.ctx.run.DataFolder = "C:\\setup\\data\\";
         WebMediaOf(r.ctx).engineCacheRoot = [](bool) { return QStringLiteral("C:\\cache\\"); };
         WebMediaOf(r.ctx).forms = &forms;
@@ -104,6 +106,9 @@ protected:
             FetchWebMedia(r.ctx, block);
             return {};
         } catch (const WebMediaError& error) {
+            for (const QString& line : r.services.traceLines)
+                if (line.contains(':'))
+                    std::cerr << "trace: " << line.toStdString() << '\n';
             return error.message();
         }
     }
@@ -141,13 +146,14 @@ TEST_F(WebMediaFetch, TheSecondMirrorServesTheBlockOnceAndTheMarkerAnswersLaterC
     EXPECT_TRUE(QFileInfo::exists(data("Block/" + r.value("REVISIONCODE"))));
     EXPECT_FALSE(QFileInfo::exists(r.nativeRoot() + "/drive_c/setup/data/Block.7zip")) << "the download is not kept";
     EXPECT_EQ(privateFoldersLeft(), QStringList());
-    EXPECT_EQ(gets().size(), 2) << gets().join('\n').toStdString();
+    EXPECT_EQ(gets(), QStringList{"GET /files/Block.7zip 200 \"-\""});
+    EXPECT_EQ(server->requests().mid(before).filter("/missing/Block.7zip 404").size(), 1);
     ASSERT_FALSE(r.services.progress.isEmpty());
     EXPECT_EQ(r.services.progress.last().position, 100);
     EXPECT_TRUE(r.services.progress.last().text.startsWith("Extracting Web Media: Block\r"));
 
     ASSERT_EQ(fetch("Block\\"), QString());
-    EXPECT_EQ(gets().size(), 2) << "the marker makes the second fetch do nothing";
+    EXPECT_EQ(gets().size(), 1) << "the marker makes the second fetch do nothing";
 }
 
 TEST_F(WebMediaFetch, AFailedDownloadAsksForTheProxyAndEndsOnNo)
@@ -256,8 +262,13 @@ TEST_P(OfflineMedia, AreCopiedIntoTheDataFolderAndStayWhereTheyWere)
     WriteFile(setup + GetParam().offlineFolder + "/sub/file.txt", "offline\r\n");
     WriteFile(setup + "data/mergemod/mod.msm", "module");
     QDir().mkpath(setup + "data");
-    ASSERT_EQ(r.run("cache-mode: 2\n"), ScriptOutcome::Finished);
-    FetchWebMedia(r.ctx, "OFFLINE\\");
+    ASSERT_EQ(r.run("cache-mode: 2\n" + SetVar("X", "1")), ScriptOutcome::Finished);
+    ASSERT_EQ(r.ctx.lists.cacheMode, 2);
+    try {
+        FetchWebMedia(r.ctx, "OFFLINE\\");
+    } catch (const WebMediaError& error) {
+        ADD_FAILURE() << error.message().toStdString() << ": " << r.services.traceLines.join('\n').toStdString();
+    }
     const QString data = r.nativeRoot() + "/drive_c/cache/" + r.value("REVISIONCODE") + "/";
     EXPECT_EQ(ReadFile(data + "offline/sub/file.txt"), "offline\r\n");
     EXPECT_TRUE(QFileInfo::exists(data + "offline/" + r.value("REVISIONCODE")));
