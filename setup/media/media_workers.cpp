@@ -100,6 +100,8 @@ void DirectExtractMedia::Execute()
 
 void GrabMedia::Execute()
 {
+    if (m_params.target.isEmpty())
+        return fail(QStringLiteral("No web media block names the archive"));
     QDir().mkpath(QFileInfo(m_params.target).path());
     DownloadRequest request;
     request.targetFile = m_params.target;

@@ -50,7 +50,7 @@ void removeBlockFolder(const QString& blockFolder)
         QDir().rmdir(native);
 }
 
-[[noreturn]] void raise(EngineContext& ctx, int text)
+[[noreturn]] void raiseFetchError(EngineContext& ctx, int text)
 {
     throw WebMediaError(ctx.messages.text(text));
 }
@@ -79,11 +79,11 @@ void copyOfflineMedia(EngineContext& ctx, const QString& dataFolder, const QStri
     params.percentCompleteText = ctx.messages.text(PercentCompleteText);
     std::unique_ptr<MediaWorker> worker = std::make_unique<CopyMedia>(ctx.services(), std::move(params));
     if (RunMediaWorker(ctx, worker))
-        raise(ctx, CopyFailedText);
+        raiseFetchError(ctx, CopyFailedText);
     if (!worker->succeeded()) {
         traceFailure(ctx, QStringLiteral("Offline media"), worker.get());
         removeBlockFolder(blockFolder);
-        raise(ctx, CopyFailedText);
+        raiseFetchError(ctx, CopyFailedText);
     }
 }
 
@@ -99,16 +99,16 @@ void downloadArchive(EngineContext& ctx, WebMediaBackEnd& media, const QString& 
         params.bytesReceivedText = ctx.messages.text(BytesReceivedText);
         std::unique_ptr<MediaWorker> worker = std::make_unique<GrabMedia>(ctx.services(), std::move(params));
         if (RunMediaWorker(ctx, worker))
-            raise(ctx, DownloadFailedText);
+            raiseFetchError(ctx, DownloadFailedText);
         if (worker->succeeded())
             return;
         traceFailure(ctx, QStringLiteral("Download of ") + shownName(block), worker.get());
         // There is no system download path here, so the proxy form is the one to ask.
         if (ctx.run.SilentMode || !media.forms)
-            raise(ctx, DownloadFailedText);
+            raiseFetchError(ctx, DownloadFailedText);
         const std::optional<ProxySettings> proxy = media.forms->askProxy(ctx, media.proxy);
         if (!proxy)
-            raise(ctx, DownloadFailedText);
+            raiseFetchError(ctx, DownloadFailedText);
         media.proxy = *proxy;
     }
 }
@@ -207,14 +207,14 @@ void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
             if (passwordError && ++passwordFailures < 10)
                 continue;
             if (cancelled || ctx.run.SilentMode || !media.forms)
-                raise(ctx, ExtractFailedText);
+                raiseFetchError(ctx, ExtractFailedText);
             const ExtractRetryChoice choice = media.forms->askExtract(ctx);
             if (choice == ExtractRetryChoice::Cancel)
-                raise(ctx, ExtractFailedText);
+                raiseFetchError(ctx, ExtractFailedText);
             if (choice == ExtractRetryChoice::ExtractAgain)
                 continue;
             if (++media.freshDownloads > kMaxFreshDownloads)
-                raise(ctx, ExtractFailedText);
+                raiseFetchError(ctx, ExtractFailedText);
             if (useLocal)
                 media.failedLocalArchives << candidate.toUpper();
             else

@@ -85,8 +85,10 @@ TEST(InstallAssembly, QueuesItsRowsWithTheExpandedPath)
 TEST(InstallAssembly, AWebMediaBlockItCannotFetchEndsTheScriptAfterActivatingTheRows)
 {
     DotNetRun r;
+    // Interactive: the error shows in a box (a silent run writes it to its trace log).
     ASSERT_EQ(r.run("cache-mode: 2\n> Install Assembly\n@media Block\\\n@media-id 5E\n|\n|\n| C:\\x.dll\n"
-                    + SetVar("AFTER", "ran")),
+                        + SetVar("AFTER", "ran"),
+                    false),
               ScriptOutcome::Finished);
     EXPECT_EQ(r.ctx.installerPropertyQueue, (QStringList{"A5E", "FALSE", "A5E", "TRUE"}));
     ASSERT_EQ(r.services.errorMessages.size(), 1);

@@ -14,6 +14,8 @@ QByteArray SevenZipArchive(const QMap<QString, QByteArray>& files)
     QByteArray out;
     archive* a = archive_write_new();
     archive_write_set_format_7zip(a);
+    // Stored: the tests' noise would only make compression slow.
+    archive_write_set_format_option(a, "7zip", "compression", "store");
     archive_write_open(
         a, &out, nullptr,
         [](archive*, void* client, const void* buffer, size_t length) -> la_ssize_t {

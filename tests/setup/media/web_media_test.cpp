@@ -179,6 +179,9 @@ TEST_F(WebMediaFetch, ABrokenArchiveIsDownloadedAfreshOnlyAFewTimes)
                             ExtractRetryChoice::DownloadAfresh};
     EXPECT_EQ(fetch("Broken\\"), "Unable to extract installation data downloaded from the web");
     EXPECT_EQ(forms.extractAsks, 5);
+    // Ten attempts for what reads as a wrong password before each question; "extract
+    // again" tries once more.
+    EXPECT_EQ(r.services.traceLines.filter("Extraction of Broken").size(), 10 + 1 + 10 * kMaxFreshDownloads);
     EXPECT_EQ(gets().size(), 1 + kMaxFreshDownloads);
     EXPECT_FALSE(QFileInfo::exists(data("Broken")));
     EXPECT_EQ(privateFoldersLeft(), QStringList());
@@ -217,7 +220,7 @@ TEST_F(WebMediaFetch, AnEmptyArchiveCompletesAtAHundred)
 TEST_F(WebMediaFetch, ACancelledExtractionLeavesNothingInTheDataFolder)
 {
     const QString local = r.nativeRoot() + "/drive_c/setup/Big.7zip";
-    WriteFile(local, SevenZipArchive({{"Big/noise.bin", NoiseBytes(16 << 20)}, {"Big/small.txt", "x"}}));
+    WriteFile(local, SevenZipArchive({{"Big/noise.bin", NoiseBytes(4 << 20)}, {"Big/small.txt", "x"}}));
     nameBlock("Big", server->url("/files/Big.7zip"));
     r.services.cancelState = -1;
     EXPECT_EQ(fetch("Big\\"), "Unable to extract installation data downloaded from the web");
