@@ -135,8 +135,9 @@ void FetchWebMedia(EngineContext& ctx, const QString& block)
 {
     struct Busy {
         EngineContext& ctx;
-        explicit Busy(EngineContext& c) : ctx(c) { ctx.busy = true; }
-        ~Busy() { ctx.busy = false; }
+        bool before;
+        explicit Busy(EngineContext& c) : ctx(c), before(c.busy.load()) { ctx.busy = true; }
+        ~Busy() { ctx.busy = before; }
     } busy(ctx);
     WebMediaBackEnd& media = WebMediaOf(ctx);
     if (ctx.lists.cacheMode == 2 && media.engineCacheRoot) {
