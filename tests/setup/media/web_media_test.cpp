@@ -188,6 +188,19 @@ TEST_F(WebMediaFetch, ABrokenArchiveIsDownloadedAfreshOnlyAFewTimes)
     EXPECT_EQ(privateFoldersLeft(), QStringList());
 }
 
+TEST_F(WebMediaFetch, UnattendedExtractionQuestionsCloseThemselvesAndTheRunEnds)
+{
+    // The real dialogs, nobody to answer them: each closes itself with a fresh download.
+    const double scale = tarn::timeScale();
+    tarn::setTimeScale(0.001);
+    WebMediaOf(r.ctx).forms = &DialogRetryForms();
+    nameBlock("Broken", server->url("/files/Broken.7zip"), false);
+    const QString error = fetch("Broken\\");
+    tarn::setTimeScale(scale);
+    EXPECT_EQ(error, "Unable to extract installation data downloaded from the web");
+    EXPECT_EQ(gets().size(), 1 + kMaxFreshDownloads);
+}
+
 TEST_F(WebMediaFetch, ALocalCopyIsUsedAndKeptThenSkippedOnceItFailed)
 {
     const QString local = r.nativeRoot() + "/drive_c/setup/Block.7zip";
