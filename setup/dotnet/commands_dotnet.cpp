@@ -10,6 +10,7 @@
 #include "setup/engine/installer_queue.h"
 #include "setup/engine/language_file.h"
 #include "setup/fileutil/file_system.h"
+#include "setup/media/web_media.h"
 #include "setup/system/wow64_mode.h"
 
 #include <stdexcept>
@@ -31,17 +32,8 @@ void runInstallAssembly(CommandCall& call)
 {
     const QString id = GetCommandMediaId(call.ctx.lists, call.index(), call.ctx.allowMissingMediaId);
     QueueInstallerProperty(call.ctx, QStringLiteral("A") + id, QStringLiteral("TRUE"));
-    const QString media = call.ctx.lists.ScriptCommandMedia.value(call.index());
-    if (call.ctx.lists.cacheMode == 2 && !media.isEmpty() && media != QLatin1String("OFFLINE\\")) {
-        // The assembly comes with a web media block, which this build cannot fetch:
-        // say so and end the script, as a failed fetch does.
-        call.ctx.services().ShowErrorMessage(
-            QStringLiteral("The web media block \"") + media.chopped(1)
-                + QStringLiteral("\" cannot be fetched by this build of the setup program."),
-            GetWizardCaption(call.ctx.wizardTitle, call.ctx.wizardTitleOnly));
-        call.ctx.exec.finished = true;
+    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
         return;
-    }
     QueueInstallerProperty(call.ctx, QStringLiteral("P") + id + QStringLiteral("_1"), assemblyPath(call, 3));
 }
 

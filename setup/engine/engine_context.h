@@ -50,6 +50,9 @@ struct ClockTexts {
 // The installer back-end's state that lasts from one installer run to the next (its
 // progress handler, the new-instance state); made by the first command that needs it.
 struct InstallerBackEnd;
+// The web media state that lasts for the whole run (mirrors, proxy, resume flag, ...);
+// made by the first command that needs it.
+struct WebMediaBackEnd;
 
 struct EngineContext {
     explicit EngineContext(EngineServices* services = nullptr);
@@ -90,6 +93,7 @@ struct EngineContext {
     QStringList shortcutTranslations;
     QStringList fileTypeTranslations;
     std::shared_ptr<InstallerBackEnd> installerBackEnd;
+    std::shared_ptr<WebMediaBackEnd> webMedia;
 
     // The text file "Read from Text File" keeps open between commands: its Windows
     // name (empty when none) and the file. FinishScript closes it.

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace tarn::setup {
@@ -29,20 +30,46 @@ void Worker::start()
             // A worker reports failure through its results; it must never take the
             // process down or leave its waiter hanging.
         }
-        finish();
+        if (finish())
+            delete this;
     });
 }
 
-void Worker::finish()
+bool Worker::finish()
 {
     {
         std::lock_guard guard(m_lock);
         m_done.store(true);
+        if (m_abandoned)
+            return true;
     }
     m_finished.notify_all();
     // Wakes an interactive wait that sleeps until the next window message.
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+    return false;
+}
+
+bool Worker::waitFor(int ms)
+{
+    std::unique_lock lock(m_lock);
+    return m_finished.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done.load(); });
+}
+
+void Worker::Abandon(std::unique_ptr<Worker> worker)
+{
+    if (!worker)
+        return;
+    {
+        std::lock_guard guard(worker->m_lock);
+        if (!worker->m_done.load()) {
+            worker->m_abandoned = true;
+            worker->m_thread.detach();
+            worker.release(); // the thread deletes it when it ends
+            return;
+        }
+    }
+    // Already done: the destructor joins the thread.
 }
 
 void Worker::waitUntilFinished()

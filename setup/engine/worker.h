@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -31,17 +32,25 @@ public:
     bool terminated() const { return m_terminated.load(); }
     // Blocks until the thread has ended, without handling any window message.
     void waitUntilFinished();
+    // Blocks at most ms for the done flag; true when it is set.
+    bool waitFor(int ms);
+
+    // Stops waiting for a worker that did not end in time: its thread runs on, detached,
+    // and deletes the worker when it ends. One that has already ended is deleted now.
+    static void Abandon(std::unique_ptr<Worker> worker);
 
 protected:
     // The work; runs on the worker thread and checks terminated() where it can stop.
     virtual void Execute() = 0;
 
 private:
-    void finish();
+    // Sets the done flag; true when the worker was abandoned and must delete itself.
+    bool finish();
 
     std::thread m_thread;
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_terminated{false};
+    bool m_abandoned = false; // under m_lock
     std::mutex m_lock;
     std::condition_variable m_finished;
 };

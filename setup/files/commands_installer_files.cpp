@@ -6,6 +6,7 @@
 #include "setup/engine/language_file.h"
 #include "setup/engine/translations.h"
 #include "setup/files/file_commands.h"
+#include "setup/media/web_media.h"
 
 namespace tarn::setup {
 
@@ -75,17 +76,8 @@ void runDeleteFiles(CommandCall& call)
 
 void runInstallFiles(CommandCall& call)
 {
-    const QString media = call.ctx.lists.ScriptCommandMedia.value(call.index());
-    if (call.ctx.lists.cacheMode == 2 && !media.isEmpty() && media != QLatin1String("OFFLINE\\")) {
-        // The files of this command come with a web media block, which this build
-        // cannot fetch: say so and end the script, as a failed fetch does.
-        call.ctx.services().ShowErrorMessage(
-            QStringLiteral("The web media block \"") + media.chopped(1)
-                + QStringLiteral("\" cannot be fetched by this build of the setup program."),
-            GetWizardCaption(call.ctx.wizardTitle, call.ctx.wizardTitleOnly));
-        call.ctx.exec.finished = true;
+    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
         return;
-    }
     QueueCommandProperties(call, pathParameters(call, {3}));
 }
 

@@ -16,6 +16,7 @@
 #include "setup/fileutil/shell_helpers.h"
 #include "setup/installer/engine_cache_step.h"
 #include "setup/installer/installer_run.h"
+#include "setup/media/web_media.h"
 #include "setup/system/wow64_mode.h"
 
 #include <QFileInfo>
@@ -99,25 +100,11 @@ bool locateSetupSources(CommandCall& call, bool applyChanges, int resultParamete
     return false;
 }
 
-// A cache-mode-2 setup fetches its offline media before the installer runs. This
-// build fetches no web media: the fetch fails as a failed download does, the error is
-// shown (a silent run writes it to the trace log and standard error) and the script
-// ends.
+// A cache-mode-2 setup fetches its offline media into the engine cache before the
+// installer reads them.
 bool fetchOfflineMedia(CommandCall& call)
 {
-    EngineContext& ctx = call.ctx;
-    if (ctx.lists.cacheMode != 2)
-        return true;
-    const QString text =
-        QStringLiteral("The web media block \"OFFLINE\" cannot be fetched by this build of the setup program.");
-    if (ctx.run.SilentMode) {
-        ctx.services().WriteTraceLog(text);
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-    } else {
-        ctx.services().ShowErrorMessage(text, GetWizardCaption(ctx.wizardTitle, ctx.wizardTitleOnly));
-    }
-    ctx.exec.finished = true;
-    return false;
+    return FetchCommandMedia(call.ctx, QStringLiteral("OFFLINE\\"));
 }
 
 // MSINTEMP, queued for the package and kept in the command records.

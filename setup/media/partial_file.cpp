@@ -12,6 +12,14 @@
 
 namespace tarn::setup {
 
+namespace {
+
+// Written data is handed to the disk in steps of this size while the download runs, so
+// the flush before the file takes the target's place finds little left to do.
+constexpr qint64 kWriteBackStep = 8 << 20;
+
+} // namespace
+
 PartialFile::PartialFile(QString targetPath)
     : m_targetPath(std::move(targetPath)), m_partialPath(partialPathFor(m_targetPath))
 {
@@ -73,6 +81,8 @@ bool PartialFile::startAt(qint64 offset)
         return fail(QStringLiteral("Cannot cut"));
     if (::lseek(m_fd, offset, SEEK_SET) < 0)
         return fail(QStringLiteral("Cannot seek in"));
+    m_position = offset;
+    m_writtenBack = offset;
     return true;
 }
 
@@ -87,6 +97,12 @@ bool PartialFile::write(const char* data, size_t length)
         }
         data += written;
         length -= static_cast<size_t>(written);
+        m_position += written;
+    }
+    if (m_position - m_writtenBack >= kWriteBackStep) {
+        // Starts the write-back without waiting for it; a failure shows at the flush.
+        ::sync_file_range(m_fd, m_writtenBack, m_position - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+        m_writtenBack = m_position;
     }
     return true;
 }

@@ -41,6 +41,8 @@ private:
     QString m_targetPath;
     QString m_partialPath;
     int m_fd = -1;
+    qint64 m_position = 0;      // where the next write goes
+    qint64 m_writtenBack = 0;   // bytes before this were handed to the disk early
     QString m_error;
 };
 

@@ -17,6 +17,7 @@ namespace {
 // written badly when the last transfer broke off is fetched again.
 constexpr qint64 kResumeOverlap = 2048;
 constexpr auto kQuietReportInterval = std::chrono::milliseconds(250);
+constexpr long kReceiveBufferBytes = 256 * 1024;
 
 void InitialiseCurlOnce()
 {
@@ -209,6 +210,8 @@ CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray&
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Bigger blocks: fewer writes and progress reports on a fast line.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, qMax(1L, static_cast<long>(request.stallTimeoutMs / 1000)));

@@ -8,6 +8,7 @@
 #include "setup/engine/script_error.h"
 #include "setup/engine/worker.h"
 #include "setup/fileutil/file_utilities.h"
+#include "setup/media/web_media.h"
 #include "setup/programs/plugin_library.h"
 #include "setup/programs/program_commands.h"
 #include "setup/system/wow64_mode.h"
@@ -137,14 +138,9 @@ QString libraryPath(CommandCall& call)
     if (media.isEmpty())
         return AddTrailingBackslash(ctx.run.SupportFolder) + ExtractFileName(pair);
 
-    QString mediaRoot = AddTrailingBackslash(ctx.run.DataFolder);
-    if (ctx.lists.cacheMode == 2) {
-        // This build fetches no web media: the fetch fails as a failed download does.
-        ShowCommandError(ctx, QStringLiteral("The web media block \"") + media.chopped(1)
-                                  + QStringLiteral("\" cannot be fetched by this build of the setup program."));
-        ctx.exec.finished = true;
+    if (!FetchCommandMedia(ctx, media))
         return {};
-    }
+    QString mediaRoot = AddTrailingBackslash(ctx.run.DataFolder);
     QString path = mediaRoot + media + pair;
     if (ctx.lists.cacheMode == 3 && !FileExistsAnsi(path)) {
         const QString candidate = installedSources(ctx);

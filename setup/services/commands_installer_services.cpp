@@ -4,6 +4,7 @@
 #include "setup/engine/command_call.h"
 #include "setup/engine/installer_queue.h"
 #include "setup/files/file_commands.h"
+#include "setup/media/web_media.h"
 #include "setup/programs/program_commands.h"
 #include "setup/services/service_commands.h"
 
@@ -16,19 +17,6 @@ QString normalized(CommandCall& call, const QString& text)
     return call.vars().ExpandPath(text);
 }
 
-// Commands whose data come with a web media block: this build fetches none, so the
-// fetch fails as a failed download does and the script ends.
-bool webMediaUnavailable(CommandCall& call)
-{
-    const QString media = call.ctx.lists.ScriptCommandMedia.value(call.index());
-    if (call.ctx.lists.cacheMode != 2 || media.isEmpty() || media == QLatin1String("OFFLINE\\"))
-        return false;
-    ShowCommandError(call.ctx, QStringLiteral("The web media block \"") + media.chopped(1)
-                                   + QStringLiteral("\" cannot be fetched by this build of the setup program."));
-    call.ctx.exec.finished = true;
-    return true;
-}
-
 void runControlService(CommandCall& call)
 {
     QueueCommandProperties(call, {normalized(call, TranslatedParameter(call, 1, 1)), PathParameter(call, 2)});
@@ -36,7 +24,7 @@ void runControlService(CommandCall& call)
 
 void runInstallService(CommandCall& call)
 {
-    if (webMediaUnavailable(call))
+    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
         return;
     QueueCommandProperties(call, {
                                      PathParameter(call, 2),
@@ -58,7 +46,7 @@ void runCreateOdbcDsn(CommandCall& call)
 
 void runInstallOdbcDriver(CommandCall& call)
 {
-    if (webMediaUnavailable(call))
+    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
         return;
     QueueCommandProperties(call, {PathParameter(call, 4)});
 }

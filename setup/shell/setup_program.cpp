@@ -17,6 +17,8 @@
 #include "setup/services/service_commands.h"
 #include "setup/installer/installer_commands.h"
 #include "setup/installer/installer_run.h"
+#include "setup/media/retry_forms.h"
+#include "setup/media/web_media.h"
 #include "setup/shell/engine_cache.h"
 #include "setup/iis/iis_commands.h"
 #include "setup/system/system_commands.h"
@@ -123,7 +125,10 @@ SetupProgram::SetupProgram(SetupEnvironment environment)
     AddDotNetCommands(m_ctx.commands);
     m_dialogs.Attach(m_ctx, m_state);
     AddInstallerCommands(m_ctx.commands);
+    AddWebMediaCommands(m_ctx.commands);
     BackEndOf(m_ctx).engineCacheRoot = GetEngineCacheRoot;
+    WebMediaOf(m_ctx).engineCacheRoot = GetEngineCacheRoot;
+    WebMediaOf(m_ctx).forms = &DialogRetryForms();
 }
 
 SetupProgram::~SetupProgram() = default;

@@ -85,12 +85,14 @@ TEST(InstallAssembly, QueuesItsRowsWithTheExpandedPath)
 TEST(InstallAssembly, AWebMediaBlockItCannotFetchEndsTheScriptAfterActivatingTheRows)
 {
     DotNetRun r;
+    // Interactive: the error shows in a box (a silent run writes it to its trace log).
     ASSERT_EQ(r.run("cache-mode: 2\n> Install Assembly\n@media Block\\\n@media-id 5E\n|\n|\n| C:\\x.dll\n"
-                    + SetVar("AFTER", "ran")),
+                        + SetVar("AFTER", "ran"),
+                    false),
               ScriptOutcome::Finished);
     EXPECT_EQ(r.ctx.installerPropertyQueue, (QStringList{"A5E", "FALSE", "A5E", "TRUE"}));
     ASSERT_EQ(r.services.errorMessages.size(), 1);
-    EXPECT_TRUE(r.services.errorMessages.first().contains("\"Block\"")) << r.services.errorMessages.first().toStdString();
+    EXPECT_EQ(r.services.errorMessages.first(), "Unable to download installation data from the web");
     EXPECT_FALSE(r.ctx.ScriptVariables.VariableExists("AFTER"));
 }
 

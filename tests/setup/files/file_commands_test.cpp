@@ -247,6 +247,9 @@ TEST(Extract7ZipArchive, UnpacksThroughTheArchiveLibraryAndReportsFailures)
     QFile extracted(tarn::paths::toNative("C:\\out\\docs\\readme.txt"));
     ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));
     EXPECT_EQ(extracted.readAll(), "hello\r\n");
+    // The extraction's progress: the file and how far it got.
+    ASSERT_FALSE(r.services.progress.isEmpty());
+    EXPECT_EQ(r.services.progress.first().text, "readme.txt, 1% complete");
     EXPECT_FALSE(r.value("BAD").isEmpty());
     EXPECT_NE(r.value("BAD"), "SUCCESS");
     EXPECT_EQ(r.value("NONE"), "The archive file was not found");

@@ -11,6 +11,8 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace tarn::setup {
@@ -104,16 +106,19 @@ TEST(InstallerCommands, IsMsiSetupInstalledIsFalseForAnUnknownProduct)
     EXPECT_EQ(run.ctx.mode64, QStringLiteral("ia64"));
 }
 
-TEST(InstallerCommands, ACacheModeTwoSetupWithoutItsOfflineMediaEndsBeforeTheInstaller)
+// Cache mode 2: the offline media block is taken into the data folder (once, marked
+// with the revision code) before the installer runs.
+TEST(InstallerCommands, ACacheModeTwoSetupTakesItsOfflineMediaBeforeTheInstaller)
 {
     ScriptRun run;
     AddInstallerCommands(run.ctx.commands);
     ASSERT_TRUE(placePackage(QStringLiteral("demo")));
     run.run(header(kProduct) + QStringLiteral("cache-mode: 2\n") + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"})
             + Cmd("Set Variable", {"AFTER", "TRUE"}));
-    EXPECT_EQ(tarn::installer::Installer::queryProductState(kProduct), tarn::installer::state::Unknown);
-    EXPECT_NE(run.value("AFTER"), QStringLiteral("TRUE"));
-    EXPECT_TRUE(run.services.traceLines.join('\n').contains(QLatin1String("OFFLINE")));
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(kProduct), tarn::installer::state::Installed);
+    EXPECT_EQ(run.value("AFTER"), QStringLiteral("TRUE"));
+    const QString marker = run.ctx.run.DataFolder + QStringLiteral("OFFLINE\\") + run.value("REVISIONCODE");
+    EXPECT_TRUE(QFileInfo::exists(tarn::paths::toNative(marker))) << marker.toStdString();
 }
 
 TEST(InstallerCommands, TranslatedShortcutTextsReachThePackageAsTheyAre)

@@ -142,6 +142,11 @@ void NginxServer::serve(const QString& name, const QByteArray& content)
         WriteFile(m_dir.filePath(QStringLiteral("www/%1/%2").arg(location, name)), content);
 }
 
+void NginxServer::serveIn(const QString& location, const QString& name, const QByteArray& content)
+{
+    WriteFile(m_dir.filePath(QStringLiteral("www/%1/%2").arg(location, name)), content);
+}
+
 QStringList NginxServer::requests() const
 {
     QFile log(m_dir.filePath("access.log"));

@@ -31,6 +31,8 @@ public:
     QString tlsUrl(const QString& path) const;
     // Puts a file into every location's folder under the name given.
     void serve(const QString& name, const QByteArray& content);
+    // Puts a file into one location's folder only ("files", "slow", ...); for big files.
+    void serveIn(const QString& location, const QString& name, const QByteArray& content);
     // One line per request: method, path, status and the Range header asked for.
     QStringList requests() const;
 

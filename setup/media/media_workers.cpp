@@ -1,0 +1,290 @@
+#include "setup/media/media_workers.h"
+
+#include "configurator/link/common/timing.h"
+#include "platform/archive/archive_wrapper.h"
+#include "setup/engine/engine_context.h"
+#include "setup/media/media_files.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QTimer>
+
+namespace tarn::setup {
+
+namespace {
+
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString percentText(int percentage, const QString& completeText)
+{
+    return QString::number(percentage) + completeText;
+}
+
+// The folder below `root` that a relative Windows folder names; root itself when empty.
+QString folderInside(const QString& root, const QString& windowsFolder)
+{
+    QString folder = windowsFolder;
+    while (folder.endsWith(u'\\'))
+        folder.chop(1);
+    return folder.isEmpty() ? QDir::cleanPath(root) : ResolveInside(root, folder);
+}
+
+} // namespace
+
+void MediaProgressSink::report(const QString& text, qint64 position)
+{
+    std::lock_guard guard(m_lock);
+    if (m_services)
+        m_services->SetProgressStatus(text, position, 100, 0);
+}
+
+void MediaProgressSink::disconnect()
+{
+    std::lock_guard guard(m_lock);
+    m_services = nullptr;
+}
+
+int ArchivePercentage(qint64 done, qint64 total)
+{
+    if (total <= 0)
+        return 100;
+    return static_cast<int>(qMin<qint64>(done * 100 / total + 1, 100));
+}
+
+QString MediaWorker::failure() const
+{
+    std::lock_guard guard(m_failureLock);
+    return m_failure;
+}
+
+bool MediaWorker::progress(const QString& text, int percentage)
+{
+    if (terminated())
+        return false;
+    m_sink.report(text, percentage);
+    return !terminated();
+}
+
+void MediaWorker::fail(const QString& why)
+{
+    std::lock_guard guard(m_failureLock);
+    m_failure = terminated() && why.isEmpty() ? QStringLiteral("Cancelled") : why;
+    m_succeeded = false;
+}
+
+void DirectExtractMedia::Execute()
+{
+    QDir().mkpath(m_params.target);
+    const auto onProgress = [this](const QString& file, qint64 done, qint64 total) {
+        const int percentage = ArchivePercentage(done, total);
+        return progress(fileNameOf(file) + QStringLiteral(", ") + percentText(percentage, m_params.percentCompleteText),
+                        percentage);
+    };
+    const auto keepGoing = [this](qint32, qint32) { return !terminated(); };
+    m_errorText.clear();
+    const bool ok = tarn::archive::ExtractArchiveFiles(m_params.archive, m_params.password, m_params.target,
+                                                       m_params.modeFlag, m_params.overwriteAll, m_errorText, nullptr,
+                                                       onProgress, {}, keepGoing);
+    if (!ok && m_errorText.isEmpty())
+        m_errorText = terminated() ? QStringLiteral("Cancelled") : QStringLiteral("The archive could not be extracted");
+    if (!ok)
+        return fail(m_errorText);
+    m_succeeded = true;
+}
+
+void GrabMedia::Execute()
+{
+    if (m_params.target.isEmpty())
+        return fail(QStringLiteral("No web media block names the archive"));
+    QDir().mkpath(QFileInfo(m_params.target).path());
+    DownloadRequest request;
+    request.targetFile = m_params.target;
+    request.proxy = m_params.proxy;
+    request.resume = m_params.resume;
+    request.bytesReceivedText = m_params.bytesReceivedText;
+    const QString caption = m_params.caption + u'\r';
+    request.progress = [this, &caption](int percentage, const QString& text) {
+        return progress(caption + text, percentage);
+    };
+    const DownloadResult result = DownloadFromMirrors(m_params.urls, request);
+    if (!result.ok())
+        return fail(result.message);
+    m_succeeded = true;
+}
+
+void ExtractMedia::Execute()
+{
+    // A private folder of our own: the archive's files are never seen, or replaced, by
+    // anyone else before they are in place, and a cancel leaves nothing in the data
+    // folder but whole files.
+    QDir().mkpath(m_params.tempParent);
+    const QString temp = MakePrivateFolder(m_params.tempParent, QStringLiteral("vaqmedia-"));
+    if (temp.isEmpty())
+        return fail(QStringLiteral("No private folder for the extraction could be made in ") + m_params.tempParent);
+    struct RemoveOnExit {
+        QString folder;
+        ~RemoveOnExit() { RemoveTree(folder); }
+    } cleanup{temp};
+
+    QDir().mkpath(m_params.target);
+    const QString caption = m_params.caption + u'\r';
+    const auto onProgress = [this, &caption](const QString& file, qint64 done, qint64 total) {
+        const int percentage = ArchivePercentage(done, total);
+        return progress(caption + fileNameOf(file) + QStringLiteral(", ")
+                            + percentText(percentage, m_params.percentCompleteText),
+                        percentage);
+    };
+    QString error;
+    const bool ok = tarn::archive::ExtractArchiveFiles(m_params.archive, m_params.password, temp, true, true, error,
+                                                       nullptr, onProgress);
+    m_passwordError = error == QLatin1String(tarn::archive::kArchiveCannotBeOpenedText);
+    if (!ok)
+        return fail(error.isEmpty() ? QStringLiteral("The archive could not be extracted") : error);
+    if (terminated())
+        return fail({});
+    progress(caption + percentText(100, m_params.percentCompleteText), 100);
+
+    const QString archiveName = fileNameOf(m_params.archive);
+    if (!m_params.copyWebBlock.isEmpty())
+        CopyFileIfSizeDiffers(m_params.archive, QDir::cleanPath(m_params.copyWebBlock) + u'/' + archiveName);
+
+    const QString block = QFileInfo(m_params.archive).completeBaseName();
+    const QString blockFolder = ResolveInside(temp, block);
+    if (blockFolder.isEmpty() || !distribute(blockFolder))
+        return;
+    if (QFileInfo(blockFolder).isDir() && !CopyFolderTree(blockFolder, folderInside(m_params.target, block), true))
+        return fail(QStringLiteral("The files of ") + block + QStringLiteral(" could not be moved into the data folder"));
+    // Only now: a failure above leaves the archive for another extraction.
+    if (!m_params.keepArchive)
+        QFile::remove(m_params.archive);
+    m_succeeded = true;
+}
+
+bool ExtractMedia::distribute(const QString& blockFolder)
+{
+    const QString block = QFileInfo(blockFolder).fileName();
+    QHash<QString, QString> placed; // lower-cased source -> where it went
+    const QStringList& list = m_params.mediaFiles;
+    for (qsizetype i = 0; i + 2 < list.size(); i += 3) {
+        if (list.at(i).compare(block, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString& path = list.at(i + 1);
+        const QString source = ResolveInside(blockFolder, path);
+        const QString folder = folderInside(m_params.target, list.at(i + 2));
+        if (source.isEmpty() || folder.isEmpty()) {
+            fail(QStringLiteral("The media file list names a path outside its folder: ") + path);
+            return false;
+        }
+        QDir().mkpath(folder);
+        const QString destination = folder + u'/' + path.mid(path.lastIndexOf(u'\\') + 1);
+        QFile::remove(destination);
+        const QString key = source.toLower();
+        const bool ok = !QFileInfo::exists(source) && placed.contains(key)
+            ? CopyFileWhole(placed.value(key), destination, true)
+            : MoveFileWhole(source, destination);
+        if (!ok) {
+            fail(QStringLiteral("The media file could not be placed: ") + path);
+            return false;
+        }
+        placed.insert(key, destination);
+    }
+    return true;
+}
+
+void CopyMedia::Execute()
+{
+    progress(QStringLiteral("$IGNORE$"), 0);
+    QString source = QDir::cleanPath(m_params.source);
+    QString offline = ResolveInside(source, QStringLiteral("offline"));
+    if (!QFileInfo(offline).isDir()) {
+        source = QFileInfo(source).path();
+        offline = ResolveInside(source, QStringLiteral("offline"));
+    }
+    const QString mergeModules = ResolveInside(source, QStringLiteral("mergemod"));
+
+    struct Item {
+        QString file;
+        QString folder; // where it goes
+    };
+    QList<Item> items;
+    const auto collect = [&](const QString& root, const QString& targetPrefix) {
+        if (!QFileInfo(root).isDir())
+            return;
+        for (const QString& relative : FilesBelow(root)) {
+            const qsizetype slash = relative.lastIndexOf(u'/');
+            QString folder = targetPrefix + (slash < 0 ? QString() : relative.left(slash)).replace(u'/', u'\\');
+            items.append({root + u'/' + relative, folderInside(m_params.target, folder)});
+        }
+    };
+    collect(offline, QStringLiteral("offline\\"));
+    collect(mergeModules, QString());
+
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const int percentage = static_cast<int>(qMin<qint64>(i * 100 / items.size() + 1, 100));
+        if (!progress(QStringLiteral("$IGNORE$"), percentage))
+            return fail({});
+        const Item& item = items.at(i);
+        if (item.folder.isEmpty() || !QDir().mkpath(item.folder))
+            return fail(QStringLiteral("The folder for ") + item.file + QStringLiteral(" could not be made"));
+        const QString name = fileNameOf(item.file);
+        progress(name + QStringLiteral(", ") + percentText(percentage, m_params.percentCompleteText), percentage);
+        const QString destination = item.folder + u'/' + name;
+        // Copied, never moved: the media stay complete for the next installation.
+        if (!QFileInfo::exists(destination))
+            CopyFileWhole(item.file, destination, false);
+        if (!QFileInfo::exists(destination))
+            return fail(QStringLiteral("The file could not be copied: ") + item.file);
+    }
+    if (!m_params.copyWebBlock.isEmpty() && !m_params.sfxFile.isEmpty())
+        CopyFileIfSizeDiffers(m_params.sfxFile, QDir::cleanPath(m_params.copyWebBlock) + u'/' + fileNameOf(m_params.sfxFile));
+    m_succeeded = true;
+}
+
+bool RunMediaWorker(EngineContext& ctx, std::unique_ptr<MediaWorker>& worker)
+{
+    // Raised while waiting; a fetch that runs several workers keeps it raised throughout.
+    struct Busy {
+        EngineContext& ctx;
+        bool before;
+        explicit Busy(EngineContext& c) : ctx(c), before(c.busy.load()) { ctx.busy = true; }
+        ~Busy() { ctx.busy = before; }
+    } busy(ctx);
+    // An interactive wait sleeps until the next window message: this timer makes sure
+    // one comes, so a cancel and the watchdog are seen even when nothing else happens.
+    std::unique_ptr<QTimer> heartbeat;
+    if (!ctx.run.SilentMode && QCoreApplication::instance()) {
+        heartbeat = std::make_unique<QTimer>();
+        heartbeat->setInterval(kWorkerHeartbeatMs);
+        heartbeat->start();
+    }
+    worker->start();
+    bool cancelled = false;
+    QDeadlineTimer watchdog(QDeadlineTimer::Forever);
+    while (!worker->done()) {
+        if (!cancelled && ctx.services().GetCancelState() == -1) {
+            cancelled = true;
+            worker->terminate();
+            watchdog.setRemainingTime(tarn::scaledMs(kMediaWatchdogMs));
+        }
+        if (ctx.run.SilentMode)
+            worker->waitFor(kWorkerHeartbeatMs);
+        else
+            WaitForWorker(ctx, worker.get());
+        if (cancelled && watchdog.hasExpired() && !worker->done()) {
+            ctx.services().WriteTraceLog(QStringLiteral("A media worker did not stop after the cancel; it is given up"));
+            worker->disconnectProgress();
+            Worker::Abandon(std::unique_ptr<Worker>(worker.release()));
+            return true;
+        }
+    }
+    worker->waitUntilFinished();
+    return cancelled;
+}
+
+} // namespace tarn::setup

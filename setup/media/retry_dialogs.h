@@ -1,0 +1,75 @@
+// The Qt faces of the retry forms: white, dialog-bordered, a picture at the top left
+// and a small one beside the closing note. Each holds no rule of its own: it shows its
+// form's texts, writes the choices back and closes with the form's modal results.
+#pragma once
+
+#include "setup/media/retry_forms.h"
+
+#include <QDialog>
+#include <QTimer>
+
+class QLineEdit;
+class QRadioButton;
+
+namespace tarn::setup {
+
+class ExtractRetryDialog : public QDialog {
+public:
+    ExtractRetryDialog(ExtractRetryForm& form, int timerMs, QWidget* parent = nullptr);
+    QRadioButton* downloadButton() const { return m_download; }
+    QRadioButton* extractButton() const { return m_extract; }
+    void reject() override { finish(kResultCancel); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void finish(int result);
+
+    ExtractRetryForm& m_form;
+    QRadioButton* m_download;
+    QRadioButton* m_extract;
+    QTimer m_timer;
+};
+
+class ProxyRetryDialog : public QDialog {
+public:
+    ProxyRetryDialog(ProxyRetryForm& form, QWidget* parent = nullptr);
+    QLineEdit* serverEdit() const { return m_server; }
+    QLineEdit* portEdit() const { return m_port; }
+    QLineEdit* userEdit() const { return m_user; }
+    QLineEdit* passwordEdit() const { return m_password; }
+    void reject() override { finish(kResultNo); }
+
+private:
+    void finish(int result);
+
+    ProxyRetryForm& m_form;
+    QLineEdit* m_server;
+    QLineEdit* m_port;
+    QLineEdit* m_user;
+    QLineEdit* m_password;
+};
+
+class ResumeRetryDialog : public QDialog {
+public:
+    ResumeRetryDialog(ResumeRetryForm& form, int timerMs, QWidget* parent = nullptr);
+    QRadioButton* resumeButton() const { return m_resume; }
+    QRadioButton* newCopyButton() const { return m_newCopy; }
+    void reject() override { finish(kResultCancel); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void finish(int result);
+
+    ResumeRetryForm& m_form;
+    QRadioButton* m_resume;
+    QRadioButton* m_newCopy;
+    QTimer m_timer;
+};
+
+} // namespace tarn::setup

@@ -1,0 +1,285 @@
+#include "setup/media/web_media.h"
+
+#include "setup/engine/command_call.h"
+#include "setup/engine/command_table.h"
+#include "setup/engine/language_file.h"
+#include "setup/engine/script_variables.h"
+#include "setup/fileutil/file_utilities.h"
+#include "setup/media/media_files.h"
+#include "setup/media/media_workers.h"
+#include "setup/media/retry_forms.h"
+#include "setup/media/partial_file.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+namespace tarn::setup {
+
+namespace {
+
+enum MediaText {
+    CopyFailedText = 12,
+    DownloadingText = 13,
+    DownloadFailedText = 14,
+    ExtractingText = 15,
+    ExtractFailedText = 16,
+    PercentCompleteText = 21,
+    BytesReceivedText = 22,
+};
+
+QString variable(EngineContext& ctx, const char* name)
+{
+    const QString n = QString::fromLatin1(name);
+    return ctx.ScriptVariables.VariableExists(n) ? ctx.ScriptVariables.GetVariableValue(n) : QString();
+}
+
+QString nativeOrEmpty(const QString& windowsPath)
+{
+    return windowsPath.isEmpty() ? QString() : NativePath(windowsPath);
+}
+
+
+void removeBlockFolder(const QString& blockFolder)
+{
+    for (int pass = 0; pass < 3; ++pass)
+        EmptyFolder(blockFolder, true);
+    const QString native = NativePath(blockFolder);
+    if (!native.isEmpty())
+        QDir().rmdir(native);
+}
+
+[[noreturn]] void raiseFetchError(EngineContext& ctx, int text)
+{
+    throw WebMediaError(ctx.messages.text(text));
+}
+
+void traceFailure(EngineContext& ctx, const QString& what, const MediaWorker* worker)
+{
+    if (worker && !worker->failure().isEmpty())
+        ctx.services().WriteTraceLog(what + QStringLiteral(": ") + worker->failure());
+}
+
+// The block's name as the progress captions show it.
+QString shownName(const QString& block)
+{
+    return RemoveTrailingBackslash(block);
+}
+
+void copyOfflineMedia(EngineContext& ctx, const QString& dataFolder, const QString& blockFolder)
+{
+    CopyMediaParams params;
+    params.source = NativePath(AddTrailingBackslash(ctx.run.SetupFolder) + QStringLiteral("data\\"));
+    params.target = NativePath(dataFolder);
+    params.copyWebBlock = nativeOrEmpty(variable(ctx, "COPYWEBLOCK"));
+    const QString sfx = variable(ctx, "SFXPATH") + variable(ctx, "SFXFILE");
+    if (!variable(ctx, "SFXFILE").isEmpty())
+        params.sfxFile = nativeOrEmpty(GetLongPathName(sfx));
+    params.percentCompleteText = ctx.messages.text(PercentCompleteText);
+    std::unique_ptr<MediaWorker> worker = std::make_unique<CopyMedia>(ctx.services(), std::move(params));
+    if (RunMediaWorker(ctx, worker))
+        raiseFetchError(ctx, CopyFailedText);
+    if (!worker->succeeded()) {
+        traceFailure(ctx, QStringLiteral("Offline media"), worker.get());
+        removeBlockFolder(blockFolder);
+        raiseFetchError(ctx, CopyFailedText);
+    }
+}
+
+void downloadArchive(EngineContext& ctx, WebMediaBackEnd& media, const QString& block)
+{
+    for (;;) {
+        GrabMediaParams params;
+        params.urls = media.urls;
+        params.target = NativePath(media.archivePath);
+        params.proxy = media.proxy;
+        params.resume = media.resume;
+        params.caption = ctx.messages.text(DownloadingText) + shownName(block);
+        params.bytesReceivedText = ctx.messages.text(BytesReceivedText);
+        std::unique_ptr<MediaWorker> worker = std::make_unique<GrabMedia>(ctx.services(), std::move(params));
+        if (RunMediaWorker(ctx, worker))
+            raiseFetchError(ctx, DownloadFailedText);
+        if (worker->succeeded())
+            return;
+        traceFailure(ctx, QStringLiteral("Download of ") + shownName(block), worker.get());
+        // There is no system download path here, so the proxy form is the one to ask.
+        if (ctx.run.SilentMode || !media.forms)
+            raiseFetchError(ctx, DownloadFailedText);
+        const std::optional<ProxySettings> proxy = media.forms->askProxy(ctx, media.proxy);
+        if (!proxy)
+            raiseFetchError(ctx, DownloadFailedText);
+        media.proxy = *proxy;
+    }
+}
+
+void deleteDownload(const QString& archivePath)
+{
+    const QString native = NativePath(archivePath);
+    if (native.isEmpty())
+        return;
+    QFile::remove(native);
+    QFile::remove(PartialFile::partialPathFor(native));
+}
+
+} // namespace
+
+WebMediaBackEnd& WebMediaOf(EngineContext& ctx)
+{
+    if (!ctx.webMedia)
+        ctx.webMedia = std::make_shared<WebMediaBackEnd>();
+    return *ctx.webMedia;
+}
+
+void FetchWebMedia(EngineContext& ctx, const QString& block)
+{
+    struct Busy {
+        EngineContext& ctx;
+        bool before;
+        explicit Busy(EngineContext& c) : ctx(c), before(c.busy.load()) { ctx.busy = true; }
+        ~Busy() { ctx.busy = before; }
+    } busy(ctx);
+    WebMediaBackEnd& media = WebMediaOf(ctx);
+    if (ctx.lists.cacheMode == 2 && media.engineCacheRoot) {
+        const QString folder = AddTrailingBackslash(media.engineCacheRoot(ScriptTextToBool(variable(ctx, "ALLUSERS"))))
+            + variable(ctx, "REVISIONCODE") + u'\\';
+        ctx.run.DataFolder = folder;
+        if (media.previousCacheFolder.isEmpty()) {
+            media.previousCacheFolder = folder;
+        } else if (media.previousCacheFolder.compare(folder, Qt::CaseInsensitive) != 0) {
+            // ALLUSERS changed since the last fetch: what was fetched moves along.
+            const QStringList subFolders = ListSubFolders(media.previousCacheFolder, false);
+            for (qsizetype i = subFolders.size() - 1; i >= 0; --i) {
+                const QString name = ExtractFileName(subFolders.at(i));
+                CopyFolderTree(NativePath(subFolders.at(i)), NativePath(folder + name), true);
+            }
+            media.previousCacheFolder = folder;
+        }
+    }
+    FetchWebMediaBlock(ctx, block);
+}
+
+void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
+{
+    if (ScriptTextToBool(variable(ctx, "REMOVE")))
+        return;
+    WebMediaBackEnd& media = WebMediaOf(ctx);
+    const QString dataFolder = AddTrailingBackslash(ctx.run.DataFolder);
+    const QString blockFolder = dataFolder + block;
+    const QString marker = blockFolder + variable(ctx, "REVISIONCODE");
+    if (DirectoryExistsAnsi(blockFolder)) {
+        if (FileExistsAnsi(marker))
+            return;
+        for (int pass = 0; pass < 3; ++pass)
+            EmptyFolder(blockFolder, true);
+    }
+
+    if (block.compare(QLatin1String("OFFLINE\\"), Qt::CaseInsensitive) == 0) {
+        copyOfflineMedia(ctx, dataFolder, blockFolder);
+    } else {
+        QString localFolder = variable(ctx, "SFXPATH");
+        if (localFolder.isEmpty())
+            localFolder = variable(ctx, "EXEDIR");
+        const QString candidate = AddTrailingBackslash(localFolder) + ExtractFileName(media.archivePath);
+        const bool useLocal = FileExistsAnsi(candidate) && !media.failedLocalArchives.contains(candidate.toUpper());
+        if (!useLocal)
+            downloadArchive(ctx, media, block);
+
+        for (int passwordFailures = 0;;) {
+            ExtractMediaParams params;
+            params.archive = NativePath(useLocal ? candidate : media.archivePath);
+            params.password = media.archivePassword;
+            params.target = NativePath(dataFolder);
+            params.tempParent = NativePath(GetTempFolder());
+            params.keepArchive = useLocal;
+            params.caption = ctx.messages.text(ExtractingText) + shownName(block);
+            params.percentCompleteText = ctx.messages.text(PercentCompleteText);
+            params.copyWebBlock = nativeOrEmpty(variable(ctx, "COPYWEBLOCK"));
+            params.mediaFiles = ctx.lists.MediaFileList;
+            auto extract = std::make_unique<ExtractMedia>(ctx.services(), std::move(params));
+            ExtractMedia* extractor = extract.get();
+            std::unique_ptr<MediaWorker> worker = std::move(extract);
+            const bool cancelled = RunMediaWorker(ctx, worker);
+            if (!cancelled && worker->succeeded())
+                break;
+            const bool passwordError = !cancelled && extractor->passwordError();
+            traceFailure(ctx, QStringLiteral("Extraction of ") + shownName(block), worker.get());
+            removeBlockFolder(blockFolder);
+            if (passwordError && ++passwordFailures < 10)
+                continue;
+            if (cancelled || ctx.run.SilentMode || !media.forms)
+                raiseFetchError(ctx, ExtractFailedText);
+            const ExtractRetryChoice choice = media.forms->askExtract(ctx);
+            if (choice == ExtractRetryChoice::Cancel)
+                raiseFetchError(ctx, ExtractFailedText);
+            if (choice == ExtractRetryChoice::ExtractAgain)
+                continue;
+            if (++media.freshDownloads > kMaxFreshDownloads)
+                raiseFetchError(ctx, ExtractFailedText);
+            if (useLocal)
+                media.failedLocalArchives << candidate.toUpper();
+            else
+                deleteDownload(media.archivePath);
+            // A fresh copy: nothing of the old download is continued.
+            media.resume = false;
+            struct ResumeAgain {
+                WebMediaBackEnd& media;
+                ~ResumeAgain() { media.resume = true; }
+            } resumeAgain{media};
+            FetchWebMedia(ctx, block);
+            return;
+        }
+    }
+
+    ForceDirectoriesAnsi(blockFolder);
+    QFile markerFile(NativePath(marker));
+    if (!markerFile.open(QIODevice::WriteOnly))
+        ctx.services().WriteTraceLog(QStringLiteral("The fetch marker could not be written: ") + marker);
+}
+
+bool FetchCommandMedia(EngineContext& ctx, const QString& block)
+{
+    if (ctx.lists.cacheMode != 2 || block.isEmpty())
+        return true;
+    try {
+        FetchWebMedia(ctx, block);
+        return true;
+    } catch (const WebMediaError& error) {
+        if (ctx.run.SilentMode) {
+            // A silent run never waits for a user: the trace log and the error output
+            // carry the message instead of a box.
+            ctx.services().WriteTraceLog(error.message());
+            std::fprintf(stderr, "%s\n", qUtf8Printable(error.message()));
+        } else {
+            ctx.services().ShowErrorMessage(error.message(), GetWizardCaption(ctx.wizardTitle, ctx.wizardTitleOnly));
+        }
+        ctx.exec.finished = true;
+        return false;
+    }
+}
+
+namespace {
+
+void runWebMediaBlock(CommandCall& call)
+{
+    EngineContext& ctx = call.ctx;
+    WebMediaBackEnd& media = WebMediaOf(ctx);
+    QString urls = call.expanded(2);
+    urls.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    media.urls = urls.split(u'\n', Qt::SkipEmptyParts);
+    const QString block = call.param(1);
+    media.archivePath = AddTrailingBackslash(ctx.run.DataFolder) + block + QStringLiteral(".7zip");
+    QString stored = LookupMediaPassword(ctx.lists, block);
+    if (stored.isEmpty())
+        stored = LookupMediaPassword(ctx.lists, QStringLiteral("offline"));
+    media.archivePassword = UnscrambleMediaPassword(stored);
+}
+
+} // namespace
+
+void AddWebMediaCommands(CommandTable& table)
+{
+    PlugHandler(table, "Web Media Block", runWebMediaBlock);
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,354 @@
+// Media blocks in-process: the fetch of web and offline blocks against a real nginx,
+// the retry questions, the marker, the cancel and the watchdog.
+#include "setup/media/media_workers.h"
+#include "setup/media/retry_forms.h"
+#include "setup/media/web_media.h"
+#include "tests/setup/engine/script_run.h"
+#include "tests/setup/media/media_archive.h"
+#include "tests/setup/media/nginx_server.h"
+
+#include "configurator/link/common/timing.h"
+#include "platform/paths/paths.h"
+#include "setup/fileutil/file_utilities.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <thread>
+
+using namespace tarn::setup;
+using namespace tarn::setup::testing;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Answers the retry questions in the user's place and counts them.
+struct ScriptedForms : RetryForms {
+    QList<ExtractRetryChoice> extractAnswers; // then Cancel
+    int extractAsks = 0;
+    int proxyAsks = 0;
+    ExtractRetryChoice askExtract(EngineContext&) override
+    {
+        ++extractAsks;
+        return extractAnswers.isEmpty() ? ExtractRetryChoice::Cancel : extractAnswers.takeFirst();
+    }
+    std::optional<ProxySettings> askProxy(EngineContext&, const ProxySettings&) override
+    {
+        ++proxyAsks;
+        return std::nullopt;
+    }
+    ResumeRetryChoice askResume(EngineContext&) override { return ResumeRetryChoice::Cancel; }
+};
+
+const QMap<QString, QByteArray> kBlockFiles{
+    {"Block/a/one.txt", "one\r\n"}, {"Block/two.txt", "two\r\n"}, {"Block/rest/three.txt", "three\r\n"}};
+
+class WebMediaFetch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
+        server = new NginxServer;
+        if (!server->running())
+            return;
+        server->serve("Block.7zip", SevenZipArchive(kBlockFiles));
+        server->serve("Broken.7zip", NoiseBytes(4000));
+        server->serve("Empty.7zip", SevenZipArchive({}));
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!server->running())
+            GTEST_SKIP() << "no nginx for the media tests: " << server->skipReason().toStdString();
+        AddWebMediaCommands(r.ctx.commands);
+        r.ctx.run.DataFolder = "C:\\setup\\data\\";
+        WebMediaOf(r.ctx).engineCacheRoot = [](bool) { return QStringLiteral("C:\\cache\\"); };
+        WebMediaOf(r.ctx).forms = &forms;
+        before = server->requests().size();
+    }
+
+    // Runs a script that names the block with its mirrors; the fetch is up to the test.
+    void nameBlock(const QString& block, const QString& urls, bool silent = true)
+    {
+        ASSERT_EQ(r.run("cache-mode: 2\n"
+                        "media-file: Block|a\\one.txt|placed\n"
+                        "media-file: Block|A\\ONE.txt|again\\deeper\n"
+                        + Cmd("Web Media Block", {block, urls}),
+                        silent),
+                  ScriptOutcome::Finished);
+    }
+    QString fetch(const QString& block)
+    {
+        try {
+            FetchWebMedia(r.ctx, block);
+            return {};
+        } catch (const WebMediaError& error) {
+            for (const QString& line : r.services.traceLines)
+                if (line.contains(':'))
+                    std::cerr << "trace: " << line.toStdString() << '\n';
+            return error.message();
+        }
+    }
+    QString data(const QString& relative) const
+    {
+        return r.nativeRoot() + "/drive_c/cache/" + r.value("REVISIONCODE") + "/" + relative;
+    }
+    QStringList gets() const
+    {
+        return server->requests().mid(before).filter(QRegularExpression("^GET "));
+    }
+    QStringList privateFoldersLeft() const
+    {
+        return QDir(NativePath(GetTempFolder())).entryList({"vaqmedia-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    static NginxServer* server;
+    ScriptRun r;
+    ScriptedForms forms;
+    qsizetype before = 0;
+};
+
+NginxServer* WebMediaFetch::server = nullptr;
+
+TEST_F(WebMediaFetch, TheSecondMirrorServesTheBlockOnceAndTheMarkerAnswersLaterCalls)
+{
+    nameBlock("Block", server->url("/missing/Block.7zip") + "$NEWLINE$" + server->url("/files/Block.7zip"));
+    ASSERT_EQ(fetch("Block\\"), QString());
+
+    // The listed file went to both of its folders, the rest below the block's folder.
+    EXPECT_EQ(ReadFile(data("placed/one.txt")), "one\r\n");
+    EXPECT_EQ(ReadFile(data("again/deeper/ONE.txt")), "one\r\n");
+    EXPECT_EQ(ReadFile(data("Block/two.txt")), "two\r\n");
+    EXPECT_EQ(ReadFile(data("Block/rest/three.txt")), "three\r\n");
+    EXPECT_TRUE(QFileInfo::exists(data("Block/" + r.value("REVISIONCODE"))));
+    EXPECT_FALSE(QFileInfo::exists(r.nativeRoot() + "/drive_c/setup/data/Block.7zip")) << "the download is not kept";
+    EXPECT_EQ(privateFoldersLeft(), QStringList());
+    EXPECT_EQ(gets(), QStringList{"GET /files/Block.7zip 200 \"-\""});
+    EXPECT_EQ(server->requests().mid(before).filter("/missing/Block.7zip 404").size(), 1);
+    ASSERT_FALSE(r.services.progress.isEmpty());
+    EXPECT_EQ(r.services.progress.last().position, 100);
+    EXPECT_TRUE(r.services.progress.last().text.startsWith("Extracting Web Media: Block\r"));
+
+    ASSERT_EQ(fetch("Block\\"), QString());
+    EXPECT_EQ(gets().size(), 1) << "the marker makes the second fetch do nothing";
+}
+
+TEST_F(WebMediaFetch, AFailedDownloadAsksForTheProxyAndEndsOnNo)
+{
+    nameBlock("Block", server->url("/missing/Block.7zip"), false);
+    EXPECT_EQ(fetch("Block\\"), "Unable to download installation data from the web");
+    EXPECT_EQ(forms.proxyAsks, 1);
+    EXPECT_FALSE(QFileInfo::exists(data("Block")));
+}
+
+TEST_F(WebMediaFetch, AFailedSilentDownloadEndsWithoutAQuestion)
+{
+    nameBlock("Block", server->url("/missing/Block.7zip"), true);
+    EXPECT_EQ(fetch("Block\\"), "Unable to download installation data from the web");
+    EXPECT_EQ(forms.proxyAsks, 0);
+}
+
+TEST_F(WebMediaFetch, ABrokenArchiveIsDownloadedAfreshOnlyAFewTimes)
+{
+    nameBlock("Broken", server->url("/files/Broken.7zip"), false);
+    forms.extractAnswers = {ExtractRetryChoice::ExtractAgain, ExtractRetryChoice::DownloadAfresh,
+                            ExtractRetryChoice::DownloadAfresh, ExtractRetryChoice::DownloadAfresh,
+                            ExtractRetryChoice::DownloadAfresh};
+    EXPECT_EQ(fetch("Broken\\"), "Unable to extract installation data downloaded from the web");
+    EXPECT_EQ(forms.extractAsks, 5);
+    // Ten attempts for what reads as a wrong password before each question; "extract
+    // again" tries once more.
+    EXPECT_EQ(r.services.traceLines.filter("Extraction of Broken").size(), 10 + 1 + 10 * kMaxFreshDownloads);
+    EXPECT_EQ(gets().size(), 1 + kMaxFreshDownloads);
+    EXPECT_FALSE(QFileInfo::exists(data("Broken")));
+    EXPECT_EQ(privateFoldersLeft(), QStringList());
+}
+
+TEST_F(WebMediaFetch, UnattendedExtractionQuestionsCloseThemselvesAndTheRunEnds)
+{
+    // The real dialogs, nobody to answer them: each closes itself with a fresh download.
+    const double scale = tarn::timeScale();
+    tarn::setTimeScale(0.001);
+    WebMediaOf(r.ctx).forms = &DialogRetryForms();
+    nameBlock("Broken", server->url("/files/Broken.7zip"), false);
+    const QString error = fetch("Broken\\");
+    tarn::setTimeScale(scale);
+    EXPECT_EQ(error, "Unable to extract installation data downloaded from the web");
+    EXPECT_EQ(gets().size(), 1 + kMaxFreshDownloads);
+}
+
+TEST_F(WebMediaFetch, ALocalCopyIsUsedAndKeptThenSkippedOnceItFailed)
+{
+    const QString local = r.nativeRoot() + "/drive_c/setup/Block.7zip";
+    WriteFile(local, NoiseBytes(3000));
+    nameBlock("Block", server->url("/files/Block.7zip"), false);
+    forms.extractAnswers = {ExtractRetryChoice::DownloadAfresh};
+    ASSERT_EQ(fetch("Block\\"), QString());
+    EXPECT_EQ(forms.extractAsks, 1);
+    EXPECT_EQ(gets().size(), 1) << "downloaded only after the local copy failed";
+    EXPECT_TRUE(QFileInfo::exists(local));
+    EXPECT_EQ(ReadFile(data("Block/two.txt")), "two\r\n");
+}
+
+TEST_F(WebMediaFetch, NothingIsFetchedWhileRemoving)
+{
+    nameBlock("Block", server->url("/files/Block.7zip"));
+    r.ctx.ScriptVariables.AssignVariable("REMOVE", "TRUE", "test");
+    EXPECT_EQ(fetch("Block\\"), QString());
+    EXPECT_EQ(server->requests().size(), before);
+    EXPECT_FALSE(QFileInfo::exists(data("Block")));
+}
+
+TEST_F(WebMediaFetch, AnEmptyArchiveCompletesAtAHundred)
+{
+    nameBlock("Empty", server->url("/files/Empty.7zip"));
+    ASSERT_EQ(fetch("Empty\\"), QString());
+    EXPECT_EQ(r.services.progress.last().position, 100);
+    EXPECT_TRUE(QFileInfo::exists(data("Empty/" + r.value("REVISIONCODE"))));
+}
+
+TEST_F(WebMediaFetch, ACancelledExtractionLeavesNothingInTheDataFolder)
+{
+    const QString local = r.nativeRoot() + "/drive_c/setup/Big.7zip";
+    WriteFile(local, SevenZipArchive({{"Big/noise.bin", NoiseBytes(4 << 20)}, {"Big/small.txt", "x"}}));
+    nameBlock("Big", server->url("/files/Big.7zip"));
+    r.services.cancelState = -1;
+    EXPECT_EQ(fetch("Big\\"), "Unable to extract installation data downloaded from the web");
+    EXPECT_FALSE(QFileInfo::exists(data("Big")));
+    EXPECT_TRUE(QFileInfo::exists(local));
+    EXPECT_EQ(privateFoldersLeft(), QStringList());
+}
+
+// Cancels as soon as the worker has reported progress once.
+struct CancelAfterProgress : RecordingServices {
+    std::atomic<bool> reported{false};
+    void SetProgressStatus(const QString&, qint64, qint64, qint64) override { reported = true; }
+    int GetCancelState() override { return reported ? -1 : 1; }
+};
+
+TEST_F(WebMediaFetch, ACancelledDownloadLeavesNoArchive)
+{
+    server->serve("Slow.7zip", NoiseBytes(1 << 20));
+    nameBlock("Slow", server->url("/slow/Slow.7zip"));
+    CancelAfterProgress cancelling;
+    r.ctx.setServices(&cancelling);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(fetch("Slow\\"), "Unable to download installation data from the web");
+    EXPECT_LT(clock.elapsed(), 10000);
+    r.ctx.setServices(&r.services);
+    EXPECT_FALSE(QFileInfo::exists(r.nativeRoot() + "/drive_c/setup/data/Slow.7zip"));
+    EXPECT_FALSE(QFileInfo::exists(data("Slow")));
+}
+
+struct OfflineCase {
+    const char* offlineFolder; // below C:\setup
+};
+
+class OfflineMedia : public ::testing::TestWithParam<OfflineCase> {};
+
+TEST_P(OfflineMedia, AreCopiedIntoTheDataFolderAndStayWhereTheyWere)
+{
+    ScriptRun r;
+    WebMediaOf(r.ctx).engineCacheRoot = [](bool) { return QStringLiteral("C:\\cache\\"); };
+    const QString setup = r.nativeRoot() + "/drive_c/setup/";
+    WriteFile(setup + GetParam().offlineFolder + "/sub/file.txt", "offline\r\n");
+    WriteFile(setup + "data/mergemod/mod.msm", "module");
+    QDir().mkpath(setup + "data");
+    ASSERT_EQ(r.run("cache-mode: 2\n" + SetVar("X", "1")), ScriptOutcome::Finished);
+    ASSERT_EQ(r.ctx.lists.cacheMode, 2);
+    try {
+        FetchWebMedia(r.ctx, "OFFLINE\\");
+    } catch (const WebMediaError& error) {
+        ADD_FAILURE() << error.message().toStdString() << ": " << r.services.traceLines.join('\n').toStdString();
+    }
+    const QString data = r.nativeRoot() + "/drive_c/cache/" + r.value("REVISIONCODE") + "/";
+    EXPECT_EQ(ReadFile(data + "offline/sub/file.txt"), "offline\r\n");
+    EXPECT_TRUE(QFileInfo::exists(data + "offline/" + r.value("REVISIONCODE")));
+    EXPECT_TRUE(QFileInfo::exists(setup + GetParam().offlineFolder + "/sub/file.txt")) << "copied, never moved";
+    if (QString(GetParam().offlineFolder).startsWith("data/")) {
+        EXPECT_EQ(ReadFile(data + "mod.msm"), "module");
+        EXPECT_TRUE(QFileInfo::exists(setup + "data/mergemod/mod.msm"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, OfflineMedia,
+                         ::testing::Values(OfflineCase{"data/offline"}, OfflineCase{"offline"}));
+
+// A worker that ignores its terminated flag until the test lets it go.
+struct StuckState {
+    std::atomic<bool> release{false};
+    std::atomic<bool> destroyed{false};
+};
+
+class StuckWorker : public MediaWorker {
+public:
+    StuckWorker(EngineServices& services, std::shared_ptr<StuckState> state)
+        : MediaWorker(services), m_state(std::move(state)) {}
+    ~StuckWorker() override { m_state->destroyed = true; }
+
+protected:
+    void Execute() override
+    {
+        while (!m_state->release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        progress("after the watchdog", 50); // reaches nobody any more
+    }
+
+private:
+    std::shared_ptr<StuckState> m_state;
+};
+
+TEST(MediaWatchdog, GivesUpAWorkerThatIgnoresTheCancelAndLetsItEndOnItsOwn)
+{
+    const double scale = tarn::timeScale();
+    tarn::setTimeScale(0.01);
+    RecordingServices services;
+    EngineContext ctx(&services);
+    ctx.run.SilentMode = true;
+    services.cancelState = -1;
+    auto state = std::make_shared<StuckState>();
+    std::unique_ptr<MediaWorker> worker = std::make_unique<StuckWorker>(services, state);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(RunMediaWorker(ctx, worker));
+    const qint64 waited = clock.elapsed();
+    tarn::setTimeScale(scale);
+    EXPECT_EQ(worker, nullptr);
+    EXPECT_GE(waited, 100);
+    EXPECT_LT(waited, 5000);
+    EXPECT_FALSE(ctx.busy);
+
+    const qsizetype reported = services.progress.size();
+    state->release = true;
+    for (int i = 0; i < 400 && !state->destroyed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(state->destroyed);
+    EXPECT_EQ(services.progress.size(), reported);
+}
+
+} // namespace
