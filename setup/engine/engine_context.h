@@ -114,4 +114,18 @@ private:
     EngineServices* m_services;
 };
 
+// Raises the context's busy flag for its lifetime and puts back what was there, so
+// nested waits (a fetch running several workers) keep it raised throughout.
+class EngineBusyScope {
+public:
+    explicit EngineBusyScope(EngineContext& ctx) : ctx_(ctx), before_(ctx.busy.load()) { ctx_.busy = true; }
+    ~EngineBusyScope() { ctx_.busy = before_; }
+    EngineBusyScope(const EngineBusyScope&) = delete;
+    EngineBusyScope& operator=(const EngineBusyScope&) = delete;
+
+private:
+    EngineContext& ctx_;
+    bool before_;
+};
+
 } // namespace tarn::setup

@@ -249,12 +249,7 @@ void CopyMedia::Execute()
 bool RunMediaWorker(EngineContext& ctx, std::unique_ptr<MediaWorker>& worker)
 {
     // Raised while waiting; a fetch that runs several workers keeps it raised throughout.
-    struct Busy {
-        EngineContext& ctx;
-        bool before;
-        explicit Busy(EngineContext& c) : ctx(c), before(c.busy.load()) { ctx.busy = true; }
-        ~Busy() { ctx.busy = before; }
-    } busy(ctx);
+    const EngineBusyScope busy(ctx);
     // An interactive wait sleeps until the next window message: this timer makes sure
     // one comes, so a cancel and the watchdog are seen even when nothing else happens.
     std::unique_ptr<QTimer> heartbeat;

@@ -72,8 +72,26 @@ void layOut(QDialog& dialog, const QString& question, QWidget* body, const QStri
 
 } // namespace
 
+TimedRetryDialog::TimedRetryDialog(int timerMs, QWidget* parent) : QDialog(parent, kRetryFormFlags)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(timerMs);
+}
+
+void TimedRetryDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_timer.start();
+}
+
+void TimedRetryDialog::hideEvent(QHideEvent* event)
+{
+    m_timer.stop();
+    QDialog::hideEvent(event);
+}
+
 ExtractRetryDialog::ExtractRetryDialog(ExtractRetryForm& form, int timerMs, QWidget* parent)
-    : QDialog(parent, kRetryFormFlags), m_form(form)
+    : TimedRetryDialog(timerMs, parent), m_form(form)
 {
     auto* body = new QWidget(this);
     auto* choices = new QVBoxLayout(body);
@@ -89,25 +107,11 @@ ExtractRetryDialog::ExtractRetryDialog(ExtractRetryForm& form, int timerMs, QWid
     styleForm(*this, form.caption);
     connect(ok, &QPushButton::clicked, this, [this] { finish(kResultOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { finish(kResultCancel); });
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(timerMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         const int result = m_form.timerFired();
         m_download->setChecked(m_form.downloadSelected);
         done(result);
     });
-}
-
-void ExtractRetryDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    m_timer.start();
-}
-
-void ExtractRetryDialog::hideEvent(QHideEvent* event)
-{
-    m_timer.stop();
-    QDialog::hideEvent(event);
 }
 
 void ExtractRetryDialog::finish(int result)
@@ -154,7 +158,7 @@ void ProxyRetryDialog::finish(int result)
 }
 
 ResumeRetryDialog::ResumeRetryDialog(ResumeRetryForm& form, int timerMs, QWidget* parent)
-    : QDialog(parent, kRetryFormFlags), m_form(form)
+    : TimedRetryDialog(timerMs, parent), m_form(form)
 {
     auto* body = new QWidget(this);
     auto* choices = new QVBoxLayout(body);
@@ -171,21 +175,7 @@ ResumeRetryDialog::ResumeRetryDialog(ResumeRetryForm& form, int timerMs, QWidget
     styleForm(*this, form.caption);
     connect(ok, &QPushButton::clicked, this, [this] { finish(kResultOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { finish(kResultCancel); });
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(timerMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { finish(m_form.timerFired()); });
-}
-
-void ResumeRetryDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    m_timer.start();
-}
-
-void ResumeRetryDialog::hideEvent(QHideEvent* event)
-{
-    m_timer.stop();
-    QDialog::hideEvent(event);
 }
 
 void ResumeRetryDialog::finish(int result)

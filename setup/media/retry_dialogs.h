@@ -13,16 +13,22 @@ class QRadioButton;
 
 namespace tarn::setup {
 
-class ExtractRetryDialog : public QDialog {
+// A retry form that answers by itself when its timer runs out while it is on view.
+class TimedRetryDialog : public QDialog {
+protected:
+    TimedRetryDialog(int timerMs, QWidget* parent);
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+    QTimer m_timer;
+};
+
+class ExtractRetryDialog : public TimedRetryDialog {
 public:
     ExtractRetryDialog(ExtractRetryForm& form, int timerMs, QWidget* parent = nullptr);
     QRadioButton* downloadButton() const { return m_download; }
     QRadioButton* extractButton() const { return m_extract; }
     void reject() override { finish(kResultCancel); }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void finish(int result);
@@ -30,7 +36,6 @@ private:
     ExtractRetryForm& m_form;
     QRadioButton* m_download;
     QRadioButton* m_extract;
-    QTimer m_timer;
 };
 
 class ProxyRetryDialog : public QDialog {
@@ -52,16 +57,12 @@ private:
     QLineEdit* m_password;
 };
 
-class ResumeRetryDialog : public QDialog {
+class ResumeRetryDialog : public TimedRetryDialog {
 public:
     ResumeRetryDialog(ResumeRetryForm& form, int timerMs, QWidget* parent = nullptr);
     QRadioButton* resumeButton() const { return m_resume; }
     QRadioButton* newCopyButton() const { return m_newCopy; }
     void reject() override { finish(kResultCancel); }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void finish(int result);
@@ -69,7 +70,6 @@ private:
     ResumeRetryForm& m_form;
     QRadioButton* m_resume;
     QRadioButton* m_newCopy;
-    QTimer m_timer;
 };
 
 } // namespace tarn::setup

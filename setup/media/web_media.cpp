@@ -133,12 +133,7 @@ WebMediaBackEnd& WebMediaOf(EngineContext& ctx)
 
 void FetchWebMedia(EngineContext& ctx, const QString& block)
 {
-    struct Busy {
-        EngineContext& ctx;
-        bool before;
-        explicit Busy(EngineContext& c) : ctx(c), before(c.busy.load()) { ctx.busy = true; }
-        ~Busy() { ctx.busy = before; }
-    } busy(ctx);
+    const EngineBusyScope busy(ctx);
     WebMediaBackEnd& media = WebMediaOf(ctx);
     if (ctx.lists.cacheMode == 2 && media.engineCacheRoot) {
         const QString folder = AddTrailingBackslash(media.engineCacheRoot(ScriptTextToBool(variable(ctx, "ALLUSERS"))))

@@ -11,25 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
 using namespace tarn::setup::testing;
 
 namespace {
-
-void Put(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(content), content.size());
-}
-
-QByteArray Get(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // The one file below root whose path ends with the suffix; empty when none.
 QString FindBelow(const QString& root, const QString& suffix)
@@ -85,8 +73,8 @@ protected:
     {
         EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
         EXPECT_EQ(outcome.kept.value("K_AFTER"), "ran") << outcome.output.toStdString();
-        EXPECT_EQ(Get(FindBelow(folder.machineRoot(), "/placed/one.txt")), "one\r\n");
-        EXPECT_EQ(Get(FindBelow(folder.machineRoot(), "/Block/noise.bin")), kNoise);
+        EXPECT_EQ(tarn::test::ReadTestFile(FindBelow(folder.machineRoot(), "/placed/one.txt")), "one\r\n");
+        EXPECT_EQ(tarn::test::ReadTestFile(FindBelow(folder.machineRoot(), "/Block/noise.bin")), kNoise);
         EXPECT_FALSE(QFileInfo::exists(folder.setupDir() + "/data/Block.7zip"));
         EXPECT_FALSE(QFileInfo::exists(folder.setupDir() + "/data/Block.7zip.part"));
     }
@@ -109,7 +97,7 @@ TEST_F(PackedWebMedia, AWholeBlockIsDownloadedAndPlaced)
 TEST_F(PackedWebMedia, ADownloadCutShortIsResumed)
 {
     // What an earlier run left when its connection broke after 5000 bytes.
-    Put(folder.setupDir() + "/data/Block.7zip.part", archive.left(5000));
+    tarn::test::WriteTestFile(folder.setupDir() + "/data/Block.7zip.part", archive.left(5000));
     expectBlockFetched(RunPacked(folder, BlockScript("Block", server->url("/files/Block.7zip"))));
     EXPECT_TRUE(requests().contains("GET /files/Block.7zip 206 \"bytes=2952-\"")) << requests().join('\n').toStdString();
 }
@@ -146,14 +134,14 @@ TEST_F(PackedWebMedia, AFailedFetchEndsTheScriptWithTheError)
 
 TEST_F(PackedWebMedia, TheOfflineBlockIsCopiedAndStaysBesideTheProgram)
 {
-    Put(folder.setupDir() + "/data/offline/sub/file.txt", "offline\r\n");
+    tarn::test::WriteTestFile(folder.setupDir() + "/data/offline/sub/file.txt", "offline\r\n");
     const PackedOutcome outcome = RunPacked(folder, BlockScript("OFFLINE", server->url("/files/unused.7zip")));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
     EXPECT_EQ(outcome.kept.value("K_AFTER"), "ran") << outcome.output.toStdString();
     const QString copied = FindBelow(folder.machineRoot(), "/offline/sub/file.txt");
     EXPECT_FALSE(copied.isEmpty());
-    EXPECT_EQ(Get(copied), "offline\r\n");
-    EXPECT_EQ(Get(folder.setupDir() + "/data/offline/sub/file.txt"), "offline\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(copied), "offline\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(folder.setupDir() + "/data/offline/sub/file.txt"), "offline\r\n");
     EXPECT_EQ(requests(), QStringList());
 }
 

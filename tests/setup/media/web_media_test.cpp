@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -26,20 +28,6 @@ using namespace tarn::setup;
 using namespace tarn::setup::testing;
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(content), content.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // Answers the retry questions in the user's place and counts them.
 struct ScriptedForms : RetryForms {
@@ -140,10 +128,10 @@ TEST_F(WebMediaFetch, TheSecondMirrorServesTheBlockOnceAndTheMarkerAnswersLaterC
     ASSERT_EQ(fetch("Block\\"), QString());
 
     // The listed file went to both of its folders, the rest below the block's folder.
-    EXPECT_EQ(ReadFile(data("placed/one.txt")), "one\r\n");
-    EXPECT_EQ(ReadFile(data("again/deeper/ONE.txt")), "one\r\n");
-    EXPECT_EQ(ReadFile(data("Block/two.txt")), "two\r\n");
-    EXPECT_EQ(ReadFile(data("Block/rest/three.txt")), "three\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(data("placed/one.txt")), "one\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(data("again/deeper/ONE.txt")), "one\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(data("Block/two.txt")), "two\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(data("Block/rest/three.txt")), "three\r\n");
     EXPECT_TRUE(QFileInfo::exists(data("Block/" + r.value("REVISIONCODE"))));
     EXPECT_FALSE(QFileInfo::exists(r.nativeRoot() + "/drive_c/setup/data/Block.7zip")) << "the download is not kept";
     EXPECT_EQ(privateFoldersLeft(), QStringList());
@@ -204,14 +192,14 @@ TEST_F(WebMediaFetch, UnattendedExtractionQuestionsCloseThemselvesAndTheRunEnds)
 TEST_F(WebMediaFetch, ALocalCopyIsUsedAndKeptThenSkippedOnceItFailed)
 {
     const QString local = r.nativeRoot() + "/drive_c/setup/Block.7zip";
-    WriteFile(local, NoiseBytes(3000));
+    tarn::test::WriteTestFile(local, NoiseBytes(3000));
     nameBlock("Block", server->url("/files/Block.7zip"), false);
     forms.extractAnswers = {ExtractRetryChoice::DownloadAfresh};
     ASSERT_EQ(fetch("Block\\"), QString());
     EXPECT_EQ(forms.extractAsks, 1);
     EXPECT_EQ(gets().size(), 1) << "downloaded only after the local copy failed";
     EXPECT_TRUE(QFileInfo::exists(local));
-    EXPECT_EQ(ReadFile(data("Block/two.txt")), "two\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(data("Block/two.txt")), "two\r\n");
 }
 
 TEST_F(WebMediaFetch, NothingIsFetchedWhileRemoving)
@@ -234,7 +222,7 @@ TEST_F(WebMediaFetch, AnEmptyArchiveCompletesAtAHundred)
 TEST_F(WebMediaFetch, ACancelledExtractionLeavesNothingInTheDataFolder)
 {
     const QString local = r.nativeRoot() + "/drive_c/setup/Big.7zip";
-    WriteFile(local, SevenZipArchive({{"Big/noise.bin", NoiseBytes(4 << 20)}, {"Big/small.txt", "x"}}));
+    tarn::test::WriteTestFile(local, SevenZipArchive({{"Big/noise.bin", NoiseBytes(4 << 20)}, {"Big/small.txt", "x"}}));
     nameBlock("Big", server->url("/files/Big.7zip"));
     r.services.cancelState = -1;
     EXPECT_EQ(fetch("Big\\"), "Unable to extract installation data downloaded from the web");
@@ -276,8 +264,8 @@ TEST_P(OfflineMedia, AreCopiedIntoTheDataFolderAndStayWhereTheyWere)
     ScriptRun r;
     WebMediaOf(r.ctx).engineCacheRoot = [](bool) { return QStringLiteral("C:\\cache\\"); };
     const QString setup = r.nativeRoot() + "/drive_c/setup/";
-    WriteFile(setup + GetParam().offlineFolder + "/sub/file.txt", "offline\r\n");
-    WriteFile(setup + "data/mergemod/mod.msm", "module");
+    tarn::test::WriteTestFile(setup + GetParam().offlineFolder + "/sub/file.txt", "offline\r\n");
+    tarn::test::WriteTestFile(setup + "data/mergemod/mod.msm", "module");
     QDir().mkpath(setup + "data");
     ASSERT_EQ(r.run("cache-mode: 2\n" + SetVar("X", "1")), ScriptOutcome::Finished);
     ASSERT_EQ(r.ctx.lists.cacheMode, 2);
@@ -287,11 +275,11 @@ TEST_P(OfflineMedia, AreCopiedIntoTheDataFolderAndStayWhereTheyWere)
         ADD_FAILURE() << error.message().toStdString() << ": " << r.services.traceLines.join('\n').toStdString();
     }
     const QString data = r.nativeRoot() + "/drive_c/cache/" + r.value("REVISIONCODE") + "/";
-    EXPECT_EQ(ReadFile(data + "offline/sub/file.txt"), "offline\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(data + "offline/sub/file.txt"), "offline\r\n");
     EXPECT_TRUE(QFileInfo::exists(data + "offline/" + r.value("REVISIONCODE")));
     EXPECT_TRUE(QFileInfo::exists(setup + GetParam().offlineFolder + "/sub/file.txt")) << "copied, never moved";
     if (QString(GetParam().offlineFolder).startsWith("data/")) {
-        EXPECT_EQ(ReadFile(data + "mod.msm"), "module");
+        EXPECT_EQ(tarn::test::ReadTestFile(data + "mod.msm"), "module");
         EXPECT_TRUE(QFileInfo::exists(setup + "data/mergemod/mod.msm"));
     }
 }
