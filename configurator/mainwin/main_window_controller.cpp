@@ -358,19 +358,18 @@ void MainWindowController::PollAlarmStatus()
     c_.link.DeviceBusy = true;
     QString& status = c_.metering.MeterText[tarn::metering::StatusTextIndex];
     const QString old = status;
-    const std::optional<QString> sent =
+    const std::optional<tarn::link::ExchangeReply> sent =
         c_.exchange.TrySendCommand(QStringLiteral("STATUS"), QStringLiteral(">"), tarn::timing().StatusTimeoutMs);
     if (!sent) {
         // Another exchange is talking; the next tick polls again.
         c_.link.DeviceBusy = false;
         return;
     }
-    const QString& reply = *sent;
-    if (reply.contains(QLatin1String("STATUS"))) {
+    const QString& reply = sent->text;
+    if (sent->isReply() && reply.contains(QLatin1String("STATUS"))) {
         status = StatusTextFromReply(reply, c_.link.DecimalSeparator);
         c_.link.EditsEnabled = true;
-    } else if (reply.contains(QLatin1String("ERROR")) || reply.contains(u'>') ||
-               reply.contains(QLatin1String("TIMEOUT"))) {
+    } else if (sent->failed() || reply.contains(u'>')) {
         status = old;
         c_.link.EditsEnabled = true;
     } else {

@@ -312,15 +312,16 @@ void AnalysisController::SendSetpoint(int tab)
     const TabFacts& facts = FactsOf(tab);
     const qint16 value = tarn::link::RoundToInt16(fields_.tabs[std::size_t(tab)].Setpoint * facts.scale);
     const QString command = QString::fromLatin1(facts.command) + QString::number(value);
-    const QString reply = c_.transfer.exchange.SendCommand(command, tarn::link::Prompt, s.ReplyTimeoutMs);
+    const tarn::link::ExchangeReply reply = c_.transfer.exchange.SendCommand(command, tarn::link::Prompt,
+                                                                            s.ReplyTimeoutMs);
     // The regulator repeats the line with the value it kept: that value is the model's.
-    const std::optional<QString> kept = reply.contains(tarn::link::RejectMark)
+    const std::optional<QString> kept = reply.text.contains(tarn::link::RejectMark)
                                             ? std::nullopt
-                                            : tarn::link::ItemValueText(reply, facts.item);
+                                            : tarn::link::ItemValueText(reply.text, facts.item);
     if (kept && tarn::link::LocaleNumber(kept->trimmed(), u'.')) {
         s.UnitSettings.setItem(SettingGroup::Set, facts.item, *tarn::link::LocaleNumber(kept->trimmed(), u'.'));
-    } else if (reply.contains(QLatin1String("ERROR")) || reply.contains(QLatin1String("TIMEOUT"))) {
-        tarn::ui::MessageBox(tarn::link::transfer_text::CommunicationsReturn + reply,
+    } else if (reply.failed()) {
+        tarn::ui::MessageBox(tarn::link::transfer_text::CommunicationsReturn + reply.text,
                              tarn::link::transfer_text::ErrorTitle, tarn::ui::Icon::Warning, tarn::ui::Buttons::Ok);
     } else if (s.CommPortOpen) {
         tarn::ui::MessageBox(tarn::link::transfer_text::SendError, ProgramTitle, tarn::ui::Icon::Warning,

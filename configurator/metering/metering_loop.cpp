@@ -1,5 +1,6 @@
 #include "configurator/metering/metering_loop.h"
 
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/protocol.h"
@@ -81,24 +82,23 @@ MeteringLoop::CycleEnd MeteringLoop::RunCycle()
     if (!s.MeteringOn || !s.CommPortOpen)
         return CycleEnd::Stop;
 
-    const QString reply = c_.transfer.exchange.SendMeteringCommand(QStringLiteral("PCMT"), tarn::link::Prompt,
-                                                                   s.ReplyTimeoutMs);
+    const tarn::link::ExchangeReply reply = c_.transfer.exchange.SendMeteringCommand(
+        QStringLiteral("PCMT"), tarn::link::Prompt, s.ReplyTimeoutMs);
     std::optional<double> switchWord;
     qint16& fails = c_.metering.MeterFailCount;
-    if (reply.contains(QLatin1String("PCMT"))) {
-        const quint32 changed = ParseMeteringRecord(reply, MeterScaling::FromSettings(s.UnitSettings),
+    if (reply.isReply() && reply.text.contains(QLatin1String("PCMT"))) {
+        const quint32 changed = ParseMeteringRecord(reply.text, MeterScaling::FromSettings(s.UnitSettings),
                                                     s.DecimalSeparator, c_.metering.MeterText);
         if (changed & (1u << SwitchTextIndex))
             switchWord = TextNumber(c_.metering.MeterText[SwitchTextIndex], s.DecimalSeparator);
         fails = 0;
-    } else if (reply.contains(QLatin1String("ERROR"))) {
+    } else if (reply.result == tarn::link::ExchangeResult::ErrorAnswer) {
         fails = 1;
-    } else if (reply.contains(QLatin1String("TIMEOUT"))) {
+    } else if (reply.result == tarn::link::ExchangeResult::TimedOut) {
         if (fails < LostDataFailures)
             ++fails;
     }
-    if (s.TimeoutCount == 1)
-        s.TimeoutCount = 0;
+    tarn::link::ForgiveSingleTimeout(s);
     if (fails >= LostDataFailures)
         return CycleEnd::LostData;
 

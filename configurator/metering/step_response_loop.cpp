@@ -1,5 +1,6 @@
 #include "configurator/metering/step_response_loop.h"
 
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/protocol.h"
@@ -58,21 +59,20 @@ void StepResponseLoop::RunStepResponseMetering()
         if (OnAnalysisScreen())
             window.SetScreenBarEnabled(true);
 
-        const QString reply =
+        const tarn::link::ExchangeReply reply =
             c_.transfer.exchange.SendMeteringCommand(QStringLiteral("PCET"), tarn::link::Prompt, s.ReplyTimeoutMs);
-        if (reply.contains(QLatin1String("PCET"))) {
+        if (reply.isReply() && reply.text.contains(QLatin1String("PCET"))) {
             ApplyStepResponseUpdate(
-                ParseStepResponseRecord(reply, MeterScaling::FromSettings(s.UnitSettings), s.DecimalSeparator),
+                ParseStepResponseRecord(reply.text, MeterScaling::FromSettings(s.UnitSettings), s.DecimalSeparator),
                 m.StepResponseValues, m.MeterText);
             m.MeterFailCount = 0;
-        } else if (reply.contains(QLatin1String("ERROR"))) {
+        } else if (reply.result == tarn::link::ExchangeResult::ErrorAnswer) {
             m.MeterFailCount = 1;
-        } else if (reply.contains(QLatin1String("TIMEOUT"))) {
+        } else if (reply.result == tarn::link::ExchangeResult::TimedOut) {
             if (m.MeterFailCount < LostDataFailures)
                 ++m.MeterFailCount;
         }
-        if (s.TimeoutCount == 1)
-            s.TimeoutCount = 0;
+        tarn::link::ForgiveSingleTimeout(s);
         if (m.MeterFailCount >= LostDataFailures) {
             m.MeterFailCount = 0;
             tarn::ui::MessageBox(LostDataText(), CommunicationErrorTitle, tarn::ui::Icon::Warning,

@@ -72,7 +72,7 @@ bool ConnectionRoutines::CheckUnitModel()
     c_.link.CommBusy = true;
     bool known = false;
     for (int attempt = 0; attempt < 2 && !known; ++attempt) {
-        const QString reply = c_.exchange.SendCommand(QStringLiteral("GF-VER"), Prompt, c_.link.ReplyTimeoutMs);
+        const QString reply = c_.exchange.SendCommand(QStringLiteral("GF-VER"), Prompt, c_.link.ReplyTimeoutMs).text;
         // The variant's name holds the plain one, so it is looked for first.
         if (reply.contains(QLatin1String("Tarn Q750-A"))) {
             c_.link.UnitIsModelA = true;
@@ -92,15 +92,15 @@ void ConnectionRoutines::ReadUnitVersion()
 {
     const Timing& t = tarn::timing();
     c_.holder.setTerminalMode(false);
-    QString reply;
+    ExchangeReply reply;
     for (int attempt = 0; attempt < 2; ++attempt) {
         c_.exchange.Delay(t.VersionQueryLeadMs);
         reply = c_.exchange.SendCommand(QStringLiteral("gf-ver"), Prompt, c_.link.ReplyTimeoutMs);
         c_.exchange.Delay(t.VersionQueryTrailMs);
-        if (reply.toUpper().contains(QLatin1String("GF-VER")))
+        if (reply.text.toUpper().contains(QLatin1String("GF-VER")))
             break;
     }
-    if (const std::optional<FirmwareVersion> firmware = ParseFirmwareVersion(reply)) {
+    if (const std::optional<FirmwareVersion> firmware = ParseFirmwareVersion(reply.text)) {
         c_.link.UnitVersion[1] = QStringLiteral("Style Number");
         if (firmware->compatibility)
             c_.connection.CompatibilityLevel = *firmware->compatibility;
@@ -109,8 +109,8 @@ void ConnectionRoutines::ReadUnitVersion()
         c_.link.UnitVersion[4] = QStringLiteral("Boot");
         return;
     }
-    if (reply.contains(QLatin1String("ERROR")) || reply.contains(QLatin1String("TIMEOUT")))
-        tarn::ui::MessageBox(QStringLiteral("Communications return: ") + reply, QStringLiteral("ERROR"),
+    if (reply.failed())
+        tarn::ui::MessageBox(QStringLiteral("Communications return: ") + reply.text, QStringLiteral("ERROR"),
                              tarn::ui::Icon::Warning);
 }
 

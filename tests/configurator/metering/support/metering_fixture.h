@@ -22,7 +22,8 @@ public:
     void PollAlarmStatus() override
     {
         RecordingMainWindow::PollAlarmStatus();
-        const QString reply = exchange_.SendCommand(QStringLiteral("STATUS"), tarn::link::Prompt, state_.ReplyTimeoutMs);
+        const QString reply =
+            exchange_.SendCommand(QStringLiteral("STATUS"), tarn::link::Prompt, state_.ReplyTimeoutMs).text;
         if (reply.contains(QLatin1String("STATUS")))
             metering_.MeterText[StatusTextIndex] = reply.left(reply.indexOf(QLatin1String("STATUS"))).trimmed();
     }

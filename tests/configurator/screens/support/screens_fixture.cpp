@@ -8,10 +8,9 @@ namespace tarn::screens::test {
 void PollingMainWindow::PollAlarmStatus()
 {
     calls.append(QStringLiteral("PollAlarmStatus"));
-    const QString reply = exchange_.SendCommand(QStringLiteral("STATUS"), QStringLiteral(">"),
-                                                tarn::timing().StatusTimeoutMs);
-    state_.EditsEnabled = reply.contains(QLatin1String("STATUS")) || reply.contains(QLatin1String("ERROR")) ||
-                          reply.contains(u'>') || reply.contains(QLatin1String("TIMEOUT"));
+    const tarn::link::ExchangeReply reply = exchange_.SendCommand(QStringLiteral("STATUS"), QStringLiteral(">"),
+                                                                  tarn::timing().StatusTimeoutMs);
+    state_.EditsEnabled = reply.failed() || reply.text.contains(QLatin1String("STATUS")) || reply.text.contains(u'>');
 }
 
 QString RoutinesConnection::QueryAccessLevel()

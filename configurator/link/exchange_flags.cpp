@@ -1,0 +1,38 @@
+#include "configurator/link/exchange_flags.h"
+
+#include "configurator/link/link_state.h"
+
+#include <limits>
+
+namespace tarn::link {
+
+bool NoteExchangeEnd(LinkState& state, const ExchangeEnd& end)
+{
+    if (end.heard)
+        state.TimeoutCount = 0;
+    if (end.result != ExchangeResult::TimedOut)
+        return false;
+
+    if (state.TimeoutCount < std::numeric_limits<qint16>::max())
+        ++state.TimeoutCount;
+    // A command stops the screens' edits from the third time-out in a row on; the
+    // metering exchange does so at the third and tells the user then.
+    if (end.kind == ExchangeKind::Command) {
+        if (state.TimeoutCount > 2)
+            state.EditsEnabled = false;
+        return false;
+    }
+    if (state.TimeoutCount == 3) {
+        state.EditsEnabled = false;
+        return true;
+    }
+    return false;
+}
+
+void ForgiveSingleTimeout(LinkState& state)
+{
+    if (state.TimeoutCount == 1)
+        state.TimeoutCount = 0;
+}
+
+} // namespace tarn::link
