@@ -70,8 +70,9 @@ bool measure(int baud, QTextStream& out)
     TransferContext transfer{state, holder, exchange, window, waitBox, connection, screens};
     ConnectionState connectionState;
     tarn::metering::MeteringState metering;
+    tarn::screens::ScreenTabs tabs;
     tarn::metering::test::RecordingMeteringView view;
-    tarn::metering::MeteringLoop loop{{transfer, connectionState, metering}, view};
+    tarn::metering::MeteringLoop loop{{transfer, connectionState, metering, tabs}, view};
 
     holder.port().setCommPort(sim.port());
     holder.port().setSettings(QStringLiteral("%1,N,8,1").arg(baud));

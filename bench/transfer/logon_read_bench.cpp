@@ -27,10 +27,11 @@ constexpr int kRuns = 5;
 
 class QuietWindow : public MainWindowServices {
 public:
-    void ShowScreen(int) override {}
+    void ShowScreen(Screen) override {}
     void ShowCurrentScreen() override {}
-    int CurrentScreenTag() const override { return 0; }
+    std::optional<Screen> CurrentScreenTag() const override { return Screen::SystemConfig; }
     QString CurrentScreenName() const override { return QStringLiteral("ORVA00"); }
+    Screen CurrentScreenIndex() const override { return Screen::SystemConfig; }
     void ApplyConnectionMenus(bool) override {}
     void SetBootLoadEnabled(bool) override {}
     void SetScreenBarEnabled(bool) override {}

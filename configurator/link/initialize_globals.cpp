@@ -9,11 +9,6 @@ namespace tarn::link {
 
 void InitializeGlobals(LinkState& state, MainWindowServices& mainWindow)
 {
-    state.SystemConfigTab = 0;
-    state.AdjustmentsTab = 0;
-    state.ControlGainTab = 0;
-    state.ProtectionTab = 0;
-    state.AnalysisTab = 0;
     state.MeteringEnabled = false;
     state.StepResponseRunning = false;
     state.StepResponseLoopActive = false;
@@ -29,7 +24,7 @@ void InitializeGlobals(LinkState& state, MainWindowServices& mainWindow)
     ApplyDefaultSettings(state.UnitSettings);
     state.AvrBand = ApplyAvrLimitRule(state.UnitSettings);
 
-    mainWindow.ShowScreen(state.CurrentScreenIndex);
+    mainWindow.ShowScreen(mainWindow.CurrentScreenIndex());
 
     state.MeteringOn = false;
     state.CommPortOpen = false;

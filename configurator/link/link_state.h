@@ -37,7 +37,6 @@ struct LinkState {
 
     // User interface.
     QChar DecimalSeparator = u'.';
-    int CurrentScreenIndex = 0;
     double AvrBand = 1320;
 
     // Metering and analysis loops.
@@ -47,13 +46,6 @@ struct LinkState {
     bool StepResponseRunning = false;
     bool StepResponseLoopActive = false;
     qint32 MeterCount = 0;
-
-    // Tab pages the screens remember across unloads.
-    int SystemConfigTab = 0;
-    int AdjustmentsTab = 0;
-    int ControlGainTab = 0;
-    int ProtectionTab = 0;
-    int AnalysisTab = 0;
 };
 
 } // namespace tarn::link

@@ -36,12 +36,13 @@ SettingsScreens::~SettingsScreens()
 
 void SettingsScreens::Bind(const tarn::link::TransferContext& transfer,
                            const tarn::link::ConnectionContext& connection, tarn::metering::MeteringState& metering,
-                           std::function<void(bool)> pidButtonEnabled)
+                           tarn::screens::ScreenTabs& tabs, std::function<void(bool)> pidButtonEnabled)
 {
     metering_ = &metering;
+    tabs_ = &tabs;
     transfer_.emplace(transfer);
     connection_.emplace(connection);
-    context_.emplace(tarn::screens::ScreenContext{*transfer_, connection.connection, editing_, *this});
+    context_.emplace(tarn::screens::ScreenContext{*transfer_, connection.connection, editing_, *this, tabs});
     pidButtonEnabled_ = std::move(pidButtonEnabled);
 }
 
@@ -52,9 +53,9 @@ bool SettingsScreens::IsSettingsScreen(int screen) const
 
 std::optional<tarn::metering::MeteringContext> SettingsScreens::MeteringContextNow()
 {
-    if (!transfer_ || !connection_ || !metering_)
+    if (!transfer_ || !connection_ || !metering_ || !tabs_)
         return std::nullopt;
-    return tarn::metering::MeteringContext{*transfer_, connection_->connection, *metering_};
+    return tarn::metering::MeteringContext{*transfer_, connection_->connection, *metering_, *tabs_};
 }
 
 void SettingsScreens::Load(int screen)
@@ -293,7 +294,7 @@ void SettingsScreens::RefreshMeteringSetpointBoxes()
 
 int SettingsScreens::AnalysisTab() const
 {
-    return transfer_ ? transfer_->link.AnalysisTab : 0;
+    return tabs_ ? tabs_->AnalysisTab : 0;
 }
 
 void SettingsScreens::ReturnToNominal()

@@ -42,7 +42,8 @@ public:
     tarn::screens::ScreenBoxes& Boxes() { return set_; }
     // What the screens work with; before this no screen can be loaded.
     void Bind(const tarn::link::TransferContext& transfer, const tarn::link::ConnectionContext& connection,
-              tarn::metering::MeteringState& metering, std::function<void(bool)> pidButtonEnabled);
+              tarn::metering::MeteringState& metering, tarn::screens::ScreenTabs& tabs,
+              std::function<void(bool)> pidButtonEnabled);
 
     // The metering loops over their screens; each returns when its loop has ended.
     void RunMetering();
@@ -93,6 +94,7 @@ private:
     std::optional<tarn::link::ConnectionContext> connection_;
     std::optional<tarn::screens::ScreenContext> context_;
     tarn::metering::MeteringState* metering_ = nullptr;
+    tarn::screens::ScreenTabs* tabs_ = nullptr;
     tarn::metering::MeteringForm* meteringForm_ = nullptr;
     tarn::metering::AnalysisForm* analysisForm_ = nullptr;
     std::function<void(bool)> pidButtonEnabled_;

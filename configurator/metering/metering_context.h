@@ -5,6 +5,7 @@
 #include "configurator/link/link_state.h"
 #include "configurator/link/transfer/transfer_context.h"
 #include "configurator/metering/metering_state.h"
+#include "configurator/screens/screen_tabs.h"
 
 namespace tarn::metering {
 
@@ -12,6 +13,7 @@ struct MeteringContext {
     tarn::link::TransferContext& transfer;
     tarn::link::ConnectionState& connection;
     MeteringState& metering;
+    tarn::screens::ScreenTabs& tabs;
 
     tarn::link::LinkState& link() const { return transfer.link; }
 };

@@ -25,7 +25,7 @@ QString StepResponseLoop::LostDataText()
 
 bool StepResponseLoop::OnAnalysisScreen() const
 {
-    return c_.transfer.mainWindow.CurrentScreenTag() == AnalysisScreenIndex;
+    return c_.transfer.mainWindow.CurrentScreenTag() == tarn::link::Screen::Analysis;
 }
 
 void StepResponseLoop::RunStepResponseMetering()
@@ -45,7 +45,7 @@ void StepResponseLoop::RunStepResponseMetering()
     }
     s.StepResponseLoopActive = true;
 
-    while (s.StepResponseRunning && m.RequestedScreen == AnalysisScreenIndex) {
+    while (s.StepResponseRunning && m.RequestedScreen == tarn::link::Screen::Analysis) {
         c_.transfer.exchange.Delay(metering_timing::StepCycleDelayMs());
         if (!s.StepResponseRunning || !s.CommPortOpen) {
             s.StepResponseLoopActive = false;
@@ -83,8 +83,8 @@ void StepResponseLoop::RunStepResponseMetering()
         if (!s.StepResponseLoopActive)
             break;
 
-        if (OnAnalysisScreen() && m.RequestedScreen == AnalysisScreenIndex && s.StepResponseRunning) {
-            const int t = std::clamp(s.AnalysisTab, 0, 3);
+        if (OnAnalysisScreen() && m.RequestedScreen == tarn::link::Screen::Analysis && s.StepResponseRunning) {
+            const int t = std::clamp(c_.tabs.AnalysisTab, 0, 3);
             view_.SetResponseLabel(4 * t, m.StepResponseValues[1]);
             view_.SetResponseLabel(4 * t + 1, m.StepResponseValues[0]);
             view_.SetResponseLabel(4 * t + 2, m.StepResponseValues[2]);

@@ -156,7 +156,7 @@ void AdjustmentsController::Activate()
 {
     LinkState& s = context_.link();
     tarn::link::TransferContext& t = context_.transfer;
-    view_.SetCurrentTab(s.AdjustmentsTab);
+    view_.SetCurrentTab(context_.tabs.AdjustmentsTab);
     std::optional<tarn::ui::BusyPointer> busy(std::in_place);
     if (s.CommPortOpen)
         t.waitBox.Show();
@@ -199,7 +199,7 @@ void AdjustmentsController::Activate()
 
 void AdjustmentsController::Unload()
 {
-    context_.link().AdjustmentsTab = view_.CurrentTab();
+    context_.tabs.AdjustmentsTab = view_.CurrentTab();
 }
 
 void AdjustmentsController::TabClicked()

@@ -1,12 +1,13 @@
 // Everything the settings screens work with, by reference: the settings traffic (which
 // carries the program's state, exchange, main window and wait box), the connection's
-// state and the screens' shared editing state.
+// state, the screens' shared editing state and the tab each screen showed last.
 #pragma once
 
 #include "configurator/link/connection/connection_state.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/transfer/transfer_context.h"
 #include "configurator/screens/editing_state.h"
+#include "configurator/screens/screen_tabs.h"
 
 namespace tarn::screens {
 
@@ -23,6 +24,7 @@ struct ScreenContext {
     tarn::link::ConnectionState& connection;
     EditingState& editing;
     UnitVersionReader& version;
+    ScreenTabs& tabs;
 
     tarn::link::LinkState& link() const { return transfer.link; }
 };

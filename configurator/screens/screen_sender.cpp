@@ -257,12 +257,12 @@ void SendScreenData(TransferContext& c)
     c.waitBox.SetCaption(transfer_text::SendingCaption);
     s.MeterCount = 0;
 
-    const int tag = c.mainWindow.CurrentScreenTag();
-    if (tag == ControlGainScreen) {
+    const std::optional<Screen> tag = c.mainWindow.CurrentScreenTag();
+    if (tag == Screen::ControlGain) {
         RunControlGainPath(c);
         return;
     }
-    if (tag == SystemConfigScreen)
+    if (tag == Screen::SystemConfig)
         ApplySystemConfigAcceptedValues(c);
     SendActiveScreenSetting(c);
 }
@@ -273,19 +273,20 @@ bool SendActiveScreenSetting(TransferContext& c)
     if (!c.link.CommPortOpen)
         return true;
     tarn::ui::BusyPointer busy;
-    switch (c.link.CurrentScreenIndex) {
-    case SystemConfigScreen: return SendConfigurationSetting(c);
-    case AdjustmentsScreen: return SendAdjustmentSetting(c);
-    case ControlGainScreen: return SendGainSetting(c);
-    case AnalysisScreen: return SendAnalysisSetting(c);
-    case ProtectionScreen: {
+    switch (c.mainWindow.CurrentScreenIndex()) {
+    case Screen::SystemConfig: return SendConfigurationSetting(c);
+    case Screen::Adjustments: return SendAdjustmentSetting(c);
+    case Screen::ControlGain: return SendGainSetting(c);
+    case Screen::Analysis: return SendAnalysisSetting(c);
+    case Screen::Protection: {
         const bool sent = SendProtectionSetting(c);
         if (sent)
             c.waitBox.Hide();
         return sent;
     }
-    default: return true;
+    case Screen::Metering: break;
     }
+    return true;
 }
 
 bool SendConfigurationSetting(TransferContext& c)

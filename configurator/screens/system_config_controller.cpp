@@ -138,7 +138,7 @@ void SystemConfigController::Activate()
     tarn::link::TransferContext& t = context_.transfer;
     if (s.CommPortOpen)
         t.waitBox.Show();
-    view_.SetCurrentTab(s.SystemConfigTab);
+    view_.SetCurrentTab(context_.tabs.SystemConfigTab);
     t.waitBox.SetCaption(ReadingCaption);
     std::optional<tarn::ui::BusyPointer> busy(std::in_place);
     if (s.CommPortOpen)
@@ -176,7 +176,7 @@ void SystemConfigController::Activate()
 
 void SystemConfigController::Unload()
 {
-    context_.link().SystemConfigTab = view_.CurrentTab();
+    context_.tabs.SystemConfigTab = view_.CurrentTab();
 }
 
 void SystemConfigController::PressEnter(int box)

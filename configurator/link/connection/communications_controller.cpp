@@ -126,7 +126,7 @@ void CommunicationsController::InitializeNormal()
         c_.link.CommPortOpen = false;
         return;
     }
-    c_.mainWindow.ShowScreen(c_.link.CurrentScreenIndex);
+    c_.mainWindow.ShowScreen(c_.mainWindow.CurrentScreenIndex());
     c_.mainWindow.ApplyConnectionMenus(true);
     busy.reset();
     c_.mainWindow.ShowCurrentScreen();

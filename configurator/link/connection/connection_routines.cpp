@@ -135,7 +135,7 @@ void ConnectionRoutines::CloseCommunications()
         c_.holder.port().close();
     window.ShowDisconnectedVersion();
     window.SetBootLoadEnabled(true);
-    if (window.CurrentScreenTag() == ScreenNumber(Screen::Analysis))
+    if (window.CurrentScreenTag() == Screen::Analysis)
         window.DisableAnalysisStatusLabels();
     window.ShowCurrentScreen();
     busy.release();

@@ -147,12 +147,12 @@ void OpenSettingsFile(FilesContext& c)
     if (c.files.SettingsFileLoaded && s.CommPortOpen)
         sendOpenedFile(t);
 
-    t.mainWindow.ShowScreen(s.CurrentScreenIndex);
+    t.mainWindow.ShowScreen(t.mainWindow.CurrentScreenIndex());
     t.mainWindow.ShowCurrentScreen();
     t.waitBox.Hide();
     t.waitBox.SetProgressVisible(false);
 
-    if (t.mainWindow.CurrentScreenTag() == ScreenNumber(Screen::Analysis) && s.CommPortOpen) {
+    if (t.mainWindow.CurrentScreenTag() == Screen::Analysis && s.CommPortOpen) {
         s.StepResponseRunning = true;
         t.mainWindow.RunStepResponseMetering();
     }

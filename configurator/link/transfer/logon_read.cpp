@@ -79,8 +79,9 @@ bool ReadAllSettings(TransferContext& c)
         busy.reset();
         c.waitBox.Hide();
     }
-    window.ShowScreen(window.CurrentScreenTag());
-    if (s.CurrentScreenIndex == ScreenNumber(Screen::Analysis)) {
+    if (const std::optional<Screen> shown = window.CurrentScreenTag())
+        window.ShowScreen(*shown);
+    if (window.CurrentScreenIndex() == Screen::Analysis) {
         s.StepResponseRunning = true;
         c.waitBox.Hide();
         window.ShowCurrentScreen();

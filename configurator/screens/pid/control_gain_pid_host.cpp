@@ -48,7 +48,7 @@ ControlGainPidHost::ControlGainPidHost(tarn::link::TransferContext& transfer, co
 
 bool ControlGainPidHost::ControlGainInFront() const
 {
-    return transfer_.mainWindow.CurrentScreenTag() == tarn::link::ScreenNumber(tarn::link::Screen::ControlGain);
+    return transfer_.mainWindow.CurrentScreenTag() == tarn::link::Screen::ControlGain;
 }
 
 QString ControlGainPidHost::GainBoxText(int box) const

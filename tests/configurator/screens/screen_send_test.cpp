@@ -25,8 +25,8 @@ class ScreenSendTest : public tarn::link::test::RegsimTransferTest {
 protected:
     void showScreen(int screen, int activeBox)
     {
-        mainWindow.currentScreenTag = screen;
-        state.CurrentScreenIndex = screen;
+        mainWindow.currentScreenTag = ScreenFromNumber(screen);
+        mainWindow.currentScreenIndex = *ScreenFromNumber(screen);
         screens.activeBox = activeBox;
     }
 

@@ -272,7 +272,7 @@ TEST_F(OpenTest, CloseEndsMeteringAndTheConnection)
     ASSERT_TRUE(c->link.CommPortOpen);
     c->link.MeteringOn = true;
     c->link.StepResponseRunning = true;
-    c->window.currentScreenTag = 3;
+    c->window.currentScreenTag = tarn::link::Screen::Analysis;
     c->window.calls.clear();
     ScriptedAnswerer boxes;
     boxes.expect(ConnectionRoutines::TerminatedText(), CommClosed);

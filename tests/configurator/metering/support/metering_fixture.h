@@ -37,9 +37,10 @@ private:
 class MeteringRegsimTest : public tarn::link::test::RegsimTransferTest {
 protected:
     MeteringState metering;
+    tarn::screens::ScreenTabs tabs;
     PollingMainWindow window{exchange, metering, state};
     tarn::link::TransferContext meteringTransfer{state, holder, exchange, window, waitBox, connection, screens};
-    MeteringContext context{meteringTransfer, connectionState, metering};
+    MeteringContext context{meteringTransfer, connectionState, metering, tabs};
     tarn::screens::EditingState editing;
 };
 

@@ -51,9 +51,11 @@ void ScreensTest::start(tarn::test::RegSimOptions options)
 
 void ScreensTest::show(ScreenController& controller)
 {
-    mainWindow.currentScreenTag = controller.ScreenIndex();
+    const std::optional<tarn::link::Screen> screen = tarn::link::ScreenFromNumber(controller.ScreenIndex());
+    ASSERT_TRUE(screen.has_value());
+    mainWindow.currentScreenTag = *screen;
     mainWindow.currentScreenName = controller.FormName();
-    state.CurrentScreenIndex = controller.ScreenIndex();
+    mainWindow.currentScreenIndex = *screen;
 }
 
 void ScreensTest::enter(ScreenController& controller, int box, const QString& text)

@@ -92,7 +92,8 @@ protected:
     EditingState editing;
     ScreenSet screens{editing};
     tarn::link::TransferContext transfer{state, holder, exchange, mainWindow, waitBox, connection, screens};
-    ScreenContext context{transfer, connectionState, editing, connection};
+    ScreenTabs tabs;
+    ScreenContext context{transfer, connectionState, editing, connection, tabs};
 
     RecordingView systemView{{0, 1, 2, 3, 4, 5}};
     RecordingView adjustmentsView{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
