@@ -67,7 +67,8 @@ bool measure(int baud, QTextStream& out)
     test::RecordingWaitBox waitBox;
     test::FakeScreenBoxes screens;
     Connection connection;
-    TransferContext transfer{state, holder, exchange, window, waitBox, connection, screens};
+    TransferContext link{state, holder, exchange, window, waitBox, connection};
+    tarn::screens::ScreenTraffic transfer{link, screens};
     ConnectionState connectionState;
     tarn::metering::MeteringState metering;
     tarn::screens::ScreenTabs tabs;

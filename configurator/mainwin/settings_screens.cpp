@@ -40,7 +40,7 @@ void SettingsScreens::Bind(const tarn::link::TransferContext& transfer,
 {
     metering_ = &metering;
     tabs_ = &tabs;
-    transfer_.emplace(transfer);
+    transfer_.emplace(tarn::screens::ScreenTraffic{transfer, set_});
     connection_.emplace(connection);
     context_.emplace(tarn::screens::ScreenContext{*transfer_, connection.connection, editing_, *this, tabs});
     pidButtonEnabled_ = std::move(pidButtonEnabled);

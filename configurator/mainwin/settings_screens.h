@@ -90,7 +90,7 @@ private:
     QWidget& area_;
     tarn::screens::EditingState editing_;
     tarn::screens::ScreenSet set_{editing_};
-    std::optional<tarn::link::TransferContext> transfer_;
+    std::optional<tarn::screens::ScreenTraffic> transfer_;
     std::optional<tarn::link::ConnectionContext> connection_;
     std::optional<tarn::screens::ScreenContext> context_;
     tarn::metering::MeteringState* metering_ = nullptr;

@@ -441,7 +441,7 @@ void MeteringScreenController::ApplyVoltageBand()
 void MeteringScreenController::Activate()
 {
     tarn::link::LinkState& s = c_.link();
-    tarn::link::TransferContext& t = c_.transfer;
+    tarn::screens::ScreenTraffic& t = c_.transfer;
     view_.SetBoxText(20, t.screens.BoxText(SystemConfigScreen, SensingVoltageBox));
     if (s.CommPortOpen) {
         t.waitBox.Show();

@@ -1,12 +1,12 @@
 // Everything the settings screens work with, by reference: the settings traffic (which
-// carries the program's state, exchange, main window and wait box), the connection's
+// carries the program's state, exchange, main window, wait box and the screens' boxes), the connection's
 // state, the screens' shared editing state and the tab each screen showed last.
 #pragma once
 
 #include "configurator/link/connection/connection_state.h"
 #include "configurator/link/link_state.h"
-#include "configurator/link/transfer/transfer_context.h"
 #include "configurator/screens/editing_state.h"
+#include "configurator/screens/screen_traffic.h"
 #include "configurator/screens/screen_tabs.h"
 
 namespace tarn::screens {
@@ -20,7 +20,7 @@ public:
 };
 
 struct ScreenContext {
-    tarn::link::TransferContext& transfer;
+    ScreenTraffic& transfer;
     tarn::link::ConnectionState& connection;
     EditingState& editing;
     UnitVersionReader& version;

@@ -88,30 +88,30 @@ constexpr double UserDefinedStabilityRange = 21;
 constexpr qint32 UserDefinedStabilityItem = 2100;
 constexpr int StabilityRangeItem = 11;
 
-double BoxNumber(TransferContext& c, int screen, int box)
+double BoxNumber(ScreenTraffic& c, int screen, int box)
 {
     return ConvertToNumber(c.screens.BoxText(screen, box), c.link.DecimalSeparator);
 }
 
-double StoredItem(const TransferContext& c, SettingGroup group, int item)
+double StoredItem(const ScreenTraffic& c, SettingGroup group, int item)
 {
     return c.link.UnitSettings.item(group, item).value_or(0.0);
 }
 
-void ShowStoredValue(TransferContext& c, int screen, const BoxTarget& target)
+void ShowStoredValue(ScreenTraffic& c, int screen, const BoxTarget& target)
 {
     c.screens.SetBoxText(screen, target.box,
                          BoxValueText(StoredItem(c, target.group, target.item), target.scale, c.link.DecimalSeparator));
 }
 
 // Sends the box's number x scale (the value rule) as the target's item.
-void SendBox(TransferContext& c, const BoxTarget& target, double number)
+void SendBox(ScreenTraffic& c, const BoxTarget& target, double number)
 {
     SendSetting(c, target.group, target.item, ScaledInteger(number, target.scale));
 }
 
 template <std::size_t N>
-void ReadItems(TransferContext& c, const ItemRef (&items)[N])
+void ReadItems(ScreenTraffic& c, const ItemRef (&items)[N])
 {
     for (const ItemRef& ref : items)
         ReadSetting(c, ref.group, ref.item);
@@ -120,7 +120,7 @@ void ReadItems(TransferContext& c, const ItemRef (&items)[N])
 // Everything SendScreenData changes for its own duration comes back on every way out.
 class ScreenSendScope {
 public:
-    explicit ScreenSendScope(TransferContext& c) : c_(c), commBusyBefore_(c.link.CommBusy) {}
+    explicit ScreenSendScope(ScreenTraffic& c) : c_(c), commBusyBefore_(c.link.CommBusy) {}
     ~ScreenSendScope()
     {
         busy_.reset();
@@ -134,12 +134,12 @@ public:
     void ShowBusy() { busy_.emplace(); }
 
 private:
-    TransferContext& c_;
+    ScreenTraffic& c_;
     bool commBusyBefore_;
     std::optional<tarn::ui::BusyPointer> busy_;
 };
 
-void ApplySystemConfigAcceptedValues(TransferContext& c)
+void ApplySystemConfigAcceptedValues(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     if (box == 3) {
@@ -154,7 +154,7 @@ void ApplySystemConfigAcceptedValues(TransferContext& c)
 
 // User-defined gains: of the stability range and the AVR gains only what differs from
 // the model goes out. False when box 4's text is no number.
-bool SendChangedUserGains(TransferContext& c)
+bool SendChangedUserGains(ScreenTraffic& c)
 {
     c.screens.SetActiveBoxIndex(1);
     for (int box = 0; box <= 4; ++box) {
@@ -183,7 +183,7 @@ bool SendChangedUserGains(TransferContext& c)
     return true;
 }
 
-bool RunControlGainPath(TransferContext& c)
+bool RunControlGainPath(ScreenTraffic& c)
 {
     c.link.CommBusy = true;
     c.exchange.Delay(transfer_timing::GainPathLeadMs());
@@ -230,7 +230,7 @@ QString AcceptedSensingVoltageText(double typed, const QString& current)
     return current;
 }
 
-void SendScreenData(TransferContext& c)
+void SendScreenData(ScreenTraffic& c)
 {
     LinkState& s = c.link;
     ScreenSendScope scope(c);
@@ -267,7 +267,7 @@ void SendScreenData(TransferContext& c)
     SendActiveScreenSetting(c);
 }
 
-bool SendActiveScreenSetting(TransferContext& c)
+bool SendActiveScreenSetting(ScreenTraffic& c)
 {
     c.exchange.Delay(transfer_timing::ScreenSendLeadMs());
     if (!c.link.CommPortOpen)
@@ -289,7 +289,7 @@ bool SendActiveScreenSetting(TransferContext& c)
     return true;
 }
 
-bool SendConfigurationSetting(TransferContext& c)
+bool SendConfigurationSetting(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     const std::optional<BoxTarget> target = TargetOf(Screen::SystemConfig, box);
@@ -312,7 +312,7 @@ bool SendConfigurationSetting(TransferContext& c)
     return true;
 }
 
-bool SendAdjustmentSetting(TransferContext& c)
+bool SendAdjustmentSetting(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     if (const std::optional<BoxTarget> target = TargetOf(Screen::Adjustments, box)) {
@@ -330,7 +330,7 @@ bool SendAdjustmentSetting(TransferContext& c)
     return true;
 }
 
-bool SendGainSetting(TransferContext& c)
+bool SendGainSetting(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     const std::optional<BoxTarget> target = TargetOf(Screen::ControlGain, box);
@@ -349,7 +349,7 @@ bool SendGainSetting(TransferContext& c)
     return true;
 }
 
-bool SendAnalysisSetting(TransferContext& c)
+bool SendAnalysisSetting(ScreenTraffic& c)
 {
     // The percentage boxes of the AVR setpoint step take their setpoint from a box of
     // their own frame; a screen without that box sends nothing.
@@ -366,7 +366,7 @@ bool SendAnalysisSetting(TransferContext& c)
     return true;
 }
 
-bool SendProtectionSetting(TransferContext& c)
+bool SendProtectionSetting(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     const std::optional<BoxTarget> target = TargetOf(Screen::Protection, box);

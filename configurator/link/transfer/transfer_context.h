@@ -1,13 +1,8 @@
 // What the settings traffic works with, by reference: the program's state, its port and
-// exchange, the main window, the wait box, the connection's own routines and the boxes
-// of the settings screens.
+// exchange, the main window, the wait box and the connection's own routines.
 #pragma once
 
 #include <QString>
-
-namespace tarn::screens {
-class ScreenBoxes;
-}
 
 namespace tarn::link {
 
@@ -33,8 +28,6 @@ struct TransferContext {
     MainWindowServices& mainWindow;
     WaitBoxService& waitBox;
     ConnectionControl& connection;
-    // The settings screens' boxes, for the senders and the offline store of the screens.
-    tarn::screens::ScreenBoxes& screens;
 };
 
 } // namespace tarn::link

@@ -41,7 +41,7 @@ std::optional<QString> BoxRangeError(const ScreenController& screen, const tarn:
     return error;
 }
 
-ControlGainPidHost::ControlGainPidHost(tarn::link::TransferContext& transfer, const ScreenController& controlGain)
+ControlGainPidHost::ControlGainPidHost(ScreenTraffic& transfer, const ScreenController& controlGain)
     : transfer_(transfer), controlGain_(controlGain)
 {
 }

@@ -199,7 +199,8 @@ TEST(AnalysisTabs, InitialisationFromTheModel)
         } connection;
         tarn::link::test::RecordingWaitBox waitBox;
         tarn::link::test::FakeScreenBoxes screens;
-        tarn::link::TransferContext transfer{state, holder, exchange, window, waitBox, connection, screens};
+        tarn::link::TransferContext link{state, holder, exchange, window, waitBox, connection};
+        tarn::screens::ScreenTraffic transfer{link, screens};
         tarn::link::ConnectionState connectionState;
         tarn::screens::EditingState editing;
         tarn::screens::ScreenTabs tabs;

@@ -60,7 +60,7 @@ protected:
     MeteringState metering;
     tarn::screens::ScreenTabs tabs;
     tarn::screens::EditingState editing;
-    MeteringContext context{offline.context, connectionState, metering, tabs};
+    MeteringContext context{offline.traffic, connectionState, metering, tabs};
     tarn::ui::ScriptedAnswerer boxes;
 };
 

@@ -39,7 +39,8 @@ protected:
     MeteringState metering;
     tarn::screens::ScreenTabs tabs;
     PollingMainWindow window{exchange, metering, state};
-    tarn::link::TransferContext meteringTransfer{state, holder, exchange, window, waitBox, connection, screens};
+    tarn::link::TransferContext meteringLink{state, holder, exchange, window, waitBox, connection};
+    tarn::screens::ScreenTraffic meteringTransfer{meteringLink, screens};
     MeteringContext context{meteringTransfer, connectionState, metering, tabs};
     tarn::screens::EditingState editing;
 };

@@ -91,7 +91,8 @@ protected:
     RoutinesConnection connection{routines, exchange, state};
     EditingState editing;
     ScreenSet screens{editing};
-    tarn::link::TransferContext transfer{state, holder, exchange, mainWindow, waitBox, connection, screens};
+    tarn::link::TransferContext link{state, holder, exchange, mainWindow, waitBox, connection};
+    ScreenTraffic transfer{link, screens};
     ScreenTabs tabs;
     ScreenContext context{transfer, connectionState, editing, connection, tabs};
 
