@@ -7,7 +7,7 @@
 
 namespace tarn::link {
 
-void InitializeGlobals(LinkState& state, MainWindowServices& mainWindow)
+void InitializeGlobals(LinkState& state, ScreenNavigation& screens, ConnectionMenus& menus)
 {
     state.MeteringEnabled = false;
     state.StepResponseRunning = false;
@@ -24,13 +24,13 @@ void InitializeGlobals(LinkState& state, MainWindowServices& mainWindow)
     ApplyDefaultSettings(state.UnitSettings);
     state.AvrBand = ApplyAvrLimitRule(state.UnitSettings);
 
-    mainWindow.ShowScreen(mainWindow.CurrentScreenIndex());
+    screens.ShowScreen(screens.CurrentScreenIndex());
 
     state.MeteringOn = false;
     state.CommPortOpen = false;
 
-    mainWindow.ShowDisconnectedVersion();
-    mainWindow.ClearFailedBox();
+    menus.ShowDisconnectedVersion();
+    menus.ClearFailedBox();
 }
 
 } // namespace tarn::link

@@ -88,7 +88,7 @@ void MainWindowController::ProcessPendingEvents()
 
 void MainWindowController::Start()
 {
-    tarn::link::InitializeGlobals(c_.link, *this);
+    tarn::link::InitializeGlobals(c_.link, *this, *this);
     InitMainWindow();
 }
 

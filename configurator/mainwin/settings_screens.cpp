@@ -244,7 +244,7 @@ void SettingsScreens::RefreshScreen(int screen)
         front_ = -1;
         Deactivate(screen);
     }
-    tarn::screens::RefreshScreen(set_, transfer_->link, transfer_->mainWindow, screen);
+    tarn::screens::RefreshScreen(set_, transfer_->link, transfer_->navigation, transfer_->meteringControl, screen);
 }
 
 namespace {

@@ -170,7 +170,7 @@ void AnalysisController::ShowActiveTab()
 void AnalysisController::StartMetering()
 {
     tarn::link::LinkState& s = c_.link();
-    const bool onScreen = c_.transfer.mainWindow.CurrentScreenTag() == tarn::link::Screen::Analysis;
+    const bool onScreen = c_.transfer.navigation.CurrentScreenTag() == tarn::link::Screen::Analysis;
     if (s.CommPortOpen) {
         if (onScreen)
             view_.SetResponseLabelsEnabled(true);

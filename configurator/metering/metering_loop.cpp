@@ -36,7 +36,7 @@ void MeteringLoop::RunMetering()
     c_.transfer.holder.setTerminalMode(false);
     s.MeteringRunning = true;
     c_.metering.MeterFailCount = 0;
-    if (!s.MeteringOn || c_.transfer.mainWindow.CurrentScreenName() != MeteringScreenName) {
+    if (!s.MeteringOn || c_.transfer.navigation.CurrentScreenName() != MeteringScreenName) {
         LeaveLoop();
         return;
     }
@@ -134,7 +134,7 @@ void MeteringLoop::DisplayStep(std::optional<double> switchWord)
         view_.SetValueLabel(lines[i].label, noBus ? QStringLiteral("0") : c_.metering.MeterText[i]);
     }
 
-    c_.transfer.mainWindow.PollAlarmStatus();
+    c_.transfer.meteringControl.PollAlarmStatus();
 
     const AlarmLamps alarms =
         MeteringAlarmLamps(TextNumber(c_.metering.MeterText[StatusTextIndex], s.DecimalSeparator));

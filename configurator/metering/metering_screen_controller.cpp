@@ -410,7 +410,7 @@ void MeteringScreenController::Load()
     tarn::link::LinkState& s = c_.link();
     RefreshTextBoxes();
     ShowModeLamps();
-    c_.transfer.mainWindow.EnableMeteringControls(s.MeteringOn);
+    c_.transfer.meteringControl.EnableMeteringControls(s.MeteringOn);
     s.EditsEnabled = s.MeteringOn;
 }
 
@@ -492,7 +492,7 @@ void MeteringScreenController::TabClicked(int shownTab)
             tarn::link::ReadSetting(t, SettingGroup::Set, item);
     }
     RefreshTextBoxes();
-    t.mainWindow.PollAlarmStatus();
+    t.meteringControl.PollAlarmStatus();
 }
 
 void MeteringScreenController::Unload()

@@ -25,17 +25,18 @@ QString StepResponseLoop::LostDataText()
 
 bool StepResponseLoop::OnAnalysisScreen() const
 {
-    return c_.transfer.mainWindow.CurrentScreenTag() == tarn::link::Screen::Analysis;
+    return c_.transfer.navigation.CurrentScreenTag() == tarn::link::Screen::Analysis;
 }
 
 void StepResponseLoop::RunStepResponseMetering()
 {
     tarn::link::LinkState& s = c_.link();
     MeteringState& m = c_.metering;
-    tarn::link::MainWindowServices& window = c_.transfer.mainWindow;
+    tarn::link::ScreenNavigation& screens = c_.transfer.navigation;
+    tarn::link::MeteringControl& metering = c_.transfer.meteringControl;
     c_.transfer.holder.setTerminalMode(false);
 
-    if (s.MeteringOn || window.CurrentScreenName() != AnalysisScreenName) {
+    if (s.MeteringOn || screens.CurrentScreenName() != AnalysisScreenName) {
         s.StepResponseLoopActive = false;
         if (OnAnalysisScreen()) {
             view_.HideScreen();
@@ -57,7 +58,7 @@ void StepResponseLoop::RunStepResponseMetering()
             return;
         }
         if (OnAnalysisScreen())
-            window.SetScreenBarEnabled(true);
+            screens.SetScreenBarEnabled(true);
 
         const tarn::link::ExchangeReply reply =
             c_.transfer.exchange.SendMeteringCommand(QStringLiteral("PCET"), tarn::link::Prompt, s.ReplyTimeoutMs);
@@ -90,7 +91,7 @@ void StepResponseLoop::RunStepResponseMetering()
             view_.SetResponseLabel(4 * t + 2, m.StepResponseValues[2]);
             view_.SetResponseLabel(4 * t + 3, m.StepResponseValues[3]);
             UpdateStepResponseDisplay(t);
-            window.PollAlarmStatus();
+            metering.PollAlarmStatus();
         }
     }
 

@@ -161,7 +161,7 @@ void AdjustmentsController::Activate()
     if (s.CommPortOpen)
         t.waitBox.Show();
     if (s.CommPortOpen && IsCurrentScreen()) {
-        t.mainWindow.PollAlarmStatus();
+        t.meteringControl.PollAlarmStatus();
         t.exchange.Delay(tarn::scaledMs(ReadLeadMs));
         if (s.EditsEnabled) {
             for (const int item : {6, 10, 2, 14})

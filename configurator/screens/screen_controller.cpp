@@ -59,7 +59,7 @@ void ScreenController::DoubleClick(int box)
 void ScreenController::AlarmTimerTick()
 {
     if (!context_.link().CommBusy)
-        context_.transfer.mainWindow.PollAlarmStatus();
+        context_.transfer.meteringControl.PollAlarmStatus();
 }
 
 void ScreenController::Deactivate()
@@ -154,13 +154,13 @@ void ScreenController::ShowSettings()
 
 bool ScreenController::PollAnswered()
 {
-    context_.transfer.mainWindow.PollAlarmStatus();
+    context_.transfer.meteringControl.PollAlarmStatus();
     return context_.link().EditsEnabled;
 }
 
 bool ScreenController::IsCurrentScreen() const
 {
-    return context_.transfer.mainWindow.CurrentScreenName().contains(formName_);
+    return context_.transfer.navigation.CurrentScreenName().contains(formName_);
 }
 
 } // namespace tarn::screens

@@ -235,11 +235,11 @@ void SendScreenData(ScreenTraffic& c)
     LinkState& s = c.link;
     ScreenSendScope scope(c);
     if (!s.CommPortOpen) {
-        c.mainWindow.ApplyConnectionMenus(false);
+        c.menus.ApplyConnectionMenus(false);
         tarn::ui::MessageBox(transfer_text::PortNotOpen, transfer_text::ProgramTitle, tarn::ui::Icon::Warning,
                              tarn::ui::Buttons::Ok);
         if (s.MeteringOn) {
-            c.mainWindow.EnableMeteringControls(false);
+            c.meteringControl.EnableMeteringControls(false);
             s.MeteringOn = false;
         }
         return;
@@ -257,7 +257,7 @@ void SendScreenData(ScreenTraffic& c)
     c.waitBox.SetCaption(transfer_text::SendingCaption);
     s.MeterCount = 0;
 
-    const std::optional<Screen> tag = c.mainWindow.CurrentScreenTag();
+    const std::optional<Screen> tag = c.navigation.CurrentScreenTag();
     if (tag == Screen::ControlGain) {
         RunControlGainPath(c);
         return;
@@ -273,7 +273,7 @@ bool SendActiveScreenSetting(ScreenTraffic& c)
     if (!c.link.CommPortOpen)
         return true;
     tarn::ui::BusyPointer busy;
-    switch (c.mainWindow.CurrentScreenIndex()) {
+    switch (c.navigation.CurrentScreenIndex()) {
     case Screen::SystemConfig: return SendConfigurationSetting(c);
     case Screen::Adjustments: return SendAdjustmentSetting(c);
     case Screen::ControlGain: return SendGainSetting(c);

@@ -64,8 +64,8 @@ void ScreenSet::RefreshTextBoxes(int screen)
         controller->RefreshTextBoxes();
 }
 
-void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::MainWindowServices& mainWindow,
-                   int screenIndex)
+void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::ScreenNavigation& navigation,
+                   tarn::link::MeteringControl& meteringControl, int screenIndex)
 {
     switch (screenIndex) {
     case SystemConfigController::ScreenNumber:
@@ -85,7 +85,7 @@ void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::
         // The setpoint of the Analysis tab in front goes into that tab's box; the four
         // setpoints are those of the Setting Adjustments screen's boxes 0 to 3.
         static constexpr int TabBoxes[] = {4, 7, 9, 10};
-        const int tab = mainWindow.AnalysisTab();
+        const int tab = meteringControl.AnalysisTab();
         if (tab >= 0 && tab < 4) {
             const BoxSetting setting = *SettingOfBox(tarn::link::Screen::Adjustments, tab);
             const double value = link.UnitSettings.item(setting.group, setting.item).value_or(0) / setting.scale;
@@ -102,12 +102,12 @@ void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::
         break;
     case tarn::link::ScreenNumber(tarn::link::Screen::Metering):
         tarn::link::ApplyAvrLimits(link.UnitSettings, link.AvrBand);
-        mainWindow.RefreshMeteringSetpointBoxes();
+        meteringControl.RefreshMeteringSetpointBoxes();
         break;
     default:
         return;
     }
-    mainWindow.ShowCurrentScreen();
+    navigation.ShowCurrentScreen();
 }
 
 } // namespace tarn::screens

@@ -47,7 +47,7 @@ private:
 
 // Loads the model into screen `screenIndex` (0 to 5), then has the main window bring
 // the current screen to the front, which runs its activation.
-void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::MainWindowServices& mainWindow,
-                   int screenIndex);
+void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::ScreenNavigation& navigation,
+                   tarn::link::MeteringControl& meteringControl, int screenIndex);
 
 } // namespace tarn::screens

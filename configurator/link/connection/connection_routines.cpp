@@ -117,31 +117,33 @@ void ConnectionRoutines::ReadUnitVersion()
 void ConnectionRoutines::CloseCommunications()
 {
     tarn::ui::BusyPointer busy;
-    MainWindowServices& window = c_.mainWindow;
+    ScreenNavigation& screens = c_.navigation;
+    ConnectionMenus& menus = c_.menus;
+    MeteringControl& metering = c_.meteringControl;
     if (c_.link.MeteringOn) {
-        window.EnableMeteringControls(false);
-        window.ToggleMetering();
+        metering.EnableMeteringControls(false);
+        metering.ToggleMetering();
         c_.link.MeteringOn = false;
     }
     c_.link.StepResponseRunning = false;
-    window.StopAnalysisTimer();
+    metering.StopAnalysisTimer();
     c_.exchange.EndAllWaits();
     c_.waitBox.SetCaption(WaitBoxRestingCaption);
     c_.waitBox.Hide();
-    window.SetMeteringEnableCaption(QStringLiteral("&Enable Metering"));
+    metering.SetMeteringEnableCaption(QStringLiteral("&Enable Metering"));
     c_.link.CommPortOpen = false;
-    window.ApplyConnectionMenus(false);
+    menus.ApplyConnectionMenus(false);
     if (c_.holder.isOpen())
         c_.holder.port().close();
-    window.ShowDisconnectedVersion();
-    window.SetBootLoadEnabled(true);
-    if (window.CurrentScreenTag() == Screen::Analysis)
-        window.DisableAnalysisStatusLabels();
-    window.ShowCurrentScreen();
+    menus.ShowDisconnectedVersion();
+    menus.SetBootLoadEnabled(true);
+    if (screens.CurrentScreenTag() == Screen::Analysis)
+        metering.DisableAnalysisStatusLabels();
+    screens.ShowCurrentScreen();
     busy.release();
     tarn::ui::MessageBox(TerminatedText(), QStringLiteral("Comm Closed"), tarn::ui::Icon::Information);
     tarn::ui::Beep();
-    window.ShowCurrentScreen();
+    screens.ShowCurrentScreen();
 }
 
 } // namespace tarn::link

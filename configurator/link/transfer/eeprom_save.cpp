@@ -54,7 +54,7 @@ bool SaveToEEPROM(TransferContext& c)
     SaveScope scope(c.waitBox);
     s.AccessLevel = c.connection.QueryAccessLevel();
     c.exchange.Delay(transfer_timing::AccessSettleMs());
-    c.mainWindow.PollAlarmStatus();
+    c.meteringControl.PollAlarmStatus();
     const ExchangeReply reply = c.exchange.SendCommand(SaveCommand, SaveConfirmation, s.ReplyTimeoutMs);
 
     const bool saved = reply.isReply() && reply.text.contains(CommandEndMark(SaveConfirmation))

@@ -2,12 +2,13 @@
 // exchange, the main window, the wait box and the connection's own routines.
 #pragma once
 
+#include "configurator/link/main_window_services.h"
+
 #include <QString>
 
 namespace tarn::link {
 
 struct LinkState;
-class MainWindowServices;
 class PortHolder;
 class RegulatorLink;
 class WaitBoxService;
@@ -22,10 +23,22 @@ public:
 };
 
 struct TransferContext {
+    // Takes the main window apart: each routine reaches the part it uses by that part's
+    // name.
+    TransferContext(LinkState& link, PortHolder& holder, RegulatorLink& exchange, MainWindowServices& mainWindow,
+                    WaitBoxService& waitBox, ConnectionControl& connection)
+        : link(link), holder(holder), exchange(exchange), navigation(mainWindow), menus(mainWindow),
+          meteringControl(mainWindow), window(mainWindow), waitBox(waitBox), connection(connection)
+    {
+    }
+
     LinkState& link;
     PortHolder& holder;
     RegulatorLink& exchange;
-    MainWindowServices& mainWindow;
+    ScreenNavigation& navigation;
+    ConnectionMenus& menus;
+    MeteringControl& meteringControl;
+    WindowAndFiles& window;
     WaitBoxService& waitBox;
     ConnectionControl& connection;
 };

@@ -48,7 +48,7 @@ ControlGainPidHost::ControlGainPidHost(ScreenTraffic& transfer, const ScreenCont
 
 bool ControlGainPidHost::ControlGainInFront() const
 {
-    return transfer_.mainWindow.CurrentScreenTag() == tarn::link::Screen::ControlGain;
+    return transfer_.navigation.CurrentScreenTag() == tarn::link::Screen::ControlGain;
 }
 
 QString ControlGainPidHost::GainBoxText(int box) const
