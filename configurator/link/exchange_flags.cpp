@@ -35,4 +35,16 @@ void ForgiveSingleTimeout(LinkState& state)
         state.TimeoutCount = 0;
 }
 
+void NoteUnstoredRead(LinkState& state, const ExchangeReply& reply)
+{
+    if (!reply.isReply() || reply.text.isEmpty())
+        state.EditsEnabled = false;
+}
+
+void NoteAlarmPoll(LinkState& state, const ExchangeReply& reply)
+{
+    const bool statusRead = reply.isReply() && reply.text.contains(QLatin1String("STATUS"));
+    state.EditsEnabled = statusRead || reply.failed() || reply.text.contains(u'>');
+}
+
 } // namespace tarn::link

@@ -1,6 +1,7 @@
-// The one place where the end of an exchange changes the link's flags: the run of
-// time-outs (`TimeoutCount`) and the hold a run of time-outs puts on `EditsEnabled`.
-// The link calls it once per exchange; nothing else counts time-outs.
+// The one place where the result of an exchange changes the link's flags: the run of
+// time-outs (`TimeoutCount`), the hold a run of time-outs puts on `EditsEnabled`, and
+// what a single read and the alarm poll make of `EditsEnabled`. The link notes the end
+// of every exchange; nothing else counts time-outs.
 #pragma once
 
 #include "configurator/link/exchange_result.h"
@@ -24,5 +25,13 @@ bool NoteExchangeEnd(LinkState& state, const ExchangeEnd& end);
 // The metering loops forgive a single time-out after each cycle, so only a run of them
 // stops the screens.
 void ForgiveSingleTimeout(LinkState& state);
+
+// A single read whose value could not be stored: a failed exchange, a lost connection
+// or an empty reply stops the screens' edits; any other reply leaves them as they are.
+void NoteUnstoredRead(LinkState& state, const ExchangeReply& reply);
+
+// The alarm poll: the regulator's status, a prompt, a refusal or a time-out keep the
+// edits on; anything else (no connection, a reply without any of these) stops them.
+void NoteAlarmPoll(LinkState& state, const ExchangeReply& reply);
 
 } // namespace tarn::link

@@ -3,6 +3,7 @@
 #include "configurator/link/common/number_routines.h"
 #include "configurator/link/common/timing.h"
 #include "configurator/link/connection/connection_state.h"
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/initialize_globals.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/port_holder.h"
@@ -375,16 +376,11 @@ void MainWindowController::PollAlarmStatus()
         c_.link.DeviceBusy = false;
         return;
     }
-    const QString& reply = sent->text;
-    if (sent->isReply() && reply.contains(QLatin1String("STATUS"))) {
-        status = StatusTextFromReply(reply, c_.link.DecimalSeparator);
-        c_.link.EditsEnabled = true;
-    } else if (sent->failed() || reply.contains(u'>')) {
+    if (sent->isReply() && sent->text.contains(QLatin1String("STATUS")))
+        status = StatusTextFromReply(sent->text, c_.link.DecimalSeparator);
+    else if (sent->failed() || sent->text.contains(u'>'))
         status = old;
-        c_.link.EditsEnabled = true;
-    } else {
-        c_.link.EditsEnabled = false;
-    }
+    tarn::link::NoteAlarmPoll(c_.link, *sent);
 
     const QColor colour = AlarmColourForStatus(tarn::link::ConvertToNumber(status, c_.link.DecimalSeparator));
     if (const std::optional<Screen> shown = CurrentScreenTag()) {

@@ -1,5 +1,6 @@
 #include "configurator/link/transfer/setting_reader.h"
 
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/protocol.h"
@@ -80,10 +81,8 @@ void ReadSetting(TransferContext& c, SettingGroup group, int item)
         return;
 
     const ExchangeReply reply = c.exchange.SendCommand(ReadLine(GroupWord(group), item), Prompt, s.ReplyTimeoutMs);
-    if (StoreReplyValue(s.UnitSettings, group, item, reply.text, s.DecimalSeparator))
-        return;
-    if (!reply.isReply() || reply.text.isEmpty())
-        s.EditsEnabled = false;
+    if (!StoreReplyValue(s.UnitSettings, group, item, reply.text, s.DecimalSeparator))
+        NoteUnstoredRead(s, reply);
 }
 
 void ReadSettingGroup(TransferContext& c, SettingGroup group)

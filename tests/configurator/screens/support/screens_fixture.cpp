@@ -2,6 +2,7 @@
 
 #include "configurator/link/common/timing.h"
 #include "configurator/link/connection/access_level.h"
+#include "configurator/link/exchange_flags.h"
 
 namespace tarn::screens::test {
 
@@ -10,7 +11,7 @@ void PollingMainWindow::PollAlarmStatus()
     calls.append(QStringLiteral("PollAlarmStatus"));
     const tarn::link::ExchangeReply reply = exchange_.SendCommand(QStringLiteral("STATUS"), QStringLiteral(">"),
                                                                   tarn::timing().StatusTimeoutMs);
-    state_.EditsEnabled = reply.failed() || reply.text.contains(QLatin1String("STATUS")) || reply.text.contains(u'>');
+    tarn::link::NoteAlarmPoll(state_, reply);
 }
 
 QString RoutinesConnection::QueryAccessLevel()
