@@ -110,27 +110,26 @@ void MainWindowController::SetScreenMarks(Screen screen, bool on)
 
 void MainWindowController::ShowScreen(Screen screen)
 {
-    const int n = ScreenNumber(screen);
     if (c_.state.CurrentScreen)
         SetScreenMarks(*c_.state.CurrentScreen, false);
     c_.state.CurrentScreen.reset();
     view_.SetControlEnabled(Control::ScreenBar, false);
 
-    const ScreenSpot& place = ScreenPlacements[std::size_t(n)];
-    screens_.PrepareScreen(n, place.top, place.left);
+    const ScreenSpot& place = ScreenPlacements[std::size_t(ScreenNumber(screen))];
+    screens_.PrepareScreen(screen, place.top, place.left);
     if (screen == Screen::Analysis || screen == Screen::Protection)
-        screens_.HideScreenForm(MeteringScreen);
+        screens_.HideScreenForm(Screen::Metering);
     view_.SetControlEnabled(Control::PidButton, false);
     c_.state.CurrentScreen = screen;
     c_.state.CurrentScreenIndex = screen;
     if (screen == Screen::SystemConfig || screen == Screen::Metering) {
-        screens_.ShowScreenForm(n);
+        screens_.ShowScreenForm(screen);
         if (screen == Screen::Metering)
             SetHourglass(false);
     }
-    screens_.RefreshScreen(n);
+    screens_.RefreshScreen(screen);
 
-    view_.SetCaption(MainWindowTexts::BaseCaption() + QStringLiteral(" - ") + screens_.ScreenCaption(n));
+    view_.SetCaption(MainWindowTexts::BaseCaption() + QStringLiteral(" - ") + screens_.ScreenCaption(screen));
     view_.SetControlEnabled(Control::ScreenBar, true);
     SetScreenMarks(screen, true);
 }
@@ -138,7 +137,7 @@ void MainWindowController::ShowScreen(Screen screen)
 void MainWindowController::ShowCurrentScreen()
 {
     if (c_.state.CurrentScreen)
-        screens_.ShowScreenForm(ScreenNumber(*c_.state.CurrentScreen));
+        screens_.ShowScreenForm(*c_.state.CurrentScreen);
 }
 
 std::optional<Screen> MainWindowController::CurrentScreenTag() const
@@ -199,7 +198,7 @@ void MainWindowController::ScreenButtonPressed(int number)
                 if (StopMeteringForRequest())
                     return;
             } else if (c_.link.StepResponseRunning && c_.state.CurrentScreenIndex == Screen::Analysis) {
-                screens_.HideScreenForm(AnalysisScreen);
+                screens_.HideScreenForm(Screen::Analysis);
                 SetHourglass(false);
                 c_.link.StepResponseRunning = false;
             }
@@ -262,7 +261,7 @@ void MainWindowController::ScreenMenuChosen(int number)
         }
         if (c_.metering.RequestedScreen == Screen::Analysis) {
             c_.link.StepResponseRunning = true;
-            screens_.ShowScreenForm(AnalysisScreen);
+            screens_.ShowScreenForm(Screen::Analysis);
             ops_.RunStepResponseMetering();
         }
         view_.SetControlEnabled(Control::ScreenBar, true);
@@ -383,12 +382,11 @@ void MainWindowController::PollAlarmStatus()
     tarn::link::NoteAlarmPoll(c_.link, *sent);
 
     const QColor colour = AlarmColourForStatus(tarn::link::ConvertToNumber(status, c_.link.DecimalSeparator));
-    if (const std::optional<Screen> shown = CurrentScreenTag()) {
-        const int screen = ScreenNumber(*shown);
-        screens_.SetAlarmLampColour(screen, 0, colour);
-        const int extraLamps = *shown == Screen::Adjustments ? 2 : *shown == Screen::Analysis ? 3 : 0;
+    if (const std::optional<Screen> screen = CurrentScreenTag()) {
+        screens_.SetAlarmLampColour(*screen, 0, colour);
+        const int extraLamps = *screen == Screen::Adjustments ? 2 : *screen == Screen::Analysis ? 3 : 0;
         for (int lamp = 1; lamp <= extraLamps; ++lamp)
-            screens_.SetAlarmLampColour(screen, lamp, colour);
+            screens_.SetAlarmLampColour(*screen, lamp, colour);
     }
     c_.link.DeviceBusy = false;
 }

@@ -59,12 +59,15 @@ public:
     bool ShowPidWindow(QWidget* parent);
 
     // ScreenHost
-    QString ScreenCaption(int screen) const override { return tarn::mainwin::ScreenCaption(screen); }
-    void PrepareScreen(int screen, double topTwips, double leftTwips) override;
-    void ShowScreenForm(int screen) override;
-    void HideScreenForm(int screen) override;
-    void RefreshScreen(int screen) override;
-    void SetAlarmLampColour(int screen, int lamp, const QColor& colour) override;
+    QString ScreenCaption(tarn::link::Screen screen) const override
+    {
+        return tarn::mainwin::ScreenCaption(tarn::link::ScreenNumber(screen));
+    }
+    void PrepareScreen(tarn::link::Screen screen, double topTwips, double leftTwips) override;
+    void ShowScreenForm(tarn::link::Screen screen) override;
+    void HideScreenForm(tarn::link::Screen screen) override;
+    void RefreshScreen(tarn::link::Screen screen) override;
+    void SetAlarmLampColour(tarn::link::Screen screen, int lamp, const QColor& colour) override;
     void EnableMeteringControls(bool enabled) override;
     void EnableAnalysisLabels(bool enabled, bool all) override;
     void RefreshMeteringSetpointBoxes() override;
