@@ -248,7 +248,7 @@ void SettingsScreens::RefreshScreen(Screen refreshed)
         front_ = -1;
         Deactivate(screen);
     }
-    tarn::screens::RefreshScreen(set_, transfer_->link, transfer_->navigation, transfer_->meteringControl, screen);
+    tarn::screens::RefreshScreen(set_, transfer_->link, transfer_->navigation, transfer_->meteringControl, refreshed);
 }
 
 namespace {

@@ -40,7 +40,6 @@ const std::array<SetpointBox, 4>& SetpointBoxes()
     return boxes;
 }
 
-constexpr int SystemConfigScreen = tarn::link::ScreenNumber(tarn::link::Screen::SystemConfig);
 constexpr int SensingVoltageBox = 3;
 constexpr int MeteringLayoutBit = 32;
 constexpr int FcrMode = 1;
@@ -442,7 +441,7 @@ void MeteringScreenController::Activate()
 {
     tarn::link::LinkState& s = c_.link();
     tarn::screens::ScreenTraffic& t = c_.transfer;
-    view_.SetBoxText(20, t.screens.BoxText(SystemConfigScreen, SensingVoltageBox));
+    view_.SetBoxText(20, t.screens.BoxText(tarn::link::Screen::SystemConfig, SensingVoltageBox));
     if (s.CommPortOpen) {
         t.waitBox.Show();
         ApplyModelLayout();

@@ -47,7 +47,7 @@ void StoreTextBoxValue(ScreenTraffic& c, int key, const QString& text)
             // The three AVR gains are one set: whichever box was entered, all three go in.
             for (int gain = FirstGainBox; gain <= LastGainBox; ++gain)
                 Store(c, *SettingOfBox(Screen::ControlGain, gain),
-                      c.screens.BoxText(tarn::link::ScreenNumber(Screen::ControlGain), gain));
+                      c.screens.BoxText(Screen::ControlGain, gain));
         } else {
             Store(c, *SettingOfBox(box->first, box->second), text);
         }

@@ -33,7 +33,6 @@ using tarn::link::RoundToInt32;
 using tarn::link::ScaledDecimal;
 using tarn::link::ScaledInteger;
 using tarn::link::Screen;
-using tarn::link::ScreenNumber;
 using tarn::link::SendSetting;
 using tarn::link::SettingGroup;
 namespace transfer_text = tarn::link::transfer_text;
@@ -42,12 +41,6 @@ namespace transfer_timing = tarn::link::transfer_timing;
 namespace {
 
 using G = SettingGroup;
-
-constexpr int SystemConfigScreen = ScreenNumber(Screen::SystemConfig);
-constexpr int AdjustmentsScreen = ScreenNumber(Screen::Adjustments);
-constexpr int ControlGainScreen = ScreenNumber(Screen::ControlGain);
-constexpr int AnalysisScreen = ScreenNumber(Screen::Analysis);
-constexpr int ProtectionScreen = ScreenNumber(Screen::Protection);
 
 // A box and the setting behind it, as its screen's table gives them.
 struct BoxTarget {
@@ -88,7 +81,7 @@ constexpr double UserDefinedStabilityRange = 21;
 constexpr qint32 UserDefinedStabilityItem = 2100;
 constexpr int StabilityRangeItem = 11;
 
-double BoxNumber(ScreenTraffic& c, int screen, int box)
+double BoxNumber(ScreenTraffic& c, Screen screen, int box)
 {
     return ConvertToNumber(c.screens.BoxText(screen, box), c.link.DecimalSeparator);
 }
@@ -98,7 +91,7 @@ double StoredItem(const ScreenTraffic& c, SettingGroup group, int item)
     return c.link.UnitSettings.item(group, item).value_or(0.0);
 }
 
-void ShowStoredValue(ScreenTraffic& c, int screen, const BoxTarget& target)
+void ShowStoredValue(ScreenTraffic& c, Screen screen, const BoxTarget& target)
 {
     c.screens.SetBoxText(screen, target.box,
                          BoxValueText(StoredItem(c, target.group, target.item), target.scale, c.link.DecimalSeparator));
@@ -143,12 +136,12 @@ void ApplySystemConfigAcceptedValues(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     if (box == 3) {
-        const QString text = c.screens.BoxText(SystemConfigScreen, 3);
-        c.screens.SetBoxText(SystemConfigScreen, 3,
+        const QString text = c.screens.BoxText(Screen::SystemConfig, 3);
+        c.screens.SetBoxText(Screen::SystemConfig, 3,
                              AcceptedSensingVoltageText(ConvertToNumber(text, c.link.DecimalSeparator), text));
     } else if (box == 4) {
-        const double typed = BoxNumber(c, SystemConfigScreen, 4);
-        c.screens.SetBoxText(SystemConfigScreen, 4, typed < 3 ? QStringLiteral("1") : QStringLiteral("5"));
+        const double typed = BoxNumber(c, Screen::SystemConfig, 4);
+        c.screens.SetBoxText(Screen::SystemConfig, 4, typed < 3 ? QStringLiteral("1") : QStringLiteral("5"));
     }
 }
 
@@ -163,22 +156,22 @@ bool SendChangedUserGains(ScreenTraffic& c)
         const BoxTarget target = *TargetOf(Screen::ControlGain, box);
         double compared = 0;
         if (box == 4) {
-            const std::optional<double> number = LocaleNumber(c.screens.BoxText(ControlGainScreen, 4),
+            const std::optional<double> number = LocaleNumber(c.screens.BoxText(Screen::ControlGain, 4),
                                                               c.link.DecimalSeparator);
             if (!number)
                 return false;
             compared = ScaledDecimal(*number, target.scale);
         } else {
-            compared = ScaledDecimal(BoxNumber(c, ControlGainScreen, box), target.scale);
+            compared = ScaledDecimal(BoxNumber(c, Screen::ControlGain, box), target.scale);
             if (box == 3)
                 compared = RoundToInt32(compared);
         }
         if (compared == StoredItem(c, target.group, target.item))
             continue;
-        SendBox(c, target, BoxNumber(c, ControlGainScreen, box));
-        ShowStoredValue(c, ControlGainScreen, target);
+        SendBox(c, target, BoxNumber(c, Screen::ControlGain, box));
+        ShowStoredValue(c, Screen::ControlGain, target);
         if (box == 3 || box == 4)
-            c.screens.FocusBox(ControlGainScreen, box);
+            c.screens.FocusBox(Screen::ControlGain, box);
     }
     return true;
 }
@@ -187,14 +180,14 @@ bool RunControlGainPath(ScreenTraffic& c)
 {
     c.link.CommBusy = true;
     c.exchange.Delay(transfer_timing::GainPathLeadMs());
-    if (BoxNumber(c, ControlGainScreen, 0) == UserDefinedStabilityRange) {
+    if (BoxNumber(c, Screen::ControlGain, 0) == UserDefinedStabilityRange) {
         const int box = c.screens.ActiveBoxIndex();
         if (box == 0) {
             const BoxTarget target = *TargetOf(Screen::ControlGain, 0);
-            const double number = BoxNumber(c, ControlGainScreen, 0);
+            const double number = BoxNumber(c, Screen::ControlGain, 0);
             if (ScaledDecimal(number, target.scale) != StoredItem(c, target.group, target.item)) {
                 SendBox(c, target, number);
-                ShowStoredValue(c, ControlGainScreen, target);
+                ShowStoredValue(c, Screen::ControlGain, target);
             }
             return true;
         }
@@ -205,7 +198,7 @@ bool RunControlGainPath(ScreenTraffic& c)
     if (!SendActiveScreenSetting(c))
         return false;
     ReadItems(c, GainPathReadBackList);
-    c.screens.RefreshTextBoxes(ControlGainScreen);
+    c.screens.RefreshTextBoxes(Screen::ControlGain);
     return true;
 }
 
@@ -297,16 +290,16 @@ bool SendConfigurationSetting(ScreenTraffic& c)
         return true;
     if (box == 4) {
         // The sensing current is the model's alone: the regulator is not told.
-        const std::optional<double> number = LocaleNumber(c.screens.BoxText(SystemConfigScreen, 4),
+        const std::optional<double> number = LocaleNumber(c.screens.BoxText(Screen::SystemConfig, 4),
                                                           c.link.DecimalSeparator);
         if (!number)
             return false;
         c.link.UnitSettings.setItem(target->group, target->item, ScaledInteger(*number, target->scale));
-        ShowStoredValue(c, SystemConfigScreen, *target);
+        ShowStoredValue(c, Screen::SystemConfig, *target);
         return true;
     }
-    SendBox(c, *target, BoxNumber(c, SystemConfigScreen, box));
-    ShowStoredValue(c, SystemConfigScreen, *target);
+    SendBox(c, *target, BoxNumber(c, Screen::SystemConfig, box));
+    ShowStoredValue(c, Screen::SystemConfig, *target);
     if (box == 3)
         c.link.AvrBand = ApplyAvrLimitRule(c.link.UnitSettings);
     return true;
@@ -316,7 +309,7 @@ bool SendAdjustmentSetting(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     if (const std::optional<BoxTarget> target = TargetOf(Screen::Adjustments, box)) {
-        SendBox(c, *target, BoxNumber(c, AdjustmentsScreen, box));
+        SendBox(c, *target, BoxNumber(c, Screen::Adjustments, box));
         c.exchange.Delay(transfer_timing::ReadBackPauseMs());
         if (box == 4)
             ReadSetting(c, G::Set, 2);
@@ -326,7 +319,7 @@ bool SendAdjustmentSetting(ScreenTraffic& c)
         else if (box == 4)
             c.link.AvrBand = ApplyAvrLimitRule(c.link.UnitSettings);
     }
-    c.screens.RefreshTextBoxes(AdjustmentsScreen);
+    c.screens.RefreshTextBoxes(Screen::Adjustments);
     return true;
 }
 
@@ -339,13 +332,13 @@ bool SendGainSetting(ScreenTraffic& c)
     const bool avrGain = box >= 1 && box <= 3;
     const bool userDefined = c.link.UnitSettings.RegValues[StabilityRangeItem - 1] == UserDefinedStabilityItem;
     if (!avrGain || userDefined)
-        SendBox(c, *target, BoxNumber(c, ControlGainScreen, box));
+        SendBox(c, *target, BoxNumber(c, Screen::ControlGain, box));
     if (box == 0) {
         if (c.link.UnitSettings.RegValues[StabilityRangeItem - 1] != UserDefinedStabilityItem)
             ReadItems(c, GainReadBackList);
         return true;
     }
-    ShowStoredValue(c, ControlGainScreen, *target);
+    ShowStoredValue(c, Screen::ControlGain, *target);
     return true;
 }
 
@@ -358,9 +351,9 @@ bool SendAnalysisSetting(ScreenTraffic& c)
     const BoxTarget* source = box == 66 ? &Sources[0] : box == 67 ? &Sources[1] : nullptr;
     if (!source)
         return true;
-    if (!c.screens.HasBox(AnalysisScreen, source->box))
+    if (!c.screens.HasBox(Screen::Analysis, source->box))
         return false;
-    SendBox(c, *source, BoxNumber(c, AnalysisScreen, source->box));
+    SendBox(c, *source, BoxNumber(c, Screen::Analysis, source->box));
     ReadSetting(c, G::Set, 3);
     ReadSetting(c, G::Set, 4);
     return true;
@@ -374,16 +367,16 @@ bool SendProtectionSetting(ScreenTraffic& c)
         return true;
     double number = 0;
     if (box == 15) {
-        const std::optional<double> strict = LocaleNumber(c.screens.BoxText(ProtectionScreen, 15),
+        const std::optional<double> strict = LocaleNumber(c.screens.BoxText(Screen::Protection, 15),
                                                           c.link.DecimalSeparator);
         if (!strict)
             return false;
         number = *strict;
     } else {
-        number = BoxNumber(c, ProtectionScreen, box);
+        number = BoxNumber(c, Screen::Protection, box);
     }
     SendBox(c, *target, number);
-    ShowStoredValue(c, ProtectionScreen, *target);
+    ShowStoredValue(c, Screen::Protection, *target);
     return true;
 }
 

@@ -53,12 +53,12 @@ bool ControlGainPidHost::ControlGainInFront() const
 
 QString ControlGainPidHost::GainBoxText(int box) const
 {
-    return transfer_.screens.BoxText(tarn::link::ScreenNumber(tarn::link::Screen::ControlGain), box);
+    return transfer_.screens.BoxText(tarn::link::Screen::ControlGain, box);
 }
 
 void ControlGainPidHost::SetGainBoxText(int box, const QString& text)
 {
-    transfer_.screens.SetBoxText(tarn::link::ScreenNumber(tarn::link::Screen::ControlGain), box, text);
+    transfer_.screens.SetBoxText(tarn::link::Screen::ControlGain, box, text);
 }
 
 std::optional<QString> ControlGainPidHost::GainBoxRangeError(int box, const QString& text) const
