@@ -130,7 +130,7 @@ const std::vector<BoxRule>& AdjustmentsController::Boxes()
 }
 
 AdjustmentsController::AdjustmentsController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Boxes())
+    : ScreenController(context, view, ThisScreen, Name, Boxes())
 {
 }
 

@@ -73,7 +73,7 @@ const std::vector<BoxRule>& ProtectionController::Boxes()
 }
 
 ProtectionController::ProtectionController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Boxes())
+    : ScreenController(context, view, ThisScreen, Name, Boxes())
 {
 }
 

@@ -76,7 +76,7 @@ const std::vector<BoxRule>& SystemConfigController::Boxes()
 }
 
 SystemConfigController::SystemConfigController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Boxes())
+    : ScreenController(context, view, ThisScreen, Name, Boxes())
 {
 }
 

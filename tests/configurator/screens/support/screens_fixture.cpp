@@ -52,11 +52,9 @@ void ScreensTest::start(tarn::test::RegSimOptions options)
 
 void ScreensTest::show(ScreenController& controller)
 {
-    const std::optional<tarn::link::Screen> screen = tarn::link::ScreenFromNumber(controller.ScreenIndex());
-    ASSERT_TRUE(screen.has_value());
-    mainWindow.currentScreenTag = *screen;
+    mainWindow.currentScreenTag = controller.ThisScreen();
     mainWindow.currentScreenName = controller.FormName();
-    mainWindow.currentScreenIndex = *screen;
+    mainWindow.currentScreenIndex = controller.ThisScreen();
 }
 
 void ScreensTest::enter(ScreenController& controller, int box, const QString& text)
