@@ -10,8 +10,8 @@
 
 namespace tarn::screens {
 
-ScreenController::ScreenController(ScreenContext& context, ScreenView& view, tarn::link::Screen screen, QString formName,
-                                   const std::vector<BoxRule>& boxes)
+ScreenController::ScreenController(ScreenContext& context, ScreenView& view, tarn::link::Screen screen,
+                                   QString formName, const std::vector<BoxRule>& boxes)
     : context_(context), view_(view), screen_(screen), formName_(std::move(formName)), rules_(boxes)
 {
 }

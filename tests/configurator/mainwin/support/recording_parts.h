@@ -69,7 +69,10 @@ public:
     bool meteringControls = false;
 
     QString ScreenCaption(Screen s) const override { return QStringLiteral("Screen %1").arg(ScreenNumber(s)); }
-    void PrepareScreen(Screen s, double, double) override { record(QStringLiteral("Prepare(%1)").arg(ScreenNumber(s))); }
+    void PrepareScreen(Screen s, double, double) override
+    {
+        record(QStringLiteral("Prepare(%1)").arg(ScreenNumber(s)));
+    }
     void ShowScreenForm(Screen s) override { record(QStringLiteral("Show(%1)").arg(ScreenNumber(s))); }
     void HideScreenForm(Screen s) override { record(QStringLiteral("Hide(%1)").arg(ScreenNumber(s))); }
     void RefreshScreen(Screen s) override { record(QStringLiteral("Refresh(%1)").arg(ScreenNumber(s))); }
