@@ -29,6 +29,16 @@ bool NoteExchangeEnd(LinkState& state, const ExchangeEnd& end)
     return false;
 }
 
+CommBusyRun::CommBusyRun(LinkState& state) : state_(state), before_(state.CommBusy)
+{
+    state_.CommBusy = true;
+}
+
+CommBusyRun::~CommBusyRun()
+{
+    state_.CommBusy = before_;
+}
+
 void ForgiveSingleTimeout(LinkState& state)
 {
     if (state.TimeoutCount == 1)

@@ -19,11 +19,13 @@ struct LinkState {
 
     // Connection.
     bool CommPortOpen = false;
-    bool EditsEnabled = false;      // the screens act on the user's changes only while set
-    qint16 TimeoutCount = 0;        // consecutive reply time-outs
+    // The screens act on the user's changes only while set. What an exchange's result
+    // does to it is decided in exchange_flags.h.
+    bool EditsEnabled = false;
+    qint16 TimeoutCount = 0;        // consecutive reply time-outs; counted in exchange_flags.h only
     int ReplyTimeoutMs = 1500;      // set from the timing table by InitializeGlobals
     QString ReplyBuffer;            // the reply of the last exchange
-    bool CommBusy = false;          // a run of exchanges is going on; alarm polls skip
+    bool CommBusy = false;          // a run of exchanges is going on (see CommBusyRun); alarm polls skip
     bool DeviceBusy = false;        // a metering-screen operation or the alarm poll talks
 
     // Regulator and PC port.

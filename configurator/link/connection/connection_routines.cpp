@@ -3,6 +3,7 @@
 #include "configurator/link/common/text_routines.h"
 #include "configurator/link/common/timing.h"
 #include "configurator/link/connection/connection_state.h"
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/screen_number.h"
@@ -68,8 +69,7 @@ bool ConnectionRoutines::DetectUnitBaud()
 
 bool ConnectionRoutines::CheckUnitModel()
 {
-    const bool savedBusy = c_.link.CommBusy;
-    c_.link.CommBusy = true;
+    const CommBusyRun run(c_.link);
     bool known = false;
     for (int attempt = 0; attempt < 2 && !known; ++attempt) {
         const QString reply = c_.exchange.SendCommand(QStringLiteral("GF-VER"), Prompt, c_.link.ReplyTimeoutMs).text;
@@ -84,7 +84,6 @@ bool ConnectionRoutines::CheckUnitModel()
     }
     if (known)
         c_.connection.ModelLayoutPending = ModelLayoutAllScreens;
-    c_.link.CommBusy = savedBusy;
     return known;
 }
 

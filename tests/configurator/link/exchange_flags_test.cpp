@@ -64,4 +64,17 @@ TEST(ExchangeFlags, ReadsAndAlarmPollsSetEditsFromTheirResult)
     }
 }
 
+TEST(ExchangeFlags, ARunOfExchangesLeavesCommBusyAsItFoundIt)
+{
+    for (const bool before : {false, true}) {
+        LinkState state;
+        state.CommBusy = before;
+        {
+            const CommBusyRun run(state);
+            EXPECT_TRUE(state.CommBusy);
+        }
+        EXPECT_EQ(state.CommBusy, before);
+    }
+}
+
 } // namespace
