@@ -51,7 +51,7 @@ bool measure(int baud, QTextStream& out)
     for (int run = 0; run < kRuns; ++run) {
         const qsizetype from = sim.wireLog().size();
         for (int i = 0; i < kExchanges; ++i) {
-            const QString reply = exchange.SendCommand(command, link::Prompt, state.ReplyTimeoutMs);
+            const QString reply = exchange.SendCommand(command, link::Prompt, state.ReplyTimeoutMs).text;
             if (!reply.endsWith(link::CommandEndMark(link::Prompt))) {
                 out << "bad reply: " << reply << Qt::endl;
                 return false;

@@ -67,11 +67,13 @@ bool measure(int baud, QTextStream& out)
     test::RecordingWaitBox waitBox;
     test::FakeScreenBoxes screens;
     Connection connection;
-    TransferContext transfer{state, holder, exchange, window, waitBox, connection, screens};
+    TransferContext link{state, holder, exchange, window, waitBox, connection};
+    tarn::screens::ScreenTraffic transfer{link, screens};
     ConnectionState connectionState;
     tarn::metering::MeteringState metering;
+    tarn::screens::ScreenTabs tabs;
     tarn::metering::test::RecordingMeteringView view;
-    tarn::metering::MeteringLoop loop{{transfer, connectionState, metering}, view};
+    tarn::metering::MeteringLoop loop{{transfer, connectionState, metering, tabs}, view};
 
     holder.port().setCommPort(sim.port());
     holder.port().setSettings(QStringLiteral("%1,N,8,1").arg(baud));

@@ -11,7 +11,6 @@
 #include "configurator/link/protocol.h"
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/logon_read.h"
-#include "configurator/screens/screen_boxes.h"
 #include "configurator/link/transfer/transfer_context.h"
 #include "configurator/link/wait_box.h"
 #include "tests/support/regsim_process.h"
@@ -27,10 +26,11 @@ constexpr int kRuns = 5;
 
 class QuietWindow : public MainWindowServices {
 public:
-    void ShowScreen(int) override {}
+    void ShowScreen(Screen) override {}
     void ShowCurrentScreen() override {}
-    int CurrentScreenTag() const override { return 0; }
+    std::optional<Screen> CurrentScreenTag() const override { return Screen::SystemConfig; }
     QString CurrentScreenName() const override { return QStringLiteral("ORVA00"); }
+    Screen CurrentScreenIndex() const override { return Screen::SystemConfig; }
     void ApplyConnectionMenus(bool) override {}
     void SetBootLoadEnabled(bool) override {}
     void SetScreenBarEnabled(bool) override {}
@@ -60,17 +60,6 @@ public:
     QString QueryAccessLevel() override { return QStringLiteral("GLOBAL"); }
 };
 
-class NoBoxes : public tarn::screens::ScreenBoxes {
-public:
-    bool HasBox(int, int) const override { return false; }
-    QString BoxText(int, int) const override { return {}; }
-    void SetBoxText(int, int, const QString&) override {}
-    void FocusBox(int, int) override {}
-    void RefreshTextBoxes(int) override {}
-    int ActiveBoxIndex() const override { return 0; }
-    void SetActiveBoxIndex(int) override {}
-};
-
 bool measure(int baud, QTextStream& out)
 {
     tarn::test::RegSimOptions options;
@@ -88,8 +77,7 @@ bool measure(int baud, QTextStream& out)
     QuietWindow window;
     WaitBox waitBox;
     NoConnectionControl connection;
-    NoBoxes boxes;
-    TransferContext context{state, holder, exchange, window, waitBox, connection, boxes};
+    TransferContext context{state, holder, exchange, window, waitBox, connection};
     holder.port().setCommPort(sim.port());
     holder.port().setSettings(QStringLiteral("%1,N,8,1").arg(baud));
     if (holder.port().open() != tarn::serial::OpenResult::Ok) {

@@ -7,13 +7,8 @@
 
 namespace tarn::link {
 
-void InitializeGlobals(LinkState& state, MainWindowServices& mainWindow)
+void InitializeGlobals(LinkState& state, ScreenNavigation& screens, ConnectionMenus& menus)
 {
-    state.SystemConfigTab = 0;
-    state.AdjustmentsTab = 0;
-    state.ControlGainTab = 0;
-    state.ProtectionTab = 0;
-    state.AnalysisTab = 0;
     state.MeteringEnabled = false;
     state.StepResponseRunning = false;
     state.StepResponseLoopActive = false;
@@ -29,13 +24,13 @@ void InitializeGlobals(LinkState& state, MainWindowServices& mainWindow)
     ApplyDefaultSettings(state.UnitSettings);
     state.AvrBand = ApplyAvrLimitRule(state.UnitSettings);
 
-    mainWindow.ShowScreen(state.CurrentScreenIndex);
+    screens.ShowScreen(screens.CurrentScreenIndex());
 
     state.MeteringOn = false;
     state.CommPortOpen = false;
 
-    mainWindow.ShowDisconnectedVersion();
-    mainWindow.ClearFailedBox();
+    menus.ShowDisconnectedVersion();
+    menus.ClearFailedBox();
 }
 
 } // namespace tarn::link

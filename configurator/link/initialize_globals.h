@@ -4,10 +4,11 @@
 namespace tarn::link {
 
 struct LinkState;
-class MainWindowServices;
+class ConnectionMenus;
+class ScreenNavigation;
 
 // Defaults every group, derives the AVR setpoint limits, shows the current screen and
 // leaves the connection closed. The decimal separator is detected before, by the caller.
-void InitializeGlobals(LinkState& state, MainWindowServices& mainWindow);
+void InitializeGlobals(LinkState& state, ScreenNavigation& screens, ConnectionMenus& menus);
 
 } // namespace tarn::link

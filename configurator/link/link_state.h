@@ -19,11 +19,13 @@ struct LinkState {
 
     // Connection.
     bool CommPortOpen = false;
-    bool EditsEnabled = false;      // the screens act on the user's changes only while set
-    qint16 TimeoutCount = 0;        // consecutive reply time-outs
+    // The screens act on the user's changes only while set. What an exchange's result
+    // does to it is decided in exchange_flags.h.
+    bool EditsEnabled = false;
+    qint16 TimeoutCount = 0;        // consecutive reply time-outs; counted in exchange_flags.h only
     int ReplyTimeoutMs = 1500;      // set from the timing table by InitializeGlobals
     QString ReplyBuffer;            // the reply of the last exchange
-    bool CommBusy = false;          // a run of exchanges is going on; alarm polls skip
+    bool CommBusy = false;          // a run of exchanges is going on (see CommBusyRun); alarm polls skip
     bool DeviceBusy = false;        // a metering-screen operation or the alarm poll talks
 
     // Regulator and PC port.
@@ -37,7 +39,6 @@ struct LinkState {
 
     // User interface.
     QChar DecimalSeparator = u'.';
-    int CurrentScreenIndex = 0;
     double AvrBand = 1320;
 
     // Metering and analysis loops.
@@ -47,13 +48,6 @@ struct LinkState {
     bool StepResponseRunning = false;
     bool StepResponseLoopActive = false;
     qint32 MeterCount = 0;
-
-    // Tab pages the screens remember across unloads.
-    int SystemConfigTab = 0;
-    int AdjustmentsTab = 0;
-    int ControlGainTab = 0;
-    int ProtectionTab = 0;
-    int AnalysisTab = 0;
 };
 
 } // namespace tarn::link

@@ -4,6 +4,8 @@
 // recording fake beside the link's tests.
 #pragma once
 
+#include "configurator/link/screen_number.h"
+
 #include <QString>
 
 #include <array>
@@ -23,13 +25,16 @@ class ScreenNavigation {
 public:
     virtual ~ScreenNavigation() = default;
 
-    // Makes screen `screenIndex` (0 to 5) the current one and fills it from the model.
-    virtual void ShowScreen(int screenIndex) = 0;
+    // Makes `screen` the current one and fills it from the model.
+    virtual void ShowScreen(Screen screen) = 0;
     // Brings the current screen to the front again.
     virtual void ShowCurrentScreen() = 0;
-    // The current screen's index as its tag holds it, and its form name ("ORVA00", ...).
-    virtual int CurrentScreenTag() const = 0;
+    // The screen in front as its tag holds it (nothing while none is), and its form
+    // name ("ORVA00", ...).
+    virtual std::optional<Screen> CurrentScreenTag() const = 0;
     virtual QString CurrentScreenName() const = 0;
+    // The screen made current last; it stays set while a switch is under way.
+    virtual Screen CurrentScreenIndex() const = 0;
     virtual void SetScreenBarEnabled(bool enabled) = 0;
 };
 

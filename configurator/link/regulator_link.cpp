@@ -1,5 +1,6 @@
 #include "configurator/link/regulator_link.h"
 
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/protocol.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace tarn::link {
 
@@ -35,6 +35,7 @@ struct RegulatorLink::Exchange {
     bool armed = false; // the line is written; what arrives from now on is the reply
     bool finished = false;
     bool timedOut = false;
+    bool heard = false; // bytes of the reply arrived
     bool showFailure = false;
 };
 
@@ -71,32 +72,47 @@ void RegulatorLink::connectPort()
             Qt::UniqueConnection);
 }
 
-QString RegulatorLink::SendCommand(const QString& command, const QString& expected, int timeoutMs)
+ExchangeReply RegulatorLink::SendCommand(const QString& command, const QString& expected, int timeoutMs)
 {
     return *run(ExchangeKind::Command, command, expected, timeoutMs, Request::UserAction);
 }
 
-QString RegulatorLink::SendMeteringCommand(const QString& command, const QString& expected, int timeoutMs)
+ExchangeReply RegulatorLink::SendMeteringCommand(const QString& command, const QString& expected, int timeoutMs)
 {
     return *run(ExchangeKind::Metering, command, expected, timeoutMs, Request::UserAction);
 }
 
-std::optional<QString> RegulatorLink::TrySendCommand(const QString& command, const QString& expected, int timeoutMs)
+std::optional<ExchangeReply> RegulatorLink::TrySendCommand(const QString& command, const QString& expected,
+                                                           int timeoutMs)
 {
     return run(ExchangeKind::Command, command, expected, timeoutMs, Request::Timer);
 }
 
-std::optional<QString> RegulatorLink::TrySendMeteringCommand(const QString& command, const QString& expected,
-                                                             int timeoutMs)
+std::optional<ExchangeReply> RegulatorLink::TrySendMeteringCommand(const QString& command, const QString& expected,
+                                                                   int timeoutMs)
 {
     return run(ExchangeKind::Metering, command, expected, timeoutMs, Request::Timer);
 }
 
-std::optional<QString> RegulatorLink::run(ExchangeKind kind, const QString& command, const QString& expected,
-                                          int timeoutMs, Request request)
+namespace {
+
+ExchangeReply NoConnection()
+{
+    return {ExchangeResult::ConnectionLost, QString()};
+}
+
+ExchangeReply TimedOutReply()
+{
+    return {ExchangeResult::TimedOut, QStringLiteral("TIMEOUT")};
+}
+
+} // namespace
+
+std::optional<ExchangeReply> RegulatorLink::run(ExchangeKind kind, const QString& command, const QString& expected,
+                                                int timeoutMs, Request request)
 {
     if (!state_.CommPortOpen)
-        return QString();
+        return NoConnection();
     // An exchange that has written nothing yet and still lets the line settle may lie
     // below this call on the stack (a click handled inside its wait): it could never
     // end first, so this one takes the line and that one settles again afterwards.
@@ -117,14 +133,12 @@ std::optional<QString> RegulatorLink::run(ExchangeKind kind, const QString& comm
         if (request == Request::Timer)
             return std::nullopt;
         if (!waitForTurn(timeoutMs)) {
-            if (state_.TimeoutCount < std::numeric_limits<qint16>::max())
-                ++state_.TimeoutCount;
-            if (state_.TimeoutCount > 2)
-                state_.EditsEnabled = false;
-            return QStringLiteral("TIMEOUT");
+            // Counted as a command's time-out, whichever kind was waiting.
+            NoteExchangeEnd(state_, {ExchangeKind::Command, ExchangeResult::TimedOut, false});
+            return TimedOutReply();
         }
         if (!state_.CommPortOpen)
-            return QString();
+            return NoConnection();
     }
 
     tarn::serial::SerialPort& port = holder_.port();
@@ -136,7 +150,7 @@ std::optional<QString> RegulatorLink::run(ExchangeKind kind, const QString& comm
 
     settleAfterTail();
     if (exchange->finished) // ended while settling (the connection closed)
-        return QStringLiteral("TIMEOUT");
+        return TimedOutReply();
 
     port.discardInput();
     port.output(CommandLineBytes(command));
@@ -158,13 +172,15 @@ std::optional<QString> RegulatorLink::run(ExchangeKind kind, const QString& comm
         finish(*exchange, true);
 
     if (fixedTime)
-        return exchange->fixedTimeInput;
+        return ExchangeReply{ExchangeResult::Reply, exchange->fixedTimeInput};
     if (exchange->showFailure)
         tarn::ui::MessageBox(MeteringFailureText(), QStringLiteral("TarnQ750"), tarn::ui::Icon::Warning,
                              tarn::ui::Buttons::Ok);
     if (exchange->timedOut)
-        return QStringLiteral("TIMEOUT");
-    return exchange->framer.result();
+        return TimedOutReply();
+    if (exchange->framer.state() == FrameState::Rejected)
+        return ExchangeReply{ExchangeResult::ErrorAnswer, exchange->framer.result()};
+    return ExchangeReply{ExchangeResult::Reply, exchange->framer.result()};
 }
 
 bool RegulatorLink::waitForTurn(int timeoutMs)
@@ -262,7 +278,7 @@ void RegulatorLink::onDataArrived()
     const QByteArray bytes = holder_.port().input();
     if (bytes.isEmpty())
         return;
-    state_.TimeoutCount = 0;
+    current_->heard = true;
     current_->framer.feed(bytes);
     state_.ReplyBuffer = current_->framer.collected();
     if (current_->framer.ended())
@@ -284,15 +300,6 @@ void RegulatorLink::finish(Exchange& exchange, bool timedOut)
         tailExpected_ = true;
     } else if (timedOut) {
         exchange.timedOut = true;
-        if (state_.TimeoutCount < std::numeric_limits<qint16>::max())
-            ++state_.TimeoutCount;
-        if (exchange.kind == ExchangeKind::Command) {
-            if (state_.TimeoutCount > 2)
-                state_.EditsEnabled = false;
-        } else if (state_.TimeoutCount == 3) {
-            exchange.showFailure = true;
-            state_.EditsEnabled = false;
-        }
         state_.ReplyBuffer.clear();
         if (holder_.hasPort())
             holder_.port().discardInput();
@@ -313,6 +320,12 @@ void RegulatorLink::finish(Exchange& exchange, bool timedOut)
         promptStillDue_ = exchange.kind == ExchangeKind::Command && complete && exchange.expected != Prompt
                           && !reply.contains(PortBanner) && !reply.contains(promptMark);
         promptTail_ = promptSoFar;
+    }
+    if (!exchange.fixedTime) {
+        const ExchangeResult result = timedOut ? ExchangeResult::TimedOut
+                                      : exchange.framer.state() == FrameState::Rejected ? ExchangeResult::ErrorAnswer
+                                                                                         : ExchangeResult::Reply;
+        exchange.showFailure = NoteExchangeEnd(state_, {exchange.kind, result, exchange.heard});
     }
 
     if (current_.get() == &exchange)

@@ -6,6 +6,7 @@
 // the exchange below.
 #pragma once
 
+#include "configurator/link/exchange_result.h"
 #include "configurator/link/reply_framer.h"
 
 #include <QElapsedTimer>
@@ -33,19 +34,19 @@ public:
     RegulatorLink(LinkState& state, PortHolder& holder, QObject* parent = nullptr);
     ~RegulatorLink() override;
 
-    // The reply, "ERROR" (refused), "TIMEOUT" (no end within timeoutMs) or an empty text
-    // when no connection is open (then nothing is written). Waits for a running exchange
-    // to end first.
-    QString SendCommand(const QString& command, const QString& expected, int timeoutMs);
+    // The reply, an error answer (text "ERROR"), a time-out (no end within timeoutMs,
+    // text "TIMEOUT") or a lost connection (none is open: nothing is written, empty
+    // text). Waits for a running exchange to end first.
+    ExchangeReply SendCommand(const QString& command, const QString& expected, int timeoutMs);
     // The same for the metering requests: ends on ">" or the expected text anywhere;
     // the third time-out in a row tells the user once.
-    QString SendMeteringCommand(const QString& command, const QString& expected, int timeoutMs);
+    ExchangeReply SendMeteringCommand(const QString& command, const QString& expected, int timeoutMs);
 
     // For timers (the alarm poll): nothing when another exchange is in flight, which is
     // then left alone; otherwise as above.
-    std::optional<QString> TrySendCommand(const QString& command, const QString& expected, int timeoutMs);
-    std::optional<QString> TrySendMeteringCommand(const QString& command, const QString& expected,
-                                                  int timeoutMs);
+    std::optional<ExchangeReply> TrySendCommand(const QString& command, const QString& expected, int timeoutMs);
+    std::optional<ExchangeReply> TrySendMeteringCommand(const QString& command, const QString& expected,
+                                                        int timeoutMs);
 
     // Waits keeping the user interface alive; both end early when EndAllWaits runs.
     void WaitForReplyTimeout(int ms);
@@ -73,8 +74,8 @@ private:
     struct Exchange;
     enum class Request { UserAction, Timer };
 
-    std::optional<QString> run(ExchangeKind kind, const QString& command, const QString& expected, int timeoutMs,
-                               Request request);
+    std::optional<ExchangeReply> run(ExchangeKind kind, const QString& command, const QString& expected, int timeoutMs,
+                                     Request request);
     bool waitForTurn(int timeoutMs);
     void settleAfterTail();
     void settleOnce();

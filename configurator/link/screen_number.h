@@ -2,6 +2,8 @@
 // each screen's tag number them.
 #pragma once
 
+#include <optional>
+
 namespace tarn::link {
 
 enum class Screen : int {
@@ -24,6 +26,13 @@ constexpr int ScreenNumber(Screen screen)
 constexpr bool IsScreenNumber(int number)
 {
     return number >= 0 && number < ScreenCount;
+}
+
+constexpr std::optional<Screen> ScreenFromNumber(int number)
+{
+    if (!IsScreenNumber(number))
+        return std::nullopt;
+    return static_cast<Screen>(number);
 }
 
 } // namespace tarn::link

@@ -3,6 +3,7 @@
 #include "configurator/link/common/number_routines.h"
 #include "configurator/link/common/timing.h"
 #include "configurator/link/connection/connection_state.h"
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/initialize_globals.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/port_holder.h"
@@ -17,6 +18,8 @@
 
 namespace tarn::mainwin {
 
+using tarn::link::Screen;
+using tarn::link::ScreenNumber;
 using tarn::ui::Answer;
 using tarn::ui::Buttons;
 using tarn::ui::Icon;
@@ -86,7 +89,7 @@ void MainWindowController::ProcessPendingEvents()
 
 void MainWindowController::Start()
 {
-    tarn::link::InitializeGlobals(c_.link, *this);
+    tarn::link::InitializeGlobals(c_.link, *this, *this);
     InitMainWindow();
 }
 
@@ -99,38 +102,36 @@ void MainWindowController::InitMainWindow()
 
 // ---------------------------------------------------------------- screens
 
-void MainWindowController::SetScreenMarks(int screen, bool on)
+void MainWindowController::SetScreenMarks(Screen screen, bool on)
 {
-    view_.SetScreenMenuChecked(screen, on);
-    view_.SetScreenButtonPressed(screen, on);
+    view_.SetScreenMenuChecked(ScreenNumber(screen), on);
+    view_.SetScreenButtonPressed(ScreenNumber(screen), on);
 }
 
-void MainWindowController::ShowScreen(int n)
+void MainWindowController::ShowScreen(Screen screen)
 {
-    if (n < 0 || n >= ScreenCount)
-        return;
     if (c_.state.CurrentScreen)
         SetScreenMarks(*c_.state.CurrentScreen, false);
     c_.state.CurrentScreen.reset();
     view_.SetControlEnabled(Control::ScreenBar, false);
 
-    const ScreenSpot& place = ScreenPlacements[std::size_t(n)];
-    screens_.PrepareScreen(n, place.top, place.left);
-    if (n == AnalysisScreen || n == 4)
-        screens_.HideScreenForm(MeteringScreen);
+    const ScreenSpot& place = ScreenPlacements[std::size_t(ScreenNumber(screen))];
+    screens_.PrepareScreen(screen, place.top, place.left);
+    if (screen == Screen::Analysis || screen == Screen::Protection)
+        screens_.HideScreenForm(Screen::Metering);
     view_.SetControlEnabled(Control::PidButton, false);
-    c_.state.CurrentScreen = n;
-    c_.link.CurrentScreenIndex = n;
-    if (n == SystemConfigScreen || n == MeteringScreen) {
-        screens_.ShowScreenForm(n);
-        if (n == MeteringScreen)
+    c_.state.CurrentScreen = screen;
+    c_.state.CurrentScreenIndex = screen;
+    if (screen == Screen::SystemConfig || screen == Screen::Metering) {
+        screens_.ShowScreenForm(screen);
+        if (screen == Screen::Metering)
             SetHourglass(false);
     }
-    screens_.RefreshScreen(n);
+    screens_.RefreshScreen(screen);
 
-    view_.SetCaption(MainWindowTexts::BaseCaption() + QStringLiteral(" - ") + screens_.ScreenCaption(n));
+    view_.SetCaption(MainWindowTexts::BaseCaption() + QStringLiteral(" - ") + screens_.ScreenCaption(screen));
     view_.SetControlEnabled(Control::ScreenBar, true);
-    SetScreenMarks(n, true);
+    SetScreenMarks(screen, true);
 }
 
 void MainWindowController::ShowCurrentScreen()
@@ -139,16 +140,21 @@ void MainWindowController::ShowCurrentScreen()
         screens_.ShowScreenForm(*c_.state.CurrentScreen);
 }
 
-int MainWindowController::CurrentScreenTag() const
+std::optional<Screen> MainWindowController::CurrentScreenTag() const
 {
-    return c_.state.CurrentScreen.value_or(-1);
+    return c_.state.CurrentScreen;
+}
+
+Screen MainWindowController::CurrentScreenIndex() const
+{
+    return c_.state.CurrentScreenIndex;
 }
 
 QString MainWindowController::CurrentScreenName() const
 {
     if (!c_.state.CurrentScreen)
         return {};
-    return QStringLiteral("ORVA0%1").arg(*c_.state.CurrentScreen);
+    return QStringLiteral("ORVA0%1").arg(ScreenNumber(*c_.state.CurrentScreen));
 }
 
 void MainWindowController::ReturnAnalysisToNominal()
@@ -172,25 +178,27 @@ bool MainWindowController::StopMeteringForRequest()
     return loopRuns;
 }
 
-void MainWindowController::ScreenButtonPressed(int i)
+void MainWindowController::ScreenButtonPressed(int number)
 {
-    if (i < 0 || i >= ScreenCount)
+    const std::optional<Screen> pressed = tarn::link::ScreenFromNumber(number);
+    if (!pressed)
         return;
+    const Screen i = *pressed;
     if (tarn::ui::BusyPointer::isBusy()) {
-        view_.SetScreenButtonPressed(i, false);
+        view_.SetScreenButtonPressed(number, false);
         return;
     }
-    if (i != AnalysisScreen)
+    if (i != Screen::Analysis)
         ReturnAnalysisToNominal();
     c_.metering.RequestedScreen = i;
 
     if (c_.link.CommPortOpen) {
-        if (i != MeteringScreen) {
+        if (i != Screen::Metering) {
             if (c_.link.MeteringRunning && c_.link.MeteringOn) {
                 if (StopMeteringForRequest())
                     return;
-            } else if (c_.link.StepResponseRunning && c_.link.CurrentScreenIndex == AnalysisScreen) {
-                screens_.HideScreenForm(AnalysisScreen);
+            } else if (c_.link.StepResponseRunning && c_.state.CurrentScreenIndex == Screen::Analysis) {
+                screens_.HideScreenForm(Screen::Analysis);
                 SetHourglass(false);
                 c_.link.StepResponseRunning = false;
             }
@@ -218,17 +226,19 @@ void MainWindowController::ScreenButtonPressed(int i)
     }
 }
 
-void MainWindowController::ScreenMenuChosen(int i)
+void MainWindowController::ScreenMenuChosen(int number)
 {
-    if (i < 0 || i >= ScreenCount)
+    const std::optional<Screen> chosen = tarn::link::ScreenFromNumber(number);
+    if (!chosen)
         return;
+    const Screen i = *chosen;
     c_.metering.RequestedScreen = i;
-    if (i != AnalysisScreen)
+    if (i != Screen::Analysis)
         ReturnAnalysisToNominal();
 
     if (c_.link.CommPortOpen) {
         view_.SetControlEnabled(Control::ScreenBar, true);
-        if (i == MeteringScreen) {
+        if (i == Screen::Metering) {
             c_.link.MeterCount = 0;
             c_.link.MeteringOn = !c_.link.MeteringOn;
             ToggleMetering();
@@ -249,9 +259,9 @@ void MainWindowController::ScreenMenuChosen(int i)
             ShowScreen(i);
             ShowCurrentScreen();
         }
-        if (c_.metering.RequestedScreen == AnalysisScreen) {
+        if (c_.metering.RequestedScreen == Screen::Analysis) {
             c_.link.StepResponseRunning = true;
-            screens_.ShowScreenForm(AnalysisScreen);
+            screens_.ShowScreenForm(Screen::Analysis);
             ops_.RunStepResponseMetering();
         }
         view_.SetControlEnabled(Control::ScreenBar, true);
@@ -267,7 +277,7 @@ void MainWindowController::ToggleMetering()
     if (caption == MainWindowTexts::EnableMetering() && c_.link.MeteringOn) {
         SetHourglass(true);
         c_.link.MeteringOn = true;
-        ShowScreen(MeteringScreen);
+        ShowScreen(Screen::Metering);
         view_.SetMeteringEnableCaption(MainWindowTexts::DisableMetering());
         EnableMeteringControls(true);
         c_.link.MeteringEnabled = c_.link.MeteringOn;
@@ -310,7 +320,7 @@ void MainWindowController::EnableMeteringControls(bool enabled)
 
 void MainWindowController::EnableAnalysisLabels(bool enabled)
 {
-    if (CurrentScreenTag() == AnalysisScreen)
+    if (CurrentScreenTag() == Screen::Analysis)
         screens_.EnableAnalysisLabels(enabled);
 }
 
@@ -337,7 +347,7 @@ void MainWindowController::StopAnalysisTimer()
 
 void MainWindowController::DisableAnalysisStatusLabels()
 {
-    if (CurrentScreenTag() == AnalysisScreen)
+    if (CurrentScreenTag() == Screen::Analysis)
         screens_.EnableAnalysisLabels(false, true);
 }
 
@@ -358,32 +368,25 @@ void MainWindowController::PollAlarmStatus()
     c_.link.DeviceBusy = true;
     QString& status = c_.metering.MeterText[tarn::metering::StatusTextIndex];
     const QString old = status;
-    const std::optional<QString> sent =
+    const std::optional<tarn::link::ExchangeReply> sent =
         c_.exchange.TrySendCommand(QStringLiteral("STATUS"), QStringLiteral(">"), tarn::timing().StatusTimeoutMs);
     if (!sent) {
         // Another exchange is talking; the next tick polls again.
         c_.link.DeviceBusy = false;
         return;
     }
-    const QString& reply = *sent;
-    if (reply.contains(QLatin1String("STATUS"))) {
-        status = StatusTextFromReply(reply, c_.link.DecimalSeparator);
-        c_.link.EditsEnabled = true;
-    } else if (reply.contains(QLatin1String("ERROR")) || reply.contains(u'>') ||
-               reply.contains(QLatin1String("TIMEOUT"))) {
+    if (sent->isReply() && sent->text.contains(QLatin1String("STATUS")))
+        status = StatusTextFromReply(sent->text, c_.link.DecimalSeparator);
+    else if (sent->failed() || sent->text.contains(u'>'))
         status = old;
-        c_.link.EditsEnabled = true;
-    } else {
-        c_.link.EditsEnabled = false;
-    }
+    tarn::link::NoteAlarmPoll(c_.link, *sent);
 
     const QColor colour = AlarmColourForStatus(tarn::link::ConvertToNumber(status, c_.link.DecimalSeparator));
-    const int screen = CurrentScreenTag();
-    if (screen >= 0) {
-        screens_.SetAlarmLampColour(screen, 0, colour);
-        const int extraLamps = screen == 1 ? 2 : screen == AnalysisScreen ? 3 : 0;
+    if (const std::optional<Screen> screen = CurrentScreenTag()) {
+        screens_.SetAlarmLampColour(*screen, 0, colour);
+        const int extraLamps = *screen == Screen::Adjustments ? 2 : *screen == Screen::Analysis ? 3 : 0;
         for (int lamp = 1; lamp <= extraLamps; ++lamp)
-            screens_.SetAlarmLampColour(screen, lamp, colour);
+            screens_.SetAlarmLampColour(*screen, lamp, colour);
     }
     c_.link.DeviceBusy = false;
 }
@@ -466,7 +469,7 @@ void MainWindowController::ConnectRs232()
         ops_.ReadAllSettings();
     }
     SetHourglass(false);
-    if (CurrentScreenTag() == MeteringScreen) {
+    if (CurrentScreenTag() == Screen::Metering) {
         c_.link.EditsEnabled = true;
         if (c_.link.CommPortOpen) {
             c_.link.MeterCount = 0;
@@ -524,13 +527,13 @@ void MainWindowController::CloseConnection()
     c_.holder.port().close();
     c_.link.CommPortOpen = false;
 
-    ShowScreen(c_.link.CurrentScreenIndex);
+    ShowScreen(c_.state.CurrentScreenIndex);
     SetHourglass(false);
     c_.waitBox.Hide();
     c_.waitBox.SetCaption(tarn::link::WaitBoxRestingCaption);
     screens_.ShowDisconnectedVersion();
     SetBootLoadEnabled(true);
-    if (CurrentScreenTag() == AnalysisScreen)
+    if (CurrentScreenTag() == Screen::Analysis)
         screens_.EnableAnalysisLabels(false, true);
     ShowCurrentScreen();
     tarn::ui::MessageBox(QStringLiteral("TarnQ750 Communications terminated."), QStringLiteral("Comm Closed"),
@@ -687,7 +690,7 @@ void MainWindowController::SendToTarnClicked()
 {
     view_.SetControlEnabled(Control::ScreenBar, false);
     ops_.SendScreenData();
-    if (c_.link.CurrentScreenIndex == SystemConfigScreen)
+    if (c_.state.CurrentScreenIndex == Screen::SystemConfig)
         screens_.UpdateVARValue();
     view_.SetControlEnabled(Control::ScreenBar, true);
 }

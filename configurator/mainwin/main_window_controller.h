@@ -131,10 +131,11 @@ public:
     void EnableAnalysisLabels(bool enabled);
 
     // tarn::link::MainWindowServices
-    void ShowScreen(int screenIndex) override;
+    void ShowScreen(tarn::link::Screen screen) override;
     void ShowCurrentScreen() override;
-    int CurrentScreenTag() const override;
+    std::optional<tarn::link::Screen> CurrentScreenTag() const override;
     QString CurrentScreenName() const override;
+    tarn::link::Screen CurrentScreenIndex() const override;
     void ApplyConnectionMenus(bool open) override;
     void SetBootLoadEnabled(bool enabled) override;
     void SetScreenBarEnabled(bool enabled) override;
@@ -179,7 +180,7 @@ private:
     void ReturnAnalysisToNominal();
     void LogOffRegulator();
     bool StopMeteringForRequest();
-    void SetScreenMarks(int screen, bool on);
+    void SetScreenMarks(tarn::link::Screen screen, bool on);
     void ProcessPendingEvents();
 
     MainWindowContext c_;

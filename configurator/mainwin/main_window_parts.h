@@ -4,6 +4,8 @@
 // or, while a piece is missing, to a stand-in; tests bind recording ones.
 #pragma once
 
+#include "configurator/link/screen_number.h"
+
 #include <QColor>
 #include <QString>
 
@@ -14,16 +16,16 @@ class ScreenHost {
 public:
     virtual ~ScreenHost() = default;
     // The screen's own caption ("System Configuration", ...).
-    virtual QString ScreenCaption(int screen) const = 0;
+    virtual QString ScreenCaption(tarn::link::Screen screen) const = 0;
     // Loads the screen when needed, hides it and places it (twips inside the window).
-    virtual void PrepareScreen(int screen, double topTwips, double leftTwips) = 0;
-    virtual void ShowScreenForm(int screen) = 0;
-    virtual void HideScreenForm(int screen) = 0;
+    virtual void PrepareScreen(tarn::link::Screen screen, double topTwips, double leftTwips) = 0;
+    virtual void ShowScreenForm(tarn::link::Screen screen) = 0;
+    virtual void HideScreenForm(tarn::link::Screen screen) = 0;
     // Loads the settings model into the screen's controls.
-    virtual void RefreshScreen(int screen) = 0;
+    virtual void RefreshScreen(tarn::link::Screen screen) = 0;
     // Alarm light `lamp` of a screen (0 on every screen; 1, 2 on Setting Adjustments;
     // 1 to 3 on Analysis).
-    virtual void SetAlarmLampColour(int screen, int lamp, const QColor& colour) = 0;
+    virtual void SetAlarmLampColour(tarn::link::Screen screen, int lamp, const QColor& colour) = 0;
     // The Metering screen's value labels, names, frames and signal lamps.
     virtual void EnableMeteringControls(bool enabled) = 0;
     // The Analysis screen's status labels 0 to 14 (or, with `all`, 0 to 15).

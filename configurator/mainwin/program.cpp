@@ -33,9 +33,8 @@ Program::Program(std::unique_ptr<LoaderProcess> loader)
     operations_->Bind(*controller_, window_.get());
     operations_->SetScreenHooks([this] { screens_->ShowPidWindow(window_.get()); },
                                 [this] { screens_->RunMetering(); }, [this] { screens_->RunStepResponseMetering(); });
-    screens_->Bind(operations_->transferContext(), operations_->connectionContext(), metering, [this](bool enabled) {
-        window_->SetControlEnabled(Control::PidButton, enabled);
-    });
+    screens_->Bind(operations_->transferContext(), operations_->connectionContext(), metering, state.Tabs,
+                   [this](bool enabled) { window_->SetControlEnabled(Control::PidButton, enabled); });
     controller_->SetFileDialogs(
         [this](const tarn::link::FileDialogRequest& request) { return operations_->ShowOpenDialog(request); },
         [this](const tarn::link::FileDialogRequest& request) { return operations_->ShowSaveDialog(request); });

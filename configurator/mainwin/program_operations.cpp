@@ -41,7 +41,7 @@ tarn::link::ConnectionContext ProgramOperations::connectionContext()
 
 tarn::link::TransferContext ProgramOperations::transferContext()
 {
-    return {p_.link, p_.holder, p_.exchange, *controller_, p_.waitBox, *controller_, p_.boxes};
+    return {p_.link, p_.holder, p_.exchange, *controller_, p_.waitBox, *controller_};
 }
 
 void ProgramOperations::ShowPassword()
@@ -101,8 +101,8 @@ void ProgramOperations::ReadAllSettings()
 
 void ProgramOperations::SendScreenData()
 {
-    tarn::link::TransferContext context = transferContext();
-    tarn::screens::SendScreenData(context);
+    tarn::screens::ScreenTraffic traffic{transferContext(), p_.boxes};
+    tarn::screens::SendScreenData(traffic);
 }
 
 void ProgramOperations::SaveToEEPROM()

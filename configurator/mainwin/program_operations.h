@@ -31,11 +31,11 @@ class MainWindowController;
 // Screens without boxes, while the settings screens are not bound.
 class NoScreenBoxes : public tarn::screens::ScreenBoxes {
 public:
-    bool HasBox(int, int) const override { return false; }
-    QString BoxText(int, int) const override { return {}; }
-    void SetBoxText(int, int, const QString&) override {}
-    void FocusBox(int, int) override {}
-    void RefreshTextBoxes(int) override {}
+    bool HasBox(tarn::link::Screen, int) const override { return false; }
+    QString BoxText(tarn::link::Screen, int) const override { return {}; }
+    void SetBoxText(tarn::link::Screen, int, const QString&) override {}
+    void FocusBox(tarn::link::Screen, int) override {}
+    void RefreshTextBoxes(tarn::link::Screen) override {}
     int ActiveBoxIndex() const override { return active_; }
     void SetActiveBoxIndex(int box) override { active_ = box; }
 

@@ -23,6 +23,9 @@
 
 namespace tarn::mainwin {
 
+using tarn::link::Screen;
+using tarn::link::ScreenNumber;
+
 SettingsScreens::SettingsScreens(QWidget& area) : area_(area) {}
 
 SettingsScreens::~SettingsScreens()
@@ -36,12 +39,13 @@ SettingsScreens::~SettingsScreens()
 
 void SettingsScreens::Bind(const tarn::link::TransferContext& transfer,
                            const tarn::link::ConnectionContext& connection, tarn::metering::MeteringState& metering,
-                           std::function<void(bool)> pidButtonEnabled)
+                           tarn::screens::ScreenTabs& tabs, std::function<void(bool)> pidButtonEnabled)
 {
     metering_ = &metering;
-    transfer_.emplace(transfer);
+    tabs_ = &tabs;
+    transfer_.emplace(tarn::screens::ScreenTraffic{transfer, set_});
     connection_.emplace(connection);
-    context_.emplace(tarn::screens::ScreenContext{*transfer_, connection.connection, editing_, *this});
+    context_.emplace(tarn::screens::ScreenContext{*transfer_, connection.connection, editing_, *this, tabs});
     pidButtonEnabled_ = std::move(pidButtonEnabled);
 }
 
@@ -52,9 +56,9 @@ bool SettingsScreens::IsSettingsScreen(int screen) const
 
 std::optional<tarn::metering::MeteringContext> SettingsScreens::MeteringContextNow()
 {
-    if (!transfer_ || !connection_ || !metering_)
+    if (!transfer_ || !connection_ || !metering_ || !tabs_)
         return std::nullopt;
-    return tarn::metering::MeteringContext{*transfer_, connection_->connection, *metering_};
+    return tarn::metering::MeteringContext{*transfer_, connection_->connection, *metering_, *tabs_};
 }
 
 void SettingsScreens::Load(int screen)
@@ -155,9 +159,9 @@ tarn::screens::ScreenController* SettingsScreens::Controller(int screen) const
     return screen >= 0 && screen < ScreenCount ? controllers_[std::size_t(screen)].get() : nullptr;
 }
 
-void SettingsScreens::PrepareScreen(int screen, double topTwips, double leftTwips)
+void SettingsScreens::PrepareScreen(Screen screen, double topTwips, double leftTwips)
 {
-    QWidget* form = Form(screen);
+    QWidget* form = Form(ScreenNumber(screen));
     if (!form)
         return;
     form->hide();
@@ -199,8 +203,9 @@ void SettingsScreens::Deactivate(int screen)
         analysisForm_->Controller().Deactivate();
 }
 
-void SettingsScreens::ShowScreenForm(int screen)
+void SettingsScreens::ShowScreenForm(Screen shown)
 {
+    const int screen = ScreenNumber(shown);
     QWidget* form = Form(screen);
     if (!form)
         return;
@@ -216,13 +221,12 @@ void SettingsScreens::ShowScreenForm(int screen)
     Activate(screen);
 }
 
-void SettingsScreens::HideScreenForm(int screen)
+void SettingsScreens::HideScreenForm(Screen hidden)
 {
-    if (screen < 0 || screen >= ScreenCount)
-        return;
-    QWidget* form = screen == MeteringScreen   ? static_cast<QWidget*>(meteringForm_)
-                    : screen == AnalysisScreen ? static_cast<QWidget*>(analysisForm_)
-                                               : forms_[std::size_t(screen)];
+    const int screen = ScreenNumber(hidden);
+    QWidget* form = hidden == Screen::Metering   ? static_cast<QWidget*>(meteringForm_)
+                    : hidden == Screen::Analysis ? static_cast<QWidget*>(analysisForm_)
+                                                 : forms_[std::size_t(screen)];
     if (form)
         form->hide();
     if (front_ == screen) {
@@ -231,10 +235,11 @@ void SettingsScreens::HideScreenForm(int screen)
     }
 }
 
-void SettingsScreens::RefreshScreen(int screen)
+void SettingsScreens::RefreshScreen(Screen refreshed)
 {
     if (!transfer_)
         return;
+    const int screen = ScreenNumber(refreshed);
     Load(screen);
     // Made current again while in front (after the logon read, a settings file, a send):
     // the show that ends the refresh runs the screen's activation once more, which reads
@@ -243,7 +248,7 @@ void SettingsScreens::RefreshScreen(int screen)
         front_ = -1;
         Deactivate(screen);
     }
-    tarn::screens::RefreshScreen(set_, transfer_->link, transfer_->mainWindow, screen);
+    tarn::screens::RefreshScreen(set_, transfer_->link, transfer_->navigation, transfer_->meteringControl, refreshed);
 }
 
 namespace {
@@ -255,21 +260,21 @@ tarn::metering::LampColour lampColourOf(const QColor& colour)
 
 } // namespace
 
-void SettingsScreens::SetAlarmLampColour(int screen, int lamp, const QColor& colour)
+void SettingsScreens::SetAlarmLampColour(Screen screen, int lamp, const QColor& colour)
 {
-    if (screen == MeteringScreen) {
+    if (screen == Screen::Metering) {
         if (lamp == 0 && MeteringPage())
             static_cast<tarn::metering::MeteringView&>(*meteringForm_).SetAlarmLight(lampColourOf(colour));
         return;
     }
-    if (screen == AnalysisScreen) {
+    if (screen == Screen::Analysis) {
         // Each of the Analysis screen's four tabs has its own light.
         if (AnalysisPage())
             static_cast<tarn::metering::AnalysisView&>(*analysisForm_).SetTabAlarmLight(lamp, lampColourOf(colour));
         return;
     }
     // A settings screen's lamps all show one colour.
-    if (tarn::screens::ScreenController* controller = Controller(screen))
+    if (tarn::screens::ScreenController* controller = Controller(ScreenNumber(screen)))
         controller->SetAlarmLamp(colour);
 }
 
@@ -293,7 +298,7 @@ void SettingsScreens::RefreshMeteringSetpointBoxes()
 
 int SettingsScreens::AnalysisTab() const
 {
-    return transfer_ ? transfer_->link.AnalysisTab : 0;
+    return tabs_ ? tabs_->AnalysisTab : 0;
 }
 
 void SettingsScreens::ReturnToNominal()

@@ -42,7 +42,8 @@ public:
     tarn::screens::ScreenBoxes& Boxes() { return set_; }
     // What the screens work with; before this no screen can be loaded.
     void Bind(const tarn::link::TransferContext& transfer, const tarn::link::ConnectionContext& connection,
-              tarn::metering::MeteringState& metering, std::function<void(bool)> pidButtonEnabled);
+              tarn::metering::MeteringState& metering, tarn::screens::ScreenTabs& tabs,
+              std::function<void(bool)> pidButtonEnabled);
 
     // The metering loops over their screens; each returns when its loop has ended.
     void RunMetering();
@@ -58,12 +59,15 @@ public:
     bool ShowPidWindow(QWidget* parent);
 
     // ScreenHost
-    QString ScreenCaption(int screen) const override { return tarn::mainwin::ScreenCaption(screen); }
-    void PrepareScreen(int screen, double topTwips, double leftTwips) override;
-    void ShowScreenForm(int screen) override;
-    void HideScreenForm(int screen) override;
-    void RefreshScreen(int screen) override;
-    void SetAlarmLampColour(int screen, int lamp, const QColor& colour) override;
+    QString ScreenCaption(tarn::link::Screen screen) const override
+    {
+        return tarn::mainwin::ScreenCaption(tarn::link::ScreenNumber(screen));
+    }
+    void PrepareScreen(tarn::link::Screen screen, double topTwips, double leftTwips) override;
+    void ShowScreenForm(tarn::link::Screen screen) override;
+    void HideScreenForm(tarn::link::Screen screen) override;
+    void RefreshScreen(tarn::link::Screen screen) override;
+    void SetAlarmLampColour(tarn::link::Screen screen, int lamp, const QColor& colour) override;
     void EnableMeteringControls(bool enabled) override;
     void EnableAnalysisLabels(bool enabled, bool all) override;
     void RefreshMeteringSetpointBoxes() override;
@@ -89,10 +93,11 @@ private:
     QWidget& area_;
     tarn::screens::EditingState editing_;
     tarn::screens::ScreenSet set_{editing_};
-    std::optional<tarn::link::TransferContext> transfer_;
+    std::optional<tarn::screens::ScreenTraffic> transfer_;
     std::optional<tarn::link::ConnectionContext> connection_;
     std::optional<tarn::screens::ScreenContext> context_;
     tarn::metering::MeteringState* metering_ = nullptr;
+    tarn::screens::ScreenTabs* tabs_ = nullptr;
     tarn::metering::MeteringForm* meteringForm_ = nullptr;
     tarn::metering::AnalysisForm* analysisForm_ = nullptr;
     std::function<void(bool)> pidButtonEnabled_;

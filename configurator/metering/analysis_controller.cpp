@@ -151,14 +151,14 @@ void AnalysisController::ShowActiveTab()
     const qint32 control = s.UnitSettings.SysValues[4];
     const qint32 operating = s.UnitSettings.SysValues[5];
     if (control != 1) {
-        s.AnalysisTab = AvrTab;
+        c_.tabs.AnalysisTab = AvrTab;
         view_.SetTabAvailable(AvrTab, true);
         view_.SetTabAvailable(FcrTab, false);
         view_.SetTabAvailable(VarTab, operating == 2);
         view_.SetTabAvailable(PfTab, operating == 1);
         view_.ShowTab(AvrTab);
     } else {
-        s.AnalysisTab = FcrTab;
+        c_.tabs.AnalysisTab = FcrTab;
         view_.SetTabAvailable(AvrTab, false);
         view_.SetTabAvailable(FcrTab, true);
         view_.SetTabAvailable(VarTab, false);
@@ -170,7 +170,7 @@ void AnalysisController::ShowActiveTab()
 void AnalysisController::StartMetering()
 {
     tarn::link::LinkState& s = c_.link();
-    const bool onScreen = c_.transfer.mainWindow.CurrentScreenTag() == AnalysisScreenIndex;
+    const bool onScreen = c_.transfer.navigation.CurrentScreenTag() == tarn::link::Screen::Analysis;
     if (s.CommPortOpen) {
         if (onScreen)
             view_.SetResponseLabelsEnabled(true);
@@ -312,15 +312,16 @@ void AnalysisController::SendSetpoint(int tab)
     const TabFacts& facts = FactsOf(tab);
     const qint16 value = tarn::link::RoundToInt16(fields_.tabs[std::size_t(tab)].Setpoint * facts.scale);
     const QString command = QString::fromLatin1(facts.command) + QString::number(value);
-    const QString reply = c_.transfer.exchange.SendCommand(command, tarn::link::Prompt, s.ReplyTimeoutMs);
+    const tarn::link::ExchangeReply reply = c_.transfer.exchange.SendCommand(command, tarn::link::Prompt,
+                                                                            s.ReplyTimeoutMs);
     // The regulator repeats the line with the value it kept: that value is the model's.
-    const std::optional<QString> kept = reply.contains(tarn::link::RejectMark)
+    const std::optional<QString> kept = reply.text.contains(tarn::link::RejectMark)
                                             ? std::nullopt
-                                            : tarn::link::ItemValueText(reply, facts.item);
+                                            : tarn::link::ItemValueText(reply.text, facts.item);
     if (kept && tarn::link::LocaleNumber(kept->trimmed(), u'.')) {
         s.UnitSettings.setItem(SettingGroup::Set, facts.item, *tarn::link::LocaleNumber(kept->trimmed(), u'.'));
-    } else if (reply.contains(QLatin1String("ERROR")) || reply.contains(QLatin1String("TIMEOUT"))) {
-        tarn::ui::MessageBox(tarn::link::transfer_text::CommunicationsReturn + reply,
+    } else if (reply.failed()) {
+        tarn::ui::MessageBox(tarn::link::transfer_text::CommunicationsReturn + reply.text,
                              tarn::link::transfer_text::ErrorTitle, tarn::ui::Icon::Warning, tarn::ui::Buttons::Ok);
     } else if (s.CommPortOpen) {
         tarn::ui::MessageBox(tarn::link::transfer_text::SendError, ProgramTitle, tarn::ui::Icon::Warning,
@@ -399,9 +400,9 @@ void AnalysisController::KnobChanged(int tab, double value)
 
 void AnalysisController::TabClicked(int previousTab, int shownTab)
 {
-    c_.link().AnalysisTab = previousTab;
+    c_.tabs.AnalysisTab = previousTab;
     ReturnToNominal(1);
-    c_.link().AnalysisTab = shownTab;
+    c_.tabs.AnalysisTab = shownTab;
 }
 
 QString AnalysisController::ReturnToNominalText(int tab, const QString& n, const QString& sp)
@@ -430,7 +431,7 @@ QString AnalysisController::ReturnToNominalText(int tab, const QString& n, const
 void AnalysisController::ReturnToNominal(int mode)
 {
     tarn::link::LinkState& s = c_.link();
-    const int tab = s.AnalysisTab;
+    const int tab = c_.tabs.AnalysisTab;
     if (!s.CommPortOpen || tab < 0 || tab >= AnalysisTabCount)
         return;
     TabFields& f = fields_.tabs[std::size_t(tab)];

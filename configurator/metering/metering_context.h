@@ -3,15 +3,17 @@
 
 #include "configurator/link/connection/connection_state.h"
 #include "configurator/link/link_state.h"
-#include "configurator/link/transfer/transfer_context.h"
 #include "configurator/metering/metering_state.h"
+#include "configurator/screens/screen_tabs.h"
+#include "configurator/screens/screen_traffic.h"
 
 namespace tarn::metering {
 
 struct MeteringContext {
-    tarn::link::TransferContext& transfer;
+    tarn::screens::ScreenTraffic& transfer;
     tarn::link::ConnectionState& connection;
     MeteringState& metering;
+    tarn::screens::ScreenTabs& tabs;
 
     tarn::link::LinkState& link() const { return transfer.link; }
 };

@@ -1,5 +1,6 @@
 #include "configurator/metering/metering_loop.h"
 
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/protocol.h"
@@ -35,7 +36,7 @@ void MeteringLoop::RunMetering()
     c_.transfer.holder.setTerminalMode(false);
     s.MeteringRunning = true;
     c_.metering.MeterFailCount = 0;
-    if (!s.MeteringOn || c_.transfer.mainWindow.CurrentScreenName() != MeteringScreenName) {
+    if (!s.MeteringOn || c_.transfer.navigation.CurrentScreenName() != MeteringScreenName) {
         LeaveLoop();
         return;
     }
@@ -81,24 +82,23 @@ MeteringLoop::CycleEnd MeteringLoop::RunCycle()
     if (!s.MeteringOn || !s.CommPortOpen)
         return CycleEnd::Stop;
 
-    const QString reply = c_.transfer.exchange.SendMeteringCommand(QStringLiteral("PCMT"), tarn::link::Prompt,
-                                                                   s.ReplyTimeoutMs);
+    const tarn::link::ExchangeReply reply = c_.transfer.exchange.SendMeteringCommand(
+        QStringLiteral("PCMT"), tarn::link::Prompt, s.ReplyTimeoutMs);
     std::optional<double> switchWord;
     qint16& fails = c_.metering.MeterFailCount;
-    if (reply.contains(QLatin1String("PCMT"))) {
-        const quint32 changed = ParseMeteringRecord(reply, MeterScaling::FromSettings(s.UnitSettings),
+    if (reply.isReply() && reply.text.contains(QLatin1String("PCMT"))) {
+        const quint32 changed = ParseMeteringRecord(reply.text, MeterScaling::FromSettings(s.UnitSettings),
                                                     s.DecimalSeparator, c_.metering.MeterText);
         if (changed & (1u << SwitchTextIndex))
             switchWord = TextNumber(c_.metering.MeterText[SwitchTextIndex], s.DecimalSeparator);
         fails = 0;
-    } else if (reply.contains(QLatin1String("ERROR"))) {
+    } else if (reply.result == tarn::link::ExchangeResult::ErrorAnswer) {
         fails = 1;
-    } else if (reply.contains(QLatin1String("TIMEOUT"))) {
+    } else if (reply.result == tarn::link::ExchangeResult::TimedOut) {
         if (fails < LostDataFailures)
             ++fails;
     }
-    if (s.TimeoutCount == 1)
-        s.TimeoutCount = 0;
+    tarn::link::ForgiveSingleTimeout(s);
     if (fails >= LostDataFailures)
         return CycleEnd::LostData;
 
@@ -134,7 +134,7 @@ void MeteringLoop::DisplayStep(std::optional<double> switchWord)
         view_.SetValueLabel(lines[i].label, noBus ? QStringLiteral("0") : c_.metering.MeterText[i]);
     }
 
-    c_.transfer.mainWindow.PollAlarmStatus();
+    c_.transfer.meteringControl.PollAlarmStatus();
 
     const AlarmLamps alarms =
         MeteringAlarmLamps(TextNumber(c_.metering.MeterText[StatusTextIndex], s.DecimalSeparator));

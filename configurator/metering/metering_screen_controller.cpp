@@ -40,7 +40,6 @@ const std::array<SetpointBox, 4>& SetpointBoxes()
     return boxes;
 }
 
-constexpr int SystemConfigScreen = tarn::link::ScreenNumber(tarn::link::Screen::SystemConfig);
 constexpr int SensingVoltageBox = 3;
 constexpr int MeteringLayoutBit = 32;
 constexpr int FcrMode = 1;
@@ -410,7 +409,7 @@ void MeteringScreenController::Load()
     tarn::link::LinkState& s = c_.link();
     RefreshTextBoxes();
     ShowModeLamps();
-    c_.transfer.mainWindow.EnableMeteringControls(s.MeteringOn);
+    c_.transfer.meteringControl.EnableMeteringControls(s.MeteringOn);
     s.EditsEnabled = s.MeteringOn;
 }
 
@@ -441,8 +440,8 @@ void MeteringScreenController::ApplyVoltageBand()
 void MeteringScreenController::Activate()
 {
     tarn::link::LinkState& s = c_.link();
-    tarn::link::TransferContext& t = c_.transfer;
-    view_.SetBoxText(20, t.screens.BoxText(SystemConfigScreen, SensingVoltageBox));
+    tarn::screens::ScreenTraffic& t = c_.transfer;
+    view_.SetBoxText(20, t.screens.BoxText(tarn::link::Screen::SystemConfig, SensingVoltageBox));
     if (s.CommPortOpen) {
         t.waitBox.Show();
         ApplyModelLayout();
@@ -492,7 +491,7 @@ void MeteringScreenController::TabClicked(int shownTab)
             tarn::link::ReadSetting(t, SettingGroup::Set, item);
     }
     RefreshTextBoxes();
-    t.mainWindow.PollAlarmStatus();
+    t.meteringControl.PollAlarmStatus();
 }
 
 void MeteringScreenController::Unload()

@@ -5,6 +5,8 @@
 // MeteringRunning, StepResponseRunning, the loop-active flag, DeviceBusy) stay there.
 #pragma once
 
+#include "configurator/link/screen_number.h"
+
 #include <QString>
 
 #include <array>
@@ -25,8 +27,9 @@ struct MeteringState {
     std::array<QString, MeterTextCount> MeterText;
     // Consecutive failed metering exchanges, shared by both loops.
     qint16 MeterFailCount = 0;
-    // The screen the user asked for last; the step-response loop runs only while it is 3.
-    int RequestedScreen = 0;
+    // The screen the user asked for last; the step-response loop runs only while it is
+    // the Analysis screen.
+    tarn::link::Screen RequestedScreen = tarn::link::Screen::SystemConfig;
     // Set while the Analysis screen is active; leaving it first returns to nominal.
     bool AnalysisActive = false;
     // Formatted values of the last step-response reply: field current, generator

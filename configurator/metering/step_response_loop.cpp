@@ -1,5 +1,6 @@
 #include "configurator/metering/step_response_loop.h"
 
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/protocol.h"
@@ -24,17 +25,18 @@ QString StepResponseLoop::LostDataText()
 
 bool StepResponseLoop::OnAnalysisScreen() const
 {
-    return c_.transfer.mainWindow.CurrentScreenTag() == AnalysisScreenIndex;
+    return c_.transfer.navigation.CurrentScreenTag() == tarn::link::Screen::Analysis;
 }
 
 void StepResponseLoop::RunStepResponseMetering()
 {
     tarn::link::LinkState& s = c_.link();
     MeteringState& m = c_.metering;
-    tarn::link::MainWindowServices& window = c_.transfer.mainWindow;
+    tarn::link::ScreenNavigation& screens = c_.transfer.navigation;
+    tarn::link::MeteringControl& metering = c_.transfer.meteringControl;
     c_.transfer.holder.setTerminalMode(false);
 
-    if (s.MeteringOn || window.CurrentScreenName() != AnalysisScreenName) {
+    if (s.MeteringOn || screens.CurrentScreenName() != AnalysisScreenName) {
         s.StepResponseLoopActive = false;
         if (OnAnalysisScreen()) {
             view_.HideScreen();
@@ -44,7 +46,7 @@ void StepResponseLoop::RunStepResponseMetering()
     }
     s.StepResponseLoopActive = true;
 
-    while (s.StepResponseRunning && m.RequestedScreen == AnalysisScreenIndex) {
+    while (s.StepResponseRunning && m.RequestedScreen == tarn::link::Screen::Analysis) {
         c_.transfer.exchange.Delay(metering_timing::StepCycleDelayMs());
         if (!s.StepResponseRunning || !s.CommPortOpen) {
             s.StepResponseLoopActive = false;
@@ -56,23 +58,22 @@ void StepResponseLoop::RunStepResponseMetering()
             return;
         }
         if (OnAnalysisScreen())
-            window.SetScreenBarEnabled(true);
+            screens.SetScreenBarEnabled(true);
 
-        const QString reply =
+        const tarn::link::ExchangeReply reply =
             c_.transfer.exchange.SendMeteringCommand(QStringLiteral("PCET"), tarn::link::Prompt, s.ReplyTimeoutMs);
-        if (reply.contains(QLatin1String("PCET"))) {
+        if (reply.isReply() && reply.text.contains(QLatin1String("PCET"))) {
             ApplyStepResponseUpdate(
-                ParseStepResponseRecord(reply, MeterScaling::FromSettings(s.UnitSettings), s.DecimalSeparator),
+                ParseStepResponseRecord(reply.text, MeterScaling::FromSettings(s.UnitSettings), s.DecimalSeparator),
                 m.StepResponseValues, m.MeterText);
             m.MeterFailCount = 0;
-        } else if (reply.contains(QLatin1String("ERROR"))) {
+        } else if (reply.result == tarn::link::ExchangeResult::ErrorAnswer) {
             m.MeterFailCount = 1;
-        } else if (reply.contains(QLatin1String("TIMEOUT"))) {
+        } else if (reply.result == tarn::link::ExchangeResult::TimedOut) {
             if (m.MeterFailCount < LostDataFailures)
                 ++m.MeterFailCount;
         }
-        if (s.TimeoutCount == 1)
-            s.TimeoutCount = 0;
+        tarn::link::ForgiveSingleTimeout(s);
         if (m.MeterFailCount >= LostDataFailures) {
             m.MeterFailCount = 0;
             tarn::ui::MessageBox(LostDataText(), CommunicationErrorTitle, tarn::ui::Icon::Warning,
@@ -83,14 +84,14 @@ void StepResponseLoop::RunStepResponseMetering()
         if (!s.StepResponseLoopActive)
             break;
 
-        if (OnAnalysisScreen() && m.RequestedScreen == AnalysisScreenIndex && s.StepResponseRunning) {
-            const int t = std::clamp(s.AnalysisTab, 0, 3);
+        if (OnAnalysisScreen() && m.RequestedScreen == tarn::link::Screen::Analysis && s.StepResponseRunning) {
+            const int t = std::clamp(c_.tabs.AnalysisTab, 0, 3);
             view_.SetResponseLabel(4 * t, m.StepResponseValues[1]);
             view_.SetResponseLabel(4 * t + 1, m.StepResponseValues[0]);
             view_.SetResponseLabel(4 * t + 2, m.StepResponseValues[2]);
             view_.SetResponseLabel(4 * t + 3, m.StepResponseValues[3]);
             UpdateStepResponseDisplay(t);
-            window.PollAlarmStatus();
+            metering.PollAlarmStatus();
         }
     }
 

@@ -130,7 +130,7 @@ const std::vector<BoxRule>& AdjustmentsController::Boxes()
 }
 
 AdjustmentsController::AdjustmentsController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Boxes())
+    : ScreenController(context, view, ThisScreen, Name, Boxes())
 {
 }
 
@@ -156,12 +156,12 @@ void AdjustmentsController::Activate()
 {
     LinkState& s = context_.link();
     tarn::link::TransferContext& t = context_.transfer;
-    view_.SetCurrentTab(s.AdjustmentsTab);
+    view_.SetCurrentTab(context_.tabs.AdjustmentsTab);
     std::optional<tarn::ui::BusyPointer> busy(std::in_place);
     if (s.CommPortOpen)
         t.waitBox.Show();
     if (s.CommPortOpen && IsCurrentScreen()) {
-        t.mainWindow.PollAlarmStatus();
+        t.meteringControl.PollAlarmStatus();
         t.exchange.Delay(tarn::scaledMs(ReadLeadMs));
         if (s.EditsEnabled) {
             for (const int item : {6, 10, 2, 14})
@@ -199,7 +199,7 @@ void AdjustmentsController::Activate()
 
 void AdjustmentsController::Unload()
 {
-    context_.link().AdjustmentsTab = view_.CurrentTab();
+    context_.tabs.AdjustmentsTab = view_.CurrentTab();
 }
 
 void AdjustmentsController::TabClicked()

@@ -10,7 +10,7 @@ namespace tarn::screens {
 
 class AdjustmentsController : public ScreenController {
 public:
-    static constexpr int ScreenNumber = tarn::link::ScreenNumber(tarn::link::Screen::Adjustments);
+    static constexpr tarn::link::Screen ThisScreen = tarn::link::Screen::Adjustments;
     static inline const QString Name = QStringLiteral("ORVA01");
     // Below this the AVR setpoint box falls back to the model's setpoint after Enter.
     static constexpr double LowestSetpoint = 85;

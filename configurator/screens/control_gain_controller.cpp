@@ -70,7 +70,7 @@ constexpr int ActivationLeadMs = 100;
 } // namespace
 
 ControlGainController::ControlGainController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Boxes())
+    : ScreenController(context, view, ThisScreen, Name, Boxes())
 {
 }
 

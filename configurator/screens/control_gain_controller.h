@@ -11,7 +11,7 @@ namespace tarn::screens {
 
 class ControlGainController : public ScreenController {
 public:
-    static constexpr int ScreenNumber = tarn::link::ScreenNumber(tarn::link::Screen::ControlGain);
+    static constexpr tarn::link::Screen ThisScreen = tarn::link::Screen::ControlGain;
     static inline const QString Name = QStringLiteral("ORVA02");
     // The stability range that selects the user's own gains.
     static constexpr double UserDefinedRange = 21;

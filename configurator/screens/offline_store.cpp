@@ -24,7 +24,7 @@ bool IsGainBox(const std::pair<Screen, int>& box)
     return box.first == Screen::ControlGain && box.second >= FirstGainBox && box.second <= LastGainBox;
 }
 
-void Store(tarn::link::TransferContext& c, const BoxSetting& setting, const QString& text)
+void Store(ScreenTraffic& c, const BoxSetting& setting, const QString& text)
 {
     tarn::link::StoreTypedValue(c.link, setting.group, setting.item, setting.scale, text);
 }
@@ -37,7 +37,7 @@ std::optional<BoxSetting> TypedValueTargetForKey(int key)
     return box ? SettingOfBox(box->first, box->second) : std::nullopt;
 }
 
-void StoreTextBoxValue(tarn::link::TransferContext& c, int key, const QString& text)
+void StoreTextBoxValue(ScreenTraffic& c, int key, const QString& text)
 {
     tarn::ui::BusyPointer busy;
     c.waitBox.Show();
@@ -47,7 +47,7 @@ void StoreTextBoxValue(tarn::link::TransferContext& c, int key, const QString& t
             // The three AVR gains are one set: whichever box was entered, all three go in.
             for (int gain = FirstGainBox; gain <= LastGainBox; ++gain)
                 Store(c, *SettingOfBox(Screen::ControlGain, gain),
-                      c.screens.BoxText(tarn::link::ScreenNumber(Screen::ControlGain), gain));
+                      c.screens.BoxText(Screen::ControlGain, gain));
         } else {
             Store(c, *SettingOfBox(box->first, box->second), text);
         }

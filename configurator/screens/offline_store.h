@@ -3,7 +3,7 @@
 // into the regulator's units and kept in the model until it is sent.
 #pragma once
 
-#include "configurator/link/transfer/transfer_context.h"
+#include "configurator/screens/screen_traffic.h"
 #include "configurator/screens/box_rule.h"
 
 #include <QString>
@@ -20,6 +20,6 @@ std::optional<BoxSetting> TypedValueTargetForKey(int key);
 // to even, set items kept as doubles). Keys 22, 23 and 24 take the three gain boxes of
 // the Control Gain screen instead of the text and store all three. The wait box shows
 // for the short pause that follows.
-void StoreTextBoxValue(tarn::link::TransferContext& c, int key, const QString& text);
+void StoreTextBoxValue(ScreenTraffic& c, int key, const QString& text);
 
 } // namespace tarn::screens

@@ -73,7 +73,7 @@ const std::vector<BoxRule>& ProtectionController::Boxes()
 }
 
 ProtectionController::ProtectionController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Boxes())
+    : ScreenController(context, view, ThisScreen, Name, Boxes())
 {
 }
 
@@ -159,7 +159,7 @@ void ProtectionController::Activate()
 void ProtectionController::Unload()
 {
     context_.link().EditsEnabled = false;
-    context_.transfer.mainWindow.SetScreenBarEnabled(true);
+    context_.transfer.navigation.SetScreenBarEnabled(true);
 }
 
 void ProtectionController::OptionClicked(const QString& pair)

@@ -10,7 +10,7 @@ namespace tarn::screens {
 
 class ProtectionController : public ScreenController {
 public:
-    static constexpr int ScreenNumber = tarn::link::ScreenNumber(tarn::link::Screen::Protection);
+    static constexpr tarn::link::Screen ThisScreen = tarn::link::Screen::Protection;
     static inline const QString Name = QStringLiteral("ORVA04");
 
     // Boxes 11 to 15, each one setting.

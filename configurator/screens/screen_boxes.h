@@ -1,7 +1,9 @@
 // The settings screens' numeric boxes as the senders and the offline store see them.
-// The screen set implements it; a screen is named by its number (tarn::link::Screen)
-// and a box by its index in that screen's box array.
+// The screen set implements it; a box is named by its screen and its index in that
+// screen's box array.
 #pragma once
+
+#include "configurator/link/screen_number.h"
 
 #include <QString>
 
@@ -12,13 +14,13 @@ public:
     virtual ~ScreenBoxes() = default;
 
     // Whether the screen's box array holds that index.
-    virtual bool HasBox(int screen, int box) const = 0;
-    virtual QString BoxText(int screen, int box) const = 0;
-    virtual void SetBoxText(int screen, int box, const QString& text) = 0;
-    virtual void FocusBox(int screen, int box) = 0;
+    virtual bool HasBox(tarn::link::Screen screen, int box) const = 0;
+    virtual QString BoxText(tarn::link::Screen screen, int box) const = 0;
+    virtual void SetBoxText(tarn::link::Screen screen, int box, const QString& text) = 0;
+    virtual void FocusBox(tarn::link::Screen screen, int box) = 0;
 
     // Fills a screen's boxes from the settings model again.
-    virtual void RefreshTextBoxes(int screen) = 0;
+    virtual void RefreshTextBoxes(tarn::link::Screen screen) = 0;
 
     // The box the user typed in last, shared by all screens.
     virtual int ActiveBoxIndex() const = 0;

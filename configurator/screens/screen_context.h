@@ -1,12 +1,13 @@
 // Everything the settings screens work with, by reference: the settings traffic (which
-// carries the program's state, exchange, main window and wait box), the connection's
-// state and the screens' shared editing state.
+// carries the program's state, exchange, main window, wait box and the screens' boxes), the connection's
+// state, the screens' shared editing state and the tab each screen showed last.
 #pragma once
 
 #include "configurator/link/connection/connection_state.h"
 #include "configurator/link/link_state.h"
-#include "configurator/link/transfer/transfer_context.h"
 #include "configurator/screens/editing_state.h"
+#include "configurator/screens/screen_traffic.h"
+#include "configurator/screens/screen_tabs.h"
 
 namespace tarn::screens {
 
@@ -19,10 +20,11 @@ public:
 };
 
 struct ScreenContext {
-    tarn::link::TransferContext& transfer;
+    ScreenTraffic& transfer;
     tarn::link::ConnectionState& connection;
     EditingState& editing;
     UnitVersionReader& version;
+    ScreenTabs& tabs;
 
     tarn::link::LinkState& link() const { return transfer.link; }
 };

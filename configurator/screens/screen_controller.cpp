@@ -10,9 +10,9 @@
 
 namespace tarn::screens {
 
-ScreenController::ScreenController(ScreenContext& context, ScreenView& view, int screenIndex, QString formName,
-                                   const std::vector<BoxRule>& boxes)
-    : context_(context), view_(view), screenIndex_(screenIndex), formName_(std::move(formName)), rules_(boxes)
+ScreenController::ScreenController(ScreenContext& context, ScreenView& view, tarn::link::Screen screen,
+                                   QString formName, const std::vector<BoxRule>& boxes)
+    : context_(context), view_(view), screen_(screen), formName_(std::move(formName)), rules_(boxes)
 {
 }
 
@@ -59,7 +59,7 @@ void ScreenController::DoubleClick(int box)
 void ScreenController::AlarmTimerTick()
 {
     if (!context_.link().CommBusy)
-        context_.transfer.mainWindow.PollAlarmStatus();
+        context_.transfer.meteringControl.PollAlarmStatus();
 }
 
 void ScreenController::Deactivate()
@@ -112,7 +112,7 @@ void ScreenController::StoreOrSend(int box)
         StoreTextBoxValue(context_.transfer, SettingKey(box), view_.BoxText(box));
     // The user may stay in the box: a later refused entry there brings back what the
     // model (and the regulator) hold now, not what the box showed when it got the focus.
-    if (const auto setting = SettingOfBox(tarn::link::Screen(screenIndex_), box)) {
+    if (const auto setting = SettingOfBox(screen_, box)) {
         if (const std::optional<double> held = context_.link().UnitSettings.item(setting->group, setting->item))
             context_.editing.saveValue(box, *held / setting->scale);
     }
@@ -120,7 +120,7 @@ void ScreenController::StoreOrSend(int box)
 
 int ScreenController::SettingKey(int box) const
 {
-    return tarn::screens::SettingKey(tarn::link::Screen(screenIndex_), box);
+    return tarn::screens::SettingKey(screen_, box);
 }
 
 void ScreenController::StartAlarmTimerIfConnected()
@@ -154,13 +154,13 @@ void ScreenController::ShowSettings()
 
 bool ScreenController::PollAnswered()
 {
-    context_.transfer.mainWindow.PollAlarmStatus();
+    context_.transfer.meteringControl.PollAlarmStatus();
     return context_.link().EditsEnabled;
 }
 
 bool ScreenController::IsCurrentScreen() const
 {
-    return context_.transfer.mainWindow.CurrentScreenName().contains(formName_);
+    return context_.transfer.navigation.CurrentScreenName().contains(formName_);
 }
 
 } // namespace tarn::screens

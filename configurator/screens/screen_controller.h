@@ -17,13 +17,14 @@ namespace tarn::screens {
 class ScreenController {
 public:
     // `boxes` is the screen's box table, which outlives every controller.
-    ScreenController(ScreenContext& context, ScreenView& view, int screenIndex, QString formName,
+    ScreenController(ScreenContext& context, ScreenView& view, tarn::link::Screen screen, QString formName,
                      const std::vector<BoxRule>& boxes);
     virtual ~ScreenController() = default;
     ScreenController(const ScreenController&) = delete;
     ScreenController& operator=(const ScreenController&) = delete;
 
-    int ScreenIndex() const { return screenIndex_; }
+    tarn::link::Screen ThisScreen() const { return screen_; }
+    int ScreenIndex() const { return tarn::link::ScreenNumber(screen_); }
     // The form's name ("ORVA00", ...), which the main window's current screen carries.
     const QString& FormName() const { return formName_; }
     ScreenView& View() { return view_; }
@@ -77,7 +78,7 @@ protected:
     CheckResult CheckForEnter(int box);
     void StoreOrSend(int box);
     void StartAlarmTimerIfConnected();
-    BoxRef Ref(int box) const { return {screenIndex_, box}; }
+    BoxRef Ref(int box) const { return {ScreenIndex(), box}; }
     QChar Separator() const { return context_.link().DecimalSeparator; }
     void ShowBoxValue(int box, double value, const QString& format);
     // The box's setting from the model, divided by its scale, in its display format.
@@ -92,7 +93,7 @@ protected:
     ScreenView& view_;
 
 private:
-    int screenIndex_;
+    tarn::link::Screen screen_;
     QString formName_;
     const std::vector<BoxRule>& rules_;
 };

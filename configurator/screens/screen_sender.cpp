@@ -33,7 +33,6 @@ using tarn::link::RoundToInt32;
 using tarn::link::ScaledDecimal;
 using tarn::link::ScaledInteger;
 using tarn::link::Screen;
-using tarn::link::ScreenNumber;
 using tarn::link::SendSetting;
 using tarn::link::SettingGroup;
 namespace transfer_text = tarn::link::transfer_text;
@@ -42,12 +41,6 @@ namespace transfer_timing = tarn::link::transfer_timing;
 namespace {
 
 using G = SettingGroup;
-
-constexpr int SystemConfigScreen = ScreenNumber(Screen::SystemConfig);
-constexpr int AdjustmentsScreen = ScreenNumber(Screen::Adjustments);
-constexpr int ControlGainScreen = ScreenNumber(Screen::ControlGain);
-constexpr int AnalysisScreen = ScreenNumber(Screen::Analysis);
-constexpr int ProtectionScreen = ScreenNumber(Screen::Protection);
 
 // A box and the setting behind it, as its screen's table gives them.
 struct BoxTarget {
@@ -88,30 +81,30 @@ constexpr double UserDefinedStabilityRange = 21;
 constexpr qint32 UserDefinedStabilityItem = 2100;
 constexpr int StabilityRangeItem = 11;
 
-double BoxNumber(TransferContext& c, int screen, int box)
+double BoxNumber(ScreenTraffic& c, Screen screen, int box)
 {
     return ConvertToNumber(c.screens.BoxText(screen, box), c.link.DecimalSeparator);
 }
 
-double StoredItem(const TransferContext& c, SettingGroup group, int item)
+double StoredItem(const ScreenTraffic& c, SettingGroup group, int item)
 {
     return c.link.UnitSettings.item(group, item).value_or(0.0);
 }
 
-void ShowStoredValue(TransferContext& c, int screen, const BoxTarget& target)
+void ShowStoredValue(ScreenTraffic& c, Screen screen, const BoxTarget& target)
 {
     c.screens.SetBoxText(screen, target.box,
                          BoxValueText(StoredItem(c, target.group, target.item), target.scale, c.link.DecimalSeparator));
 }
 
 // Sends the box's number x scale (the value rule) as the target's item.
-void SendBox(TransferContext& c, const BoxTarget& target, double number)
+void SendBox(ScreenTraffic& c, const BoxTarget& target, double number)
 {
     SendSetting(c, target.group, target.item, ScaledInteger(number, target.scale));
 }
 
 template <std::size_t N>
-void ReadItems(TransferContext& c, const ItemRef (&items)[N])
+void ReadItems(ScreenTraffic& c, const ItemRef (&items)[N])
 {
     for (const ItemRef& ref : items)
         ReadSetting(c, ref.group, ref.item);
@@ -120,7 +113,7 @@ void ReadItems(TransferContext& c, const ItemRef (&items)[N])
 // Everything SendScreenData changes for its own duration comes back on every way out.
 class ScreenSendScope {
 public:
-    explicit ScreenSendScope(TransferContext& c) : c_(c), commBusyBefore_(c.link.CommBusy) {}
+    explicit ScreenSendScope(ScreenTraffic& c) : c_(c), commBusyBefore_(c.link.CommBusy) {}
     ~ScreenSendScope()
     {
         busy_.reset();
@@ -134,27 +127,27 @@ public:
     void ShowBusy() { busy_.emplace(); }
 
 private:
-    TransferContext& c_;
+    ScreenTraffic& c_;
     bool commBusyBefore_;
     std::optional<tarn::ui::BusyPointer> busy_;
 };
 
-void ApplySystemConfigAcceptedValues(TransferContext& c)
+void ApplySystemConfigAcceptedValues(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     if (box == 3) {
-        const QString text = c.screens.BoxText(SystemConfigScreen, 3);
-        c.screens.SetBoxText(SystemConfigScreen, 3,
+        const QString text = c.screens.BoxText(Screen::SystemConfig, 3);
+        c.screens.SetBoxText(Screen::SystemConfig, 3,
                              AcceptedSensingVoltageText(ConvertToNumber(text, c.link.DecimalSeparator), text));
     } else if (box == 4) {
-        const double typed = BoxNumber(c, SystemConfigScreen, 4);
-        c.screens.SetBoxText(SystemConfigScreen, 4, typed < 3 ? QStringLiteral("1") : QStringLiteral("5"));
+        const double typed = BoxNumber(c, Screen::SystemConfig, 4);
+        c.screens.SetBoxText(Screen::SystemConfig, 4, typed < 3 ? QStringLiteral("1") : QStringLiteral("5"));
     }
 }
 
 // User-defined gains: of the stability range and the AVR gains only what differs from
 // the model goes out. False when box 4's text is no number.
-bool SendChangedUserGains(TransferContext& c)
+bool SendChangedUserGains(ScreenTraffic& c)
 {
     c.screens.SetActiveBoxIndex(1);
     for (int box = 0; box <= 4; ++box) {
@@ -163,38 +156,38 @@ bool SendChangedUserGains(TransferContext& c)
         const BoxTarget target = *TargetOf(Screen::ControlGain, box);
         double compared = 0;
         if (box == 4) {
-            const std::optional<double> number = LocaleNumber(c.screens.BoxText(ControlGainScreen, 4),
+            const std::optional<double> number = LocaleNumber(c.screens.BoxText(Screen::ControlGain, 4),
                                                               c.link.DecimalSeparator);
             if (!number)
                 return false;
             compared = ScaledDecimal(*number, target.scale);
         } else {
-            compared = ScaledDecimal(BoxNumber(c, ControlGainScreen, box), target.scale);
+            compared = ScaledDecimal(BoxNumber(c, Screen::ControlGain, box), target.scale);
             if (box == 3)
                 compared = RoundToInt32(compared);
         }
         if (compared == StoredItem(c, target.group, target.item))
             continue;
-        SendBox(c, target, BoxNumber(c, ControlGainScreen, box));
-        ShowStoredValue(c, ControlGainScreen, target);
+        SendBox(c, target, BoxNumber(c, Screen::ControlGain, box));
+        ShowStoredValue(c, Screen::ControlGain, target);
         if (box == 3 || box == 4)
-            c.screens.FocusBox(ControlGainScreen, box);
+            c.screens.FocusBox(Screen::ControlGain, box);
     }
     return true;
 }
 
-bool RunControlGainPath(TransferContext& c)
+bool RunControlGainPath(ScreenTraffic& c)
 {
     c.link.CommBusy = true;
     c.exchange.Delay(transfer_timing::GainPathLeadMs());
-    if (BoxNumber(c, ControlGainScreen, 0) == UserDefinedStabilityRange) {
+    if (BoxNumber(c, Screen::ControlGain, 0) == UserDefinedStabilityRange) {
         const int box = c.screens.ActiveBoxIndex();
         if (box == 0) {
             const BoxTarget target = *TargetOf(Screen::ControlGain, 0);
-            const double number = BoxNumber(c, ControlGainScreen, 0);
+            const double number = BoxNumber(c, Screen::ControlGain, 0);
             if (ScaledDecimal(number, target.scale) != StoredItem(c, target.group, target.item)) {
                 SendBox(c, target, number);
-                ShowStoredValue(c, ControlGainScreen, target);
+                ShowStoredValue(c, Screen::ControlGain, target);
             }
             return true;
         }
@@ -205,7 +198,7 @@ bool RunControlGainPath(TransferContext& c)
     if (!SendActiveScreenSetting(c))
         return false;
     ReadItems(c, GainPathReadBackList);
-    c.screens.RefreshTextBoxes(ControlGainScreen);
+    c.screens.RefreshTextBoxes(Screen::ControlGain);
     return true;
 }
 
@@ -230,16 +223,16 @@ QString AcceptedSensingVoltageText(double typed, const QString& current)
     return current;
 }
 
-void SendScreenData(TransferContext& c)
+void SendScreenData(ScreenTraffic& c)
 {
     LinkState& s = c.link;
     ScreenSendScope scope(c);
     if (!s.CommPortOpen) {
-        c.mainWindow.ApplyConnectionMenus(false);
+        c.menus.ApplyConnectionMenus(false);
         tarn::ui::MessageBox(transfer_text::PortNotOpen, transfer_text::ProgramTitle, tarn::ui::Icon::Warning,
                              tarn::ui::Buttons::Ok);
         if (s.MeteringOn) {
-            c.mainWindow.EnableMeteringControls(false);
+            c.meteringControl.EnableMeteringControls(false);
             s.MeteringOn = false;
         }
         return;
@@ -257,38 +250,39 @@ void SendScreenData(TransferContext& c)
     c.waitBox.SetCaption(transfer_text::SendingCaption);
     s.MeterCount = 0;
 
-    const int tag = c.mainWindow.CurrentScreenTag();
-    if (tag == ControlGainScreen) {
+    const std::optional<Screen> tag = c.navigation.CurrentScreenTag();
+    if (tag == Screen::ControlGain) {
         RunControlGainPath(c);
         return;
     }
-    if (tag == SystemConfigScreen)
+    if (tag == Screen::SystemConfig)
         ApplySystemConfigAcceptedValues(c);
     SendActiveScreenSetting(c);
 }
 
-bool SendActiveScreenSetting(TransferContext& c)
+bool SendActiveScreenSetting(ScreenTraffic& c)
 {
     c.exchange.Delay(transfer_timing::ScreenSendLeadMs());
     if (!c.link.CommPortOpen)
         return true;
     tarn::ui::BusyPointer busy;
-    switch (c.link.CurrentScreenIndex) {
-    case SystemConfigScreen: return SendConfigurationSetting(c);
-    case AdjustmentsScreen: return SendAdjustmentSetting(c);
-    case ControlGainScreen: return SendGainSetting(c);
-    case AnalysisScreen: return SendAnalysisSetting(c);
-    case ProtectionScreen: {
+    switch (c.navigation.CurrentScreenIndex()) {
+    case Screen::SystemConfig: return SendConfigurationSetting(c);
+    case Screen::Adjustments: return SendAdjustmentSetting(c);
+    case Screen::ControlGain: return SendGainSetting(c);
+    case Screen::Analysis: return SendAnalysisSetting(c);
+    case Screen::Protection: {
         const bool sent = SendProtectionSetting(c);
         if (sent)
             c.waitBox.Hide();
         return sent;
     }
-    default: return true;
+    case Screen::Metering: break;
     }
+    return true;
 }
 
-bool SendConfigurationSetting(TransferContext& c)
+bool SendConfigurationSetting(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     const std::optional<BoxTarget> target = TargetOf(Screen::SystemConfig, box);
@@ -296,26 +290,26 @@ bool SendConfigurationSetting(TransferContext& c)
         return true;
     if (box == 4) {
         // The sensing current is the model's alone: the regulator is not told.
-        const std::optional<double> number = LocaleNumber(c.screens.BoxText(SystemConfigScreen, 4),
+        const std::optional<double> number = LocaleNumber(c.screens.BoxText(Screen::SystemConfig, 4),
                                                           c.link.DecimalSeparator);
         if (!number)
             return false;
         c.link.UnitSettings.setItem(target->group, target->item, ScaledInteger(*number, target->scale));
-        ShowStoredValue(c, SystemConfigScreen, *target);
+        ShowStoredValue(c, Screen::SystemConfig, *target);
         return true;
     }
-    SendBox(c, *target, BoxNumber(c, SystemConfigScreen, box));
-    ShowStoredValue(c, SystemConfigScreen, *target);
+    SendBox(c, *target, BoxNumber(c, Screen::SystemConfig, box));
+    ShowStoredValue(c, Screen::SystemConfig, *target);
     if (box == 3)
         c.link.AvrBand = ApplyAvrLimitRule(c.link.UnitSettings);
     return true;
 }
 
-bool SendAdjustmentSetting(TransferContext& c)
+bool SendAdjustmentSetting(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     if (const std::optional<BoxTarget> target = TargetOf(Screen::Adjustments, box)) {
-        SendBox(c, *target, BoxNumber(c, AdjustmentsScreen, box));
+        SendBox(c, *target, BoxNumber(c, Screen::Adjustments, box));
         c.exchange.Delay(transfer_timing::ReadBackPauseMs());
         if (box == 4)
             ReadSetting(c, G::Set, 2);
@@ -325,11 +319,11 @@ bool SendAdjustmentSetting(TransferContext& c)
         else if (box == 4)
             c.link.AvrBand = ApplyAvrLimitRule(c.link.UnitSettings);
     }
-    c.screens.RefreshTextBoxes(AdjustmentsScreen);
+    c.screens.RefreshTextBoxes(Screen::Adjustments);
     return true;
 }
 
-bool SendGainSetting(TransferContext& c)
+bool SendGainSetting(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     const std::optional<BoxTarget> target = TargetOf(Screen::ControlGain, box);
@@ -338,17 +332,17 @@ bool SendGainSetting(TransferContext& c)
     const bool avrGain = box >= 1 && box <= 3;
     const bool userDefined = c.link.UnitSettings.RegValues[StabilityRangeItem - 1] == UserDefinedStabilityItem;
     if (!avrGain || userDefined)
-        SendBox(c, *target, BoxNumber(c, ControlGainScreen, box));
+        SendBox(c, *target, BoxNumber(c, Screen::ControlGain, box));
     if (box == 0) {
         if (c.link.UnitSettings.RegValues[StabilityRangeItem - 1] != UserDefinedStabilityItem)
             ReadItems(c, GainReadBackList);
         return true;
     }
-    ShowStoredValue(c, ControlGainScreen, *target);
+    ShowStoredValue(c, Screen::ControlGain, *target);
     return true;
 }
 
-bool SendAnalysisSetting(TransferContext& c)
+bool SendAnalysisSetting(ScreenTraffic& c)
 {
     // The percentage boxes of the AVR setpoint step take their setpoint from a box of
     // their own frame; a screen without that box sends nothing.
@@ -357,15 +351,15 @@ bool SendAnalysisSetting(TransferContext& c)
     const BoxTarget* source = box == 66 ? &Sources[0] : box == 67 ? &Sources[1] : nullptr;
     if (!source)
         return true;
-    if (!c.screens.HasBox(AnalysisScreen, source->box))
+    if (!c.screens.HasBox(Screen::Analysis, source->box))
         return false;
-    SendBox(c, *source, BoxNumber(c, AnalysisScreen, source->box));
+    SendBox(c, *source, BoxNumber(c, Screen::Analysis, source->box));
     ReadSetting(c, G::Set, 3);
     ReadSetting(c, G::Set, 4);
     return true;
 }
 
-bool SendProtectionSetting(TransferContext& c)
+bool SendProtectionSetting(ScreenTraffic& c)
 {
     const int box = c.screens.ActiveBoxIndex();
     const std::optional<BoxTarget> target = TargetOf(Screen::Protection, box);
@@ -373,16 +367,16 @@ bool SendProtectionSetting(TransferContext& c)
         return true;
     double number = 0;
     if (box == 15) {
-        const std::optional<double> strict = LocaleNumber(c.screens.BoxText(ProtectionScreen, 15),
+        const std::optional<double> strict = LocaleNumber(c.screens.BoxText(Screen::Protection, 15),
                                                           c.link.DecimalSeparator);
         if (!strict)
             return false;
         number = *strict;
     } else {
-        number = BoxNumber(c, ProtectionScreen, box);
+        number = BoxNumber(c, Screen::Protection, box);
     }
     SendBox(c, *target, number);
-    ShowStoredValue(c, ProtectionScreen, *target);
+    ShowStoredValue(c, Screen::Protection, *target);
     return true;
 }
 

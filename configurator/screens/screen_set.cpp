@@ -35,79 +35,79 @@ BoxArrayView* ScreenSet::Boxes(int screen) const
     return found == boxArrays_.end() ? nullptr : found->second;
 }
 
-bool ScreenSet::HasBox(int screen, int box) const
+bool ScreenSet::HasBox(tarn::link::Screen screen, int box) const
 {
-    const BoxArrayView* boxes = Boxes(screen);
+    const BoxArrayView* boxes = Boxes(tarn::link::ScreenNumber(screen));
     return boxes && boxes->HasBox(box);
 }
 
-QString ScreenSet::BoxText(int screen, int box) const
+QString ScreenSet::BoxText(tarn::link::Screen screen, int box) const
 {
-    return HasBox(screen, box) ? Boxes(screen)->BoxText(box) : QString();
+    return HasBox(screen, box) ? Boxes(tarn::link::ScreenNumber(screen))->BoxText(box) : QString();
 }
 
-void ScreenSet::SetBoxText(int screen, int box, const QString& text)
+void ScreenSet::SetBoxText(tarn::link::Screen screen, int box, const QString& text)
 {
     if (HasBox(screen, box))
-        Boxes(screen)->SetBoxText(box, text);
+        Boxes(tarn::link::ScreenNumber(screen))->SetBoxText(box, text);
 }
 
-void ScreenSet::FocusBox(int screen, int box)
+void ScreenSet::FocusBox(tarn::link::Screen screen, int box)
 {
     if (HasBox(screen, box))
-        Boxes(screen)->FocusBox(box);
+        Boxes(tarn::link::ScreenNumber(screen))->FocusBox(box);
 }
 
-void ScreenSet::RefreshTextBoxes(int screen)
+void ScreenSet::RefreshTextBoxes(tarn::link::Screen screen)
 {
-    if (ScreenController* controller = Screen(screen))
+    if (ScreenController* controller = Screen(tarn::link::ScreenNumber(screen)))
         controller->RefreshTextBoxes();
 }
 
-void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::MainWindowServices& mainWindow,
-                   int screenIndex)
+void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::ScreenNavigation& navigation,
+                   tarn::link::MeteringControl& meteringControl, tarn::link::Screen refreshed)
 {
-    switch (screenIndex) {
-    case SystemConfigController::ScreenNumber:
+    using tarn::link::Screen;
+    const int screenIndex = tarn::link::ScreenNumber(refreshed);
+    switch (refreshed) {
+    case Screen::SystemConfig:
         if (auto* screen = dynamic_cast<SystemConfigController*>(screens.Screen(screenIndex))) {
             screen->RefreshOptions();
             screen->RefreshTextBoxes();
         }
         break;
-    case AdjustmentsController::ScreenNumber:
+    case Screen::Adjustments:
         link.AvrBand = tarn::link::ApplyAvrLimitRule(link.UnitSettings);
-        screens.RefreshTextBoxes(screenIndex);
+        screens.RefreshTextBoxes(refreshed);
         break;
-    case ControlGainController::ScreenNumber:
-        screens.RefreshTextBoxes(screenIndex);
+    case Screen::ControlGain:
+        screens.RefreshTextBoxes(refreshed);
         break;
-    case tarn::link::ScreenNumber(tarn::link::Screen::Analysis): {
+    case Screen::Analysis: {
         // The setpoint of the Analysis tab in front goes into that tab's box; the four
         // setpoints are those of the Setting Adjustments screen's boxes 0 to 3.
         static constexpr int TabBoxes[] = {4, 7, 9, 10};
-        const int tab = mainWindow.AnalysisTab();
+        const int tab = meteringControl.AnalysisTab();
         if (tab >= 0 && tab < 4) {
-            const BoxSetting setting = *SettingOfBox(tarn::link::Screen::Adjustments, tab);
+            const BoxSetting setting = *SettingOfBox(Screen::Adjustments, tab);
             const double value = link.UnitSettings.item(setting.group, setting.item).value_or(0) / setting.scale;
-            screens.SetBoxText(screenIndex, TabBoxes[tab], tarn::link::PlainNumber(value, link.DecimalSeparator));
+            screens.SetBoxText(refreshed, TabBoxes[tab], tarn::link::PlainNumber(value, link.DecimalSeparator));
         }
         break;
     }
-    case ProtectionController::ScreenNumber:
+    case Screen::Protection:
         if (auto* screen = dynamic_cast<ProtectionController*>(screens.Screen(screenIndex))) {
             screen->RefreshTextBoxes();
             if (!link.CommPortOpen)
                 screen->RefreshOptionsFromModel();
         }
         break;
-    case tarn::link::ScreenNumber(tarn::link::Screen::Metering):
+    case Screen::Metering:
         tarn::link::ApplyAvrLimits(link.UnitSettings, link.AvrBand);
-        mainWindow.RefreshMeteringSetpointBoxes();
+        meteringControl.RefreshMeteringSetpointBoxes();
         break;
-    default:
-        return;
     }
-    mainWindow.ShowCurrentScreen();
+    navigation.ShowCurrentScreen();
 }
 
 } // namespace tarn::screens

@@ -26,11 +26,11 @@ public:
     void AddBoxArray(int screen, BoxArrayView& boxes);
     ScreenController* Screen(int screen) const;
 
-    bool HasBox(int screen, int box) const override;
-    QString BoxText(int screen, int box) const override;
-    void SetBoxText(int screen, int box, const QString& text) override;
-    void FocusBox(int screen, int box) override;
-    void RefreshTextBoxes(int screen) override;
+    bool HasBox(tarn::link::Screen screen, int box) const override;
+    QString BoxText(tarn::link::Screen screen, int box) const override;
+    void SetBoxText(tarn::link::Screen screen, int box, const QString& text) override;
+    void FocusBox(tarn::link::Screen screen, int box) override;
+    void RefreshTextBoxes(tarn::link::Screen screen) override;
     int ActiveBoxIndex() const override { return editing_.ActiveBoxIndex; }
     void SetActiveBoxIndex(int box) override { editing_.ActiveBoxIndex = box; }
 
@@ -45,9 +45,9 @@ private:
     std::map<int, BoxArrayView*> boxArrays_;
 };
 
-// Loads the model into screen `screenIndex` (0 to 5), then has the main window bring
-// the current screen to the front, which runs its activation.
-void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::MainWindowServices& mainWindow,
-                   int screenIndex);
+// Loads the model into the screen, then has the main window bring the current screen
+// to the front, which runs its activation.
+void RefreshScreen(ScreenSet& screens, tarn::link::LinkState& link, tarn::link::ScreenNavigation& navigation,
+                   tarn::link::MeteringControl& meteringControl, tarn::link::Screen screen);
 
 } // namespace tarn::screens

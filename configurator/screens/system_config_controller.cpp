@@ -76,7 +76,7 @@ const std::vector<BoxRule>& SystemConfigController::Boxes()
 }
 
 SystemConfigController::SystemConfigController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ScreenNumber, Name, Boxes())
+    : ScreenController(context, view, ThisScreen, Name, Boxes())
 {
 }
 
@@ -138,7 +138,7 @@ void SystemConfigController::Activate()
     tarn::link::TransferContext& t = context_.transfer;
     if (s.CommPortOpen)
         t.waitBox.Show();
-    view_.SetCurrentTab(s.SystemConfigTab);
+    view_.SetCurrentTab(context_.tabs.SystemConfigTab);
     t.waitBox.SetCaption(ReadingCaption);
     std::optional<tarn::ui::BusyPointer> busy(std::in_place);
     if (s.CommPortOpen)
@@ -146,13 +146,13 @@ void SystemConfigController::Activate()
     if (s.CommPortOpen && IsCurrentScreen()) {
         context_.version.ReadUnitVersion();
         ShowConnectedVersion(s.UnitVersion[2]);
-        t.mainWindow.PollAlarmStatus();
+        t.meteringControl.PollAlarmStatus();
     } else {
         ShowDisconnectedVersion();
     }
-    const auto build = t.mainWindow.BuildInfo();
+    const auto build = t.window.BuildInfo();
     view_.SetControlText(QStringLiteral("txtVersion"), 0, build[0] + u'.' + build[1] + u'.' + build[2]);
-    t.mainWindow.SetFactoryMenuVisible(false);
+    t.menus.SetFactoryMenuVisible(false);
     if (s.EditsEnabled) {
         for (const int item : {PhaseItem, FrequencyItem, SensingVoltageItem, 14, 15})
             tarn::link::ReadSetting(t, SettingGroup::Cnf, item);
@@ -176,7 +176,7 @@ void SystemConfigController::Activate()
 
 void SystemConfigController::Unload()
 {
-    context_.link().SystemConfigTab = view_.CurrentTab();
+    context_.tabs.SystemConfigTab = view_.CurrentTab();
 }
 
 void SystemConfigController::PressEnter(int box)
@@ -232,7 +232,7 @@ void SystemConfigController::OptionClicked(const QString& pair)
         tarn::ui::BusyPointer busy;
         if (limiter) {
             tarn::link::SendSetting(t, group, item, selected);
-            t.mainWindow.PollAlarmStatus();
+            t.meteringControl.PollAlarmStatus();
         } else if (const double stored = s.UnitSettings.item(group, item).value_or(0);
                    (selected == 1 && stored == 0) || (selected == 0 && stored == 1)) {
             tarn::link::SendSetting(t, group, item, selected);

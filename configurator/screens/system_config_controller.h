@@ -10,7 +10,7 @@ namespace tarn::screens {
 
 class SystemConfigController : public ScreenController {
 public:
-    static constexpr int ScreenNumber = tarn::link::ScreenNumber(tarn::link::Screen::SystemConfig);
+    static constexpr tarn::link::Screen ThisScreen = tarn::link::Screen::SystemConfig;
     static inline const QString Name = QStringLiteral("ORVA00");
 
     // Boxes 0 to 3 are sent; box 4 (the sensing current) is kept in the model only;

@@ -126,10 +126,10 @@ void CommunicationsController::InitializeNormal()
         c_.link.CommPortOpen = false;
         return;
     }
-    c_.mainWindow.ShowScreen(c_.link.CurrentScreenIndex);
-    c_.mainWindow.ApplyConnectionMenus(true);
+    c_.navigation.ShowScreen(c_.navigation.CurrentScreenIndex());
+    c_.menus.ApplyConnectionMenus(true);
     busy.reset();
-    c_.mainWindow.ShowCurrentScreen();
+    c_.navigation.ShowCurrentScreen();
     ShowConnectionLook();
 }
 
@@ -138,7 +138,7 @@ void CommunicationsController::ShowConnectionLook()
     if (c_.link.CommPortOpen)
         c_.screens.ShowConnectedVersion(c_.link.UnitVersion[2]);
     else
-        c_.mainWindow.ShowDisconnectedVersion();
+        c_.menus.ShowDisconnectedVersion();
 }
 
 void CommunicationsController::Cancel()

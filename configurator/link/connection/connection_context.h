@@ -2,13 +2,14 @@
 // program's state, its port and exchange, the main window and the wait box.
 #pragma once
 
+#include "configurator/link/main_window_services.h"
+
 #include <QString>
 
 namespace tarn::link {
 
 struct ConnectionState;
 struct LinkState;
-class MainWindowServices;
 class PortHolder;
 class RegulatorLink;
 class WaitBoxService;
@@ -24,12 +25,23 @@ public:
     virtual void ShowNewVersionFound(const QString& firmwareVersion) = 0;
 };
 
+// The connection sees the main window's screen navigation, its connection menus and the
+// metering control, never its files and dialogs.
 struct ConnectionContext {
+    ConnectionContext(LinkState& link, ConnectionState& connection, PortHolder& holder, RegulatorLink& exchange,
+                      MainWindowServices& mainWindow, WaitBoxService& waitBox, ConnectionScreens& screens)
+        : link(link), connection(connection), holder(holder), exchange(exchange), navigation(mainWindow),
+          menus(mainWindow), meteringControl(mainWindow), waitBox(waitBox), screens(screens)
+    {
+    }
+
     LinkState& link;
     ConnectionState& connection;
     PortHolder& holder;
     RegulatorLink& exchange;
-    MainWindowServices& mainWindow;
+    ScreenNavigation& navigation;
+    ConnectionMenus& menus;
+    MeteringControl& meteringControl;
     WaitBoxService& waitBox;
     ConnectionScreens& screens;
 };

@@ -3,6 +3,7 @@
 #include "configurator/link/common/text_routines.h"
 #include "configurator/link/common/timing.h"
 #include "configurator/link/connection/connection_state.h"
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/screen_number.h"
@@ -68,11 +69,10 @@ bool ConnectionRoutines::DetectUnitBaud()
 
 bool ConnectionRoutines::CheckUnitModel()
 {
-    const bool savedBusy = c_.link.CommBusy;
-    c_.link.CommBusy = true;
+    const CommBusyRun run(c_.link);
     bool known = false;
     for (int attempt = 0; attempt < 2 && !known; ++attempt) {
-        const QString reply = c_.exchange.SendCommand(QStringLiteral("GF-VER"), Prompt, c_.link.ReplyTimeoutMs);
+        const QString reply = c_.exchange.SendCommand(QStringLiteral("GF-VER"), Prompt, c_.link.ReplyTimeoutMs).text;
         // The variant's name holds the plain one, so it is looked for first.
         if (reply.contains(QLatin1String("Tarn Q750-A"))) {
             c_.link.UnitIsModelA = true;
@@ -84,7 +84,6 @@ bool ConnectionRoutines::CheckUnitModel()
     }
     if (known)
         c_.connection.ModelLayoutPending = ModelLayoutAllScreens;
-    c_.link.CommBusy = savedBusy;
     return known;
 }
 
@@ -92,15 +91,15 @@ void ConnectionRoutines::ReadUnitVersion()
 {
     const Timing& t = tarn::timing();
     c_.holder.setTerminalMode(false);
-    QString reply;
+    ExchangeReply reply;
     for (int attempt = 0; attempt < 2; ++attempt) {
         c_.exchange.Delay(t.VersionQueryLeadMs);
         reply = c_.exchange.SendCommand(QStringLiteral("gf-ver"), Prompt, c_.link.ReplyTimeoutMs);
         c_.exchange.Delay(t.VersionQueryTrailMs);
-        if (reply.toUpper().contains(QLatin1String("GF-VER")))
+        if (reply.text.toUpper().contains(QLatin1String("GF-VER")))
             break;
     }
-    if (const std::optional<FirmwareVersion> firmware = ParseFirmwareVersion(reply)) {
+    if (const std::optional<FirmwareVersion> firmware = ParseFirmwareVersion(reply.text)) {
         c_.link.UnitVersion[1] = QStringLiteral("Style Number");
         if (firmware->compatibility)
             c_.connection.CompatibilityLevel = *firmware->compatibility;
@@ -109,39 +108,41 @@ void ConnectionRoutines::ReadUnitVersion()
         c_.link.UnitVersion[4] = QStringLiteral("Boot");
         return;
     }
-    if (reply.contains(QLatin1String("ERROR")) || reply.contains(QLatin1String("TIMEOUT")))
-        tarn::ui::MessageBox(QStringLiteral("Communications return: ") + reply, QStringLiteral("ERROR"),
+    if (reply.failed())
+        tarn::ui::MessageBox(QStringLiteral("Communications return: ") + reply.text, QStringLiteral("ERROR"),
                              tarn::ui::Icon::Warning);
 }
 
 void ConnectionRoutines::CloseCommunications()
 {
     tarn::ui::BusyPointer busy;
-    MainWindowServices& window = c_.mainWindow;
+    ScreenNavigation& screens = c_.navigation;
+    ConnectionMenus& menus = c_.menus;
+    MeteringControl& metering = c_.meteringControl;
     if (c_.link.MeteringOn) {
-        window.EnableMeteringControls(false);
-        window.ToggleMetering();
+        metering.EnableMeteringControls(false);
+        metering.ToggleMetering();
         c_.link.MeteringOn = false;
     }
     c_.link.StepResponseRunning = false;
-    window.StopAnalysisTimer();
+    metering.StopAnalysisTimer();
     c_.exchange.EndAllWaits();
     c_.waitBox.SetCaption(WaitBoxRestingCaption);
     c_.waitBox.Hide();
-    window.SetMeteringEnableCaption(QStringLiteral("&Enable Metering"));
+    metering.SetMeteringEnableCaption(QStringLiteral("&Enable Metering"));
     c_.link.CommPortOpen = false;
-    window.ApplyConnectionMenus(false);
+    menus.ApplyConnectionMenus(false);
     if (c_.holder.isOpen())
         c_.holder.port().close();
-    window.ShowDisconnectedVersion();
-    window.SetBootLoadEnabled(true);
-    if (window.CurrentScreenTag() == ScreenNumber(Screen::Analysis))
-        window.DisableAnalysisStatusLabels();
-    window.ShowCurrentScreen();
+    menus.ShowDisconnectedVersion();
+    menus.SetBootLoadEnabled(true);
+    if (screens.CurrentScreenTag() == Screen::Analysis)
+        metering.DisableAnalysisStatusLabels();
+    screens.ShowCurrentScreen();
     busy.release();
     tarn::ui::MessageBox(TerminatedText(), QStringLiteral("Comm Closed"), tarn::ui::Icon::Information);
     tarn::ui::Beep();
-    window.ShowCurrentScreen();
+    screens.ShowCurrentScreen();
 }
 
 } // namespace tarn::link

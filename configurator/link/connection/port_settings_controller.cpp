@@ -42,11 +42,11 @@ void showNotChanged()
                          tarn::ui::Icon::Warning);
 }
 
-// The exchange itself failed ("ERROR" or "TIMEOUT"); any other reply says nothing.
-void showChangeReturnIfFailed(const QString& reply)
+// The exchange itself failed (refused or timed out); any other reply says nothing.
+void showChangeReturnIfFailed(const ExchangeReply& reply)
 {
-    if (reply.contains(QLatin1String("ERROR")) || reply.contains(QLatin1String("TIMEOUT")))
-        tarn::ui::MessageBox(PortSettingsController::ChangeReturnText(reply), QStringLiteral("ERROR"),
+    if (reply.failed())
+        tarn::ui::MessageBox(PortSettingsController::ChangeReturnText(reply.text), QStringLiteral("ERROR"),
                              tarn::ui::Icon::Warning);
 }
 
@@ -97,14 +97,15 @@ void PortSettingsController::Load()
 
 void PortSettingsController::QueryModbus()
 {
-    const QString reply = c_.exchange.SendCommand(QStringLiteral("SG-MODBUS2"), QStringLiteral(">"),
-                                                  c_.link.ReplyTimeoutMs);
+    const ExchangeReply exchanged = c_.exchange.SendCommand(QStringLiteral("SG-MODBUS2"), QStringLiteral(">"),
+                                                            c_.link.ReplyTimeoutMs);
+    const QString& reply = exchanged.text;
     if (refusedByRegulator(reply)) {
         showNotChanged();
         return;
     }
     if (!reply.contains(QLatin1Char('>'))) {
-        showChangeReturnIfFailed(reply);
+        showChangeReturnIfFailed(exchanged);
         return;
     }
     const qsizetype equals = reply.indexOf(QLatin1Char('='));
@@ -206,7 +207,8 @@ bool PortSettingsController::SendPortSettings(int unitPort, const QString& setti
         c_.link.UnitBaud = settings->baud;
         c_.link.PcPortSettings = settingsText;
     }
-    const QString reply = c_.exchange.SendCommand(command, QStringLiteral(">"), c_.link.ReplyTimeoutMs);
+    const ExchangeReply exchanged = c_.exchange.SendCommand(command, QStringLiteral(">"), c_.link.ReplyTimeoutMs);
+    const QString& reply = exchanged.text;
     // The front port follows whatever the regulator answered: it may already run at
     // the new speed.
     if (unitPort == 0 && c_.holder.hasPort())
@@ -219,19 +221,19 @@ bool PortSettingsController::SendPortSettings(int unitPort, const QString& setti
     if (!reply.contains(QLatin1Char('>'))) {
         if (reply.contains(QLatin1String("FRONT RS-232 PORT")))
             return true;
-        showChangeReturnIfFailed(reply);
+        showChangeReturnIfFailed(exchanged);
         return false;
     }
     if (unitPort != 2)
         return true;
 
     const QString modbus = QStringLiteral("SG-MODBUS2=%1,%2").arg(c_.link.ModbusAddress).arg(c_.link.ModbusDelay);
-    const QString modbusReply = c_.exchange.SendCommand(modbus, QStringLiteral(">"), c_.link.ReplyTimeoutMs);
-    if (refusedByRegulator(modbusReply) || modbusReply.contains(QLatin1String("Out of Range"))) {
+    const ExchangeReply modbusReply = c_.exchange.SendCommand(modbus, QStringLiteral(">"), c_.link.ReplyTimeoutMs);
+    if (refusedByRegulator(modbusReply.text) || modbusReply.text.contains(QLatin1String("Out of Range"))) {
         showNotChanged();
         return false;
     }
-    if (modbusReply.contains(QLatin1Char('>')))
+    if (modbusReply.text.contains(QLatin1Char('>')))
         return true;
     showChangeReturnIfFailed(modbusReply);
     return false;

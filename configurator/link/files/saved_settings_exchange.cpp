@@ -18,13 +18,12 @@ namespace {
 constexpr int UserGroupCount = 8;
 constexpr int CalibrationRecords = 20;
 
-bool IsAnswer(const QString& reply)
+bool IsAnswer(const ExchangeReply& reply)
 {
-    return !reply.isEmpty() && reply != QLatin1String("ERROR") && reply != QLatin1String("TIMEOUT") &&
-           !IsRejected(reply);
+    return reply.isReply() && !reply.text.isEmpty() && !IsRejected(reply.text);
 }
 
-QString Exchange(UpgradeContext& c, const QString& line)
+ExchangeReply Exchange(UpgradeContext& c, const QString& line)
 {
     return c.exchange.SendCommand(line, Prompt, c.link.ReplyTimeoutMs);
 }
@@ -50,9 +49,10 @@ bool IsTested(SettingGroup group, int item)
 bool SendSavedValue(UpgradeContext& c, SettingGroup group, int item, float value)
 {
     const QString line = SavedEditLine(group, item, value);
-    const QString reply = Exchange(c, line);
-    if (!IsAnswer(reply))
+    const ExchangeReply exchanged = Exchange(c, line);
+    if (!IsAnswer(exchanged))
         return false;
+    const QString& reply = exchanged.text;
     const QString echoStart = line.left(line.indexOf(QLatin1Char('=')) + 1);
     const qsizetype at = reply.indexOf(echoStart, 0, Qt::CaseInsensitive);
     if (at < 0)
@@ -90,9 +90,10 @@ bool ReadSavedSetting(UpgradeContext& c, SettingGroup group, int item)
     SavedSettingRecord* record = c.link.SavedSettings.record(group, item);
     if (!record)
         return false;
-    const QString reply = Exchange(c, SavedReadLine(group, item));
-    if (!IsAnswer(reply))
+    const ExchangeReply exchanged = Exchange(c, SavedReadLine(group, item));
+    if (!IsAnswer(exchanged))
         return false;
+    const QString& reply = exchanged.text;
     const std::optional<QString> text = ItemValueText(reply, item);
     if (!text || !StartsWithNumber(*text))
         return false;
@@ -170,10 +171,10 @@ qint16 FirmwareVersionNumberFrom(const QString& kept)
 qint16 ReadFirmwareVersionNumber(UpgradeContext& c)
 {
     const QString query = QStringLiteral("gf-ver");
-    QString reply = Exchange(c, query);
+    QString reply = Exchange(c, query).text;
     qsizetype at = reply.indexOf(QLatin1String("VER"));
     if (at < 0) {
-        reply = Exchange(c, query);
+        reply = Exchange(c, query).text;
         at = reply.indexOf(QLatin1String("VER"));
     }
     return FirmwareVersionNumberFrom(at < 0 ? reply : reply.mid(at + 3, 15));

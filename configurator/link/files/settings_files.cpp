@@ -34,8 +34,8 @@ void restWaitBox(WaitBoxService& waitBox)
 void showConnectionLost(TransferContext& t)
 {
     t.link.CommPortOpen = false;
-    t.mainWindow.ApplyConnectionMenus(false);
-    t.mainWindow.ShowDisconnectedVersion();
+    t.menus.ApplyConnectionMenus(false);
+    t.menus.ShowDisconnectedVersion();
     tarn::ui::Beep();
     tarn::ui::MessageBox(file_text::NotResponding, file_text::CommunicationErrorTitle, Icon::Information);
 }
@@ -91,7 +91,7 @@ bool WriteSettingsFile(FilesContext& c, const QString& path)
     t.waitBox.Show();
     QString error;
     const bool written =
-        WriteWholeFile(path, FormatSettingsFile(t.link.UnitSettings, t.mainWindow.BuildInfo()), &error);
+        WriteWholeFile(path, FormatSettingsFile(t.link.UnitSettings, t.window.BuildInfo()), &error);
     busy.reset();
     restWaitBox(t.waitBox);
     if (!written)
@@ -105,7 +105,7 @@ void ReadSettingsFile(FilesContext& c, const QByteArray& bytes)
     TransferContext& t = c.transfer;
     std::optional<tarn::ui::BusyPointer> busy(std::in_place);
     t.waitBox.Show();
-    SettingsFileCheck check = CheckSettingsFile(bytes, t.link.UnitSettings, t.mainWindow.BuildInfo());
+    SettingsFileCheck check = CheckSettingsFile(bytes, t.link.UnitSettings, t.window.BuildInfo());
     busy.reset();
     restWaitBox(t.waitBox);
     c.files.SettingsFileLoaded = check.verdict == SettingsFileVerdict::Accepted;
@@ -131,7 +131,7 @@ void OpenSettingsFile(FilesContext& c)
     TransferContext& t = c.transfer;
     LinkState& s = t.link;
     const std::optional<QString> path =
-        t.mainWindow.ShowOpenDialog({QStringLiteral("Open"), file_text::OpenFilter, QString(), QString()});
+        t.window.ShowOpenDialog({QStringLiteral("Open"), file_text::OpenFilter, QString(), QString()});
     if (!path)
         return;
 
@@ -147,14 +147,14 @@ void OpenSettingsFile(FilesContext& c)
     if (c.files.SettingsFileLoaded && s.CommPortOpen)
         sendOpenedFile(t);
 
-    t.mainWindow.ShowScreen(s.CurrentScreenIndex);
-    t.mainWindow.ShowCurrentScreen();
+    t.navigation.ShowScreen(t.navigation.CurrentScreenIndex());
+    t.navigation.ShowCurrentScreen();
     t.waitBox.Hide();
     t.waitBox.SetProgressVisible(false);
 
-    if (t.mainWindow.CurrentScreenTag() == ScreenNumber(Screen::Analysis) && s.CommPortOpen) {
+    if (t.navigation.CurrentScreenTag() == Screen::Analysis && s.CommPortOpen) {
         s.StepResponseRunning = true;
-        t.mainWindow.RunStepResponseMetering();
+        t.meteringControl.RunStepResponseMetering();
     }
 }
 
@@ -165,7 +165,7 @@ bool SaveSettingsFile(FilesContext& c)
                              Answer::Yes) != Answer::Yes)
         return false;
     const std::optional<QString> path =
-        t.mainWindow.ShowSaveDialog({QStringLiteral("Save As"), file_text::SaveFilter, QString(), QString()});
+        t.window.ShowSaveDialog({QStringLiteral("Save As"), file_text::SaveFilter, QString(), QString()});
     if (!path)
         return false;
     return WriteSettingsFile(c, *path);

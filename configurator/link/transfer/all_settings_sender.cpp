@@ -1,5 +1,6 @@
 #include "configurator/link/transfer/all_settings_sender.h"
 
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/setting_sender.h"
@@ -51,8 +52,7 @@ QString SendBlockCaption(int block)
 bool SendAllSettings(TransferContext& c, int block)
 {
     LinkState& s = c.link;
-    const bool commBusyBefore = s.CommBusy;
-    s.CommBusy = true;
+    const CommBusyRun run(s);
     c.exchange.Delay(transfer_timing::BlockLeadMs());
     tarn::ui::BusyPointer busy;
 
@@ -77,7 +77,6 @@ bool SendAllSettings(TransferContext& c, int block)
         }
     }
 
-    s.CommBusy = commBusyBefore;
     return s.CommPortOpen;
 }
 

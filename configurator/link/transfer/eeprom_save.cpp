@@ -54,15 +54,14 @@ bool SaveToEEPROM(TransferContext& c)
     SaveScope scope(c.waitBox);
     s.AccessLevel = c.connection.QueryAccessLevel();
     c.exchange.Delay(transfer_timing::AccessSettleMs());
-    c.mainWindow.PollAlarmStatus();
-    const QString reply = c.exchange.SendCommand(SaveCommand, SaveConfirmation, s.ReplyTimeoutMs);
+    c.meteringControl.PollAlarmStatus();
+    const ExchangeReply reply = c.exchange.SendCommand(SaveCommand, SaveConfirmation, s.ReplyTimeoutMs);
 
-    const bool saved = reply.contains(CommandEndMark(SaveConfirmation)) && !IsRejected(reply);
+    const bool saved = reply.isReply() && reply.text.contains(CommandEndMark(SaveConfirmation))
+                       && !IsRejected(reply.text);
     // A connection that closed meanwhile has told the user already.
     if (!saved && s.CommPortOpen) {
-        const QString word = reply == QLatin1String("ERROR") || reply == QLatin1String("TIMEOUT")
-                                 ? reply
-                                 : QStringLiteral("ERROR");
+        const QString word = reply.failed() ? reply.text : QStringLiteral("ERROR");
         tarn::ui::MessageBox(transfer_text::SaveFailed + transfer_text::CommunicationsReturn + word,
                              transfer_text::ErrorTitle, tarn::ui::Icon::Warning, tarn::ui::Buttons::Ok);
     }

@@ -16,13 +16,15 @@ namespace tarn::link {
 bool ReadAllSettings(TransferContext& c)
 {
     LinkState& s = c.link;
-    MainWindowServices& window = c.mainWindow;
+    ScreenNavigation& screens = c.navigation;
+    ConnectionMenus& menus = c.menus;
+    MeteringControl& metering = c.meteringControl;
     if (!s.CommPortOpen) {
-        window.ApplyConnectionMenus(false);
+        menus.ApplyConnectionMenus(false);
         tarn::ui::MessageBox(transfer_text::PortNotOpen, transfer_text::ProgramTitle, tarn::ui::Icon::Warning,
                              tarn::ui::Buttons::Ok);
         if (s.MeteringOn) {
-            window.EnableMeteringControls(false);
+            metering.EnableMeteringControls(false);
             s.MeteringOn = false;
         }
         return false;
@@ -35,7 +37,7 @@ bool ReadAllSettings(TransferContext& c)
 
     std::optional<tarn::ui::BusyPointer> busy;
     s.CommBusy = true;
-    window.SetScreenBarEnabled(false);
+    screens.SetScreenBarEnabled(false);
     c.waitBox.SetCaption(transfer_text::ReadingCaption);
     int progress = 0;
     c.waitBox.SetProgress(progress);
@@ -64,8 +66,8 @@ bool ReadAllSettings(TransferContext& c)
     if (!complete) {
         // The port stays open: the next open closes and reopens it.
         s.CommPortOpen = false;
-        window.ApplyConnectionMenus(false);
-        window.ShowDisconnectedVersion();
+        menus.ApplyConnectionMenus(false);
+        menus.ShowDisconnectedVersion();
         tarn::ui::Beep();
         tarn::ui::MessageBox(transfer_text::NotResponding, transfer_text::CommunicationErrorTitle,
                              tarn::ui::Icon::Information, tarn::ui::Buttons::Ok);
@@ -79,14 +81,15 @@ bool ReadAllSettings(TransferContext& c)
         busy.reset();
         c.waitBox.Hide();
     }
-    window.ShowScreen(window.CurrentScreenTag());
-    if (s.CurrentScreenIndex == ScreenNumber(Screen::Analysis)) {
+    if (const std::optional<Screen> shown = screens.CurrentScreenTag())
+        screens.ShowScreen(*shown);
+    if (screens.CurrentScreenIndex() == Screen::Analysis) {
         s.StepResponseRunning = true;
         c.waitBox.Hide();
-        window.ShowCurrentScreen();
-        window.RunStepResponseMetering();
+        screens.ShowCurrentScreen();
+        metering.RunStepResponseMetering();
     }
-    window.SetScreenBarEnabled(true);
+    screens.SetScreenBarEnabled(true);
     busy.reset();
     c.waitBox.Hide();
     c.waitBox.SetProgressVisible(false);

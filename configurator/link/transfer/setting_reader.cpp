@@ -1,5 +1,6 @@
 #include "configurator/link/transfer/setting_reader.h"
 
+#include "configurator/link/exchange_flags.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/protocol.h"
@@ -36,11 +37,6 @@ constexpr std::array<FixedItem, 6> SetFixedItems{{{7, 0}, {8, 300}, {11, -1000},
 constexpr int SoftStartItem = 3;
 constexpr qint32 SoftStartRefused = 100;
 constexpr qint32 SoftStartReplacement = 200;
-
-bool IsFailureWord(const QString& reply, const QString& word)
-{
-    return reply.contains(word);
-}
 
 void ShowCommunicationsReturn(const QString& reply)
 {
@@ -84,11 +80,9 @@ void ReadSetting(TransferContext& c, SettingGroup group, int item)
     if (group == SettingGroup::Calib || (group == SettingGroup::Cnf && item == 18))
         return;
 
-    const QString reply = c.exchange.SendCommand(ReadLine(GroupWord(group), item), Prompt, s.ReplyTimeoutMs);
-    if (StoreReplyValue(s.UnitSettings, group, item, reply, s.DecimalSeparator))
-        return;
-    if (reply.isEmpty() || IsFailureWord(reply, QStringLiteral("ERROR")) || IsFailureWord(reply, QStringLiteral("TIMEOUT")))
-        s.EditsEnabled = false;
+    const ExchangeReply reply = c.exchange.SendCommand(ReadLine(GroupWord(group), item), Prompt, s.ReplyTimeoutMs);
+    if (!StoreReplyValue(s.UnitSettings, group, item, reply.text, s.DecimalSeparator))
+        NoteUnstoredRead(s, reply);
 }
 
 void ReadSettingGroup(TransferContext& c, SettingGroup group)
@@ -102,18 +96,19 @@ void ReadSettingGroup(TransferContext& c, SettingGroup group)
     // The vpf group gives up one time-out earlier than the others.
     const int timeoutLimit = group == SettingGroup::Vpf ? 1 : 2;
     for (const int item : GroupReadItems(group)) {
-        const QString reply = c.exchange.SendCommand(ReadLine(GroupWord(group), item), Prompt, s.ReplyTimeoutMs);
-        if (StoreReplyValue(s.UnitSettings, group, item, reply, s.DecimalSeparator)) {
+        const ExchangeReply reply =
+            c.exchange.SendCommand(ReadLine(GroupWord(group), item), Prompt, s.ReplyTimeoutMs);
+        if (StoreReplyValue(s.UnitSettings, group, item, reply.text, s.DecimalSeparator)) {
             if (group == SettingGroup::Cnt && item == SoftStartItem
                 && s.UnitSettings.CntValues[SoftStartItem - 1] == SoftStartRefused) {
                 s.UnitSettings.CntValues[SoftStartItem - 1] = SoftStartReplacement;
                 c.exchange.SendCommand(QStringLiteral("EDIT CNT %1 =%2").arg(SoftStartItem).arg(SoftStartReplacement),
                                        Prompt, s.ReplyTimeoutMs);
             }
-        } else if (IsFailureWord(reply, QStringLiteral("ERROR"))) {
-            ShowCommunicationsReturn(reply);
-        } else if (IsFailureWord(reply, QStringLiteral("TIMEOUT"))) {
-            ShowCommunicationsReturn(reply);
+        } else if (reply.result == ExchangeResult::ErrorAnswer) {
+            ShowCommunicationsReturn(reply.text);
+        } else if (reply.result == ExchangeResult::TimedOut) {
+            ShowCommunicationsReturn(reply.text);
             if (s.TimeoutCount > timeoutLimit)
                 break;
         }

@@ -47,15 +47,14 @@ void SendSetting(TransferContext& c, SettingGroup group, int item, qint32 value)
         return;
 
     const QString line = EditLine(GroupWord(group), item, value);
-    const QString reply = c.exchange.SendCommand(line, Prompt, EditTimeoutMs(s, group));
+    const ExchangeReply reply = c.exchange.SendCommand(line, Prompt, EditTimeoutMs(s, group));
 
-    if (group != SettingGroup::Calib && !reply.toUpper().contains(line.toUpper()))
+    if (group != SettingGroup::Calib && !reply.text.toUpper().contains(line.toUpper()))
         tarn::ui::MessageBox(transfer_text::SendError, transfer_text::ProgramTitle, tarn::ui::Icon::None,
                              tarn::ui::Buttons::Ok);
 
-    if (!StoreReplyValue(s.UnitSettings, group, item, reply, s.DecimalSeparator)
-        && (reply.contains(QStringLiteral("ERROR")) || reply.contains(QStringLiteral("TIMEOUT"))))
-        tarn::ui::MessageBox(transfer_text::CommunicationsReturn + reply, transfer_text::ErrorTitle,
+    if (!StoreReplyValue(s.UnitSettings, group, item, reply.text, s.DecimalSeparator) && reply.failed())
+        tarn::ui::MessageBox(transfer_text::CommunicationsReturn + reply.text, transfer_text::ErrorTitle,
                              tarn::ui::Icon::Warning, tarn::ui::Buttons::Ok);
 
     if (group == SettingGroup::Cnf && (item == GeneratorPtItem || item == BusPtItem))

@@ -1,18 +1,14 @@
 // What the settings traffic works with, by reference: the program's state, its port and
-// exchange, the main window, the wait box, the connection's own routines and the boxes
-// of the settings screens.
+// exchange, the main window, the wait box and the connection's own routines.
 #pragma once
 
-#include <QString>
+#include "configurator/link/main_window_services.h"
 
-namespace tarn::screens {
-class ScreenBoxes;
-}
+#include <QString>
 
 namespace tarn::link {
 
 struct LinkState;
-class MainWindowServices;
 class PortHolder;
 class RegulatorLink;
 class WaitBoxService;
@@ -27,14 +23,24 @@ public:
 };
 
 struct TransferContext {
+    // Takes the main window apart: each routine reaches the part it uses by that part's
+    // name.
+    TransferContext(LinkState& link, PortHolder& holder, RegulatorLink& exchange, MainWindowServices& mainWindow,
+                    WaitBoxService& waitBox, ConnectionControl& connection)
+        : link(link), holder(holder), exchange(exchange), navigation(mainWindow), menus(mainWindow),
+          meteringControl(mainWindow), window(mainWindow), waitBox(waitBox), connection(connection)
+    {
+    }
+
     LinkState& link;
     PortHolder& holder;
     RegulatorLink& exchange;
-    MainWindowServices& mainWindow;
+    ScreenNavigation& navigation;
+    ConnectionMenus& menus;
+    MeteringControl& meteringControl;
+    WindowAndFiles& window;
     WaitBoxService& waitBox;
     ConnectionControl& connection;
-    // The settings screens' boxes, for the senders and the offline store of the screens.
-    tarn::screens::ScreenBoxes& screens;
 };
 
 } // namespace tarn::link

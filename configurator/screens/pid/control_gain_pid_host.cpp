@@ -41,24 +41,24 @@ std::optional<QString> BoxRangeError(const ScreenController& screen, const tarn:
     return error;
 }
 
-ControlGainPidHost::ControlGainPidHost(tarn::link::TransferContext& transfer, const ScreenController& controlGain)
+ControlGainPidHost::ControlGainPidHost(ScreenTraffic& transfer, const ScreenController& controlGain)
     : transfer_(transfer), controlGain_(controlGain)
 {
 }
 
 bool ControlGainPidHost::ControlGainInFront() const
 {
-    return transfer_.mainWindow.CurrentScreenTag() == tarn::link::ScreenNumber(tarn::link::Screen::ControlGain);
+    return transfer_.navigation.CurrentScreenTag() == tarn::link::Screen::ControlGain;
 }
 
 QString ControlGainPidHost::GainBoxText(int box) const
 {
-    return transfer_.screens.BoxText(tarn::link::ScreenNumber(tarn::link::Screen::ControlGain), box);
+    return transfer_.screens.BoxText(tarn::link::Screen::ControlGain, box);
 }
 
 void ControlGainPidHost::SetGainBoxText(int box, const QString& text)
 {
-    transfer_.screens.SetBoxText(tarn::link::ScreenNumber(tarn::link::Screen::ControlGain), box, text);
+    transfer_.screens.SetBoxText(tarn::link::Screen::ControlGain, box, text);
 }
 
 std::optional<QString> ControlGainPidHost::GainBoxRangeError(int box, const QString& text) const

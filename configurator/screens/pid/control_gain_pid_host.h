@@ -2,7 +2,7 @@
 // the main window's current screen and the send of the active screen.
 #pragma once
 
-#include "configurator/link/transfer/transfer_context.h"
+#include "configurator/screens/screen_traffic.h"
 #include "configurator/screens/screen_controller.h"
 #include "configurator/screens/pid/pid_form_view.h"
 
@@ -10,7 +10,7 @@ namespace tarn::screens::pid {
 
 class ControlGainPidHost : public PidFormHost {
 public:
-    ControlGainPidHost(tarn::link::TransferContext& transfer, const ScreenController& controlGain);
+    ControlGainPidHost(ScreenTraffic& transfer, const ScreenController& controlGain);
 
     bool ControlGainInFront() const override;
     QString GainBoxText(int box) const override;
@@ -20,7 +20,7 @@ public:
     void SendScreenData() override;
 
 private:
-    tarn::link::TransferContext& transfer_;
+    ScreenTraffic& transfer_;
     const ScreenController& controlGain_;
 };
 

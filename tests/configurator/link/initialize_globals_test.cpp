@@ -20,7 +20,7 @@ TEST(InitializeGlobals, SetsStartValuesAndShowsTheFirstScreen)
     state.EditsEnabled = true;
     fakes::RecordingMainWindow window;
 
-    InitializeGlobals(state, window);
+    InitializeGlobals(state, window, window);
 
     EXPECT_FALSE(state.CommPortOpen);
     EXPECT_FALSE(state.MeteringOn);

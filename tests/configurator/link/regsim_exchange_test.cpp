@@ -56,33 +56,33 @@ protected:
 TEST_F(RegsimExchangeTest, ReadsAndEditsAnItem)
 {
     start();
-    const QString read = link.SendCommand(ReadLine("cnf", 11), ">", 1500);
+    const QString read = link.SendCommand(ReadLine("cnf", 11), ">", 1500).text;
     ASSERT_TRUE(read.endsWith(CommandEndMark(">"))) << read.toStdString();
     EXPECT_EQ(ItemValueText(read, 11), QString("1200"));
-    const QString edit = link.SendCommand(EditLine("reg", 12, 1000), ">", 1500);
+    const QString edit = link.SendCommand(EditLine("reg", 12, 1000), ">", 1500).text;
     EXPECT_EQ(ItemValueText(edit, 12), QString("1000")) << edit.toStdString();
     EXPECT_EQ(ItemValueText(edit, 2), std::nullopt) << "item 2 found inside 12=";
-    EXPECT_EQ(link.SendCommand("Read cnf 99=", ">", 1500), "ERROR");
+    EXPECT_EQ(link.SendCommand("Read cnf 99=", ">", 1500).result, ExchangeResult::ErrorAnswer);
 }
 
 TEST_F(RegsimExchangeTest, ASilentRegulatorTimesOutAndTheThirdClearsEdits)
 {
     start({fault("mode=silent;match=STATUS")});
     for (int round = 1; round <= 3; ++round) {
-        EXPECT_EQ(link.SendCommand("STATUS", ">", 300), "TIMEOUT");
+        EXPECT_EQ(link.SendCommand("STATUS", ">", 300).result, ExchangeResult::TimedOut);
         EXPECT_EQ(state.EditsEnabled, round < 3) << round;
     }
     // Any answer resets the count.
-    EXPECT_NE(link.SendCommand(ReadLine("cnf", 11), ">", 1500), "TIMEOUT");
+    EXPECT_EQ(link.SendCommand(ReadLine("cnf", 11), ">", 1500).result, ExchangeResult::Reply);
     EXPECT_EQ(state.TimeoutCount, 0);
 }
 
 TEST_F(RegsimExchangeTest, ThePromptBehindSaveAllDoesNotAnswerTheNextCommand)
 {
     start({fault("mode=late;ms=30;match=Save all")});
-    const QString saved = link.SendCommand("Save all", "SAVE ALL", 1500);
+    const QString saved = link.SendCommand("Save all", "SAVE ALL", 1500).text;
     EXPECT_TRUE(saved.contains("SAVE ALL \n\r")) << saved.toStdString();
-    const QString next = link.SendCommand(ReadLine("cnf", 11), ">", 1500);
+    const QString next = link.SendCommand(ReadLine("cnf", 11), ">", 1500).text;
     EXPECT_EQ(ItemValueText(next, 11), QString("1200")) << next.toStdString();
 }
 
@@ -92,10 +92,10 @@ TEST_F(RegsimExchangeTest, SaveAllAnsweredWithThePromptFirstEndsWithoutWaitingFo
     start({fault("mode=reply;text=Save all\\r\\n> \\n\\rSAVE ALL \\n\\r;match=Save all")});
     QElapsedTimer clock;
     clock.start();
-    const QString saved = link.SendCommand("Save all", "SAVE ALL", 1500);
+    const QString saved = link.SendCommand("Save all", "SAVE ALL", 1500).text;
     EXPECT_TRUE(saved.contains("SAVE ALL \n\r")) << saved.toStdString();
     EXPECT_TRUE(saved.contains(CommandEndMark(Prompt))) << saved.toStdString();
-    const QString next = link.SendCommand(ReadLine("cnf", 11), ">", 1500);
+    const QString next = link.SendCommand(ReadLine("cnf", 11), ">", 1500).text;
     EXPECT_EQ(ItemValueText(next, 11), QString("1200")) << next.toStdString();
     // Both parts had come: nothing is left to wait for (a stall would take the whole
     // reply time-out of 1500 ms).
@@ -105,9 +105,9 @@ TEST_F(RegsimExchangeTest, SaveAllAnsweredWithThePromptFirstEndsWithoutWaitingFo
 TEST_F(RegsimExchangeTest, RefusalsAndBannersEndTheReply)
 {
     start({fault("mode=reject;match=Read sys 5="), fault("mode=banner;at=4;match=Read sys 6=")});
-    EXPECT_EQ(link.SendCommand(ReadLine("sys", 5), ">", 1500), "ERROR");
-    EXPECT_TRUE(link.SendCommand(ReadLine("sys", 6), ">", 1500).contains(PortBanner));
-    EXPECT_EQ(ItemValueText(link.SendCommand(ReadLine("sys", 7), ">", 1500), 7), QString("1"));
+    EXPECT_EQ(link.SendCommand(ReadLine("sys", 5), ">", 1500).result, ExchangeResult::ErrorAnswer);
+    EXPECT_TRUE(link.SendCommand(ReadLine("sys", 6), ">", 1500).text.contains(PortBanner));
+    EXPECT_EQ(ItemValueText(link.SendCommand(ReadLine("sys", 7), ">", 1500).text, 7), QString("1"));
 }
 
 TEST_F(RegsimExchangeTest, AnAlarmPollDuringASlowReplyNeitherHangsNorCorruptsIt)
@@ -123,7 +123,7 @@ TEST_F(RegsimExchangeTest, AnAlarmPollDuringASlowReplyNeitherHangsNorCorruptsIt)
             ++skipped;
     });
     alarm.start();
-    const QString reply = link.SendCommand(ReadLine("cnf", 11), ">", 2000);
+    const QString reply = link.SendCommand(ReadLine("cnf", 11), ">", 2000).text;
     alarm.stop();
     EXPECT_EQ(ItemValueText(reply, 11), QString("1200")) << reply.toStdString();
     EXPECT_TRUE(reply.endsWith(CommandEndMark(">")));

@@ -4,6 +4,7 @@
 #include "configurator/link/port_holder.h"
 #include "tests/support/scripted_answerer.h"
 #include "platform/ui/wait.h"
+#include "tests/configurator/link/support/exchange_reply.h"
 #include "tests/configurator/link/support/scripted_regulator.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::link;
+using namespace tarn::link::expect;
 using Chunk = ScriptedRegulator::Chunk;
 
 namespace {
@@ -42,9 +44,9 @@ protected:
 TEST_F(RegulatorLinkTest, AClosedConnectionGivesAnEmptyResultAndWritesNothing)
 {
     state.CommPortOpen = false;
-    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", kTimeoutMs), QString());
-    EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), QString());
-    EXPECT_EQ(link.TrySendCommand("STATUS", ">", kTimeoutMs), QString());
+    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", kTimeoutMs), NoConnection());
+    EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), NoConnection());
+    EXPECT_EQ(link.TrySendCommand("STATUS", ">", kTimeoutMs), NoConnection());
     settle();
     EXPECT_TRUE(regulator.received().isEmpty());
 }
@@ -55,16 +57,16 @@ TEST_F(RegulatorLinkTest, FramesRepliesWhateverWayTheyArrive)
         const char* name;
         QList<Chunk> answer;
         const char* expected;
-        QString result;
+        ExchangeReply result;
     } cases[] = {
-        {"whole", {{5, "Read cnf 11=1200\r\n> \n\r"}}, ">", "Read cnf 11=1200\r\n> \n\r"},
+        {"whole", {{5, "Read cnf 11=1200\r\n> \n\r"}}, ">", Reply("Read cnf 11=1200\r\n> \n\r")},
         {"end mark split across reads", {{5, "Read cnf 11=1200\r\n>"}, {40, " \n"}, {40, "\r"}}, ">",
-         "Read cnf 11=1200\r\n> \n\r"},
-        {"? beside the end mark", {{5, "Read cnf 99=\r\n?\r\n> \n\r"}}, ">", "ERROR"},
-        {"? before the end mark arrives", {{5, "Read cnf 99=?"}}, ">", "ERROR"},
-        {"banner ends the reply", {{5, "\r\nFRONT RS-232 PORT"}}, ">", "\r\nFRONT RS-232 PORT"},
+         Reply("Read cnf 11=1200\r\n> \n\r")},
+        {"? beside the end mark", {{5, "Read cnf 99=\r\n?\r\n> \n\r"}}, ">", Refused()},
+        {"? before the end mark arrives", {{5, "Read cnf 99=?"}}, ">", Refused()},
+        {"banner ends the reply", {{5, "\r\nFRONT RS-232 PORT"}}, ">", Reply("\r\nFRONT RS-232 PORT")},
         {"Save all waits for its own word", {{5, "Save all\r\n> \n\r"}, {40, "SAVE ALL \n\r"}}, "SAVE ALL",
-         "Save all\r\n> \n\rSAVE ALL \n\r"},
+         Reply("Save all\r\n> \n\rSAVE ALL \n\r")},
     };
     for (const auto& c : cases) {
         regulator.setScript([&](const QByteArray&) { return c.answer; });
@@ -78,9 +80,9 @@ TEST_F(RegulatorLinkTest, FramesRepliesWhateverWayTheyArrive)
 TEST_F(RegulatorLinkTest, MeteringRepliesEndOnThePromptAnywhere)
 {
     regulator.setScript([](const QByteArray&) { return QList<Chunk>{{5, "1\r\n2\r\nPCMT\r\n>"}}; });
-    EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), "1\r\n2\r\nPCMT\r\n>");
+    EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), Reply("1\r\n2\r\nPCMT\r\n>"));
     regulator.setScript([](const QByteArray&) { return QList<Chunk>{{5, "PCET\r\n?"}}; });
-    EXPECT_EQ(link.SendMeteringCommand("PCET", ">", kTimeoutMs), "ERROR");
+    EXPECT_EQ(link.SendMeteringCommand("PCET", ">", kTimeoutMs), Refused());
 }
 
 TEST_F(RegulatorLinkTest, CommandLinesGoOutTrimmedWithCr)
@@ -97,7 +99,7 @@ TEST_F(RegulatorLinkTest, ASilentRegulatorTimesOutAndTheThirdClearsEdits)
     for (int round = 1; round <= 4; ++round) {
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", kTimeoutMs), "TIMEOUT");
+        EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", kTimeoutMs), TimedOut());
         // Ends by its deadline: never early, and well before a generous bound.
         EXPECT_GE(clock.elapsed(), kTimeoutMs - 20);
         EXPECT_LT(clock.elapsed(), kTimeoutMs + 2000);
@@ -112,7 +114,7 @@ TEST_F(RegulatorLinkTest, MeteringTellsTheUserOnceAtTheThirdTimeOut)
     tarn::ui::ScriptedAnswerer boxes;
     boxes.expect("Communications Failure.  TarnQ750 is not responding.", "TarnQ750", tarn::ui::Answer::Ok);
     for (int round = 1; round <= 4; ++round) {
-        EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), "TIMEOUT");
+        EXPECT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), TimedOut());
         EXPECT_EQ(state.EditsEnabled, round != 3) << round;
         if (round == 3)
             state.EditsEnabled = true; // the fourth must leave it alone
@@ -124,7 +126,7 @@ TEST_F(RegulatorLinkTest, CharactersBeforeATimeOutStillResetTheCountFirst)
 {
     state.TimeoutCount = 2;
     regulator.setScript([](const QByteArray&) { return QList<Chunk>{{5, "Read cnf 11=12"}}; });
-    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", kTimeoutMs), "TIMEOUT");
+    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", kTimeoutMs), TimedOut());
     EXPECT_EQ(state.TimeoutCount, 1);
     EXPECT_TRUE(state.EditsEnabled);
 }
@@ -140,19 +142,19 @@ TEST_F(RegulatorLinkTest, BytesAfterAnEndMarkDoNotLeakIntoTheNextExchange)
             return {{5, "1\r\n2\r\nPCMT\r\n>"}, {4, " \n"}, {4, "\r"}};
         return {{20, "1234\r\nSTATUS\r\n> \n\r"}};
     });
-    EXPECT_EQ(link.SendCommand("Save all", "SAVE ALL", kTimeoutMs), "Save all\r\nSAVE ALL \n\r");
-    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
-    EXPECT_EQ(link.SendCommand("Read cnf 99=", ">", kTimeoutMs), "ERROR");
-    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
+    EXPECT_EQ(link.SendCommand("Save all", "SAVE ALL", kTimeoutMs), Reply("Save all\r\nSAVE ALL \n\r"));
+    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), Reply("1234\r\nSTATUS\r\n> \n\r"));
+    EXPECT_EQ(link.SendCommand("Read cnf 99=", ">", kTimeoutMs), Refused());
+    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), Reply("1234\r\nSTATUS\r\n> \n\r"));
     // The metering reply ends with the chunk that brought ">" (on a busy machine the
     // prompt line may come in the same read); the rest of that line never reaches the
     // exchange after it.
     const QString metering = QStringLiteral("1\r\n2\r\nPCMT\r\n>");
-    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).startsWith(metering));
-    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
-    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).startsWith(metering));
-    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).startsWith(metering));
-    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), "1234\r\nSTATUS\r\n> \n\r");
+    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).text.startsWith(metering));
+    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), Reply("1234\r\nSTATUS\r\n> \n\r"));
+    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).text.startsWith(metering));
+    EXPECT_TRUE(link.SendMeteringCommand("PCMT", ">", kTimeoutMs).text.startsWith(metering));
+    EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), Reply("1234\r\nSTATUS\r\n> \n\r"));
 }
 
 TEST_F(RegulatorLinkTest, AnAlarmPollDuringASlowReplyIsSkipped)
@@ -162,19 +164,19 @@ TEST_F(RegulatorLinkTest, AnAlarmPollDuringASlowReplyIsSkipped)
             return {{5, "1\r\nSTATUS\r\n> \n\r"}};
         return {{40, "Read cnf 11="}, {150, "1200\r\n"}, {10, "> \n\r"}};
     });
-    std::optional<std::optional<QString>> pollResult;
+    std::optional<std::optional<ExchangeReply>> pollResult;
     QTimer alarmTimer;
     alarmTimer.setSingleShot(true);
     QObject::connect(&alarmTimer, &QTimer::timeout, [&] { pollResult = link.TrySendCommand("STATUS", ">", 1000); });
     alarmTimer.start(80);
 
-    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", 1000), "Read cnf 11=1200\r\n> \n\r");
+    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", 1000), Reply("Read cnf 11=1200\r\n> \n\r"));
     ASSERT_TRUE(pollResult.has_value()) << "the alarm timer never fired";
     EXPECT_FALSE(pollResult->has_value()) << "the poll ran nested inside the exchange";
     settle();
     EXPECT_EQ(regulator.lines(), QList<QByteArray>({"Read cnf 11="}));
     // Once the link is free the poll goes through.
-    EXPECT_EQ(link.TrySendCommand("STATUS", ">", 1000), QString("1\r\nSTATUS\r\n> \n\r"));
+    EXPECT_EQ(link.TrySendCommand("STATUS", ">", 1000), Reply("1\r\nSTATUS\r\n> \n\r"));
 }
 
 TEST_F(RegulatorLinkTest, AUserActionDuringAnExchangeWaitsItsTurn)
@@ -182,14 +184,14 @@ TEST_F(RegulatorLinkTest, AUserActionDuringAnExchangeWaitsItsTurn)
     regulator.setScript([](const QByteArray& line) -> QList<Chunk> {
         return {{60, line + "=" + QByteArray::number(line.size()) + "\r\n> \n\r"}};
     });
-    QString nested;
+    ExchangeReply nested;
     QTimer click;
     click.setSingleShot(true);
     QObject::connect(&click, &QTimer::timeout, [&] { nested = link.SendCommand("second", ">", 1000); });
     click.start(20);
 
-    EXPECT_EQ(link.SendCommand("first", ">", 1000), "first=5\r\n> \n\r");
-    EXPECT_EQ(nested, "second=6\r\n> \n\r");
+    EXPECT_EQ(link.SendCommand("first", ">", 1000), Reply("first=5\r\n> \n\r"));
+    EXPECT_EQ(nested, Reply("second=6\r\n> \n\r"));
     // The second line went out only after the first reply had ended.
     EXPECT_EQ(regulator.received(), QByteArray("first\rsecond\r"));
 }
@@ -204,9 +206,9 @@ TEST_F(RegulatorLinkTest, AUserActionWhileAnExchangeSettlesGoesFirst)
             return {{5, "Save all\r\nSAVE ALL \n\r"}, {200, "> \n\r"}};
         return {{5, line + "=" + QByteArray::number(line.size()) + "\r\n> \n\r"}};
     });
-    ASSERT_EQ(link.SendCommand("Save all", "SAVE ALL", 1000), "Save all\r\nSAVE ALL \n\r");
+    ASSERT_EQ(link.SendCommand("Save all", "SAVE ALL", 1000), Reply("Save all\r\nSAVE ALL \n\r"));
 
-    QString nested;
+    ExchangeReply nested;
     qint64 nestedMs = -1;
     QTimer click;
     click.setSingleShot(true);
@@ -218,8 +220,8 @@ TEST_F(RegulatorLinkTest, AUserActionWhileAnExchangeSettlesGoesFirst)
     });
     click.start(50); // while "first" waits for the prompt of "Save all"
 
-    EXPECT_EQ(link.SendCommand("first", ">", 1000), "first=5\r\n> \n\r");
-    EXPECT_EQ(nested, "second=6\r\n> \n\r");
+    EXPECT_EQ(link.SendCommand("first", ">", 1000), Reply("first=5\r\n> \n\r"));
+    EXPECT_EQ(nested, Reply("second=6\r\n> \n\r"));
     EXPECT_GE(nestedMs, 0);
     EXPECT_LT(nestedMs, 1000) << "the click waited for the exchange below it";
     EXPECT_EQ(state.TimeoutCount, 0);
@@ -235,7 +237,7 @@ TEST_F(RegulatorLinkTest, EndingAllWaitsEndsAnExchangeAtOnce)
     closer.start(30);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", 5000), "TIMEOUT");
+    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", 5000), TimedOut());
     EXPECT_LT(clock.elapsed(), 2500);
     // Later waits run normally again.
     clock.restart();
@@ -246,9 +248,9 @@ TEST_F(RegulatorLinkTest, EndingAllWaitsEndsAnExchangeAtOnce)
 TEST_F(RegulatorLinkTest, WithoutAnExpectedTextTheInputAfterTheTimeIsTheResult)
 {
     regulator.setScript([](const QByteArray&) { return QList<Chunk>{{10, "abc"}}; });
-    EXPECT_EQ(link.SendCommand("help", "", 150), "abc");
+    EXPECT_EQ(link.SendCommand("help", "", 150), Reply("abc"));
     regulator.setScript({});
-    EXPECT_EQ(link.SendCommand("help", "", 50), QString());
+    EXPECT_EQ(link.SendCommand("help", "", 50), Reply(QString()));
     EXPECT_EQ(state.TimeoutCount, 0);
 }
 

@@ -90,10 +90,10 @@ TEST(ConnectedWindowTest, MeteringRunsUntilAnotherScreenIsAskedForAndTheNextPres
     EXPECT_FALSE(program.link.MeteringOn);
     EXPECT_FALSE(program.link.MeteringRunning);
     EXPECT_EQ(program.window().MeteringEnableCaption(), QStringLiteral("&Enable Metering"));
-    EXPECT_EQ(program.state.CurrentScreen, 5);
+    EXPECT_EQ(program.state.CurrentScreen, tarn::link::Screen::Metering);
     EXPECT_TRUE(program.window().ScreenButton(5)->isChecked());
     program.window().ScreenButton(0)->click();
-    EXPECT_EQ(program.state.CurrentScreen, 0);
+    EXPECT_EQ(program.state.CurrentScreen, tarn::link::Screen::SystemConfig);
     EXPECT_TRUE(program.window().ScreenButton(0)->isChecked());
     EXPECT_FALSE(program.window().ScreenButton(5)->isChecked());
 }
@@ -238,7 +238,7 @@ void StepThenLeaveAnalysis(const std::function<void(tarn::mainwin::Program&)>& a
     script.start();
     program.window().ScreenButton(3)->click();
     (void)QTest::qWaitFor([&] { return stage == 2; }, 10000);
-    (void)QTest::qWaitFor([&] { return program.state.CurrentScreen == 4; }, 3000);
+    (void)QTest::qWaitFor([&] { return program.state.CurrentScreen == tarn::link::Screen::Protection; }, 3000);
 
     // While the loop ran, the window named the screen it showed.
     EXPECT_TRUE(titleOnAnalysis.endsWith(QStringLiteral(" - Analysis"))) << titleOnAnalysis.toStdString();
@@ -253,7 +253,7 @@ void StepThenLeaveAnalysis(const std::function<void(tarn::mainwin::Program&)>& a
     const QByteArray after = heard(sim).mid(stepAt);
     EXPECT_EQ(after.count("Edit set 2=1200\r"), 1) << after.constData();
     EXPECT_EQ(sim.item(QStringLiteral("set"), 2), 1200);
-    EXPECT_EQ(program.state.CurrentScreen, 4);
+    EXPECT_EQ(program.state.CurrentScreen, tarn::link::Screen::Protection);
     EXPECT_TRUE(program.window().windowTitle().endsWith(QStringLiteral(" - Protection Settings")))
         << program.window().windowTitle().toStdString();
     EXPECT_EQ(checkedScreens(program), QList<int>{4});

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::mainwin;
+using tarn::link::Screen;
+using tarn::link::ScreenNumber;
 using mainwin_test::ControllerParts;
 using tarn::ui::Answer;
 using tarn::ui::ScriptedAnswerer;
@@ -21,7 +23,7 @@ class ControllerTest : public ::testing::Test {
 protected:
     ControllerTest() { p.controller->Start(); }
     MainWindowController& c() { return *p.controller; }
-    int current() const { return p.state.CurrentScreen.value_or(-1); }
+    int current() const { return p.state.CurrentScreen ? ScreenNumber(*p.state.CurrentScreen) : -1; }
     void expectOnlyMarked(int screen)
     {
         EXPECT_EQ(p.view.checkedCount(), 1);
@@ -70,13 +72,13 @@ TEST_P(SwitchTest, EachScreenGetsTheCaptionOneCheckMarkAndOnePressedButton)
 {
     const SwitchCase sc = GetParam();
     // From a screen other than the one asked for, so that the switch really happens.
-    c().ShowScreen(sc.screen == 2 ? 1 : 2);
+    c().ShowScreen(sc.screen == 2 ? Screen::Adjustments : Screen::ControlGain);
     if (sc.via == Via::Bar)
         c().ScreenButtonPressed(sc.screen);
     else
         c().ScreenMenuChosen(sc.screen);
     EXPECT_EQ(current(), sc.screen);
-    EXPECT_EQ(p.link.CurrentScreenIndex, sc.screen);
+    EXPECT_EQ(ScreenNumber(p.state.CurrentScreenIndex), sc.screen);
     EXPECT_EQ(p.view.caption, QStringLiteral("TALLIS RADADIVI TarnQ750 - Screen %1").arg(sc.screen));
     expectOnlyMarked(sc.screen);
     EXPECT_TRUE(p.view.isEnabled(Control::ScreenBar));
@@ -103,7 +105,7 @@ TEST_F(ControllerTest, APressWhileBusyOnlyReleasesTheButton)
     }
     EXPECT_EQ(current(), 0);
     EXPECT_FALSE(p.view.pressed[4]);
-    EXPECT_EQ(p.metering.RequestedScreen, 0);
+    EXPECT_EQ(p.metering.RequestedScreen, Screen::SystemConfig);
     expectOnlyMarked(0);
 }
 
@@ -252,7 +254,7 @@ class StaleMeteringTest : public MeteringTest, public ::testing::WithParamInterf
 TEST_P(StaleMeteringTest, ARequestAfterTheLoopEndedIsNotSwallowed)
 {
     const StaleCase sc = GetParam();
-    c().ShowScreen(5);
+    c().ShowScreen(Screen::Metering);
     p.view.meteringCaption = Disable;
     p.link.MeteringOn = true;
     p.link.MeteringRunning = true;
@@ -287,7 +289,7 @@ TEST_F(ControllerTest, AnalysisLabelsChangeOnlyOnTheAnalysisScreen)
     p.screens.calls.clear();
     c().EnableAnalysisLabels(true);
     EXPECT_TRUE(p.screens.calls.filter(QStringLiteral("AnalysisLabels")).isEmpty());
-    c().ShowScreen(3);
+    c().ShowScreen(Screen::Analysis);
     c().EnableAnalysisLabels(true);
     EXPECT_TRUE(p.screens.calls.contains(QStringLiteral("AnalysisLabels(1,0)")));
 }
@@ -386,8 +388,8 @@ TEST_F(ControllerTest, ANewerFirmwareStopsTheConnectionHandler)
 
 TEST_F(ControllerTest, ConnectingOnTheMeteringScreenReadsEverythingAndStartsMetering)
 {
-    c().ShowScreen(5);
-    p.metering.RequestedScreen = 5;
+    c().ShowScreen(Screen::Metering);
+    p.metering.RequestedScreen = Screen::Metering;
     p.ops.behaviour[QStringLiteral("ShowPassword")] = [&] { p.link.AccessLevel = QStringLiteral("GLOBAL"); };
     p.ops.behaviour[QStringLiteral("ShowCommunications")] = [&] { p.link.CommPortOpen = true; };
     ScriptedAnswerer boxes;

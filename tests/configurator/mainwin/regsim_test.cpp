@@ -62,7 +62,7 @@ TEST_F(RegsimTest, OpeningFromTheMenuWithThePasswordReadsAllSettings)
     EXPECT_FALSE(p->view.isEnabled(tarn::mainwin::Control::CommOpen));
     EXPECT_FALSE(p->view.isEnabled(tarn::mainwin::Control::BootLoad));
     EXPECT_FALSE(p->waitBox.visible);
-    EXPECT_EQ(p->state.CurrentScreen, 0);
+    EXPECT_EQ(p->state.CurrentScreen, tarn::link::Screen::SystemConfig);
 }
 
 TEST_F(RegsimTest, AWrongPasswordOpensNothing)
@@ -167,7 +167,7 @@ TEST_F(RegsimTest, TheStatusColoursTheCurrentScreensLights)
                               {3, 4, true},  {5, 1, false}, {5, 6, true}};
     for (const PollCase& pc : cases) {
         SCOPED_TRACE(testing::Message() << "screen " << pc.screen << ", status " << pc.status);
-        p->controller->ShowScreen(pc.screen);
+        p->controller->ShowScreen(*tarn::link::ScreenFromNumber(pc.screen));
         ASSERT_TRUE(p->sim.setStatus(pc.status));
         p->screens.lamps.clear();
         p->controller->PollAlarmStatus();

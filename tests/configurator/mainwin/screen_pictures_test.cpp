@@ -141,7 +141,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return taken || gaveUp; }, LoopWaitMs + 5000));
         EXPECT_TRUE(taken) << "the loop of screen " << screen << " did not run";
         // A press while metering runs only stops it; the next one switches.
-        if (program->state.CurrentScreen != 0)
+        if (program->state.CurrentScreen != tarn::link::Screen::SystemConfig)
             program->window().ScreenMenuAction(0)->trigger();
     }
 

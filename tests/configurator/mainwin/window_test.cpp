@@ -84,7 +84,7 @@ TEST_F(WindowTest, StartUpInAnEmptyMachineRootSendsNothingAndExitStoresThePositi
     EXPECT_TRUE(w().ScreenButton(0)->isChecked());
     EXPECT_TRUE(w().ScreenMenuAction(0)->isChecked());
     EXPECT_EQ(versionBox(*program)->text(), QStringLiteral("x.xx.xx"));
-    EXPECT_EQ(program->link.CurrentScreenIndex, 0);
+    EXPECT_EQ(program->state.CurrentScreenIndex, tarn::link::Screen::SystemConfig);
     EXPECT_FALSE(program->holder().isOpen());
 
     w().move(150, 90);
@@ -115,7 +115,8 @@ TEST_P(WindowSwitchTest, TheWidgetsFollowTheSwitch)
 {
     const SwitchCase sc = GetParam();
     program->Start(false);
-    program->controller().ShowScreen(sc.screen == 1 ? 2 : 1);
+    program->controller().ShowScreen(sc.screen == 1 ? tarn::link::Screen::ControlGain
+                                                    : tarn::link::Screen::Adjustments);
     if (sc.via == Via::Bar)
         w().ScreenButton(sc.screen)->click();
     else

@@ -13,7 +13,7 @@ protected:
     void onAnalysisScreen()
     {
         window.currentScreenName = AnalysisScreenName;
-        window.currentScreenTag = AnalysisScreenIndex;
+        window.currentScreenTag = tarn::link::Screen::Analysis;
     }
     RecordingAnalysisView view;
     AnalysisController analysis{context, editing, view};
@@ -24,7 +24,7 @@ TEST_F(AnalysisTest, ActivationReadsTheSetpointsAndSendsNothing)
     start();
     ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1200));
     onAnalysisScreen();
-    metering.RequestedScreen = 0; // the loop ends at its first check
+    metering.RequestedScreen = tarn::link::Screen::SystemConfig; // the loop ends at its first check
     const qsizetype before = heardLines().size();
     analysis.Activate();
     EXPECT_EQ(heardSince(before),
@@ -71,10 +71,10 @@ TEST_F(AnalysisTest, LeavingWithYesReturnsToNominal)
     start();
     ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1200));
     onAnalysisScreen();
-    metering.RequestedScreen = 0;
+    metering.RequestedScreen = tarn::link::Screen::SystemConfig;
     analysis.Activate();
     analysis.fields().tabs[AvrTab].Setpoint = 126;
-    state.AnalysisTab = AvrTab;
+    tabs.AnalysisTab = AvrTab;
     const qsizetype before = heardLines().size();
     {
         tarn::ui::ScriptedAnswerer boxes;
@@ -93,7 +93,7 @@ TEST_F(AnalysisTest, AReturnToNominalThatIsNotTakenIsAskedAgain)
     state.UnitSettings.SetValues[1] = 1260;
     analysis.fields().tabs[AvrTab].Nominal = 1200;
     analysis.fields().tabs[AvrTab].Setpoint = 126;
-    state.AnalysisTab = AvrTab;
+    tabs.AnalysisTab = AvrTab;
     const QString question =
         AnalysisController::ReturnToNominalText(AvrTab, QStringLiteral(" 120"), QStringLiteral(" 126"));
     {
@@ -199,11 +199,13 @@ TEST(AnalysisTabs, InitialisationFromTheModel)
         } connection;
         tarn::link::test::RecordingWaitBox waitBox;
         tarn::link::test::FakeScreenBoxes screens;
-        tarn::link::TransferContext transfer{state, holder, exchange, window, waitBox, connection, screens};
+        tarn::link::TransferContext link{state, holder, exchange, window, waitBox, connection};
+        tarn::screens::ScreenTraffic transfer{link, screens};
         tarn::link::ConnectionState connectionState;
         tarn::screens::EditingState editing;
+        tarn::screens::ScreenTabs tabs;
         RecordingAnalysisView view;
-        AnalysisController analysis{MeteringContext{transfer, connectionState, metering}, editing, view};
+        AnalysisController analysis{MeteringContext{transfer, connectionState, metering, tabs}, editing, view};
         for (const auto& [item, value] : c.set)
             state.UnitSettings.SetValues[std::size_t(item - 1)] = value;
         const TabFacts& facts = FactsOf(c.tab);

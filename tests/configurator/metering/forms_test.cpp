@@ -58,8 +58,9 @@ protected:
     tarn::link::test::OfflineContext offline;
     tarn::link::ConnectionState connectionState;
     MeteringState metering;
+    tarn::screens::ScreenTabs tabs;
     tarn::screens::EditingState editing;
-    MeteringContext context{offline.context, connectionState, metering};
+    MeteringContext context{offline.traffic, connectionState, metering, tabs};
     tarn::ui::ScriptedAnswerer boxes;
 };
 
@@ -214,8 +215,8 @@ TEST_F(OnlineFormsTest, StepButtonAndSendPutTheEditLineOnTheWire)
     state.UnitSettings.SetValues[2] = 108;
     state.UnitSettings.SetValues[3] = 132;
     window.currentScreenName = AnalysisScreenName;
-    window.currentScreenTag = AnalysisScreenIndex;
-    metering.RequestedScreen = 0; // the step-response loop ends at its first check
+    window.currentScreenTag = tarn::link::Screen::Analysis;
+    metering.RequestedScreen = tarn::link::Screen::SystemConfig; // the step-response loop ends at its first check
     AnalysisForm form{context, editing};
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -241,8 +242,8 @@ TEST_F(OnlineFormsTest, StepButtonsOfATabAreOneGroupWithOnlyTheActiveStepLit)
     state.UnitSettings.SetValues[2] = 108;
     state.UnitSettings.SetValues[3] = 132;
     window.currentScreenName = AnalysisScreenName;
-    window.currentScreenTag = AnalysisScreenIndex;
-    metering.RequestedScreen = 0; // the step-response loop ends at its first check
+    window.currentScreenTag = tarn::link::Screen::Analysis;
+    metering.RequestedScreen = tarn::link::Screen::SystemConfig; // the step-response loop ends at its first check
     AnalysisForm form{context, editing};
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -17,7 +17,7 @@ protected:
         state.MeteringOn = true;
         state.MeteringEnabled = true;
         window.currentScreenName = MeteringScreenName;
-        window.currentScreenTag = 5;
+        window.currentScreenTag = tarn::link::Screen::Metering;
     }
     RecordingMeteringView view;
     MeteringLoop loop{context, view};

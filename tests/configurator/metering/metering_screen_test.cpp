@@ -253,7 +253,7 @@ TEST_F(MeteringScreenTest, ActivationReadsInOrderAndSetsTheVoltageBand)
     state.UnitSettings.RegValues[11] = 1000;
     connectionState.ModelLayoutPending = tarn::link::ModelLayoutAllScreens;
     metering.MeteringTabIndex = 1;
-    screens.SetBoxText(0, 3, QStringLiteral("120.0"));
+    screens.SetBoxText(tarn::link::Screen::SystemConfig, 3, QStringLiteral("120.0"));
     const qsizetype before = heardLines().size();
     screen.Activate();
     EXPECT_EQ(heardSince(before),

@@ -177,7 +177,7 @@ TEST_F(AdjustmentsTest, RefreshScreenLoadsEachScreen)
 {
     ScriptedAnswerer boxes;
     setSensing(1200, 150);
-    RefreshScreen(screens, state, mainWindow, 1);
+    RefreshScreen(screens, state, mainWindow, mainWindow, tarn::link::Screen::Adjustments);
     EXPECT_DOUBLE_EQ(state.AvrBand, 180);
     EXPECT_DOUBLE_EQ(state.UnitSettings.SetValues[2], 118.2);
     EXPECT_DOUBLE_EQ(state.UnitSettings.SetValues[3], 121.8);
@@ -188,21 +188,21 @@ TEST_F(AdjustmentsTest, RefreshScreenLoadsEachScreen)
     screens.AddBoxArray(3, analysis);
     mainWindow.analysisTab = 3;
     state.UnitSettings.SetValues[13] = 800;
-    RefreshScreen(screens, state, mainWindow, 3);
+    RefreshScreen(screens, state, mainWindow, mainWindow, tarn::link::Screen::Analysis);
     EXPECT_EQ(analysis.texts[10], QStringLiteral("0.8"));
 
     // Connected, the protection options stay as they are; offline they follow the model.
     state.UnitSettings.PrtValues[2] = 0;
     protectionView.options[QStringLiteral("opOELShutdown")] = 1;
     state.CommPortOpen = true;
-    RefreshScreen(screens, state, mainWindow, 4);
+    RefreshScreen(screens, state, mainWindow, mainWindow, tarn::link::Screen::Protection);
     EXPECT_EQ(protectionView.options[QStringLiteral("opOELShutdown")], 1);
     state.CommPortOpen = false;
-    RefreshScreen(screens, state, mainWindow, 4);
+    RefreshScreen(screens, state, mainWindow, mainWindow, tarn::link::Screen::Protection);
     EXPECT_EQ(protectionView.options[QStringLiteral("opOELShutdown")], 0);
 
     state.UnitSettings.CnfValues[1] = 1;
-    RefreshScreen(screens, state, mainWindow, 0);
+    RefreshScreen(screens, state, mainWindow, mainWindow, tarn::link::Screen::SystemConfig);
     EXPECT_EQ(systemView.options[QStringLiteral("opPhase")], 1);
 }
 

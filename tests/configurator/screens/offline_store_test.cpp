@@ -25,7 +25,7 @@ TEST_P(StoreTextBoxValueTest, StoresTheScaledValueRoundedHalfToEven)
 {
     const StoreCase& c = GetParam();
     OfflineContext offline;
-    StoreTextBoxValue(offline.context, c.key, QString::fromLatin1(c.text));
+    StoreTextBoxValue(offline.traffic, c.key, QString::fromLatin1(c.text));
     EXPECT_EQ(offline.state.UnitSettings.item(c.group, c.item), c.stored) << "key " << c.key << " text " << c.text;
     EXPECT_FALSE(offline.waitBox.visible);
     EXPECT_EQ(offline.waitBox.shows, 1);
@@ -53,7 +53,7 @@ TEST(StoreTextBoxValue, KeysWithoutAnItemChangeNothingButStillShowTheWaitBox)
     for (const int key : {5, 20, 34, 40, 46, -1, 100}) {
         OfflineContext offline;
         const UnitSettings before = offline.state.UnitSettings;
-        StoreTextBoxValue(offline.context, key, QStringLiteral("12"));
+        StoreTextBoxValue(offline.traffic, key, QStringLiteral("12"));
         for (int group = 1; group <= SettingGroupCount; ++group) {
             for (int item = 1; item <= ItemCount(SettingGroup(group)); ++item)
                 EXPECT_EQ(offline.state.UnitSettings.item(SettingGroup(group), item),
@@ -72,7 +72,7 @@ TEST(StoreTextBoxValue, AnyGainKeyStoresAllThreeGainBoxes)
         offline.screens.set(2, 1, QStringLiteral("12.5"));
         offline.screens.set(2, 2, QStringLiteral("0.335"));
         offline.screens.set(2, 3, QStringLiteral("7"));
-        StoreTextBoxValue(offline.context, key, QStringLiteral("999"));
+        StoreTextBoxValue(offline.traffic, key, QStringLiteral("999"));
         EXPECT_EQ(offline.state.UnitSettings.RegValues[3], 1250) << key;
         EXPECT_EQ(offline.state.UnitSettings.RegValues[4], 34) << key;
         EXPECT_EQ(offline.state.UnitSettings.RegValues[5], 700) << key;

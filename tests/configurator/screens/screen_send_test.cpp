@@ -25,8 +25,8 @@ class ScreenSendTest : public tarn::link::test::RegsimTransferTest {
 protected:
     void showScreen(int screen, int activeBox)
     {
-        mainWindow.currentScreenTag = screen;
-        state.CurrentScreenIndex = screen;
+        mainWindow.currentScreenTag = ScreenFromNumber(screen);
+        mainWindow.currentScreenIndex = *ScreenFromNumber(screen);
         screens.activeBox = activeBox;
     }
 
@@ -47,7 +47,7 @@ TEST_F(ScreenSendTest, AnAdjustmentIsSentReadBackAndTheScreenRefreshed)
     showScreen(AdjustmentsScreen, 0);
     screens.set(AdjustmentsScreen, 0, "125.5");
     state.AvrBand = 1000;
-    SendScreenData(context);
+    SendScreenData(traffic);
     EXPECT_EQ(heardLines(), (QStringList{"Edit set 2=1255", "Read set 2="}));
     EXPECT_EQ(state.UnitSettings.SetValues[1], 1255);
     EXPECT_DOUBLE_EQ(state.UnitSettings.SetValues[2], 110.0);
@@ -63,7 +63,7 @@ TEST_F(ScreenSendTest, SensingBoxesMoveOntoAcceptedValuesFirst)
     ScriptedAnswerer boxes;
     showScreen(SystemConfigScreen, 3);
     screens.set(SystemConfigScreen, 3, "150");
-    SendScreenData(context);
+    SendScreenData(traffic);
     EXPECT_EQ(screens.text(SystemConfigScreen, 3), QStringLiteral("140"));
     EXPECT_EQ(state.UnitSettings.CnfValues[10], 1400);
     EXPECT_DOUBLE_EQ(state.AvrBand, ComputeAvrBand(1400, state.UnitSettings.RegValues[11]));
@@ -71,7 +71,7 @@ TEST_F(ScreenSendTest, SensingBoxesMoveOntoAcceptedValuesFirst)
     // The sensing current is the model's alone.
     showScreen(SystemConfigScreen, 4);
     screens.set(SystemConfigScreen, 4, "2");
-    SendScreenData(context);
+    SendScreenData(traffic);
     EXPECT_EQ(screens.text(SystemConfigScreen, 4), QStringLiteral("1"));
     EXPECT_EQ(state.UnitSettings.CnfValues[17], 1000);
     EXPECT_EQ(heardLines(), QStringList{"Edit cnf 11=1400"});
@@ -90,7 +90,7 @@ TEST_F(ScreenSendTest, UserDefinedGainsSendOnlyWhatChanged)
     screens.set(ControlGainScreen, 2, "1500");    // reg 5 changed
     screens.set(ControlGainScreen, 3, "17.105");  // reg 6: 1710.5 rounds to 1710, stored 1711
     screens.set(ControlGainScreen, 4, "1");       // reg 8 as stored
-    SendScreenData(context);
+    SendScreenData(traffic);
     EXPECT_EQ(heardLines(), (QStringList{"Edit reg 5=150000", "Edit reg 6=1710"}));
     EXPECT_EQ(screens.calls, (QStringList{"SetActiveBoxIndex(1)", "SetBoxText(2,2,1500)", "SetBoxText(2,3,17.1)",
                                           "FocusBox(2,3)"}));
@@ -125,7 +125,7 @@ TEST_F(ScreenSendTest, EveryWayOutCleansUp)
         screens.set(ControlGainScreen, 3, "17.11");
         showScreen(c.screen, c.box);
         screens.set(c.textScreen, c.textBox, QString::fromLatin1(c.text));
-        SendScreenData(context);
+        SendScreenData(traffic);
         EXPECT_TRUE(heardLines().isEmpty()) << c.name;
         EXPECT_EQ(waitBox.shows, 1) << c.name;
         expectCleanedUp();
@@ -134,7 +134,7 @@ TEST_F(ScreenSendTest, EveryWayOutCleansUp)
     // CommBusy that was up before stays up.
     state.CommBusy = true;
     showScreen(ControlGainScreen, 1);
-    SendScreenData(context);
+    SendScreenData(traffic);
     expectCleanedUp(true);
 }
 
@@ -147,7 +147,7 @@ TEST_F(ScreenSendTest, WithoutAConnectionOnlyTheMessageAndTheClosedMenus)
     screens.set(AdjustmentsScreen, 0, "120");
     ScriptedAnswerer boxes;
     boxes.expect(QStringLiteral("Comm Port is not open!   Please logon the TarnQ750."), QStringLiteral("TarnQ750"));
-    SendScreenData(context);
+    SendScreenData(traffic);
     EXPECT_EQ(mainWindow.calls, (QStringList{"ApplyConnectionMenus(false)", "EnableMeteringControls(false)"}));
     EXPECT_FALSE(state.MeteringOn);
     EXPECT_TRUE(heardLines().isEmpty());
@@ -161,7 +161,7 @@ TEST_F(ScreenSendTest, AConnectionWhosePortWentAwaySaysSo)
     showScreen(AdjustmentsScreen, 0);
     ScriptedAnswerer boxes;
     boxes.expect(QStringLiteral("Communication port is not open"), QStringLiteral("Send data to ORVA"));
-    SendScreenData(context);
+    SendScreenData(traffic);
     EXPECT_TRUE(heardLines().isEmpty());
     expectCleanedUp();
 }

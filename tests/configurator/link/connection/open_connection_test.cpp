@@ -272,7 +272,7 @@ TEST_F(OpenTest, CloseEndsMeteringAndTheConnection)
     ASSERT_TRUE(c->link.CommPortOpen);
     c->link.MeteringOn = true;
     c->link.StepResponseRunning = true;
-    c->window.currentScreenTag = 3;
+    c->window.currentScreenTag = tarn::link::Screen::Analysis;
     c->window.calls.clear();
     ScriptedAnswerer boxes;
     boxes.expect(ConnectionRoutines::TerminatedText(), CommClosed);
@@ -288,7 +288,8 @@ TEST_F(OpenTest, CloseEndsMeteringAndTheConnection)
     EXPECT_TRUE(calls.contains(QStringLiteral("SetMeteringEnableCaption(&Enable Metering)")));
     EXPECT_TRUE(calls.contains(QStringLiteral("ShowDisconnectedVersion")));
     // An exchange after the close sends nothing.
-    EXPECT_TRUE(c->exchange.SendCommand(QStringLiteral("STATUS"), QStringLiteral(">"), 200).isEmpty());
+    EXPECT_EQ(c->exchange.SendCommand(QStringLiteral("STATUS"), QStringLiteral(">"), 200).result,
+              tarn::link::ExchangeResult::ConnectionLost);
 }
 
 } // namespace

@@ -123,7 +123,7 @@ TEST_F(PortSettingsTest, FrontPortChangeMovesThePcPortToTheNewSpeed)
     EXPECT_EQ(c->link.UnitBaud, QStringLiteral("9600"));
     EXPECT_EQ(c->holder.port().settings(), QStringLiteral("9600,N,8,1"));
     // The regulator answers at its new speed.
-    const QString reply = c->exchange.SendCommand(QStringLiteral("gf-ver"), QStringLiteral(">"), 1500);
+    const QString reply = c->exchange.SendCommand(QStringLiteral("gf-ver"), QStringLiteral(">"), 1500).text;
     EXPECT_TRUE(reply.contains(QLatin1String("Tarn Q750"))) << reply.toStdString();
 }
 

@@ -12,7 +12,8 @@ class RecordingMainWindow : public MainWindowServices {
 public:
     QStringList calls;
 
-    int currentScreenTag = 0;
+    std::optional<Screen> currentScreenTag = Screen::SystemConfig;
+    Screen currentScreenIndex = Screen::SystemConfig;
     QString currentScreenName = QStringLiteral("ORVA00");
     QString meteringEnableCaption = QStringLiteral("&Enable Metering");
     int analysisTab = 0;
@@ -23,15 +24,17 @@ public:
     std::optional<QString> saveDialogAnswer;
     FileDialogRequest lastDialogRequest;
 
-    void ShowScreen(int screenIndex) override
+    void ShowScreen(Screen screen) override
     {
-        currentScreenTag = screenIndex;
-        currentScreenName = QStringLiteral("ORVA0%1").arg(screenIndex);
-        record(QStringLiteral("ShowScreen(%1)").arg(screenIndex));
+        currentScreenTag = screen;
+        currentScreenIndex = screen;
+        currentScreenName = QStringLiteral("ORVA0%1").arg(ScreenNumber(screen));
+        record(QStringLiteral("ShowScreen(%1)").arg(ScreenNumber(screen)));
     }
     void ShowCurrentScreen() override { record(QStringLiteral("ShowCurrentScreen")); }
-    int CurrentScreenTag() const override { return currentScreenTag; }
+    std::optional<Screen> CurrentScreenTag() const override { return currentScreenTag; }
     QString CurrentScreenName() const override { return currentScreenName; }
+    Screen CurrentScreenIndex() const override { return currentScreenIndex; }
 
     void ApplyConnectionMenus(bool open) override { record(QStringLiteral("ApplyConnectionMenus(%1)").arg(flag(open))); }
     void SetBootLoadEnabled(bool enabled) override { record(QStringLiteral("SetBootLoadEnabled(%1)").arg(flag(enabled))); }

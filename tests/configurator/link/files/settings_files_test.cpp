@@ -117,7 +117,7 @@ TEST_F(SettingsFiles, TheAnalysisScreenStartsItsMeteringAgainAfterAnOpen)
 {
     startSim();
     connectLikeLogon();
-    parts->state.CurrentScreenIndex = 3;
+    parts->mainWindow.currentScreenIndex = Screen::Analysis;
     const QString path = fileOf(DistinctSettings());
     {
         ScriptedAnswerer boxes;

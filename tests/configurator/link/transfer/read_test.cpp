@@ -198,8 +198,8 @@ TEST_F(ReadTest, NothingIsReadWithoutAConnectionOrWhileMeteringRuns)
 TEST_F(ReadTest, OnTheAnalysisScreenTheReadEndsByStartingTheStepResponse)
 {
     start();
-    mainWindow.currentScreenTag = 3;
-    state.CurrentScreenIndex = 3;
+    mainWindow.currentScreenTag = Screen::Analysis;
+    mainWindow.currentScreenIndex = Screen::Analysis;
     ScriptedAnswerer boxes;
     EXPECT_TRUE(ReadAllSettings(context));
     EXPECT_TRUE(state.StepResponseRunning);

@@ -15,6 +15,8 @@
 
 namespace mainwin_test {
 
+using tarn::link::Screen;
+using tarn::link::ScreenNumber;
 using tarn::mainwin::Control;
 
 class RecordingView : public tarn::mainwin::MainWindowView {
@@ -66,12 +68,15 @@ public:
     std::map<std::pair<int, int>, QColor> lamps;
     bool meteringControls = false;
 
-    QString ScreenCaption(int s) const override { return QStringLiteral("Screen %1").arg(s); }
-    void PrepareScreen(int s, double, double) override { record(QStringLiteral("Prepare(%1)").arg(s)); }
-    void ShowScreenForm(int s) override { record(QStringLiteral("Show(%1)").arg(s)); }
-    void HideScreenForm(int s) override { record(QStringLiteral("Hide(%1)").arg(s)); }
-    void RefreshScreen(int s) override { record(QStringLiteral("Refresh(%1)").arg(s)); }
-    void SetAlarmLampColour(int s, int lamp, const QColor& c) override { lamps[{s, lamp}] = c; }
+    QString ScreenCaption(Screen s) const override { return QStringLiteral("Screen %1").arg(ScreenNumber(s)); }
+    void PrepareScreen(Screen s, double, double) override
+    {
+        record(QStringLiteral("Prepare(%1)").arg(ScreenNumber(s)));
+    }
+    void ShowScreenForm(Screen s) override { record(QStringLiteral("Show(%1)").arg(ScreenNumber(s))); }
+    void HideScreenForm(Screen s) override { record(QStringLiteral("Hide(%1)").arg(ScreenNumber(s))); }
+    void RefreshScreen(Screen s) override { record(QStringLiteral("Refresh(%1)").arg(ScreenNumber(s))); }
+    void SetAlarmLampColour(Screen s, int lamp, const QColor& c) override { lamps[{ScreenNumber(s), lamp}] = c; }
     void EnableMeteringControls(bool on) override
     {
         meteringControls = on;

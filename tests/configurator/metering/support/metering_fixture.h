@@ -22,7 +22,8 @@ public:
     void PollAlarmStatus() override
     {
         RecordingMainWindow::PollAlarmStatus();
-        const QString reply = exchange_.SendCommand(QStringLiteral("STATUS"), tarn::link::Prompt, state_.ReplyTimeoutMs);
+        const QString reply =
+            exchange_.SendCommand(QStringLiteral("STATUS"), tarn::link::Prompt, state_.ReplyTimeoutMs).text;
         if (reply.contains(QLatin1String("STATUS")))
             metering_.MeterText[StatusTextIndex] = reply.left(reply.indexOf(QLatin1String("STATUS"))).trimmed();
     }
@@ -36,9 +37,11 @@ private:
 class MeteringRegsimTest : public tarn::link::test::RegsimTransferTest {
 protected:
     MeteringState metering;
+    tarn::screens::ScreenTabs tabs;
     PollingMainWindow window{exchange, metering, state};
-    tarn::link::TransferContext meteringTransfer{state, holder, exchange, window, waitBox, connection, screens};
-    MeteringContext context{meteringTransfer, connectionState, metering};
+    tarn::link::TransferContext meteringLink{state, holder, exchange, window, waitBox, connection};
+    tarn::screens::ScreenTraffic meteringTransfer{meteringLink, screens};
+    MeteringContext context{meteringTransfer, connectionState, metering, tabs};
     tarn::screens::EditingState editing;
 };
 

@@ -2,16 +2,16 @@
 
 #include "configurator/link/common/timing.h"
 #include "configurator/link/connection/access_level.h"
+#include "configurator/link/exchange_flags.h"
 
 namespace tarn::screens::test {
 
 void PollingMainWindow::PollAlarmStatus()
 {
     calls.append(QStringLiteral("PollAlarmStatus"));
-    const QString reply = exchange_.SendCommand(QStringLiteral("STATUS"), QStringLiteral(">"),
-                                                tarn::timing().StatusTimeoutMs);
-    state_.EditsEnabled = reply.contains(QLatin1String("STATUS")) || reply.contains(QLatin1String("ERROR")) ||
-                          reply.contains(u'>') || reply.contains(QLatin1String("TIMEOUT"));
+    const tarn::link::ExchangeReply reply = exchange_.SendCommand(QStringLiteral("STATUS"), QStringLiteral(">"),
+                                                                  tarn::timing().StatusTimeoutMs);
+    tarn::link::NoteAlarmPoll(state_, reply);
 }
 
 QString RoutinesConnection::QueryAccessLevel()
@@ -52,9 +52,9 @@ void ScreensTest::start(tarn::test::RegSimOptions options)
 
 void ScreensTest::show(ScreenController& controller)
 {
-    mainWindow.currentScreenTag = controller.ScreenIndex();
+    mainWindow.currentScreenTag = controller.ThisScreen();
     mainWindow.currentScreenName = controller.FormName();
-    state.CurrentScreenIndex = controller.ScreenIndex();
+    mainWindow.currentScreenIndex = controller.ThisScreen();
 }
 
 void ScreensTest::enter(ScreenController& controller, int box, const QString& text)

@@ -91,8 +91,10 @@ protected:
     RoutinesConnection connection{routines, exchange, state};
     EditingState editing;
     ScreenSet screens{editing};
-    tarn::link::TransferContext transfer{state, holder, exchange, mainWindow, waitBox, connection, screens};
-    ScreenContext context{transfer, connectionState, editing, connection};
+    tarn::link::TransferContext link{state, holder, exchange, mainWindow, waitBox, connection};
+    ScreenTraffic transfer{link, screens};
+    ScreenTabs tabs;
+    ScreenContext context{transfer, connectionState, editing, connection, tabs};
 
     RecordingView systemView{{0, 1, 2, 3, 4, 5}};
     RecordingView adjustmentsView{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};

@@ -88,8 +88,7 @@ void UpgradeTest::restartProgram()
         dialogs->port = sim->port();
     connection = std::make_unique<LinkConnection>(*parts);
     transfer = std::make_unique<TransferContext>(TransferContext{parts->state, parts->holder, parts->exchange,
-                                                                 parts->mainWindow, parts->waitBox, *connection,
-                                                                 parts->boxes});
+                                                                 parts->mainWindow, parts->waitBox, *connection});
     context_ = std::make_unique<UpgradeContext>(UpgradeContext{parts->state, parts->connection, parts->upgrade,
                                                                parts->holder, parts->exchange, parts->waitBox,
                                                                *dialogs, UpgradeBackupFilePath()});

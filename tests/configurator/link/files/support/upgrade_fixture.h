@@ -14,7 +14,6 @@
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/transfer_context.h"
 #include "tests/configurator/link/fakes/recording_main_window.h"
-#include "tests/configurator/link/transfer/support/fake_screen_boxes.h"
 #include "tests/configurator/link/transfer/support/recording_wait_box.h"
 #include "tests/support/regsim_process.h"
 
@@ -53,7 +52,6 @@ struct ProgramParts {
     fakes::RecordingMainWindow mainWindow;
     RecordingWaitBox waitBox;
     QuietScreens screens;
-    FakeScreenBoxes boxes;
     SettingsFileState files;
     ConnectionContext connectionContext{state, connection, holder, exchange, mainWindow, waitBox, screens};
 };

@@ -12,6 +12,7 @@ namespace tarn::link::test {
 
 class FakeScreenBoxes : public tarn::screens::ScreenBoxes {
 public:
+    // Texts are kept and recorded by screen number, as the tests name them.
     QMap<QPair<int, int>, QString> texts;
     QStringList calls;
     int activeBox = 0;
@@ -19,15 +20,21 @@ public:
     void set(int screen, int box, const QString& text) { texts[{screen, box}] = text; }
     QString text(int screen, int box) const { return texts.value({screen, box}); }
 
-    bool HasBox(int screen, int box) const override { return texts.contains({screen, box}); }
-    QString BoxText(int screen, int box) const override { return texts.value({screen, box}); }
-    void SetBoxText(int screen, int box, const QString& text) override
+    bool HasBox(Screen screen, int box) const override { return texts.contains({ScreenNumber(screen), box}); }
+    QString BoxText(Screen screen, int box) const override { return texts.value({ScreenNumber(screen), box}); }
+    void SetBoxText(Screen screen, int box, const QString& text) override
     {
-        texts[{screen, box}] = text;
-        calls.append(QStringLiteral("SetBoxText(%1,%2,%3)").arg(screen).arg(box).arg(text));
+        texts[{ScreenNumber(screen), box}] = text;
+        calls.append(QStringLiteral("SetBoxText(%1,%2,%3)").arg(ScreenNumber(screen)).arg(box).arg(text));
     }
-    void FocusBox(int screen, int box) override { calls.append(QStringLiteral("FocusBox(%1,%2)").arg(screen).arg(box)); }
-    void RefreshTextBoxes(int screen) override { calls.append(QStringLiteral("RefreshTextBoxes(%1)").arg(screen)); }
+    void FocusBox(Screen screen, int box) override
+    {
+        calls.append(QStringLiteral("FocusBox(%1,%2)").arg(ScreenNumber(screen)).arg(box));
+    }
+    void RefreshTextBoxes(Screen screen) override
+    {
+        calls.append(QStringLiteral("RefreshTextBoxes(%1)").arg(ScreenNumber(screen)));
+    }
     int ActiveBoxIndex() const override { return activeBox; }
     void SetActiveBoxIndex(int box) override
     {

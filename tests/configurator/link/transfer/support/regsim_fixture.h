@@ -8,6 +8,7 @@
 #include "configurator/link/port_holder.h"
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/transfer/transfer_context.h"
+#include "configurator/screens/screen_traffic.h"
 #include "tests/configurator/link/fakes/recording_main_window.h"
 #include "tests/configurator/link/transfer/support/fake_screen_boxes.h"
 #include "tests/configurator/link/transfer/support/recording_wait_box.h"
@@ -76,7 +77,9 @@ protected:
     ConnectionRoutines routines{
         ConnectionContext{state, connectionState, holder, exchange, mainWindow, waitBox, connectionScreens}};
     RoutinesConnection connection{routines, exchange, state};
-    TransferContext context{state, holder, exchange, mainWindow, waitBox, connection, screens};
+    TransferContext context{state, holder, exchange, mainWindow, waitBox, connection};
+    // The same traffic as the screens run it, over the fake boxes.
+    tarn::screens::ScreenTraffic traffic{context, screens};
 };
 
 } // namespace tarn::link::test
