@@ -15,6 +15,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 namespace tarn::setup {
 
 namespace {
@@ -70,6 +73,18 @@ void layOut(QDialog& dialog, const QString& question, QWidget* body, const QStri
     dialog.setMinimumWidth(420);
 }
 
+// Two radio buttons under each other in `choices`, the first or the second checked.
+std::pair<QRadioButton*, QRadioButton*> addChoices(QVBoxLayout& choices, QWidget* body, const QString& first,
+                                                   const QString& second, bool firstChecked)
+{
+    auto* a = new QRadioButton(first, body);
+    auto* b = new QRadioButton(second, body);
+    choices.addWidget(a);
+    choices.addWidget(b);
+    (firstChecked ? a : b)->setChecked(true);
+    return {a, b};
+}
+
 } // namespace
 
 TimedRetryDialog::TimedRetryDialog(int timerMs, QWidget* parent) : QDialog(parent, kRetryFormFlags)
@@ -90,23 +105,25 @@ void TimedRetryDialog::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
+void TimedRetryDialog::finishLayout(const TimedFormTexts& texts, QWidget* body)
+{
+    auto* ok = new QPushButton(texts.okText, this);
+    auto* cancel = new QPushButton(texts.cancelText, this);
+    ok->setDefault(true);
+    layOut(*this, texts.question, body, texts.note, ok, cancel);
+    styleForm(*this, texts.caption);
+    connect(ok, &QPushButton::clicked, this, [this] { finish(kResultOk); });
+    connect(cancel, &QPushButton::clicked, this, [this] { finish(kResultCancel); });
+}
+
 ExtractRetryDialog::ExtractRetryDialog(ExtractRetryForm& form, int timerMs, QWidget* parent)
     : TimedRetryDialog(timerMs, parent), m_form(form)
 {
     auto* body = new QWidget(this);
     auto* choices = new QVBoxLayout(body);
-    m_download = new QRadioButton(form.downloadText, body);
-    m_extract = new QRadioButton(form.extractText, body);
-    choices->addWidget(m_download);
-    choices->addWidget(m_extract);
-    (form.downloadSelected ? m_download : m_extract)->setChecked(true);
-    auto* ok = new QPushButton(form.okText, this);
-    auto* cancel = new QPushButton(form.cancelText, this);
-    ok->setDefault(true);
-    layOut(*this, form.question, body, form.note, ok, cancel);
-    styleForm(*this, form.caption);
-    connect(ok, &QPushButton::clicked, this, [this] { finish(kResultOk); });
-    connect(cancel, &QPushButton::clicked, this, [this] { finish(kResultCancel); });
+    std::tie(m_download, m_extract) =
+        addChoices(*choices, body, form.downloadText, form.extractText, form.downloadSelected);
+    finishLayout({form.caption, form.question, form.note, form.okText, form.cancelText}, body);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         const int result = m_form.timerFired();
         m_download->setChecked(m_form.downloadSelected);
@@ -163,18 +180,8 @@ ResumeRetryDialog::ResumeRetryDialog(ResumeRetryForm& form, int timerMs, QWidget
     auto* body = new QWidget(this);
     auto* choices = new QVBoxLayout(body);
     choices->addWidget(wrapped(form.prompt, body));
-    m_resume = new QRadioButton(form.resumeText, body);
-    m_newCopy = new QRadioButton(form.newCopyText, body);
-    choices->addWidget(m_resume);
-    choices->addWidget(m_newCopy);
-    (form.resumeSelected ? m_resume : m_newCopy)->setChecked(true);
-    auto* ok = new QPushButton(form.okText, this);
-    auto* cancel = new QPushButton(form.cancelText, this);
-    ok->setDefault(true);
-    layOut(*this, form.question, body, form.note, ok, cancel);
-    styleForm(*this, form.caption);
-    connect(ok, &QPushButton::clicked, this, [this] { finish(kResultOk); });
-    connect(cancel, &QPushButton::clicked, this, [this] { finish(kResultCancel); });
+    std::tie(m_resume, m_newCopy) = addChoices(*choices, body, form.resumeText, form.newCopyText, form.resumeSelected);
+    finishLayout({form.caption, form.question, form.note, form.okText, form.cancelText}, body);
     connect(&m_timer, &QTimer::timeout, this, [this] { finish(m_form.timerFired()); });
 }
 

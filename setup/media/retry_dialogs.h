@@ -13,12 +13,25 @@ class QRadioButton;
 
 namespace tarn::setup {
 
+// The texts around a timed retry form's choices.
+struct TimedFormTexts {
+    QString caption;
+    QString question;
+    QString note;
+    QString okText;
+    QString cancelText;
+};
+
 // A retry form that answers by itself when its timer runs out while it is on view.
 class TimedRetryDialog : public QDialog {
 protected:
     TimedRetryDialog(int timerMs, QWidget* parent);
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Lays the form out around its choices with OK and Cancel, which end it by finish().
+    void finishLayout(const TimedFormTexts& texts, QWidget* body);
+    // Writes the choices back to the form and closes with `result`.
+    virtual void finish(int result) = 0;
 
     QTimer m_timer;
 };
@@ -31,7 +44,7 @@ public:
     void reject() override { finish(kResultCancel); }
 
 private:
-    void finish(int result);
+    void finish(int result) override;
 
     ExtractRetryForm& m_form;
     QRadioButton* m_download;
@@ -65,7 +78,7 @@ public:
     void reject() override { finish(kResultCancel); }
 
 private:
-    void finish(int result);
+    void finish(int result) override;
 
     ResumeRetryForm& m_form;
     QRadioButton* m_resume;
