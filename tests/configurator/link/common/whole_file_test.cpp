@@ -76,8 +76,9 @@ TEST(WholeFile, EveryWriterOnAFullDiskFailsAndKeepsTheOldFile)
         QString error;
         EXPECT_FALSE(w.write(path, &error)) << w.name << " reported a save that did not happen";
         EXPECT_EQ(contentsOf(path), QByteArray("old ") + w.name + "\r\n") << w.name;
-        if (!error.isEmpty())
+        if (!error.isEmpty()) {
             EXPECT_EQ(error, kNoSpace) << w.name;
+        }
     }
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), before) << "no temporary file stays";
 }
@@ -153,8 +154,9 @@ TEST(WholeFile, EveryReaderRefusesDevicesPipesAndHugeFiles)
         for (const auto& c : cases) {
             QString reason;
             EXPECT_TRUE(r.refuses(c.path, &reason)) << r.name << ": " << c.path.toStdString();
-            if (!reason.isEmpty())
+            if (!reason.isEmpty()) {
                 EXPECT_EQ(reason, c.reason) << r.name << ": " << c.path.toStdString();
+            }
         }
     }
 }
