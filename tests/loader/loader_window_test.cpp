@@ -46,8 +46,15 @@ const QString kSettingsQuestion = QStringLiteral(
 
 // The main window over the simulator as COM3, in the simulator's machine root.
 struct WindowOnRegsim {
+    static tarn::test::RegSimOptions optionsOnTestPort()
+    {
+        tarn::test::RegSimOptions options;
+        options.port = test::kSimPort;
+        return options;
+    }
+
     WindowOnRegsim()
-        : sim(std::make_unique<tarn::test::RegSim>(tarn::test::RegSimOptions{.port = test::kSimPort}))
+        : sim(std::make_unique<tarn::test::RegSim>(optionsOnTestPort()))
     {
         tarn::setTimeScale(test::kTestTimeScale);
         SaveCommSetting(QStringLiteral("COM%1").arg(test::kSimPort));

@@ -52,8 +52,9 @@ PackageRun runWithPackage(SetupFolder& folder, const QString& package, const QSt
     EXPECT_TRUE(QFile::copy(package, target));
     const QString patchTarget = folder.setupDir() + QStringLiteral("/setup.msp");
     QFile::remove(patchTarget);
-    if (!patch.isEmpty())
+    if (!patch.isEmpty()) {
         EXPECT_TRUE(QFile::copy(patch, patchTarget));
+    }
     run.exitCode = folder.run({QStringLiteral("/s"), QStringLiteral("/l=") + traceLog});
     run.output = folder.output();
     QDirIterator it(folder.machineRoot(), {QStringLiteral("setup.dat")}, QDir::Files, QDirIterator::Subdirectories);

@@ -165,7 +165,8 @@ TEST(PackedPluginCommands, CacheModeThreeFindsTheLibraryWithTheInstalledProductO
         EXPECT_EQ(out.kept.value("K_COLOR"), c.expected) << c.name << ": " << out.output.toStdString();
         EXPECT_EQ(out.kept.value("K_ENGINECACHE"), "C:\\Cache\\Tarn\\") << c.name;
         EXPECT_EQ(out.kept.value("K_UNINSTALLLINK"), "C:\\Cache\\Tarn\\setup REMOVE=TRUE") << c.name;
-        if (!*c.expected)
+        if (!*c.expected) {
             EXPECT_TRUE(out.output.contains("Original setup sources required")) << c.name;
+        }
     }
 }
