@@ -1,4 +1,5 @@
 #include "setup/services/service_rows.h"
+#include "configurator/link/common/whole_file.h"
 
 #include "platform/installer/install_condition.h"
 #include "platform/installer/msi_database.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace tarn::setup {
 
@@ -161,9 +161,7 @@ void installService(RowRun& run, const ServiceDefinition& service)
     const QString unit = service.name.endsWith(QLatin1String(".service")) ? service.name
                                                                          : service.name + QStringLiteral(".service");
     const QString file = folder + u'/' + unit;
-    QSaveFile out(file);
-    if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(*text) != text->size() || !out.flush()
-        || !out.commit()) {
+    if (!QDir().mkpath(folder) || !tarn::link::WriteWholeFile(file, *text)) {
         run.note(QStringLiteral("Service \"") + service.name + QStringLiteral("\" not installed: cannot write ") + file);
         return;
     }

@@ -1,9 +1,9 @@
 #include "tools/regsim/device_link.h"
+#include "configurator/link/common/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <csignal>
@@ -51,9 +51,8 @@ std::optional<LinkRecord> readRecord(const QString& path)
 
 bool writeRecord(const QString& path, const LinkRecord& record)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(QFile::encodeName(record.target) + '\n') > 0
-        && file.write(QByteArray::number(record.inode) + '\n') > 0 && file.flush() && file.commit();
+    return tarn::link::WriteWholeFile(path, QFile::encodeName(record.target) + '\n'
+                                                + QByteArray::number(record.inode) + '\n');
 }
 
 // Whether the link is the very one a simulator made: its record names the link's

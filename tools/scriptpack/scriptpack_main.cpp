@@ -2,10 +2,10 @@
 // appended behind a copy of the setup program.
 //   scriptpack [--stub <setup program>] <description> <output>
 #include "tools/scriptpack/script_packer.h"
+#include "configurator/link/common/whole_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 int main(int argc, char** argv)
@@ -42,9 +42,9 @@ int main(int argc, char** argv)
         }
         image = stubFile.readAll();
     }
-    QSaveFile out(args.at(1));
-    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || out.write(packed) != packed.size() || !out.commit()) {
-        err << "cannot write " << args.at(1) << ": " << out.errorString() << "\n";
+    QString writeError;
+    if (!tarn::link::WriteWholeFile(args.at(1), image + packed, &writeError)) {
+        err << "cannot write " << args.at(1) << ": " << writeError << "\n";
         return 1;
     }
     if (!stub.isEmpty())
