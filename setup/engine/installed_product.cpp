@@ -6,8 +6,6 @@ namespace tarn::setup {
 
 namespace {
 
-const QString kUninstallKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
-
 QString registeredCommand(tarn::registry::Registry& registry, tarn::registry::Root root, const QString& title)
 {
     const auto value = registry.value(root, kUninstallKey + title, QStringLiteral("UninstallString"));

@@ -7,6 +7,9 @@
 
 namespace tarn::setup {
 
+// The key below which setups register their products for removal (+ title or code).
+inline const QString kUninstallKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+
 // Which registration roots are read, in this order.
 enum class RegistrationScope {
     CurrentUser,

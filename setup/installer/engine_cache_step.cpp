@@ -6,6 +6,7 @@
 #include "setup/engine/ansi_code_page.h"
 #include "setup/engine/archive_library.h"
 #include "setup/engine/engine_context.h"
+#include "setup/engine/installed_product.h"
 #include "setup/engine/script_error.h"
 #include "setup/engine/script_variables.h"
 #include "setup/fileutil/pending_deletes.h"
@@ -23,7 +24,6 @@ namespace {
 using tarn::registry::Root;
 using tarn::registry::Value;
 
-const QString kUninstallKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
 const QString kIdentityKey = QStringLiteral("SOFTWARE\\Halvern\\Kestrel\\Ident.Cache\\");
 
 QString variableText(EngineContext& ctx, const char* name)
