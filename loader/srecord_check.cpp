@@ -1,6 +1,6 @@
 #include "loader/srecord_check.h"
 
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 
 namespace tarn::loader {
 namespace {
@@ -128,7 +128,7 @@ SRecordImage checkSRecordImage(const QByteArray& content)
 SRecordImage readSRecordFile(const QString& path)
 {
     QString error;
-    const std::optional<QByteArray> content = tarn::link::ReadWholeFile(path, kSRecordFileSizeLimit, &error);
+    const std::optional<QByteArray> content = tarn::files::ReadWholeFile(path, kSRecordFileSizeLimit, &error);
     if (!content)
         return refuse(QStringLiteral("The file cannot be read: %1").arg(error));
     return checkSRecordImage(*content);

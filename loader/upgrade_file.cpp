@@ -1,7 +1,7 @@
 #include "loader/upgrade_file.h"
 
 #include "configurator/link/common/text_routines.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "loader/scramble_line.h"
 
 #include <QRegularExpression>
@@ -74,7 +74,7 @@ UpgradeFileContent parseUpgradeFile(const QByteArray& content, const ScramblerKe
 
 UpgradeFileContent readUpgradeFile(const QString& path, const ScramblerKeys& keys)
 {
-    const std::optional<QByteArray> content = tarn::link::ReadWholeFile(path, kUpgradeFileSizeLimit);
+    const std::optional<QByteArray> content = tarn::files::ReadWholeFile(path, kUpgradeFileSizeLimit);
     if (!content)
         return {};
     return parseUpgradeFile(*content, keys);

@@ -1,7 +1,7 @@
 #include "setup/engine/language_file.h"
 
 #include "setup/engine/ansi_code_page.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "setup/engine/message_table.h"
 #include "setup/engine/text_lines.h"
 
@@ -43,7 +43,7 @@ void LoadLanguageText(MessageTable& table, const QByteArray& bytes, const QStrin
 
 bool LoadLanguageFile(MessageTable& table, const QString& nativePath, const QString& userLanguage)
 {
-    const std::optional<QByteArray> bytes = tarn::link::ReadWholeFile(nativePath, kLanguageFileSizeLimit);
+    const std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativePath, kLanguageFileSizeLimit);
     if (!bytes)
         return false;
     LoadLanguageText(table, *bytes, userLanguage);

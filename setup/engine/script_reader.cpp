@@ -1,7 +1,7 @@
 #include "setup/engine/script_reader.h"
 
 #include "setup/engine/ansi_code_page.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "setup/engine/script_error.h"
 
 namespace tarn::setup {
@@ -104,7 +104,7 @@ ScriptLists ParseInstallScript(const QByteArray& bytes)
 ScriptLists ReadInstallScript(const QString& nativePath)
 {
     QString error;
-    const std::optional<QByteArray> bytes = tarn::link::ReadWholeFile(nativePath, kInstallScriptSizeLimit, &error);
+    const std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativePath, kInstallScriptSizeLimit, &error);
     if (!bytes)
         throw ScriptError(QStringLiteral("Cannot read the install script ") + nativePath + QStringLiteral(": ") + error);
     return ParseInstallScript(*bytes);

@@ -1,6 +1,6 @@
 #include "setup/engine/translations.h"
 
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "setup/engine/script_variables.h"
 #include "setup/engine/text_lines.h"
 
@@ -10,7 +10,7 @@ namespace tarn::setup {
 
 QStringList ReadAnsiLines(const QString& nativePath)
 {
-    const std::optional<QByteArray> bytes = tarn::link::ReadWholeFile(nativePath, kAnsiTextFileSizeLimit);
+    const std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativePath, kAnsiTextFileSizeLimit);
     if (!bytes)
         return {};
     return SplitTextLines(*bytes, TextEncoding::Ansi);

@@ -3,7 +3,7 @@
 #include "setup/engine/ansi_code_page.h"
 #include "setup/files/text_file.h"
 
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 
 namespace tarn::setup {
 
@@ -84,7 +84,7 @@ bool WriteIniValue(const QString& nativeFile, const QString& section, const QStr
     const auto encoded = SetIniValue(bytes.value_or(QByteArray()), section, key, value);
     if (!encoded)
         return false;
-    return tarn::link::WriteWholeFile(nativeFile, *encoded);
+    return tarn::files::WriteWholeFile(nativeFile, *encoded);
 }
 
 std::optional<QByteArray> SetIniValue(const QByteArray& bytes, const QString& section, const QString& key,

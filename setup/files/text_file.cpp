@@ -2,7 +2,7 @@
 
 #include "setup/engine/ansi_code_page.h"
 
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,7 +81,7 @@ bool SaveAnsiLines(const QString& nativeFile, const QStringList& lines)
     const auto bytes = EncodeAnsiText(text);
     if (!bytes)
         return false;
-    return tarn::link::WriteWholeFile(nativeFile, *bytes);
+    return tarn::files::WriteWholeFile(nativeFile, *bytes);
 }
 
 std::unique_ptr<QFile> OpenTextForReading(const QString& nativeFile)

@@ -4,7 +4,7 @@
 #include "setup/fileutil/file_system.h"
 
 #include <QFile>
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +39,7 @@ void DeleteFileAtReboot(const QString& path)
     if (!list.isEmpty() && !list.endsWith('\n'))
         list += '\n';
     list += path.toUtf8() + '\n';
-    tarn::link::WriteWholeFile(PendingDeletesFile(), list);
+    tarn::files::WriteWholeFile(PendingDeletesFile(), list);
 }
 
 void CarryOutPendingDeletes()

@@ -1,6 +1,6 @@
 #include "setup/installer/engine_cache_step.h"
 
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "setup/engine/ansi_code_page.h"
@@ -52,7 +52,7 @@ void writeCacheLines(EngineContext& ctx, const QString& targetWindows, const QSt
         text += line + QStringLiteral("\r\n");
     const std::optional<QByteArray> bytes = EncodeAnsiText(text);
     QString error = QStringLiteral("a text the code page cannot hold");
-    if (!bytes || !tarn::link::WriteWholeFile(tarn::paths::toNative(targetWindows), *bytes, &error))
+    if (!bytes || !tarn::files::WriteWholeFile(tarn::paths::toNative(targetWindows), *bytes, &error))
         ctx.services().WriteTraceLog(QStringLiteral("Cannot write ") + targetWindows + QStringLiteral(": ") + error);
 }
 

@@ -1,6 +1,6 @@
 #include "setup/media/media_workers.h"
 
-#include "configurator/link/common/timing.h"
+#include "platform/ui/time_scale.h"
 #include "platform/archive/archive_wrapper.h"
 #include "setup/engine/engine_context.h"
 #include "setup/media/media_files.h"

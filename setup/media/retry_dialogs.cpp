@@ -1,6 +1,6 @@
 #include "setup/media/retry_dialogs.h"
 
-#include "configurator/link/common/timing.h"
+#include "platform/ui/time_scale.h"
 #include "platform/ui/form_style.h"
 #include "setup/engine/engine_context.h"
 

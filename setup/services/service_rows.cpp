@@ -1,5 +1,5 @@
 #include "setup/services/service_rows.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 
 #include "platform/installer/install_condition.h"
 #include "platform/installer/msi_database.h"
@@ -161,7 +161,7 @@ void installService(RowRun& run, const ServiceDefinition& service)
     const QString unit = service.name.endsWith(QLatin1String(".service")) ? service.name
                                                                          : service.name + QStringLiteral(".service");
     const QString file = folder + u'/' + unit;
-    if (!QDir().mkpath(folder) || !tarn::link::WriteWholeFile(file, *text)) {
+    if (!QDir().mkpath(folder) || !tarn::files::WriteWholeFile(file, *text)) {
         run.note(QStringLiteral("Service \"") + service.name + QStringLiteral("\" not installed: cannot write ") + file);
         return;
     }

@@ -1,6 +1,6 @@
 #include "setup/shell/instance_data.h"
 
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "setup/engine/text_lines.h"
 
 #include "setup/engine/engine_context.h"
@@ -62,7 +62,7 @@ void writeWhole(const QString& nativeFile, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(nativeFile).absolutePath());
     QString error;
-    if (!tarn::link::WriteWholeFile(nativeFile, bytes, &error))
+    if (!tarn::files::WriteWholeFile(nativeFile, bytes, &error))
         throw ScriptError(QStringLiteral("Unable to write the instance data file ") + nativeFile + QStringLiteral(": ")
                           + error);
 }
@@ -70,7 +70,7 @@ void writeWhole(const QString& nativeFile, const QByteArray& bytes)
 std::optional<InstanceData> readFile(const QString& nativeFile)
 {
     QString error;
-    const std::optional<QByteArray> bytes = tarn::link::ReadWholeFile(nativeFile, kInstanceDataSizeLimit, &error);
+    const std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativeFile, kInstanceDataSizeLimit, &error);
     if (!bytes)
         throw ScriptError(QStringLiteral("Unable to read the instance data file ") + nativeFile + QStringLiteral(": ")
                           + error);

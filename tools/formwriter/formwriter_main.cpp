@@ -1,7 +1,7 @@
 // formwriter: turns the text form of a design file into the binary form.
 //   formwriter <text form> <design file>
 #include "tools/formwriter/form_writer.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 
 #include <QFile>
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "formwriter: %s: %s\n", argv[1], qPrintable(error));
         return 1;
     }
-    if (!tarn::link::WriteWholeFile(QFile::decodeName(argv[2]), binary)) {
+    if (!tarn::files::WriteWholeFile(QFile::decodeName(argv[2]), binary)) {
         std::fprintf(stderr, "formwriter: cannot write %s\n", argv[2]);
         return 1;
     }

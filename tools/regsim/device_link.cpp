@@ -1,5 +1,5 @@
 #include "tools/regsim/device_link.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +51,7 @@ std::optional<LinkRecord> readRecord(const QString& path)
 
 bool writeRecord(const QString& path, const LinkRecord& record)
 {
-    return tarn::link::WriteWholeFile(path, QFile::encodeName(record.target) + '\n'
+    return tarn::files::WriteWholeFile(path, QFile::encodeName(record.target) + '\n'
                                                 + QByteArray::number(record.inode) + '\n');
 }
 

@@ -1,6 +1,6 @@
 #include "tools/run_with_regsim/launcher.h"
 
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "configurator/link/connection/password_file.h"
 #include "tools/regsim/device_link.h"
 
@@ -56,7 +56,7 @@ std::optional<QString> EnsureInstalledPasswordFile()
         return std::nullopt;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString error;
-    if (!tarn::link::WriteWholeFile(
+    if (!tarn::files::WriteWholeFile(
             path, tarn::link::EncodeInstalledLayout(tarn::link::StoredPasswordForm(InstalledPassword)), &error))
         return QStringLiteral("cannot write the password file %1: %2").arg(path, error);
     return QStringLiteral("no installation in this machine root: the logon password is the installed one, %1")

@@ -2,7 +2,7 @@
 // appended behind a copy of the setup program.
 //   scriptpack [--stub <setup program>] <description> <output>
 #include "tools/scriptpack/script_packer.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
         image = stubFile.readAll();
     }
     QString writeError;
-    if (!tarn::link::WriteWholeFile(args.at(1), image + packed, &writeError)) {
+    if (!tarn::files::WriteWholeFile(args.at(1), image + packed, &writeError)) {
         err << "cannot write " << args.at(1) << ": " << writeError << "\n";
         return 1;
     }

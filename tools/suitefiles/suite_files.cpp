@@ -1,6 +1,6 @@
 #include "tools/suitefiles/suite_files.h"
 
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "configurator/link/connection/password_file.h"
 #include "configurator/link/files/settings_file_format.h"
 #include "configurator/link/settings_model.h"
@@ -33,8 +33,8 @@ bool WriteSuiteDataFiles(const QString& folder, const QString& password, QString
     tarn::link::UnitSettings defaults;
     tarn::link::ApplyDefaultSettings(defaults);
     const QByteArray settingsFile = tarn::link::FormatSettingsFile(defaults, tarn::mainwin::ProgramBuildInfo());
-    return tarn::link::WriteWholeFile(dir.filePath(PasswordFileName), passwordFile, error)
-        && tarn::link::WriteWholeFile(dir.filePath(DefaultSettingsFileName), settingsFile, error);
+    return tarn::files::WriteWholeFile(dir.filePath(PasswordFileName), passwordFile, error)
+        && tarn::files::WriteWholeFile(dir.filePath(DefaultSettingsFileName), settingsFile, error);
 }
 
 } // namespace tarn::suitefiles

@@ -1,7 +1,9 @@
 // Every named time-out and pause of the regulator link, in milliseconds, in one table.
-// Code reads them through tarn::timing(); tests shrink them all at once with a time
-// scale (the TARN_TIME_SCALE environment variable, or setTimeScale()).
+// Code reads them through tarn::timing(); tests shrink them all at once with the time
+// scale every program shares.
 #pragma once
+
+#include "platform/ui/time_scale.h"
 
 namespace tarn {
 
@@ -29,16 +31,7 @@ struct Timing {
     int OpenSettleMs = 10;
 };
 
-// The table in force: the defaults above multiplied by the time scale.
+// The table in force: the defaults above, each scaled by scaledMs().
 const Timing& timing();
-
-// The factor applied to every entry (1 unless a test set another). Scaled entries are
-// rounded and never drop below 1 ms, so no wait turns into "do not wait at all".
-double timeScale();
-void setTimeScale(double factor);
-
-// A caller's own millisecond figure scaled the same way, for waits that are no entry
-// of the table (a test's generous upper bound, for example).
-int scaledMs(int ms);
 
 } // namespace tarn

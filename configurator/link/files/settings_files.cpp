@@ -2,7 +2,7 @@
 
 #include "configurator/link/files/file_texts.h"
 #include "configurator/link/files/settings_file_format.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "configurator/link/link_state.h"
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/screen_number.h"
@@ -91,7 +91,7 @@ bool WriteSettingsFile(FilesContext& c, const QString& path)
     t.waitBox.Show();
     QString error;
     const bool written =
-        WriteWholeFile(path, FormatSettingsFile(t.link.UnitSettings, t.window.BuildInfo()), &error);
+        files::WriteWholeFile(path, FormatSettingsFile(t.link.UnitSettings, t.window.BuildInfo()), &error);
     busy.reset();
     restWaitBox(t.waitBox);
     if (!written)
@@ -136,7 +136,7 @@ void OpenSettingsFile(FilesContext& c)
         return;
 
     QString error;
-    if (const std::optional<QByteArray> bytes = ReadWholeFile(*path, SettingsFileSizeLimit, &error)) {
+    if (const std::optional<QByteArray> bytes = files::ReadWholeFile(*path, SettingsFileSizeLimit, &error)) {
         ReadSettingsFile(c, *bytes);
     } else {
         c.files.SettingsFileLoaded = false;

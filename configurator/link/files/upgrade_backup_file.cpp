@@ -2,7 +2,7 @@
 
 #include "configurator/link/common/file_routines.h"
 #include "configurator/link/connection/user_storage.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "configurator/link/settings_model.h"
 
 #include <QFileInfo>
@@ -116,12 +116,12 @@ bool WriteUpgradeBackup(const QString& path, const UpgradeBackup& backup, QStrin
             *error = QStringLiteral("the folder %1 cannot be made").arg(folder);
         return false;
     }
-    return WriteWholeFile(path, FormatUpgradeBackup(backup), error);
+    return files::WriteWholeFile(path, FormatUpgradeBackup(backup), error);
 }
 
 std::optional<UpgradeBackup> LoadUpgradeBackup(const QString& path, QString* error)
 {
-    const std::optional<QByteArray> bytes = ReadWholeFile(path, UpgradeBackupSizeLimit, error);
+    const std::optional<QByteArray> bytes = files::ReadWholeFile(path, UpgradeBackupSizeLimit, error);
     if (!bytes)
         return std::nullopt;
     return ParseUpgradeBackup(*bytes, error);

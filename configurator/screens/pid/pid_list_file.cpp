@@ -1,7 +1,7 @@
 #include "configurator/screens/pid/pid_list_file.h"
 
 #include "configurator/link/common/file_routines.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "configurator/screens/pid/pid_record.h"
 #include "platform/paths/paths.h"
 
@@ -102,7 +102,7 @@ PidListRead ReadPidListFile(const QString& path, QChar decimalSeparator)
     PidListRead read;
     if (path.isEmpty() || !tarn::link::FileExists(path))
         return read;
-    const std::optional<QByteArray> bytes = tarn::link::ReadWholeFile(path, PidListSizeLimit);
+    const std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(path, PidListSizeLimit);
     if (!bytes) {
         read.status = PidListRead::Status::Unreadable;
         return read;
@@ -133,7 +133,7 @@ bool WritePidListFile(const QString& path, const QStringList& records)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir() && !tarn::link::CreateFolderPath(folder))
         return false;
-    return tarn::link::WriteWholeFile(path, EncodePidList(records));
+    return tarn::files::WriteWholeFile(path, EncodePidList(records));
 }
 
 } // namespace tarn::screens::pid

@@ -2,7 +2,7 @@
 
 #include "configurator/screens/printout/settings_lines.h"
 
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 
 
 #include <cmath>
@@ -58,7 +58,7 @@ bool WriteTextSave(const QString& path, const QStringList& lines, QString* error
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toLatin1() + "\r\n";
-    return tarn::link::WriteWholeFile(path, bytes, error);
+    return tarn::files::WriteWholeFile(path, bytes, error);
 }
 
 } // namespace tarn::screens::printout

@@ -7,7 +7,7 @@
 #include "tests/setup/media/media_archive.h"
 #include "tests/setup/media/nginx_server.h"
 
-#include "configurator/link/common/timing.h"
+#include "platform/ui/time_scale.h"
 #include "platform/paths/paths.h"
 #include "setup/fileutil/file_utilities.h"
 

@@ -1,7 +1,7 @@
 // The setup program's own files on a full disk, and files that are no files of their
 // kind: the instance data keeps its old file when the disk is full, and every reader
 // refuses a device, a pipe and a file far larger than its format before reading it.
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "setup/engine/engine_context.h"
 #include "setup/engine/language_file.h"
 #include "setup/engine/message_table.h"

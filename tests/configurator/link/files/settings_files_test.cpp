@@ -6,7 +6,7 @@
 #include "configurator/link/link_state.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/files/support/settings_compare.h"
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "tests/configurator/link/files/support/upgrade_fixture.h"
 #include "tests/support/small_filesystem.h"
 
@@ -285,9 +285,9 @@ TEST_F(SettingsFiles, WhatIsNoSettingsFileIsRefusedBeforeItIsRead)
         QString path;
         QString reason;
     } cases[] = {
-        {QStringLiteral("/dev/zero"), NotARegularFileText()},
-        {pipe, NotARegularFileText()},
-        {huge, FileTooLargeText(SettingsFileSizeLimit)},
+        {QStringLiteral("/dev/zero"), tarn::files::NotARegularFileText()},
+        {pipe, tarn::files::NotARegularFileText()},
+        {huge, tarn::files::FileTooLargeText(SettingsFileSizeLimit)},
     };
     const UnitSettings before = model();
     for (const auto& c : cases) {

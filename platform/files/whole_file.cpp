@@ -1,4 +1,4 @@
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tarn::link {
+namespace tarn::files {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 sizeLimit, Q
     return bytes;
 }
 
-} // namespace tarn::link
+} // namespace tarn::files

@@ -1,7 +1,7 @@
 // Files on a full disk and files that are no files of their kind: every writer of user
 // data keeps the old file when the disk is full, and every reader refuses a device, a
 // pipe and a file far larger than its format, before reading a byte of it.
-#include "configurator/link/common/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "configurator/link/connection/password_file.h"
 #include "configurator/link/files/settings_file_format.h"
 #include "configurator/link/files/upgrade_backup_file.h"
@@ -50,7 +50,7 @@ TEST(WholeFile, EveryWriterOnAFullDiskFailsAndKeepsTheOldFile)
     };
     const Writer writers[] = {
         {"settings file", [](const QString& path, QString* error) {
-             return tarn::link::WriteWholeFile(path, QByteArray(3000, 's'), error);
+             return tarn::files::WriteWholeFile(path, QByteArray(3000, 's'), error);
          }},
         {"upgrade backup", [](const QString& path, QString* error) {
              return tarn::link::WriteUpgradeBackup(path, tarn::link::UpgradeBackup(), error);
@@ -88,12 +88,12 @@ TEST(WholeFile, ReadsAFileUpToItsLimitExactly)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("exact"));
     writeFile(path, QByteArray(100, 'x'));
-    EXPECT_EQ(tarn::link::ReadWholeFile(path, 100), QByteArray(100, 'x'));
+    EXPECT_EQ(tarn::files::ReadWholeFile(path, 100), QByteArray(100, 'x'));
     QString error;
-    EXPECT_FALSE(tarn::link::ReadWholeFile(path, 99, &error));
-    EXPECT_EQ(error, tarn::link::FileTooLargeText(99));
+    EXPECT_FALSE(tarn::files::ReadWholeFile(path, 99, &error));
+    EXPECT_EQ(error, tarn::files::FileTooLargeText(99));
     writeFile(path, QByteArray());
-    EXPECT_EQ(tarn::link::ReadWholeFile(path, 0), QByteArray());
+    EXPECT_EQ(tarn::files::ReadWholeFile(path, 0), QByteArray());
 }
 
 TEST(WholeFile, EveryReaderRefusesDevicesPipesAndHugeFiles)
@@ -111,7 +111,7 @@ TEST(WholeFile, EveryReaderRefusesDevicesPipesAndHugeFiles)
     };
     const Reader readers[] = {
         {"settings file", tarn::link::SettingsFileSizeLimit, [](const QString& path, QString* reason) {
-             return !tarn::link::ReadWholeFile(path, tarn::link::SettingsFileSizeLimit, reason);
+             return !tarn::files::ReadWholeFile(path, tarn::link::SettingsFileSizeLimit, reason);
          }},
         {"upgrade backup", tarn::link::UpgradeBackupSizeLimit, [](const QString& path, QString* reason) {
              return !tarn::link::LoadUpgradeBackup(path, reason);
@@ -147,9 +147,9 @@ TEST(WholeFile, EveryReaderRefusesDevicesPipesAndHugeFiles)
             QString path;
             QString reason;
         } cases[] = {
-            {QStringLiteral("/dev/zero"), tarn::link::NotARegularFileText()},
-            {pipe, tarn::link::NotARegularFileText()},
-            {huge, tarn::link::FileTooLargeText(r.limit)},
+            {QStringLiteral("/dev/zero"), tarn::files::NotARegularFileText()},
+            {pipe, tarn::files::NotARegularFileText()},
+            {huge, tarn::files::FileTooLargeText(r.limit)},
         };
         for (const auto& c : cases) {
             QString reason;

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace tarn::link {
+namespace tarn::files {
 
 // False with `error` set when the file could not be written; the old file (if any) is
 // then left as it was.
@@ -24,4 +24,4 @@ std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 sizeLimit, Q
 QString NotARegularFileText();
 QString FileTooLargeText(qint64 sizeLimit);
 
-} // namespace tarn::link
+} // namespace tarn::files
