@@ -432,6 +432,7 @@ std::optional<Root> Session::rootOf(int root) const
 {
     switch (root) {
     case -1:
+    case 4: // wixl writes HKMU so
         return props_.value(QStringLiteral("ALLUSERS")).isEmpty() ? Root::CurrentUser : Root::LocalMachine;
     case 0:
         return Root::ClassesRoot;
