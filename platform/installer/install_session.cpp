@@ -682,7 +682,6 @@ bool Session::registerProduct()
         {QStringLiteral("DisplayVersion"), Value::fromString(props_.value(QStringLiteral("ProductVersion")))},
         {QStringLiteral("Publisher"), Value::fromString(props_.value(QStringLiteral("Manufacturer")))},
         {QStringLiteral("InstallLocation"), Value::fromString(installLocation)},
-        {QStringLiteral("UninstallString"), Value::fromExpandString(QStringLiteral("MsiExec.exe /X") + code)},
         {QStringLiteral("WindowsInstaller"), Value::fromDWord(1)},
         {QStringLiteral("SystemComponent"), flag("ARPSYSTEMCOMPONENT")},
         {QStringLiteral("NoRemove"), flag("ARPNOREMOVE")},
