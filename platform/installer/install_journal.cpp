@@ -290,6 +290,17 @@ bool InstallJournal::placeFile(const QString& source, const QString& target)
                 error_ = QStringLiteral("Cannot read %1").arg(source);
                 return false;
             }
+            // The system copies without the data passing through this process; where it
+            // cannot (another file system kind, an old kernel), piece by piece.
+            for (;;) {
+                const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, kCopyChunk * 64, 0);
+                if (n == 0)
+                    return true;
+                if (n < 0)
+                    break;
+            }
+            if (!in.seek(0) || !out.resize(0) || !out.seek(0))
+                return false;
             QByteArray chunk;
             while (!(chunk = in.read(kCopyChunk)).isEmpty())
                 if (out.write(chunk) != chunk.size())
