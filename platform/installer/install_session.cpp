@@ -482,7 +482,9 @@ bool Session::removeUnchosen()
         }
         if (!tell(message::ActionData, QStringLiteral("File: %1").arg(QFileInfo(path).fileName())))
             return false;
-        if (path.isEmpty() || !journal_.removeFile(path))
+        if (path.isEmpty())
+            continue; // a path no drive of this machine holds: nothing here to remove
+        if (!journal_.removeFile(path))
             return false;
     }
     if (!actionStart(QStringLiteral("RemoveRegistryValues"), QStringLiteral("Removing system registry values")))
