@@ -16,15 +16,9 @@ namespace {
 
 using registry::Root;
 using testing::buildPackage;
+using testing::readAll;
 
 const QString Demo = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}");
-const QString Tester = QStringLiteral("{6C3E1A2B-4D5F-4A6B-8C7D-9E0F1A2B3C44}");
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 bool writeAll(const QString& path, const QByteArray& bytes)
 {

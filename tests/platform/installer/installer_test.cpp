@@ -12,15 +12,10 @@ namespace {
 
 using registry::Root;
 using testing::buildPackage;
+using testing::readAll;
 
 const QString Product = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}");
 const QString DemoKey = QStringLiteral("Software\\DemoMaker\\Demo");
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QString installed(const QString& relative)
 {
