@@ -65,6 +65,14 @@ PackageRun runWithPackage(SetupFolder& folder, const QString& package, const QSt
     return run;
 }
 
+// The demo package built in `work`, with the script's revision code as its package
+// code (the product the script installs); empty on failure.
+QString demoPackage(const QTemporaryDir& work)
+{
+    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("demo"), work.path());
+    return !package.isEmpty() && tarn::installer::testing::setPackageCode(package, kRevision) ? package : QString();
+}
+
 QByteArray contents(const QString& path)
 {
     QFile f(path);
@@ -77,9 +85,8 @@ TEST(PackedInstallerCommands, ApplyChangesInstallsAndRemovesARealPackage)
 {
     SetupFolder folder;
     QTemporaryDir work;
-    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("demo"), work.path());
+    const QString package = demoPackage(work);
     ASSERT_FALSE(package.isEmpty());
-    ASSERT_TRUE(tarn::installer::testing::setPackageCode(package, kRevision));
     const QString traceLog = QDir(work.path()).filePath(QStringLiteral("trace.log"));
 
     const QString install = Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT")
@@ -270,9 +277,8 @@ TEST(PackedInstallerCommands, AnAdvertisedProductIsInstalledLocallyByTheNextRun)
 {
     SetupFolder folder;
     QTemporaryDir work;
-    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("demo"), work.path());
+    const QString package = demoPackage(work);
     ASSERT_FALSE(package.isEmpty());
-    ASSERT_TRUE(tarn::installer::testing::setPackageCode(package, kRevision));
     const QString traceLog = QDir(work.path()).filePath(QStringLiteral("trace.log"));
     const QString appTxt = tarn::paths::toNative(QStringLiteral("C:\\Program Files\\Demo\\app.txt"));
     auto run = [&](const char* install) {
@@ -302,9 +308,8 @@ TEST(PackedInstallerCommands, APerUserProductIsRemovedWholeThroughTheSetupItsEnt
 {
     SetupFolder folder;
     QTemporaryDir work;
-    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("demo"), work.path());
+    const QString package = demoPackage(work);
     ASSERT_FALSE(package.isEmpty());
-    ASSERT_TRUE(tarn::installer::testing::setPackageCode(package, kRevision));
     const QString traceLog = QDir(work.path()).filePath(QStringLiteral("trace.log"));
     const PackageRun installed = runWithPackage(
         folder, package,
