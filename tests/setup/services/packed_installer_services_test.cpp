@@ -8,6 +8,8 @@
 #include "tests/setup/files/packed_run.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -127,9 +129,31 @@ TEST(PackedInstallerServices, ApplyChangesInstallsTheServiceAsAUnitAndRegistersO
           "| Meters 100% ok\n| 7\n| 8\n| 16\n| 2\n| 11\n| 12\n| NT AUTHORITY\\LocalService\n| secret\n| Tcpip[~]+Group[~]Dhcp[~][~]\n"
         + "> Install Service\n@media-id 5E\n| 1\n| C:\\x.exe\n| 3\n| bad name;rm\n| Bad\n| \n| 7\n| 8\n| 16\n| 2\n| 11\n"
           "| 12\n| \n| \n| \n"
-        + "> Create ODBC DSN\n@media-id 3C\n" + Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT");
-    const PackedOutcome installed = RunPackedWith(f, install, {"/s"}, built);
+        + "> Create ODBC DSN\n@media-id 3C\n" + Command("Set Variable", {"SVCPASSWORD$QOPF$QOPF$TRUE", "hunter3"})
+        + Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT");
+    const QString log = work.filePath("setup.log");
+    const PackedOutcome installed = RunPackedWith(f, install, {"/s", "/l=" + log, "DBPASSWORD=hunter 4"}, built);
     EXPECT_EQ(installed.kept.value("K_RESULT"), "COMPLETE") << installed.output.toStdString();
+
+    // The service's password is written nowhere; other secrets only to files their owner
+    // alone may read, and never to the trace log.
+    const QByteArray logText = ReadAll(log);
+    EXPECT_TRUE(logText.contains("DBPASSWORD=********")) << logText.toStdString();
+    for (const char* secret : {"secret", "hunter3", "hunter 4"})
+        EXPECT_FALSE(logText.contains(secret)) << secret;
+    bool keptSecret = false;
+    const QStringList cacheFiles{"*.par", "*.msi", "*.dat", "*.lan"};
+    for (QDirIterator it(f.machineRoot(), cacheFiles, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        const QByteArray bytes = ReadAll(file);
+        EXPECT_FALSE(bytes.contains("secret")) << file.toStdString();
+        if (bytes.contains("hunter3") || bytes.contains("hunter 4")) {
+            keptSecret = keptSecret || file.endsWith(".dat");
+            EXPECT_EQ(QFileInfo(file).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                      QFile::Permissions()) << file.toStdString();
+        }
+    }
+    EXPECT_TRUE(keptSecret) << "the kept variable is in the instance data";
 
     const QString toolFile = tarn::paths::toNative(tool);
     ASSERT_TRUE(QFile::exists(toolFile)) << toolFile.toStdString();
