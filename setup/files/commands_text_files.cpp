@@ -79,7 +79,7 @@ void runReadFromTextFile(CommandCall& call)
         ctx.textReaderName = file;
     }
 
-    QFile& reader = *ctx.textReaderFile;
+    QIODevice& reader = *ctx.textReaderFile;
     if (!reader.atEnd()) {
         QString text;
         if (readAll) {
@@ -109,7 +109,7 @@ void runWriteToTextFile(CommandCall& call)
     if (native.isEmpty())
         return;
     bool missing = false;
-    const auto bytes = ReadWholeFile(native, kMaxTextFileBytes, &missing);
+    const auto bytes = ReadTextFileBytes(native, kMaxTextFileBytes, &missing);
     // A file that is there but cannot be read is left alone: writing the new line
     // alone would lose its contents.
     if (!bytes && !missing)
