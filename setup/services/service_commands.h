@@ -28,7 +28,7 @@ QString TranslatedParameter(CommandCall& call, int k, int n);
 // through a shell) and the input on its standard input. The tool's exit code, or -1
 // when it could not be started or did not end within a minute.
 int RunTool(const QString& program, const QStringList& arguments, const QByteArray& input = {},
-            QByteArray* output = nullptr);
+            QByteArray* output = nullptr, QByteArray* errors = nullptr);
 
 // A name that may go on a system tool's command line: not empty, not beginning with
 // "-", at most 200 characters, and only letters, digits, blanks (when allowed) and "_",

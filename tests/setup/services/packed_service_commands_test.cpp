@@ -5,6 +5,7 @@
 #include "tests/setup/files/packed_run.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -31,6 +32,7 @@ public:
                            "esac\n");
         write("net", "");
         write("crontab", "if [ \"$1\" = -l ]; then\n"
+                         "  [ -f \"$STANDIN_DIR/crontab.unreadable\" ] && { echo 'crontab: cannot open' >&2; exit 1; }\n"
                          "  [ -f \"$STANDIN_DIR/crontab.txt\" ] || { echo 'no crontab for user' >&2; exit 1; }\n"
                          "  cat \"$STANDIN_DIR/crontab.txt\"\n"
                          "else\n"
@@ -53,6 +55,8 @@ public:
     }
     QString crontab() const { return QString::fromUtf8(ReadAll(m_dir.path() + QStringLiteral("/crontab.txt"))); }
     void setCrontab(const QByteArray& text) const { WriteAll(m_dir.path() + QStringLiteral("/crontab.txt"), text); }
+    // crontab -l then fails as it does when the spool cannot be read.
+    void makeCrontabUnreadable() const { WriteAll(m_dir.path() + QStringLiteral("/crontab.unreadable"), ""); }
 
 private:
     void write(const QString& name, const QByteArray& behaviour)
@@ -138,7 +142,7 @@ TEST(PackedServiceCommands, ScheduledTasksLiveInTheCrontabWithEachArgumentQuoted
     runToEnd(f, weekly);
     const QString root = f.machineRoot();
     EXPECT_EQ(standIns.crontab(), "MAILTO=ops\n# vaqstub task: Tarn Backup\n30 15 * * 1 cd '" + root + "/drive_c/Work' && '" + root
-                                      + "/drive_c/Tools/backup' 'two words' '50\\%' 'it'\\''s'\n")
+                                      + "/drive_c/Tools/backup' 'two words' '50'\\%'' 'it'\\''s'\n")
         << standIns.calls("crontab").join(" ").toStdString();
     EXPECT_FALSE(standIns.crontab().contains("secret")) << standIns.calls("crontab").join(" ").toStdString();
 
@@ -150,6 +154,58 @@ TEST(PackedServiceCommands, ScheduledTasksLiveInTheCrontabWithEachArgumentQuoted
 
     runToEnd(f, Command("Delete Scheduled Task", {"Tarn Backup", ""}));
     EXPECT_EQ(standIns.crontab(), "MAILTO=ops\n");
+}
+
+// What cron does with a command before the shell sees it: a backslash pairs with the
+// character after it, and only a paired "%" loses its backslash; the first unpaired
+// "%" ends the command (the rest goes to its standard input).
+QString asCronPassesIt(const QString& command)
+{
+    QString out;
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        const QChar c = command.at(i);
+        if (c == u'\\' && i + 1 < command.size()) {
+            const QChar next = command.at(++i);
+            out += next == u'%' ? QString(next) : QString(c) + next;
+        } else if (c == u'%') {
+            break;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+TEST(PackedServiceCommands, ScheduledArgumentsReachTheProgramAsWrittenThroughCronAndTheShell)
+{
+    StandIns standIns;
+    SetupFolder f;
+    const QString program = f.machineRoot() + "/drive_c/Tools/args";
+    const QString printed = f.path("printed");
+    ASSERT_TRUE(QDir().mkpath(f.machineRoot() + "/drive_c/Tools"));
+    WriteAll(program, ("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + printed + "'\n").toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    runToEnd(f, Command("Schedule Task", {"Args", "", "TRUE", "FALSE", "FALSE", "", "", "FALSE", "FALSE", "",
+                                          "C:\\Tools\\args", "a\\%b 50% \\%% c:\\ 'q'", "", ""}));
+    const QStringList lines = standIns.crontab().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << standIns.crontab().toStdString();
+    ASSERT_TRUE(lines.at(1).startsWith("@reboot ")) << lines.at(1).toStdString();
+    const QString command = asCronPassesIt(lines.at(1).mid(8));
+    ASSERT_EQ(QProcess::execute("/bin/sh", {"-c", command}), 0) << command.toStdString();
+    EXPECT_EQ(QString::fromUtf8(ReadAll(printed)), "[a\\%b][50%][\\%%][c:\\]['q']") << command.toStdString();
+}
+
+TEST(PackedServiceCommands, ACrontabThatCannotBeReadIsNeverReplaced)
+{
+    StandIns standIns;
+    standIns.setCrontab("MAILTO=ops\n17 * * * * precious-job\n");
+    standIns.makeCrontabUnreadable();
+    SetupFolder f;
+    runToEnd(f, Command("Schedule Task", {"Tarn Backup", "", "TRUE", "FALSE", "FALSE", "", "", "FALSE", "FALSE", "",
+                                          "C:\\Tools\\backup", "", "", ""})
+                    + Command("Delete Scheduled Task", {"Tarn Backup", ""}));
+    EXPECT_EQ(standIns.crontab(), "MAILTO=ops\n17 * * * * precious-job\n");
+    EXPECT_EQ(standIns.calls("crontab"), (QStringList{"[-l]", "[-l]"})) << "nothing was written";
 }
 
 TEST(PackedServiceCommands, AccessRightsAreSetAndReadBackFromTheFoldersList)
