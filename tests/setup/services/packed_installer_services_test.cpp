@@ -27,7 +27,8 @@ class ServiceToolStandIns {
 public:
     ServiceToolStandIns()
     {
-        write("systemctl", "");
+        // The service manager refuses units whose name says so.
+        write("systemctl", "case \"$3\" in *Refused*) echo 'Failed to link unit: Invalid argument' >&2; exit 1 ;; esac\n");
         write("odbcinst", "cat >> \"$STANDIN_DIR/odbcinst.input\"\n");
         m_path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
@@ -129,6 +130,8 @@ TEST(PackedInstallerServices, ApplyChangesInstallsTheServiceAsAUnitAndRegistersO
           "| Meters 100% ok\n| 7\n| 8\n| 16\n| 2\n| 11\n| 12\n| NT AUTHORITY\\LocalService\n| secret\n| Tcpip[~]+Group[~]Dhcp[~][~]\n"
         + "> Install Service\n@media-id 5E\n| 1\n| C:\\x.exe\n| 3\n| bad name;rm\n| Bad\n| \n| 7\n| 8\n| 16\n| 2\n| 11\n"
           "| 12\n| \n| \n| \n"
+        + "> Install Service\n@media-id 6F\n| 1\n| " + tool + "\n| 3\n| RefusedAgent\n| Refused\n| \n| 7\n| 8\n| 16\n| 3\n"
+          "| 11\n| 12\n| \n| \n| \n"
         + "> Create ODBC DSN\n@media-id 3C\n" + Command("Set Variable", {"SVCPASSWORD$QOPF$QOPF$TRUE", "hunter3"})
         + Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT");
     const QString log = work.filePath("setup.log");
@@ -172,7 +175,10 @@ TEST(PackedInstallerServices, ApplyChangesInstallsTheServiceAsAUnitAndRegistersO
     EXPECT_FALSE(ReadAll(unit).contains("secret")) << "a unit file holds no password";
     EXPECT_EQ(QDir(f.machineRoot() + "/systemd/system").entryList(QDir::Files), QStringList{"TarnAgent.service"});
     EXPECT_EQ(standIns.calls("systemctl"), (QStringList{"[stop][--][TarnAgent.service]", "[enable][--][" + unit + "]",
+                                                        "[link][--][" + f.machineRoot() + "/systemd/system/RefusedAgent.service]",
                                                         "[start][--][TarnAgent.service]"}));
+    EXPECT_TRUE(logText.contains("\"RefusedAgent\" not installed")) << logText.toStdString();
+    EXPECT_TRUE(logText.contains("Failed to link unit: Invalid argument")) << logText.toStdString();
     EXPECT_EQ(standIns.calls("odbcinst"), (QStringList{"[-i][-d][-r]", "[-i][-s][-l][-r]"}));
     EXPECT_EQ(standIns.odbcInput(), "[Tarn Meter Driver]\nDriver=" + toolFile + "\nFileUsage=1\n"
                                     "[Tarn Meters]\nDriver=Tarn Meter Driver\nLocation=Demo Product data\n");
