@@ -146,3 +146,41 @@ TEST(OdbcTemplates, NamesAndValuesThatWouldChangeTheTemplateAreRefused)
     OdbcDriver driver{"Tarn Driver", "/opt/tarn/libtarnodbc.so", "", {"Bad=Name", "1"}};
     EXPECT_FALSE(OdbcDriverTemplate(driver, nullptr));
 }
+
+// The real odbcinst, in a folder of the test's own: the longest line it reads as one is
+// registered and read back whole; one byte more, which it would split into an entry or
+// section of its own, is refused before odbcinst sees it.
+TEST(OdbcTemplates, ValuesAreRegisteredOnlyWhenOdbcinstReadsThemAsOneLine)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("odbcinst")).isEmpty())
+        GTEST_SKIP() << "odbcinst is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray previous = qgetenv("ODBCSYSINI");
+    qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
+    const QString prefix = QStringLiteral("Extra=");
+    const QString tail = QStringLiteral("[Evil]");
+    // The longest line (its line end included) and one whose last 6 bytes odbcinst
+    // would read as a line of its own, "[Evil]".
+    for (const qsizetype lineBytes : {kMaxOdbcLineBytes, kMaxOdbcLineBytes + 1 + qsizetype(tail.size())}) {
+        const QString value = QString(lineBytes - 1 - prefix.size() - tail.size(), u'a') + tail;
+        OdbcDriver driver{QStringLiteral("Tarn Driver %1").arg(lineBytes), QStringLiteral("/opt/tarn/libtarnodbc.so"), "",
+                          {QStringLiteral("Extra"), value}};
+        QString why;
+        const int code = InstallOdbcDriver(driver, &why);
+        QProcess query;
+        query.start(QStringLiteral("odbcinst"), {QStringLiteral("-q"), QStringLiteral("-d")});
+        ASSERT_TRUE(query.waitForFinished(60000));
+        const QString sections = QString::fromUtf8(query.readAllStandardOutput());
+        EXPECT_FALSE(sections.contains(QStringLiteral("[Evil]"))) << lineBytes;
+        if (lineBytes <= kMaxOdbcLineBytes) {
+            EXPECT_EQ(code, 0) << why.toStdString();
+            EXPECT_TRUE(sections.contains(driver.name)) << sections.toStdString();
+        } else {
+            EXPECT_EQ(code, -2);
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_FALSE(sections.contains(driver.name)) << sections.toStdString();
+        }
+    }
+    qputenv("ODBCSYSINI", previous);
+}
