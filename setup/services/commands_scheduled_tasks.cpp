@@ -84,11 +84,6 @@ QString cronWord(const QString& text)
     return quoted.replace(u'%', QStringLiteral("'\\%'"));
 }
 
-bool holdsLineEnd(const QString& text)
-{
-    return text.contains(u'\n') || text.contains(u'\r');
-}
-
 // A time as US English writes it; the current time when the text is none.
 QTime usTime(const QString& text)
 {
@@ -137,8 +132,8 @@ void runScheduleTask(CommandCall& call)
         return refuse(QStringLiteral("tasks on other computers cannot be scheduled from here"));
     if (!IsSafeSystemName(name, true))
         return refuse(QStringLiteral("not a task name: ") + name);
-    if (program.isEmpty() || holdsLineEnd(folder) || holdsLineEnd(program)
-        || std::any_of(arguments.begin(), arguments.end(), holdsLineEnd))
+    if (program.isEmpty() || HoldsLineBreak(folder) || HoldsLineBreak(program)
+        || std::any_of(arguments.begin(), arguments.end(), HoldsLineBreak))
         return refuse(QStringLiteral("the program or its arguments cannot be scheduled"));
     QString failure;
     const auto lines = readCrontab(&failure);

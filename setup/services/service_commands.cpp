@@ -59,6 +59,11 @@ QString ServiceUnitName(const QString& service)
     return service + QStringLiteral(".service");
 }
 
+bool HoldsLineBreak(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
 bool IsSafeSystemName(const QString& name, bool blanksAllowed)
 {
     if (name.isEmpty() || name.size() > 200 || name.startsWith(u'-') || name.trimmed() != name)

@@ -35,6 +35,10 @@ int RunTool(const QString& program, const QStringList& arguments, const QByteArr
 // ".", "-", "@", ":".
 bool IsSafeSystemName(const QString& name, bool blanksAllowed);
 
+// True for a text with a line feed or carriage return: no argument of a system tool or
+// line of its files may hold one.
+bool HoldsLineBreak(const QString& text);
+
 // The service manager's unit of a service name: names without a unit suffix are
 // services ("TarnAgent" -> "TarnAgent.service").
 QString ServiceUnitName(const QString& service);

@@ -12,11 +12,6 @@ constexpr qint32 kOwnProcess = 0x10;
 constexpr qint32 kShareProcess = 0x20;
 constexpr qint32 kInteractive = 0x100;
 
-bool holdsLineBreak(const QString& text)
-{
-    return text.contains(u'\n') || text.contains(u'\r');
-}
-
 // A text as the service manager reads it literally: "%" starts a specifier, and a
 // line that ends in an unpaired backslash goes on in the next line (which would
 // swallow the line after it, a dependency say). Backslashes pair from the left, so a
@@ -78,7 +73,7 @@ std::optional<QByteArray> ServiceUnitText(const ServiceDefinition& service, QStr
     if (!service.program.startsWith(u'/'))
         return refuse(QStringLiteral("the service program has no path on this machine"));
     for (const QString& text : {service.program, service.displayName, service.description})
-        if (holdsLineBreak(text))
+        if (HoldsLineBreak(text))
             return refuse(QStringLiteral("a service text holds a line break"));
     const std::optional<QString> user = LocalServiceAccount(service.account);
     if (!user)

@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QProcess>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/acl.h>
+#include <unistd.h>
 
 using namespace tarn::setup::testing;
 
@@ -127,8 +130,45 @@ TEST(PackedServiceCommands, SharesAreMadeAndRemovedWithReadAccessForEveryone)
         + Command("Delete Share", {"Data Share"}) + Command("Delete Share", {"--all"});
     runToEnd(f, body);
     EXPECT_EQ(standIns.calls("net"),
-              (QStringList{"[usershare][add][Data Share][" + f.machineRoot() + "/drive_c/Shared Data][Tarn files][Everyone:R][guest_ok=n]",
-                           "[usershare][delete][Data Share]"}));
+              (QStringList{"[usershare][add][--][Data Share][" + f.machineRoot() + "/drive_c/Shared Data][Tarn files][S-1-1-0:R][guest_ok=n]",
+                           "[usershare][delete][--][Data Share]"}));
+}
+
+// The real net, pointed at a user-share folder of the test's own: a remark that looks
+// like an option stays a remark, and a folder with a line break is never passed on.
+TEST(PackedServiceCommands, NetTakesEveryShareArgumentAsWhatItIs)
+{
+    const QString net = QStandardPaths::findExecutable("net");
+    if (net.isEmpty())
+        GTEST_SKIP() << "net (Samba) is not installed";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "user shares of a folder of the test's own need root here";
+    QTemporaryDir samba;
+    ASSERT_TRUE(samba.isValid());
+    const QString shares = samba.path() + "/usershares";
+    ASSERT_TRUE(QDir().mkpath(shares));
+    ASSERT_TRUE(QFile::setPermissions(shares, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    WriteAll(samba.path() + "/smb.conf", ("[global]\nusershare path = " + shares + "\nusershare max shares = 10\n").toUtf8());
+    // net first on PATH reads the test's configuration.
+    WriteAll(samba.path() + "/net", ("#!/bin/sh\nexec '" + net + "' --configfile='" + samba.path() + "/smb.conf' \"$@\"\n").toUtf8());
+    QFile::setPermissions(samba.path() + "/net", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(samba.path()) + ':' + path);
+
+    SetupFolder f;
+    ASSERT_TRUE(QDir().mkpath(f.machineRoot() + "/drive_c/Shared"));
+    ASSERT_TRUE(QDir().mkpath(f.machineRoot() + "/drive_c/Shared\r\nx")); // what $NEWLINE$ becomes
+    runToEnd(f, Command("Create Share", {"C:\\Shared|", "tarnshare", "--configfile=/etc/passwd"})
+                    + Command("Create Share", {"C:\\Shared$NEWLINE$x|", "tarnbroken", ""}));
+    const QString share = QString::fromUtf8(ReadAll(shares + "/tarnshare"));
+    EXPECT_TRUE(share.contains("\ncomment=--configfile=/etc/passwd\n")) << share.toStdString();
+    EXPECT_TRUE(share.contains("\npath=" + f.machineRoot() + "/drive_c/Shared\n")) << share.toStdString();
+    EXPECT_TRUE(share.contains("\nusershare_acl=S-1-1-0:R")) << share.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(shares + "/tarnbroken"));
+
+    runToEnd(f, Command("Delete Share", {"tarnshare"}));
+    EXPECT_FALSE(QFileInfo::exists(shares + "/tarnshare"));
+    qputenv("PATH", path);
 }
 
 TEST(PackedServiceCommands, ScheduledTasksLiveInTheCrontabWithEachArgumentQuoted)
