@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,11 @@ enum class FileAccess { Usual, OwnerOnly };
 // through and stays a link, as editors do.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                     FileAccess access = FileAccess::Usual);
+
+// Makes the file anew and opens `file` on it for writing, with the rights in `mode`
+// (as open(2) takes them) from its first byte on: never a file that exists already,
+// never through a link at its name. False with `error` set otherwise.
+bool CreateNewFile(QFile& file, const QString& path, int mode, QString* error = nullptr);
 
 // The whole file, or nothing with `error` set. A file that is not a regular file (a
 // device, a pipe, a folder) or holds more than `sizeLimit` bytes is refused before

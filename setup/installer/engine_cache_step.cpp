@@ -18,9 +18,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace tarn::setup {
 
 namespace {
@@ -43,13 +40,10 @@ bool copyForOwner(const QString& source, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
     QFile out;
-    bool copied = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    if (!copied)
-        ::close(fd);
+    if (!tarn::files::CreateNewFile(out, target, 0600))
+        return false;
+    bool copied = true;
     while (copied && !in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();

@@ -1,12 +1,12 @@
 #include "setup/programs/light_mode_setup.h"
 
 #include "platform/archive/image_overlay.h"
+#include "platform/files/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace tarn::setup {
@@ -36,19 +36,14 @@ bool writeProgram(const QString& target, const QString& setupProgram, const QStr
     QFile script(scriptFile);
     if (!imageSize || !image.open(QIODevice::ReadOnly) || !script.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray path = QFile::encodeName(target);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    if (fd < 0)
-        return false;
     QFile out;
-    bool written = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    if (!written)
-        ::close(fd);
-    written = written && copyBytes(image, *imageSize, out) && copyBytes(script, script.size(), out) && out.flush()
+    if (!tarn::files::CreateNewFile(out, target, 0700))
+        return false;
+    const bool written = copyBytes(image, *imageSize, out) && copyBytes(script, script.size(), out) && out.flush()
         && ::fsync(out.handle()) == 0;
     out.close();
     if (!written)
-        ::unlink(path.constData());
+        QFile::remove(target);
     return written;
 }
 
