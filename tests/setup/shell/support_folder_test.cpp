@@ -78,8 +78,9 @@ TEST_F(SupportFolderUsers, OnlyAFolderTheUserAloneMayChangeHoldsSupportFolders)
         const QString name = QString::fromLatin1(c.name);
         const QString folder = c.owner == Owner::Root ? folderOf(*victim, name, c.mode)
                                                       : folderOf(c.owner == Owner::Victim ? *victim : *other, name, c.mode);
-        if (c.owner == Owner::Root)
+        if (c.owner == Owner::Root) {
             ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, 0), 0);
+        }
         ActingAs acting(*victim);
         ASSERT_TRUE(acting.ok());
         EXPECT_EQ(IsPrivateTemporaryFolder(folder), c.isPrivate) << c.name;
