@@ -3,6 +3,7 @@
 // stand-ins first on PATH, which write each call's arguments as "[arg]" sequences;
 // /proc and the access-control lists are real.
 #include "tests/setup/files/packed_run.h"
+#include "tests/support/local_user.h"
 
 #include <QDir>
 #include <QProcess>
@@ -246,6 +247,45 @@ TEST(PackedServiceCommands, ACrontabThatCannotBeReadIsNeverReplaced)
                     + Command("Delete Scheduled Task", {"Tarn Backup", ""}));
     EXPECT_EQ(standIns.crontab(), "MAILTO=ops\n17 * * * * precious-job\n");
     EXPECT_EQ(standIns.calls("crontab"), (QStringList{"[-l]", "[-l]"})) << "nothing was written";
+}
+
+// The real crontab, for a second local account who has none yet (the setup runs crontab
+// as that account through a wrapper first on PATH, so root's own crontab is never
+// touched): "no crontab for" is no failure, and the task is read back as written.
+TEST(PackedServiceCommands, TheRealCrontabOfAUserWhoHadNoneGetsTheTask)
+{
+    const QString crontab = QStandardPaths::findExecutable("crontab");
+    const QString runuser = QStandardPaths::findExecutable("runuser");
+    if (crontab.isEmpty() || runuser.isEmpty())
+        GTEST_SKIP() << "crontab (cron) or runuser is not installed";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making the second local user needs root";
+    tarn::testing::LocalUser user(QStringLiteral("c"));
+    if (!user.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    QTemporaryDir wrapper;
+    ASSERT_TRUE(wrapper.isValid());
+    WriteAll(wrapper.path() + "/crontab",
+             ("#!/bin/sh\nexec '" + runuser + "' -u '" + user.name() + "' -- '" + crontab + "' \"$@\"\n").toUtf8());
+    QFile::setPermissions(wrapper.path() + "/crontab", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(wrapper.path()) + ':' + path);
+    auto readBack = [&] {
+        QProcess list;
+        list.start(runuser, {"-u", user.name(), "--", crontab, "-l"});
+        list.waitForFinished(60000);
+        return QString::fromUtf8(list.readAllStandardOutput());
+    };
+
+    SetupFolder f;
+    runToEnd(f, Command("Schedule Task", {"Tarn Backup", "", "TRUE", "FALSE", "FALSE", "", "", "FALSE", "FALSE", "",
+                                          "C:\\Tools\\backup", "50%", "", ""}));
+    EXPECT_EQ(readBack(), "# vaqstub task: Tarn Backup\n@reboot '" + f.machineRoot() + "/drive_c/Tools/backup' '50'\\%''\n");
+    runToEnd(f, Command("Delete Scheduled Task", {"Tarn Backup", ""}));
+    EXPECT_EQ(readBack().trimmed(), "");
+
+    QProcess::execute(crontab, {"-r", "-u", user.name()});
+    qputenv("PATH", path);
 }
 
 TEST(PackedServiceCommands, AccessRightsAreSetAndReadBackFromTheFoldersList)
