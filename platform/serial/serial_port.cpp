@@ -153,8 +153,8 @@ OpenResult SerialPort::open()
     // A simulator killed without its clean-up leaves its link, and the kernel hands the
     // pseudo-terminal's number to the next program that asks: through that link this
     // port would reach another program's terminal.
-    if (const SimulatorPortFiles simulator = simulatorPortFiles(paths::machineRoot(), commPort_);
-        where == simulator.link && isStaleSimulatorLink(simulator))
+    if (const SimulatorPortFiles simulator = SimulatorPortFilesOf(paths::machineRoot(), commPort_);
+        where == simulator.link && IsStaleSimulatorLink(simulator))
         return fail(OpenResult::NoSuchPort,
                     QStringLiteral("%1: the regulator simulator that made %2 has ended; start it again, or remove the "
                                    "link.")

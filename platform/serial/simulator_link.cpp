@@ -39,14 +39,14 @@ std::optional<SimulatorLinkRecord> readRecord(const QString& path)
 
 } // namespace
 
-SimulatorPortFiles simulatorPortFiles(const QString& root, int port)
+SimulatorPortFiles SimulatorPortFilesOf(const QString& root, int port)
 {
     const QString n = QString::number(port);
     return {root + QStringLiteral("/dosdevices/com") + n, root + QStringLiteral("/regsim/com") + n + QStringLiteral(".lock"),
             root + QStringLiteral("/regsim/com") + n + QStringLiteral(".link")};
 }
 
-std::optional<quint64> symbolicLinkInode(const QString& path)
+std::optional<quint64> SymbolicLinkInode(const QString& path)
 {
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
@@ -54,23 +54,23 @@ std::optional<quint64> symbolicLinkInode(const QString& path)
     return static_cast<quint64>(status.st_ino);
 }
 
-bool writeSimulatorLinkRecord(const QString& path, const SimulatorLinkRecord& record)
+bool WriteSimulatorLinkRecord(const QString& path, const SimulatorLinkRecord& record)
 {
     return tarn::files::WriteWholeFile(path, QFile::encodeName(record.target) + '\n'
                                                 + QByteArray::number(record.inode) + '\n');
 }
 
-bool isSimulatorLink(const SimulatorPortFiles& files)
+bool IsSimulatorLink(const SimulatorPortFiles& files)
 {
     const std::optional<SimulatorLinkRecord> record = readRecord(files.record);
-    const std::optional<quint64> inode = symbolicLinkInode(files.link);
+    const std::optional<quint64> inode = SymbolicLinkInode(files.link);
     return record && inode && *inode == record->inode && isPseudoTerminalPath(record->target)
         && QFile::symLinkTarget(files.link) == record->target;
 }
 
-bool isStaleSimulatorLink(const SimulatorPortFiles& files)
+bool IsStaleSimulatorLink(const SimulatorPortFiles& files)
 {
-    if (!isSimulatorLink(files))
+    if (!IsSimulatorLink(files))
         return false;
     QLockFile lock(files.lock);
     lock.setStaleLockTime(0); // only a lock whose process has ended is stale

@@ -18,7 +18,7 @@ struct SimulatorPortFiles {
     QString lock;   // <root>/regsim/comN.lock, held while a simulator serves the port
     QString record; // <root>/regsim/comN.link, what the last simulator linked
 };
-SimulatorPortFiles simulatorPortFiles(const QString& root, int port);
+SimulatorPortFiles SimulatorPortFilesOf(const QString& root, int port);
 
 struct SimulatorLinkRecord {
     QString target;
@@ -26,14 +26,14 @@ struct SimulatorLinkRecord {
 };
 
 // The inode of the symbolic link itself; nullopt when the path is no link.
-std::optional<quint64> symbolicLinkInode(const QString& path);
-bool writeSimulatorLinkRecord(const QString& path, const SimulatorLinkRecord& record);
+std::optional<quint64> SymbolicLinkInode(const QString& path);
+bool WriteSimulatorLinkRecord(const QString& path, const SimulatorLinkRecord& record);
 
 // Whether the port's link is the very one a simulator made: the record names its
 // target and inode, so a link a user put in its place, even to the same pseudo-
 // terminal, is not taken for it.
-bool isSimulatorLink(const SimulatorPortFiles& files);
+bool IsSimulatorLink(const SimulatorPortFiles& files);
 // A simulator's link that no live simulator serves any more.
-bool isStaleSimulatorLink(const SimulatorPortFiles& files);
+bool IsStaleSimulatorLink(const SimulatorPortFiles& files);
 
 } // namespace tarn::serial

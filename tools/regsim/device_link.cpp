@@ -14,7 +14,7 @@
 namespace tarn::regsim {
 namespace {
 
-using tarn::serial::isSimulatorLink;
+using tarn::serial::IsSimulatorLink;
 
 // What the crash handler needs, prepared while nothing is wrong: it may call nothing
 // but async-signal-safe functions.
@@ -58,7 +58,7 @@ void forgetLinkOnCrash()
 
 PortFiles portFilesOf(const QString& root, int port)
 {
-    return tarn::serial::simulatorPortFiles(root, port);
+    return tarn::serial::SimulatorPortFilesOf(root, port);
 }
 
 bool removeLeftoverLink(const PortFiles& files)
@@ -69,7 +69,7 @@ bool removeLeftoverLink(const PortFiles& files)
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
         return false; // a live simulator serves the port
-    if (!isSimulatorLink(files))
+    if (!IsSimulatorLink(files))
         return false;
     const bool removed = QFile::remove(files.link);
     QFile::remove(files.record);
@@ -97,7 +97,7 @@ bool DeviceLink::create(const PortFiles& files, const QString& target, QString* 
     }
     const QFileInfo existing(files.link);
     if (existing.isSymLink()) {
-        if (!isSimulatorLink(files)) {
+        if (!IsSimulatorLink(files)) {
             *error = QStringLiteral("%1 is mapped to %2; choose another port").arg(files.link, existing.symLinkTarget());
             return false;
         }
@@ -113,8 +113,8 @@ bool DeviceLink::create(const PortFiles& files, const QString& target, QString* 
     const QByteArray temporaryName = QFile::encodeName(temporary);
     std::optional<quint64> inode;
     if (::symlink(QFile::encodeName(target).constData(), temporaryName.constData()) == 0)
-        inode = tarn::serial::symbolicLinkInode(temporary);
-    if (!inode || !tarn::serial::writeSimulatorLinkRecord(files.record, {target, *inode})
+        inode = tarn::serial::SymbolicLinkInode(temporary);
+    if (!inode || !tarn::serial::WriteSimulatorLinkRecord(files.record, {target, *inode})
         || ::rename(temporaryName.constData(), QFile::encodeName(files.link).constData()) != 0) {
         *error = QStringLiteral("cannot link %1 to %2: %3")
                      .arg(files.link, target, QString::fromLocal8Bit(std::strerror(errno)));
@@ -133,7 +133,7 @@ void DeviceLink::remove()
     if (!linked_)
         return;
     forgetLinkOnCrash();
-    if (isSimulatorLink(files_)) {
+    if (IsSimulatorLink(files_)) {
         QFile::remove(files_.link);
         QFile::remove(files_.record);
     }
