@@ -71,8 +71,12 @@ void runReadFromTextFile(CommandCall& call)
     if (!isReaderFile(ctx, file)) {
         closeReader(ctx);
         const QString native = NativePath(file);
-        ctx.textReaderFile = native.isEmpty() ? nullptr : OpenTextForReading(native);
+        QString error;
+        ctx.textReaderFile = native.isEmpty() ? nullptr : OpenTextForReading(native, &error);
         if (!ctx.textReaderFile) {
+            if (!error.isEmpty())
+                ctx.services().WriteTraceLog(call.name() + QStringLiteral(": cannot read ") + native + QStringLiteral(": ")
+                                             + error);
             setEnd(true);
             return;
         }

@@ -52,9 +52,9 @@ bool SaveAnsiLines(const QString& nativeFile, const QStringList& lines)
     return tarn::files::WriteWholeFile(nativeFile, *bytes);
 }
 
-std::unique_ptr<QIODevice> OpenTextForReading(const QString& nativeFile)
+std::unique_ptr<QIODevice> OpenTextForReading(const QString& nativeFile, QString* error)
 {
-    std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativeFile, kMaxTextFileBytes);
+    std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativeFile, kMaxTextFileBytes, error);
     if (!bytes)
         return nullptr;
     auto buffer = std::make_unique<QBuffer>();

@@ -27,8 +27,8 @@ QStringList SplitAnsiLines(const QByteArray& bytes);
 bool SaveAnsiLines(const QString& nativeFile, const QStringList& lines);
 
 // A regular file of at most kMaxTextFileBytes, read whole and open for reading line by
-// line; null for anything else.
-std::unique_ptr<QIODevice> OpenTextForReading(const QString& nativeFile);
+// line; null, with the reason in `error`, for anything else.
+std::unique_ptr<QIODevice> OpenTextForReading(const QString& nativeFile, QString* error = nullptr);
 // The next line without its line end.
 QString ReadAnsiLine(QIODevice& file);
 
