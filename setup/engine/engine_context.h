@@ -13,6 +13,7 @@
 #include "setup/engine/translations.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QHash>
 #include <QStringList>
 
@@ -96,9 +97,10 @@ struct EngineContext {
     std::shared_ptr<WebMediaBackEnd> webMedia;
 
     // The text file "Read from Text File" keeps open between commands: its Windows
-    // name (empty when none) and the file. FinishScript closes it.
+    // name (empty when none) and its contents, read whole within the text files' size
+    // limit. FinishScript closes it.
     QString textReaderName;
-    std::unique_ptr<QFile> textReaderFile;
+    std::unique_ptr<QIODevice> textReaderFile;
 
     // 64-bit mode state of the system helpers: the registry view flag or-ed into
     // registry access, and whether the file-system redirection is switched off.

@@ -71,15 +71,19 @@ void runReadFromTextFile(CommandCall& call)
     if (!isReaderFile(ctx, file)) {
         closeReader(ctx);
         const QString native = NativePath(file);
-        ctx.textReaderFile = native.isEmpty() ? nullptr : OpenTextForReading(native);
+        QString error;
+        ctx.textReaderFile = native.isEmpty() ? nullptr : OpenTextForReading(native, &error);
         if (!ctx.textReaderFile) {
+            if (!error.isEmpty())
+                ctx.services().WriteTraceLog(call.name() + QStringLiteral(": cannot read ") + native + QStringLiteral(": ")
+                                             + error);
             setEnd(true);
             return;
         }
         ctx.textReaderName = file;
     }
 
-    QFile& reader = *ctx.textReaderFile;
+    QIODevice& reader = *ctx.textReaderFile;
     if (!reader.atEnd()) {
         QString text;
         if (readAll) {
@@ -109,7 +113,7 @@ void runWriteToTextFile(CommandCall& call)
     if (native.isEmpty())
         return;
     bool missing = false;
-    const auto bytes = ReadWholeFile(native, kMaxTextFileBytes, &missing);
+    const auto bytes = ReadTextFileBytes(native, kMaxTextFileBytes, &missing);
     // A file that is there but cannot be read is left alone: writing the new line
     // alone would lose its contents.
     if (!bytes && !missing)

@@ -33,7 +33,10 @@ void runInstallService(CommandCall& call)
                                      normalized(call, TranslatedParameter(call, 9, 4)),
                                      normalized(call, TranslatedParameter(call, 10, 5)),
                                      PathParameter(call, 13),
-                                     PathParameter(call, 14),
+                                     // The account's password: no unit file holds one,
+                                     // so it is left out rather than carried through
+                                     // the package, the engine cache and the log.
+                                     QString(),
                                      PathParameter(call, 15),
                                      normalized(call, TranslatedParameter(call, 6, 3)),
                                  });

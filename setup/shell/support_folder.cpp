@@ -27,8 +27,11 @@ bool isPrivate(const struct stat& status)
 {
     if (!S_ISDIR(status.st_mode))
         return false;
+    // The sticky bit keeps others from renaming what the user made there, but not the
+    // folder's owner: only root's sticky folders, or the user's own, are safe.
+    const bool trustedOwner = status.st_uid == 0 || status.st_uid == ::geteuid();
     if (status.st_mode & S_ISVTX)
-        return true;
+        return trustedOwner;
     return status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
