@@ -197,8 +197,17 @@ private:
     std::chrono::steady_clock::time_point m_lastReport = std::chrono::steady_clock::now();
 };
 
-CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray& url, Transfer& transfer)
+// The transfer library's own words for the last failure of a transfer, when it has
+// more to say than its error code.
+struct ErrorBuffer {
+    char text[CURL_ERROR_SIZE] = {};
+};
+
+CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray& url, Transfer& transfer,
+    ErrorBuffer& errors)
 {
+    errors.text[0] = '\0';
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors.text);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible)");
     CurlList headers(curl_slist_append(nullptr, "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"));
@@ -239,9 +248,42 @@ DownloadResult Finish(PartialFile& file, DownloadOutcome outcome, long status, c
     return {outcome, status, message};
 }
 
-QString CurlMessage(CURLcode code)
+QString CurlMessage(CURLcode code, const ErrorBuffer& errors)
 {
-    return QString::fromUtf8(curl_easy_strerror(code));
+    const QString detail = QString::fromUtf8(errors.text).trimmed();
+    return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+}
+
+// The proxy a request goes through, as the trace log may name it: the one given, else
+// the one the environment names for the address's scheme, as the transfer library
+// picks it.
+QString ProxyOf(const DownloadRequest& request)
+{
+    if (!request.proxy.host.isEmpty())
+        return request.proxy.host + u':' + QString::number(request.proxy.port);
+    const bool tls = request.url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    const QList<const char*> names = tls ? QList<const char*>{"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}
+                                         : QList<const char*>{"http_proxy", "all_proxy", "ALL_PROXY"};
+    for (const char* name : names) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return AddressWithoutCredentials(value);
+    }
+    return QStringLiteral("of the system");
+}
+
+// A proxy that wants other credentials answers 407, to the request itself (plain
+// HTTP) or to the tunnel it was asked for (HTTPS).
+bool ProxyRefusedCredentials(CURL* curl, long status)
+{
+    long connectStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    return status == 407 || connectStatus == 407;
+}
+
+QString ProxyRefusal(const DownloadRequest& request)
+{
+    return QStringLiteral("The proxy ") + ProxyOf(request) + QStringLiteral(" refused the user name or password");
 }
 
 // Transfer errors after which the same server may well deliver the rest.
@@ -279,12 +321,15 @@ DownloadResult DownloadFile(const DownloadRequest& request)
     // The size first. A failed HEAD leaves the decision to the GET; a server that
     // refuses the method gets the GET alone.
     long status = 0;
+    ErrorBuffer errors;
     {
         Transfer head(request, meter);
-        const CurlList headers = Configure(curl.get(), request, url, head);
+        const CurlList headers = Configure(curl.get(), request, url, head, errors);
         head.head(curl.get(), status);
         if (head.cancelled())
             return Finish(file, DownloadOutcome::Cancelled, status, QStringLiteral("Cancelled"));
+        if (ProxyRefusedCredentials(curl.get(), status))
+            return Finish(file, DownloadOutcome::Failed, status, ProxyRefusal(request));
         const bool methodRefused = status == 405 || status == 501;
         if (status >= 400 && !methodRefused)
             return Finish(file, DownloadOutcome::Failed, status, QStringLiteral("The server answered %1").arg(status));
@@ -301,13 +346,15 @@ DownloadResult DownloadFile(const DownloadRequest& request)
         const qint64 offset = resume && held > kResumeOverlap ? held - kResumeOverlap : 0;
         meter.setReceived(offset);
         Transfer get(request, meter);
-        const CurlList headers = Configure(curl.get(), request, url, get);
+        const CurlList headers = Configure(curl.get(), request, url, get, errors);
         status = 0;
         const CURLcode code = get.get(curl.get(), file, offset, status);
         if (get.cancelled())
             return Finish(file, DownloadOutcome::Cancelled, status, QStringLiteral("Cancelled"));
         if (get.fileFailed())
             return Finish(file, DownloadOutcome::Failed, status, file.error());
+        if (ProxyRefusedCredentials(curl.get(), status))
+            return Finish(file, DownloadOutcome::Failed, status, ProxyRefusal(request));
         if (get.rangeMismatch() || (code == CURLE_HTTP_RETURNED_ERROR && status == 416 && offset > 0)) {
             // The server's idea of the rest does not fit the partial file: start over.
             message = QStringLiteral("The server did not continue the partial download");
@@ -326,7 +373,7 @@ DownloadResult DownloadFile(const DownloadRequest& request)
                 return Finish(file, DownloadOutcome::Failed, status, file.error());
             return {DownloadOutcome::Done, status, QString()};
         }
-        message = CurlMessage(code);
+        message = CurlMessage(code, errors);
         if (!WorthRetrying(code))
             return Finish(file, DownloadOutcome::Failed, status, message);
         resume = true; // go on from what this transfer delivered
@@ -338,13 +385,37 @@ DownloadResult DownloadFile(const DownloadRequest& request)
 DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request)
 {
     DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given")};
+    QStringList failures;
     for (const QString& url : urls) {
         request.url = url;
         result = DownloadFile(request);
         if (result.outcome != DownloadOutcome::Failed)
-            break;
+            return result;
+        failures << AddressWithoutCredentials(url) + QStringLiteral(": ") + result.message;
     }
+    if (!failures.isEmpty())
+        result.message = failures.join(u'\n');
     return result;
+}
+
+QString AddressWithoutCredentials(const QString& url)
+{
+    // By hand rather than through a URL parser: a proxy setting without a scheme
+    // ("user:secret@host:3128") must lose its password too.
+    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    qsizetype end = url.size();
+    for (const QChar stop : {u'/', u'?', u'#'}) {
+        const qsizetype at = url.indexOf(stop, start);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    if (end <= start)
+        return url;
+    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    if (at < start)
+        return url;
+    return url.left(start) + url.mid(at + 1);
 }
 
 } // namespace tarn::setup

@@ -56,6 +56,11 @@ struct DownloadResult {
 DownloadResult DownloadFile(const DownloadRequest& request);
 
 // Tries each URL in turn with the same request until one succeeds or the user cancels.
+// When all fail, the message holds one line per address: the address without user or
+// password, and why it failed.
 DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request);
+
+// The address as the trace log may show it: without user name or password.
+QString AddressWithoutCredentials(const QString& url);
 
 } // namespace tarn::setup

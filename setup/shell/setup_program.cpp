@@ -140,8 +140,13 @@ void SetupProgram::trace(int level, const QString& tag)
 
 void SetupProgram::showError(const QString& text)
 {
-    if (m_ctx.run.SilentMode)
+    // Every failure of the start-up routine leaves its reason in the trace log, and a
+    // silent run, which shows no box, on standard error.
+    trace(1, QStringLiteral("<SetupError>") + text + QStringLiteral("</SetupError>"));
+    if (m_ctx.run.SilentMode) {
+        reportToStandardError(text);
         return;
+    }
     tarn::ui::MessageBox(text, GetWizardCaption(m_ctx.wizardTitle, m_ctx.wizardTitleOnly), tarn::ui::Icon::Critical);
 }
 
@@ -334,8 +339,11 @@ int SetupProgram::prepareAndRun()
         throw;
     }
     m_services.setScriptNesting(false);
-    if (outcome == ScriptOutcome::CheckFailed)
+    if (outcome == ScriptOutcome::CheckFailed) {
+        if (r.SilentMode)
+            reportToStandardError(m_ctx.lastScriptError);
         return kScriptCheckExitCode;
+    }
     if (outcome == ScriptOutcome::ScriptError && r.SilentMode)
         reportToStandardError(m_ctx.lastScriptError);
     trace(1, QStringLiteral("</RunScript>"));
