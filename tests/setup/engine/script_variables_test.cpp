@@ -43,13 +43,45 @@ TEST(Expansion, CasesOfTheReferenceSyntax)
         {"$SELF$", "$SELF$"},                   // the pass changes nothing: no further pass
         {"$A$$A$", "alphaalpha"},
         {"$$A$", "$alpha"},                     // a "$" that opens nothing is kept
-        {"cost $PRICE$A$", "cost 5alpha"},      // values join the text and are read again
+        {"cost $PRICE$A$", "cost $PRICEalpha"}, // A comes first in the store and takes the "$"
         {"$EMPTY$", ""},
         {"trailing $", "trailing $"},
         {"$", "$"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(s.vars.ExpandVariables(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST(Expansion, EachVariableInStoreOrderReplacesEveryOccurrence)
+{
+    using Definitions = std::initializer_list<std::pair<const char*, const char*>>;
+    struct Case {
+        Definitions store; // in store order
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        // An earlier variable takes a "$" that a later reference needed.
+        {{{"A", "alpha"}, {"PRICE", "5$"}}, "cost $PRICE$A$", "cost $PRICEalpha"},
+        {{{"PRICE", "5$"}, {"A", "alpha"}}, "cost $PRICE$A$", "cost 5alpha"},
+        {{{"BB", "bee"}, {"AA", "ay"}}, "$AA$BB$", "$AAbee"},
+        {{{"AA", "ay"}, {"BB", "bee"}}, "$AA$BB$", "ayBB$"},
+        // A value's "$" joins the text after it into a reference of a later variable in
+        // the same pass, and of an earlier one only in the next pass.
+        {{{"OPEN", "$LA"}, {"LATE", "late"}}, "$OPEN$TE$", "late"},
+        {{{"LATE", "late"}, {"OPEN", "$LA"}}, "$OPEN$TE$", "late"},
+        {{{"OPEN", "$LA"}, {"LATE", "$OPEN$"}}, "$OPEN$TE$", "$LA"},
+        // Of two references sharing a "$", the left one is replaced; the third stands alone.
+        {{{"V", "x"}}, "$V$V$V$", "xVx"},
+        {{{"V", "$"}}, "$V$V$V$", "$"},
+        {{{"A", "1"}, {"B", "2"}}, "$B$$A$$B$", "212"},
+        // What a value brings is read again in the next pass.
+        {{{"N", "$NEWLINE$"}}, "a$N$b", "a\r\nb"},
+    };
+    for (const Case& c : cases) {
+        Store s(c.store);
+        EXPECT_EQ(s.vars.ExpandVariables(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+    }
 }
 
 TEST(Expansion, ASelfReferenceInsideLongerTextStopsAndStaysBounded)
