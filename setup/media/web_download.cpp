@@ -73,6 +73,8 @@ public:
     bool cancelled() const { return m_cancelled; }
     bool rangeMismatch() const { return m_rangeMismatch; }
     bool fileFailed() const { return m_fileFailed; }
+    // The last reply asked for the proxy's credentials (Proxy-Authenticate).
+    bool proxyAsked() const { return m_proxyAsked; }
     // Where the file ends by this reply's own headers; -1 when they do not say.
     qint64 expectedEnd() const { return m_expectedEnd; }
 
@@ -95,8 +97,6 @@ public:
         curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
         const QByteArray range = QByteArray::number(offset) + '-';
         curl_easy_setopt(curl, CURLOPT_RANGE, offset > 0 ? range.constData() : nullptr);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onData);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
         CURLcode code = curl_easy_perform(curl);
@@ -118,17 +118,31 @@ public:
     }
 
 private:
+public:
     static size_t onHeader(char* data, size_t size, size_t count, void* self)
     {
         auto* transfer = static_cast<Transfer*>(self);
         const QByteArray line(data, static_cast<qsizetype>(size * count));
-        if (line.startsWith("HTTP/"))
-            transfer->m_contentRange.reset(); // a new reply, after a redirect or a 100
-        else if (line.toLower().startsWith("content-range:"))
+        const QByteArray lower = line.toLower();
+        if (line.startsWith("HTTP/")) {
+            // A new reply, after a redirect or a 100.
+            transfer->m_contentRange.reset();
+            transfer->m_etag.clear();
+            transfer->m_lastModified.clear();
+            transfer->m_proxyAsked = false;
+        } else if (lower.startsWith("content-range:")) {
             transfer->m_contentRange = ParseContentRange(line.mid(14));
+        } else if (lower.startsWith("etag:")) {
+            transfer->m_etag = line.mid(5).trimmed();
+        } else if (lower.startsWith("last-modified:")) {
+            transfer->m_lastModified = line.mid(14).trimmed();
+        } else if (lower.startsWith("proxy-authenticate:")) {
+            transfer->m_proxyAsked = true;
+        }
         return size * count;
     }
 
+private:
     static size_t onData(char* data, size_t size, size_t count, void* self)
     {
         auto* transfer = static_cast<Transfer*>(self);
@@ -173,6 +187,8 @@ private:
             m_fileFailed = true;
             return false;
         }
+        // A weak ETag cannot ask for a range of the same version; the date then serves.
+        m_file->setValidator(!m_etag.isEmpty() && !m_etag.startsWith("W/") ? m_etag : m_lastModified);
         return true;
     }
 
@@ -190,6 +206,9 @@ private:
     qint64 m_offset = 0;
     qint64 m_expectedEnd = -1;
     std::optional<ContentRange> m_contentRange;
+    QByteArray m_etag;
+    QByteArray m_lastModified;
+    bool m_proxyAsked = false;
     bool m_bodyStarted = false;
     bool m_cancelled = false;
     bool m_rangeMismatch = false;
@@ -203,14 +222,18 @@ struct ErrorBuffer {
     char text[CURL_ERROR_SIZE] = {};
 };
 
+// ifRange: the validator of the version a resumed download continues; a server whose
+// file has changed since answers with the whole new file instead of the range.
 CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray& url, Transfer& transfer,
-    ErrorBuffer& errors)
+    ErrorBuffer& errors, const QByteArray& ifRange = QByteArray())
 {
     errors.text[0] = '\0';
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors.text);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible)");
     CurlList headers(curl_slist_append(nullptr, "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"));
+    if (!ifRange.isEmpty())
+        headers.reset(curl_slist_append(headers.release(), ("If-Range: " + ifRange).constData()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -227,6 +250,8 @@ CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray&
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (!request.proxy.host.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.host.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(request.proxy.port));
@@ -256,7 +281,7 @@ QString CurlMessage(CURLcode code, const ErrorBuffer& errors)
 
 // The proxy a request goes through, as the trace log may name it: the one given, else
 // the one the environment names for the address's scheme, as the transfer library
-// picks it.
+// picks it; empty for none.
 QString ProxyOf(const DownloadRequest& request)
 {
     if (!request.proxy.host.isEmpty())
@@ -269,21 +294,32 @@ QString ProxyOf(const DownloadRequest& request)
         if (!value.isEmpty())
             return AddressWithoutCredentials(value);
     }
-    return QStringLiteral("of the system");
+    return {};
 }
 
 // A proxy that wants other credentials answers 407, to the request itself (plain
-// HTTP) or to the tunnel it was asked for (HTTPS).
-bool ProxyRefusedCredentials(CURL* curl, long status)
+// HTTP) or to the tunnel it was asked for (HTTPS); some proxies answer 401 with a
+// Proxy-Authenticate header instead.
+bool ProxyRefusedCredentials(CURL* curl, const DownloadRequest& request, long status, const Transfer& transfer)
 {
     long connectStatus = 0;
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
-    return status == 407 || connectStatus == 407;
+    return status == 407 || connectStatus == 407 || connectStatus == 401
+        || (status == 401 && transfer.proxyAsked() && !ProxyOf(request).isEmpty());
 }
 
 QString ProxyRefusal(const DownloadRequest& request)
 {
     return QStringLiteral("The proxy ") + ProxyOf(request) + QStringLiteral(" refused the user name or password");
+}
+
+// An error status; through a proxy, which one: it may be the proxy's own answer (some
+// answer 401 to wrong credentials).
+QString StatusMessage(const DownloadRequest& request, long status)
+{
+    const QString proxy = ProxyOf(request);
+    return QStringLiteral("The server answered %1").arg(status)
+        + (proxy.isEmpty() ? QString() : QStringLiteral(" (through the proxy ") + proxy + u')');
 }
 
 // Transfer errors after which the same server may well deliver the rest.
@@ -328,11 +364,11 @@ DownloadResult DownloadFile(const DownloadRequest& request)
         head.head(curl.get(), status);
         if (head.cancelled())
             return Finish(file, DownloadOutcome::Cancelled, status, QStringLiteral("Cancelled"));
-        if (ProxyRefusedCredentials(curl.get(), status))
+        if (ProxyRefusedCredentials(curl.get(), request, status, head))
             return Finish(file, DownloadOutcome::Failed, status, ProxyRefusal(request));
         const bool methodRefused = status == 405 || status == 501;
         if (status >= 400 && !methodRefused)
-            return Finish(file, DownloadOutcome::Failed, status, QStringLiteral("The server answered %1").arg(status));
+            return Finish(file, DownloadOutcome::Failed, status, StatusMessage(request, status));
         curl_off_t length = -1;
         curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (status < 300 && !methodRefused && length > 0)
@@ -343,17 +379,20 @@ DownloadResult DownloadFile(const DownloadRequest& request)
     QString message = QStringLiteral("No transfer was tried");
     for (int attempt = 1; attempt <= qMax(1, request.attempts); ++attempt) {
         const qint64 held = file.size();
-        const qint64 offset = resume && held > kResumeOverlap ? held - kResumeOverlap : 0;
+        // Only a partial file whose version is known is continued, and only if the
+        // server still has that version.
+        const QByteArray version = resume && held > kResumeOverlap ? file.validator() : QByteArray();
+        const qint64 offset = version.isEmpty() ? 0 : held - kResumeOverlap;
         meter.setReceived(offset);
         Transfer get(request, meter);
-        const CurlList headers = Configure(curl.get(), request, url, get, errors);
+        const CurlList headers = Configure(curl.get(), request, url, get, errors, version);
         status = 0;
         const CURLcode code = get.get(curl.get(), file, offset, status);
         if (get.cancelled())
             return Finish(file, DownloadOutcome::Cancelled, status, QStringLiteral("Cancelled"));
         if (get.fileFailed())
             return Finish(file, DownloadOutcome::Failed, status, file.error());
-        if (ProxyRefusedCredentials(curl.get(), status))
+        if (ProxyRefusedCredentials(curl.get(), request, status, get))
             return Finish(file, DownloadOutcome::Failed, status, ProxyRefusal(request));
         if (get.rangeMismatch() || (code == CURLE_HTTP_RETURNED_ERROR && status == 416 && offset > 0)) {
             // The server's idea of the rest does not fit the partial file: start over.
@@ -362,7 +401,7 @@ DownloadResult DownloadFile(const DownloadRequest& request)
             continue;
         }
         if (code == CURLE_HTTP_RETURNED_ERROR)
-            return Finish(file, DownloadOutcome::Failed, status, QStringLiteral("The server answered %1").arg(status));
+            return Finish(file, DownloadOutcome::Failed, status, StatusMessage(request, status));
         if (code == CURLE_OK) {
             if (get.expectedEnd() >= 0 && file.size() != get.expectedEnd()) {
                 message = QStringLiteral("The download ended after %1 of %2 bytes").arg(file.size()).arg(get.expectedEnd());

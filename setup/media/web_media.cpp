@@ -121,6 +121,7 @@ void deleteDownload(const QString& archivePath)
         return;
     QFile::remove(native);
     QFile::remove(PartialFile::partialPathFor(native));
+    QFile::remove(PartialFile::validatorPathFor(native));
 }
 
 } // namespace

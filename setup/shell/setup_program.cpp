@@ -230,9 +230,14 @@ void SetupProgram::makeSupportFolder()
         trace(3, QStringLiteral("<PrivateTemp>") + m_baseNote + QStringLiteral("</PrivateTemp>"));
     // A fresh name nobody else can claim or look into, instead of the first free
     // number, which another user could take first.
+    // What runs that were killed left behind goes first: nothing else ever removes it.
+    const int ended = RemoveEndedRunFolders(m_supportBase);
+    if (ended > 0)
+        trace(3, QStringLiteral("<EndedRuns>") + QString::number(ended) + QStringLiteral("</EndedRuns>"));
     QString error;
     if (!m_support.create(m_supportBase, &error))
         throw StartupFailure(error);
+    RemoveOnTerminatingSignals(m_support);
     m_supportNative = m_support.path();
     m_ctx.run.SupportFolder = windowsFolder(m_supportNative);
 }

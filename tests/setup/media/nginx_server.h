@@ -35,6 +35,8 @@ public:
     void serveIn(const QString& location, const QString& name, const QByteArray& content);
     // One line per request: method, path, status and the Range header asked for.
     QStringList requests() const;
+    // The ETag nginx sends for a file it serves from a location's folder.
+    QByteArray etag(const QString& location, const QString& name) const;
 
 private:
     bool start();
