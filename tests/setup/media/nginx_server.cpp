@@ -91,6 +91,7 @@ bool NginxServer::start()
         "%4"
         "    root %1/www;\n"
         "    location /missing/ { return 404; }\n"
+        "    location /broken/ { return 500; }\n"
         "    location /nohead/ { if ($request_method = HEAD) { return 405; } }\n"
         "    location /noranges/ { max_ranges 0; }\n"
         "    location /slow/ { limit_rate 32k; }\n"

@@ -2,6 +2,7 @@
 // files and logs in a temporary folder. Locations under the served root:
 //   /files/     plain files, ranges served
 //   /missing/   always 404
+//   /broken/    always 500
 //   /nohead/    refuses HEAD with 405, serves GET
 //   /noranges/  ignores Range and always answers 200 with the whole file
 //   /slow/      sends 32 KB a second
