@@ -1,4 +1,5 @@
 // The setup program end to end: real setups made by the packer, run as processes.
+#include "setup/shell/instance_data.h"
 #include "tests/setup/shell/setup_fixture.h"
 #include "tests/support/script_text.h"
 
@@ -199,4 +200,28 @@ TEST(SetupRun, PresetsReachTheScript)
     f.build(kHeader + SetVar("CODE", "3") + Cmd("Terminate with Exit Code", {"$CODE$"}));
     EXPECT_EQ(f.run({"/s", "code=23"}), 23) << f.output().toStdString();
     EXPECT_EQ(f.run({"/s", "-code=23"}), 3) << "a preset with a leading dash presets nothing";
+}
+
+TEST(SetupRun, APresetThatIsNoUtf8KeepsEveryCharacter)
+{
+    SetupFolder f;
+    // In a silent run the preset outlasts the script's own value and is kept.
+    f.build(kHeader + SetVar("NAME$QOPF$QOPF$TRUE", "script"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARN_ROOT", f.machineRoot());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // The shell hands the program the bytes as typed in a Windows-1252 terminal.
+    process.start("/bin/sh", {"-c", "exec \"$0\" /s \"$(printf 'name=caf\\351 \\200 \\303\\251')\"", f.program()});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    QDirIterator it(f.machineRoot(), {"setup.dat"}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const auto data = tarn::setup::ParseInstanceData(ReadAll(it.next()));
+    ASSERT_TRUE(data);
+    const qsizetype at = data->pairs.indexOf("NAME");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(data->pairs.value(at + 1), QString::fromUtf8("caf\u00e9 \u20ac \u00e9"));
 }
