@@ -212,7 +212,17 @@ private:
         return part.alive && part.pending && part.variable == variable;
     }
 
-    int newPart() 
+    // Puts part id after `previous` (-1: first).
+    void link(int previous, int id)
+    {
+        m_parts[static_cast<size_t>(id)].prev = previous;
+        if (previous >= 0)
+            m_parts[static_cast<size_t>(previous)].next = id;
+        else
+            m_first = id;
+    }
+
+    int newPart()
     {
         m_parts.push_back(Part{});
         return static_cast<int>(m_parts.size() - 1);
@@ -290,11 +300,7 @@ private:
             const qsizetype dollar = text.indexOf(u'$', from);
             const int id = newPart();
             addChunk(id, QStringView(text).mid(from, (dollar < 0 ? text.size() : dollar) - from));
-            m_parts[static_cast<size_t>(id)].prev = previous;
-            if (previous >= 0)
-                m_parts[static_cast<size_t>(previous)].next = id;
-            else
-                m_first = id;
+            link(previous, id);
             previous = id;
             if (dollar < 0)
                 break;
@@ -357,11 +363,7 @@ private:
         m_parts[static_cast<size_t>(right)].alive = false;
         int previous = before;
         for (int piece = firstPiece; piece <= current; ++piece) {
-            m_parts[static_cast<size_t>(piece)].prev = previous;
-            if (previous >= 0)
-                m_parts[static_cast<size_t>(previous)].next = piece;
-            else
-                m_first = piece;
+            link(previous, piece);
             previous = piece;
         }
         m_parts[static_cast<size_t>(previous)].next = after;
