@@ -5,6 +5,7 @@
 #include "setup/engine/message_table.h"
 #include "setup/engine/script_error.h"
 
+#include <algorithm>
 #include <queue>
 #include <vector>
 
@@ -160,9 +161,8 @@ public:
     Pass run(const QString& text)
     {
         split(text);
-        while (!m_queue.empty()) {
-            const auto [variable, popped] = m_queue.top();
-            m_queue.pop();
+        while (m_next < m_found.size() || !m_queue.empty()) {
+            const auto [variable, popped] = takeFirst();
             int id = popped;
             if (!isPending(id, variable))
                 continue;
@@ -262,16 +262,38 @@ private:
 
     // The variable a part between two "$" names; -1 for none. Parts longer than every
     // name are never looked at, so a long run of text costs nothing here.
+    // The queue's first entry: the references found in the text come sorted, those a
+    // replacement brings wait in a heap.
+    Entry takeFirst()
+    {
+        if (m_next < m_found.size() && (m_queue.empty() || m_found[m_next] < m_queue.top()))
+            return m_found[m_next++];
+        const Entry first = m_queue.top();
+        m_queue.pop();
+        return first;
+    }
+
     int lookUp(const Part& part)
     {
         if (part.length == 0 || part.length > m_store.m_longestName)
             return -1;
+        // A name that repeats the one before takes its answer: a text of many
+        // references to a few variables looks each up once.
+        const bool single = part.head == part.tail;
+        const QStringView name = single ? m_chunks[static_cast<size_t>(part.head)].text : QStringView();
+        if (single && m_lastName.data() && name == m_lastName)
+            return m_lastVariable;
         m_key.resize(part.length);
         qsizetype k = 0;
         for (int c = part.head; c >= 0; c = m_chunks[static_cast<size_t>(c)].next)
             for (const QChar ch : m_chunks[static_cast<size_t>(c)].text)
                 m_key[k++] = AnsiUpper(ch);
-        return m_store.indexOfLocked(m_key);
+        const int variable = m_store.indexOfLocked(m_key);
+        if (single) {
+            m_lastName = name;
+            m_lastVariable = variable;
+        }
+        return variable;
     }
 
     // Looks up a part that lies between two "$" and queues it when its variable's
@@ -306,8 +328,8 @@ private:
                 break;
             from = dollar + 1;
         }
-        // Queued at once: building the heap from all of them is linear.
-        std::vector<Entry> entries;
+        // Sorted at once, which costs far less than a heap of them all.
+        std::vector<Entry>& entries = m_found;
         for (int id = 0; id < static_cast<int>(m_parts.size()); ++id) {
             Part& part = m_parts[static_cast<size_t>(id)];
             if (part.prev < 0 || part.next < 0)
@@ -317,7 +339,7 @@ private:
             if (part.pending)
                 entries.emplace_back(part.variable, id);
         }
-        m_queue = Queue(std::greater<Entry>(), std::move(entries));
+        std::sort(entries.begin(), entries.end());
     }
 
     // Replaces the reference the part holds, with the "$" on both sides, by the value:
@@ -380,8 +402,11 @@ private:
     const QString& m_blame;
     std::vector<Chunk> m_chunks;
     std::vector<Part> m_parts;
-    using Queue = std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>>;
-    Queue m_queue;
+    std::vector<Entry> m_found;
+    size_t m_next = 0;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> m_queue;
+    QStringView m_lastName;
+    int m_lastVariable = -1;
     QString m_key;
     int m_first = -1;
     qsizetype m_length = 0;
