@@ -281,9 +281,17 @@ bool SupportFolder::create(const QString& baseFolder, QString* error)
             break;
         }
         handle_ = ::openat(baseHandle_, unlocked.constData(), kFolderOpenFlags);
-        if (handle_ < 0 || ::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+        if (handle_ < 0) {
             ::unlinkat(baseHandle_, unlocked.constData(), AT_REMOVEDIR);
             break;
+        }
+        // A file system without locks lets nobody take one, so no other run ever
+        // removes the folder there either.
+        if (::flock(handle_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(handle_);
+            handle_ = -1;
+            ::unlinkat(baseHandle_, unlocked.constData(), AT_REMOVEDIR);
+            continue;
         }
         if (::renameat2(baseHandle_, unlocked.constData(), baseHandle_, encoded.constData(), RENAME_NOREPLACE) != 0) {
             const int why = errno;

@@ -236,8 +236,9 @@ TEST_F(WebDownload, EachFailedMirrorIsNamedWithItsReasonAndNoPassword)
     EXPECT_EQ(lines.at(0), server->url(QStringLiteral("/missing/archive.7zip")) + ": The server answered 404");
     EXPECT_TRUE(lines.at(1).startsWith("http://127.0.0.1:1/archive.7zip: Failed to connect to 127.0.0.1 port 1"))
         << lines.at(1).toStdString();
-    if (!tls.isEmpty())
+    if (!tls.isEmpty()) {
         EXPECT_TRUE(lines.at(2).startsWith(tls + ": SSL certificate problem")) << lines.at(2).toStdString();
+    }
     EXPECT_FALSE(result.message.contains("s3cret"));
 }
 
