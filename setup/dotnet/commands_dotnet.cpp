@@ -32,8 +32,7 @@ void runInstallAssembly(CommandCall& call)
 {
     const QString id = GetCommandMediaId(call.ctx.lists, call.index(), call.ctx.allowMissingMediaId);
     QueueInstallerProperty(call.ctx, QStringLiteral("A") + id, QStringLiteral("TRUE"));
-    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
-        return;
+    FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index()));
     QueueInstallerProperty(call.ctx, QStringLiteral("P") + id + QStringLiteral("_1"), assemblyPath(call, 3));
 }
 

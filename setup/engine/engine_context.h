@@ -107,8 +107,8 @@ struct EngineContext {
     qint32 registryView = 0;
     bool wow64RedirectionOff = false;
 
-    // The report of the last script error ("Runtime error in setup script: ..."), kept
-    // also in silent runs where nothing is shown.
+    // The report of the last script error ("Runtime error in setup script: ...") or of
+    // the failed check, kept also in silent runs where nothing is shown.
     QString lastScriptError;
 
 private:

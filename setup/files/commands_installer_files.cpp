@@ -76,8 +76,7 @@ void runDeleteFiles(CommandCall& call)
 
 void runInstallFiles(CommandCall& call)
 {
-    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
-        return;
+    FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index()));
     QueueCommandProperties(call, pathParameters(call, {3}));
 }
 

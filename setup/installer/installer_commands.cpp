@@ -101,10 +101,11 @@ bool locateSetupSources(CommandCall& call, bool applyChanges, int resultParamete
 }
 
 // A cache-mode-2 setup fetches its offline media into the engine cache before the
-// installer reads them.
+// installer reads them; true to go on (a failed fetch raises the script error).
 bool fetchOfflineMedia(CommandCall& call)
 {
-    return FetchCommandMedia(call.ctx, QStringLiteral("OFFLINE\\"));
+    FetchCommandMedia(call.ctx, QStringLiteral("OFFLINE\\"));
+    return true;
 }
 
 // MSINTEMP, queued for the package and kept in the command records.

@@ -24,8 +24,7 @@ void runControlService(CommandCall& call)
 
 void runInstallService(CommandCall& call)
 {
-    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
-        return;
+    FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index()));
     QueueCommandProperties(call, {
                                      PathParameter(call, 2),
                                      normalized(call, TranslatedParameter(call, 4, 1)),
@@ -49,8 +48,7 @@ void runCreateOdbcDsn(CommandCall& call)
 
 void runInstallOdbcDriver(CommandCall& call)
 {
-    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
-        return;
+    FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index()));
     QueueCommandProperties(call, {PathParameter(call, 4)});
 }
 

@@ -69,6 +69,7 @@ TEST(ScriptCheck, ScriptsThatPass)
         "> If\n@disabled\n| X\n| 0\n| 1\n" + Cmd("Comment"),
         "> Label\n@disabled\n| L\n" + Cmd("GoTo Label", {"L"}),
         SetVar("A", "1") + Cmd("Evaluate Expression", {"$A$ = \"1\" and (\"b\" < \"c\")", "R"}),
+        SetVar("A", "1") + Cmd("Evaluate Expression", {QString(300, u'(') + "$A$ = \"1\"" + QString(300, u')'), "R"}),
         Cmd("Some Unknown Command", {"anything"}),
     };
     for (const QString& script : passing) {
