@@ -2,12 +2,10 @@
 
 #include "setup/engine/engine_context.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-#include <QWidget>
 
 namespace tarn::setup {
 
@@ -38,24 +36,6 @@ bool IsProcessRunning(const QString& name)
             continue;
         if (processProgramName(pid).compare(name, Qt::CaseInsensitive) == 0)
             return true;
-    }
-    return false;
-}
-
-bool FindTopLevelWindow(const QString& classPart, const QString& titlePart, bool close)
-{
-    if (classPart.isEmpty() && titlePart.isEmpty())
-        return false;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!classPart.isEmpty() && !QString::fromLatin1(w->metaObject()->className()).contains(classPart))
-            continue;
-        if (!titlePart.isEmpty() && !w->windowTitle().contains(titlePart))
-            continue;
-        if (close)
-            w->close();
-        return true;
     }
     return false;
 }

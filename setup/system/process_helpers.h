@@ -14,11 +14,14 @@ struct EngineContext;
 // ignored.
 bool IsProcessRunning(const QString& name);
 
-// Walks this program's top-level windows (the only ones it can see here): true when
-// one's class name (its widget class) holds the class part and its title holds the
-// title part (each when given, case-sensitive); with close, the first match is closed.
-// False when both parts are empty.
+// Walks the X display's top-level windows, the topmost first: true when one's class
+// (WM_CLASS) holds the class part and its title holds the title part (each when given,
+// case-sensitive); with close, the first match is asked to close. False when both parts
+// are empty or there is no X display.
 bool FindTopLevelWindow(const QString& classPart, const QString& titlePart, bool close);
+// Asks up to `limit` matching windows, the topmost first, to close and waits for none of
+// them; how many were asked.
+int CloseTopLevelWindows(const QString& classPart, const QString& titlePart, int limit);
 
 // (before, after) at the first delimiter; without it (text, "").
 std::pair<QString, QString> SplitAtDelimiter(const QString& text, const QString& delimiter);
