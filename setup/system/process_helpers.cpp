@@ -1,6 +1,5 @@
 #include "setup/system/process_helpers.h"
 
-#include "setup/engine/engine_context.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,12 +50,6 @@ std::pair<QString, QString> SplitAtDelimiter(const QString& text, const QString&
 QString NewGuidString()
 {
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-}
-
-bool RebootWindows(EngineContext& ctx)
-{
-    ctx.services().RebootComputer();
-    return true;
 }
 
 } // namespace tarn::setup

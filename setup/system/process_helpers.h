@@ -8,8 +8,6 @@
 
 namespace tarn::setup {
 
-struct EngineContext;
-
 // A running process whose program file name (without folder) equals the name, case
 // ignored.
 bool IsProcessRunning(const QString& name);
@@ -29,7 +27,8 @@ std::pair<QString, QString> SplitAtDelimiter(const QString& text, const QString&
 // A new GUID in registry form, "{...}", upper-case.
 QString NewGuidString();
 
-// Asks the setup program's shell to restart the machine; true when it was asked.
-bool RebootWindows(EngineContext& ctx);
+// Asks the login manager on the system bus to restart the machine; true when it took
+// the request, else false with the reason in `error`.
+bool RebootWindows(QString* error);
 
 } // namespace tarn::setup
