@@ -239,13 +239,13 @@ void loadFeatureSelections(CommandCall& call)
 
 void AddInstallerCommands(CommandTable& table)
 {
-    PlugHandler(table, "Is MSI Setup Installed", isMsiSetupInstalled);
-    PlugHandler(table, "Set 64 Bit Mode", set64BitMode);
-    PlugHandler(table, "Transform Instance", transformInstance);
-    PlugHandler(table, "Apply Changes", applyChanges);
-    PlugHandler(table, "Apply Patch", applyPatch);
-    PlugHandler(table, "Save Feature Selections", saveFeatureSelections);
-    PlugHandler(table, "Load Feature Selections", loadFeatureSelections);
+    AddCommand(table, "Is MSI Setup Installed", isMsiSetupInstalled, {CheckRule::required(2, QStringLiteral("Variable required")), CheckRule::defines(2)});
+    AddCommand(table, "Set 64 Bit Mode", set64BitMode);
+    AddCommand(table, "Transform Instance", transformInstance);
+    AddCommand(table, "Apply Changes", applyChanges, {CheckRule::definesWhenNotEmpty(2)});
+    AddCommand(table, "Apply Patch", applyPatch, {CheckRule::definesWhenNotEmpty(1)});
+    AddCommand(table, "Save Feature Selections", saveFeatureSelections);
+    AddCommand(table, "Load Feature Selections", loadFeatureSelections);
 }
 
 } // namespace tarn::setup

@@ -1,4 +1,5 @@
 #include "setup/media/web_media.h"
+#include "setup/engine/script_check.h"
 
 #include "setup/engine/command_call.h"
 #include "setup/engine/command_table.h"
@@ -120,6 +121,19 @@ void deleteDownload(const QString& archivePath)
         return;
     QFile::remove(native);
     QFile::remove(PartialFile::partialPathFor(native));
+}
+
+std::optional<QString> checkWebMediaBlock(CheckCall& call)
+{
+    const QString name = call.param(1);
+    const qsizetype cut = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u':'));
+    const QString file = name.mid(cut + 1);
+    for (QChar c : QStringLiteral("/*?\"<>|"))
+        if (file.contains(c))
+            return QStringLiteral("Web Media Block name must be a legal file name");
+    if (!name.isEmpty() && call.param(2).isEmpty())
+        return QStringLiteral("Web Media Block must have at least one download URL");
+    return std::nullopt;
 }
 
 } // namespace
@@ -274,7 +288,7 @@ void runWebMediaBlock(CommandCall& call)
 
 void AddWebMediaCommands(CommandTable& table)
 {
-    PlugHandler(table, "Web Media Block", runWebMediaBlock);
+    AddCommand(table, "Web Media Block", runWebMediaBlock, {CheckRule::customCheck(checkWebMediaBlock)});
 }
 
 } // namespace tarn::setup

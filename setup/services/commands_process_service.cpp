@@ -72,9 +72,9 @@ void runCheckService(CommandCall& call)
 
 void AddProcessAndServiceQueries(CommandTable& table)
 {
-    PlugHandler(table, "Check Process", runCheckProcess);
-    PlugHandler(table, "Terminate Program", runTerminateProgram);
-    PlugHandler(table, "Check Service", runCheckService);
+    AddCommand(table, "Check Process", runCheckProcess, {CheckRule::definesWhenNotEmpty(2)});
+    AddCommand(table, "Terminate Program", runTerminateProgram);
+    AddCommand(table, "Check Service", runCheckService, {CheckRule::definesWhenNotEmpty(3)});
 }
 
 } // namespace tarn::setup

@@ -222,7 +222,7 @@ TEST(FlowControl, WizardLoopStepsThroughItsDialogs)
     };
     for (const Case& c : cases) {
         ScriptRun r;
-        r.ctx.commands.replaceHandler(QStringLiteral("Display Dialog"), fakeDisplayDialog);
+        r.ctx.commands.add({QStringLiteral("Display Dialog"), fakeDisplayDialog, {}});
         r.services.dialogResults = c.answers;
         const QString script = SetVar(QStringLiteral("TRACE"), QString()) + Cmd(QStringLiteral("Wizard Loop"))
             + Cmd(QStringLiteral("Display Dialog"), {"A"}) + Cmd(QStringLiteral("Comment")) + Cmd(QStringLiteral("Display Dialog"), {"B"})
