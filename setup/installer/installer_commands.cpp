@@ -17,10 +17,10 @@
 #include "setup/installer/engine_cache_step.h"
 #include "setup/installer/installer_run.h"
 #include "setup/media/web_media.h"
+#include "setup/system/process_helpers.h"
 #include "setup/system/wow64_mode.h"
 
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -157,8 +157,8 @@ void transformInstance(CommandCall& call)
     NewInstanceState& instance = BackEndOf(call.ctx).instance;
     if (instance.scriptProductCode.isEmpty())
         instance.scriptProductCode = call.ctx.lists.productCode;
-    instance.productCode = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    instance.revisionCode = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    instance.productCode = NewGuidString();
+    instance.revisionCode = NewGuidString();
     instance.newInstance = true;
     instance.componentIdsRenewed = false;
     // The engine's identity, which the bootstrap publishes again with its cache folder.

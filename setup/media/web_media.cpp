@@ -1,5 +1,6 @@
 #include "setup/media/web_media.h"
 #include "setup/engine/script_check.h"
+#include "setup/fileutil/path_text.h"
 
 #include "setup/engine/command_call.h"
 #include "setup/engine/command_table.h"
@@ -126,11 +127,8 @@ void deleteDownload(const QString& archivePath)
 std::optional<QString> checkWebMediaBlock(CheckCall& call)
 {
     const QString name = call.param(1);
-    const qsizetype cut = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u':'));
-    const QString file = name.mid(cut + 1);
-    for (QChar c : QStringLiteral("/*?\"<>|"))
-        if (file.contains(c))
-            return QStringLiteral("Web Media Block name must be a legal file name");
+    if (!IsValidFileName(name))
+        return QStringLiteral("Web Media Block name must be a legal file name");
     if (!name.isEmpty() && call.param(2).isEmpty())
         return QStringLiteral("Web Media Block must have at least one download URL");
     return std::nullopt;
