@@ -130,29 +130,30 @@ private:
                           xcb_get_property_value_length(reply.get()));
     }
 
-    std::vector<xcb_window_t> windowList(xcb_window_t window, xcb_atom_t name)
+    // A property that holds a list of 32-bit values (windows, atoms) of that type.
+    std::vector<uint32_t> list32(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint32_t maxValues)
     {
         if (name == XCB_ATOM_NONE)
             return {};
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_ATOM_WINDOW, 0, 65536), nullptr));
-        if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32)
+            m_connection, xcb_get_property(m_connection, 0, window, name, type, 0, maxValues), nullptr));
+        if (!reply || reply->type != type || reply->format != 32)
             return {};
-        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-        return {windows, windows + xcb_get_property_value_length(reply.get()) / 4};
+        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+    }
+
+    std::vector<xcb_window_t> windowList(xcb_window_t window, xcb_atom_t name)
+    {
+        return list32(window, name, XCB_ATOM_WINDOW, 65536);
     }
 
     bool speaksDeleteWindow(xcb_window_t window)
     {
         if (m_deleteWindow == XCB_ATOM_NONE)
             return false;
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, m_protocols, XCB_ATOM_ATOM, 0, 1024), nullptr));
-        if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32)
-            return false;
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-        const int count = xcb_get_property_value_length(reply.get()) / 4;
-        return std::find(atoms, atoms + count, m_deleteWindow) != atoms + count;
+        const std::vector<xcb_atom_t> protocols = list32(window, m_protocols, XCB_ATOM_ATOM, 1024);
+        return std::find(protocols.begin(), protocols.end(), m_deleteWindow) != protocols.end();
     }
 
     xcb_connection_t* m_connection;
