@@ -35,6 +35,9 @@ public:
     }
     // -1 when the user asked to cancel, else 1.
     virtual int GetCancelState() { return 1; }
+    // Any thread: waits while the user is being asked whether to cancel, so that a run
+    // cannot finish behind the question; true when the user asked to cancel.
+    virtual bool AwaitCancelAnswer() { return GetCancelState() == -1; }
     // With wait: 2 Cancel, 6 Next, 7 Back, 8 custom button (customText names it).
     // Without wait: the dialog's window handle. Silent runs never get here.
     virtual qintptr ShowDialog(const QString& key, QString* customText, bool wait)

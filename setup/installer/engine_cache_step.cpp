@@ -85,17 +85,22 @@ void registerProduct(EngineContext& ctx, const QString& cache, const QString& pr
     const QString productCode = variableText(ctx, "PRODUCTCODE");
     const QString title = variableText(ctx, "TITLE");
     const Root root = ScriptTextToBool(variableText(ctx, "ALLUSERS")) ? Root::LocalMachine : Root::CurrentUser;
-    const RunState& r = ctx.run;
     tarn::registry::Registry reg;
-    reg.setValue(root, kUninstallKey + productCode, QStringLiteral("UninstallString"),
-                 Value::fromString(cache + r.SetupBaseName + QStringLiteral(".exe")));
+    // There is no installer program on this machine: both the product code's entry and
+    // the installer's own (hidden) one name the setup in the engine cache, which removes
+    // the product through its script.
+    const QString removal = QStringLiteral("\"%1%2\" REMOVE=TRUE MODIFY=FALSE").arg(cache, programName);
+    reg.setValue(root, kUninstallKey + productCode, QStringLiteral("UninstallString"), Value::fromString(removal));
+    if (root != Root::LocalMachine && reg.keyExists(Root::LocalMachine, kUninstallKey + productCode))
+        reg.setValue(Root::LocalMachine, kUninstallKey + productCode, QStringLiteral("UninstallString"),
+                     Value::fromString(removal));
     if (!title.isEmpty()) {
         const QString key = kUninstallKey + title;
         const ScriptLists& header = ctx.lists;
         const std::pair<const char*, QString> values[] = {
             {"DisplayIcon", cache + programName},
             {"DisplayName", title},
-            {"UninstallString", QStringLiteral("\"%1%2\" REMOVE=TRUE MODIFY=FALSE").arg(cache, programName)},
+            {"UninstallString", removal},
             {"ModifyPath", cache + programName},
             {"Publisher", header.publisher},
             {"Contact", header.supportContact},

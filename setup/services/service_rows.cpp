@@ -202,9 +202,10 @@ QString installedFile(const RowRun& run, const QString& fileKey)
     const auto product = tarn::installer::readInstalledProduct(reg, run.property(QStringLiteral("ProductCode")));
     if (!product)
         return {};
-    // The installer lists each installed file as its component, a tab and its path.
+    // The installer lists each installed file as its component, a tab and its Windows
+    // path in the machine root.
     for (const QString& entry : product->files) {
-        const QString path = entry.section(u'\t', 1);
+        const QString path = tarn::paths::toNative(entry.section(u'\t', 1));
         if (entry.section(u'\t', 0, 0) == row->component
             && QFileInfo(path).fileName().compare(row->name, Qt::CaseInsensitive) == 0)
             return path;

@@ -39,6 +39,11 @@ int ShellServices::GetCancelState()
     return m_state.progress.GetCancelState();
 }
 
+bool ShellServices::AwaitCancelAnswer()
+{
+    return m_state.progress.AwaitCancelAnswer();
+}
+
 qintptr ShellServices::ShowDialog(const QString& key, QString* customText, bool wait)
 {
     m_state.progress.clearCancel();

@@ -32,6 +32,7 @@ public:
     void RefreshProgressDialog(const QString& text, bool handOverCancel, qint64 position, qint64 maximum,
                                qint64 minimum) override;
     int GetCancelState() override;
+    bool AwaitCancelAnswer() override;
     qintptr ShowDialog(const QString& key, QString* customText, bool wait) override;
     void ShowErrorMessage(const QString& text, const QString& caption) override;
     std::optional<QString> ChooseLanguage(const QStringList& languages, const QString& preselected) override;
