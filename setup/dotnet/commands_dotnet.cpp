@@ -89,11 +89,11 @@ void runRemoveAssemblies(CommandCall& call)
 
 void AddDotNetCommands(CommandTable& table)
 {
-    PlugHandler(table, "Install Assembly", runInstallAssembly);
-    PlugHandler(table, "Generate Native Images", runGenerateNativeImages);
-    PlugHandler(table, "Run .NET Installer Class", runInstallerClass);
-    PlugHandler(table, "Register Assembly", runRegisterAssembly);
-    PlugHandler(table, "Remove Assemblies", runRemoveAssemblies);
+    AddCommand(table, "Install Assembly", runInstallAssembly);
+    AddCommand(table, "Generate Native Images", runGenerateNativeImages);
+    AddCommand(table, "Run .NET Installer Class", runInstallerClass);
+    AddCommand(table, "Register Assembly", runRegisterAssembly);
+    AddCommand(table, "Remove Assemblies", runRemoveAssemblies);
 }
 
 } // namespace tarn::setup

@@ -54,6 +54,8 @@ struct InstallerBackEnd;
 // The web media state that lasts for the whole run (mirrors, proxy, resume flag, ...);
 // made by the first command that needs it.
 struct WebMediaBackEnd;
+// The web server's configuration that the IIS commands change; null: this machine's.
+class WebServerNamespace;
 
 struct EngineContext {
     explicit EngineContext(EngineServices* services = nullptr);
@@ -95,6 +97,7 @@ struct EngineContext {
     QStringList fileTypeTranslations;
     std::shared_ptr<InstallerBackEnd> installerBackEnd;
     std::shared_ptr<WebMediaBackEnd> webMedia;
+    std::shared_ptr<WebServerNamespace> webServer;
 
     // The text file "Read from Text File" keeps open between commands: its Windows
     // name (empty when none) and its contents, read whole within the text files' size

@@ -51,8 +51,14 @@ public:
     virtual void ProcessPendingMessages(int position);
     // Handles one window message, waiting for one when none is pending.
     virtual void ProcessOneMessage();
-    // Restarts the machine (the command loop ends normally afterwards).
-    virtual void RebootComputer() {}
+    // Asks for the machine's restart (the command loop ends normally afterwards); false
+    // with the reason when the request was refused or could not be made. Nothing here
+    // can restart a machine.
+    virtual bool RebootComputer(QString* error)
+    {
+        *error = QStringLiteral("this program cannot restart the computer");
+        return false;
+    }
     // The language selection: nullopt when the user cancelled.
     virtual std::optional<QString> ChooseLanguage(const QStringList& languages, const QString& preselected)
     {

@@ -130,10 +130,10 @@ void runWriteToTextFile(CommandCall& call)
 
 void AddIniAndTextFileCommands(CommandTable& table)
 {
-    PlugHandler(table, "Edit INI File", runEditIniFile);
-    PlugHandler(table, "Get INI File Settings", runGetIniFileSettings);
-    PlugHandler(table, "Read from Text File", runReadFromTextFile);
-    PlugHandler(table, "Write to Text File", runWriteToTextFile);
+    AddCommand(table, "Edit INI File", runEditIniFile);
+    AddCommand(table, "Get INI File Settings", runGetIniFileSettings, {CheckRule::defines(1)});
+    AddCommand(table, "Read from Text File", runReadFromTextFile, {CheckRule::defines(2), CheckRule::defines(3)});
+    AddCommand(table, "Write to Text File", runWriteToTextFile);
 }
 
 } // namespace tarn::setup

@@ -1,4 +1,6 @@
 #include "setup/media/web_media.h"
+#include "setup/engine/script_check.h"
+#include "setup/fileutil/path_text.h"
 
 #include "setup/engine/command_call.h"
 #include "setup/engine/command_table.h"
@@ -122,6 +124,16 @@ void deleteDownload(const QString& archivePath)
     QFile::remove(native);
     QFile::remove(PartialFile::partialPathFor(native));
     QFile::remove(PartialFile::validatorPathFor(native));
+}
+
+std::optional<QString> checkWebMediaBlock(CheckCall& call)
+{
+    const QString name = call.param(1);
+    if (!IsValidFileName(name))
+        return QStringLiteral("Web Media Block name must be a legal file name");
+    if (!name.isEmpty() && call.param(2).isEmpty())
+        return QStringLiteral("Web Media Block must have at least one download URL");
+    return std::nullopt;
 }
 
 } // namespace
@@ -269,7 +281,7 @@ void runWebMediaBlock(CommandCall& call)
 
 void AddWebMediaCommands(CommandTable& table)
 {
-    PlugHandler(table, "Web Media Block", runWebMediaBlock);
+    AddCommand(table, "Web Media Block", runWebMediaBlock, {CheckRule::customCheck(checkWebMediaBlock)});
 }
 
 } // namespace tarn::setup

@@ -193,9 +193,9 @@ void runProgramAs(CommandCall& call)
 
 void AddProgramRunCommands(CommandTable& table)
 {
-    PlugHandler(table, "Run Program", runProgram);
-    PlugHandler(table, "Run Program As", runProgramAs);
-    PlugHandler(table, "Run Light Mode Setup", runLightModeSetup);
+    AddCommand(table, "Run Program", runProgram, {CheckRule::definesWhenNotEmpty(4)});
+    AddCommand(table, "Run Program As", runProgramAs, {CheckRule::definesWhenNotEmpty(8)});
+    AddCommand(table, "Run Light Mode Setup", runLightModeSetup, {CheckRule::defines(2)});
 }
 
 } // namespace tarn::setup

@@ -56,10 +56,10 @@ void runInstallOdbcDriver(CommandCall& call)
 
 void AddInstallerServiceCommands(CommandTable& table)
 {
-    PlugHandler(table, "Control Service", runControlService);
-    PlugHandler(table, "Install Service", runInstallService);
-    PlugHandler(table, "Create ODBC DSN", runCreateOdbcDsn);
-    PlugHandler(table, "Install ODBC Driver", runInstallOdbcDriver);
+    AddCommand(table, "Control Service", runControlService);
+    AddCommand(table, "Install Service", runInstallService);
+    AddCommand(table, "Create ODBC DSN", runCreateOdbcDsn);
+    AddCommand(table, "Install ODBC Driver", runInstallOdbcDriver);
 }
 
 } // namespace tarn::setup

@@ -173,8 +173,8 @@ void runDeleteScheduledTask(CommandCall& call)
 
 void AddScheduledTaskCommands(CommandTable& table)
 {
-    PlugHandler(table, "Schedule Task", runScheduleTask);
-    PlugHandler(table, "Delete Scheduled Task", runDeleteScheduledTask);
+    AddCommand(table, "Schedule Task", runScheduleTask);
+    AddCommand(table, "Delete Scheduled Task", runDeleteScheduledTask);
 }
 
 } // namespace tarn::setup

@@ -62,8 +62,8 @@ void runDeleteShare(CommandCall& call)
 
 void AddShareCommands(CommandTable& table)
 {
-    PlugHandler(table, "Create Share", runCreateShare);
-    PlugHandler(table, "Delete Share", runDeleteShare);
+    AddCommand(table, "Create Share", runCreateShare);
+    AddCommand(table, "Delete Share", runDeleteShare);
 }
 
 } // namespace tarn::setup

@@ -377,6 +377,7 @@ int SetupProgram::runSteps()
     const StartupOptions options = ParseCommandLine(m_env.arguments);
     RunState& r = m_ctx.run;
     r.CommandLineTail = CommandLineTail(m_env.arguments);
+    r.CommandLineArguments = m_env.arguments;
     r.SilentMode = options.silent;
     r.GpoPath = options.gpoPath;
     r.SfxPath = options.sfxPath;

@@ -5,6 +5,7 @@
 #include "setup/engine/script_error.h"
 #include "setup/shell/instance_data.h"
 #include "setup/shell/language_dialog.h"
+#include "setup/system/process_helpers.h"
 
 namespace tarn::setup {
 
@@ -70,6 +71,11 @@ void ShellServices::RunBootStrap(EngineContext& context)
 void ShellServices::WriteInstanceData(EngineContext& context)
 {
     KeepInstanceData(context, m_state.components);
+}
+
+bool ShellServices::RebootComputer(QString* error)
+{
+    return RebootWindows(error);
 }
 
 void ShellServices::FreeDialogs()

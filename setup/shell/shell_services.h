@@ -39,6 +39,7 @@ public:
     void RunBootStrap(EngineContext& context) override;
     void WriteInstanceData(EngineContext& context) override;
     void FreeDialogs() override;
+    bool RebootComputer(QString* error) override;
     void ClearComponents() override;
     void RefreshEngineCacheVariables(EngineContext& context) override;
     void WriteInstanceDataFile(EngineContext& context, const QString& nativeFile, bool omitDataFolder,

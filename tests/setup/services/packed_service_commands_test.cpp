@@ -29,8 +29,12 @@ class StandIns {
 public:
     StandIns()
     {
-        write("systemctl", "case \"$5\" in\n"
-                           "  running-one.service) printf 'LoadState=loaded\\nActiveState=active\\n' ;;\n"
+        write("systemctl", "for unit; do :; done\n"
+                           "case \"$unit\" in\n"
+                           "  running-one.service) printf 'LoadState=loaded\\nActiveState=active\\nFreezerState=running\\n' ;;\n"
+                           "  frozen-one.service) printf 'LoadState=loaded\\nActiveState=active\\nFreezerState=frozen\\n' ;;\n"
+                           "  freezing-one.service) printf 'LoadState=loaded\\nActiveState=active\\nFreezerState=freezing\\n' ;;\n"
+                           "  thawing-one.service) printf 'LoadState=loaded\\nActiveState=active\\nFreezerState=thawing\\n' ;;\n"
                            "  stopped-one.service) printf 'LoadState=loaded\\nActiveState=inactive\\n' ;;\n"
                            "  *) printf 'LoadState=not-found\\nActiveState=inactive\\n' ;;\n"
                            "esac\n");
@@ -103,6 +107,9 @@ TEST(PackedServiceCommands, ServiceStatesAndProcessesComeFromTheServiceManagerAn
     SetupFolder f;
     const QString body = Command("Check Service", {"running-one", "", "RUNNING"}) + Keep("RUNNING")
         + Command("Check Service", {"stopped-one", "", "STOPPED"}) + Keep("STOPPED")
+        + Command("Check Service", {"frozen-one", "", "FROZEN"}) + Keep("FROZEN")
+        + Command("Check Service", {"freezing-one", "", "FREEZING"}) + Keep("FREEZING")
+        + Command("Check Service", {"thawing-one", "", "THAWING"}) + Keep("THAWING")
         + Command("Check Service", {"no-such-one", "", "MISSING"}) + Keep("MISSING")
         + Command("Check Service", {"bad;name", "", "BAD"}) + Keep("BAD")
         + Command("Check Service", {"running-one", "\\\\FARAWAY", "REMOTE"}) + Keep("REMOTE")
@@ -111,15 +118,19 @@ TEST(PackedServiceCommands, ServiceStatesAndProcessesComeFromTheServiceManagerAn
     const PackedOutcome out = runToEnd(f, body);
     EXPECT_EQ(out.exitCode, 0) << out.output.toStdString();
     const QMap<QString, QString> expected{{"K_RUNNING", "RUNNING"},    {"K_STOPPED", "STOPPED"},
+                                          {"K_FROZEN", "PAUSED"},      {"K_FREEZING", "PAUSE_PENDING"},
+                                          {"K_THAWING", "CONTINUE_PENDING"},
                                           {"K_MISSING", "NOTINSTALLED"}, {"K_BAD", "NOTINSTALLED"},
                                           {"K_REMOTE", "NOTINSTALLED"},  {"K_SELF", "TRUE"},
                                           {"K_OTHER", "FALSE"}};
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(out.kept.value(it.key()), it.value()) << it.key().toStdString();
     // The name that is no service name never reached the command line.
-    const QString query = "[show][--property=LoadState][--property=ActiveState][--]";
-    EXPECT_EQ(standIns.calls("systemctl"),
-              (QStringList{query + "[running-one.service]", query + "[stopped-one.service]", query + "[no-such-one.service]"}));
+    const QString query = "[show][--property=LoadState][--property=ActiveState][--property=FreezerState][--]";
+    QStringList queried;
+    for (const char* unit : {"running-one", "stopped-one", "frozen-one", "freezing-one", "thawing-one", "no-such-one"})
+        queried << query + "[" + unit + ".service]";
+    EXPECT_EQ(standIns.calls("systemctl"), queried);
 }
 
 TEST(PackedServiceCommands, SharesAreMadeAndRemovedWithReadAccessForEveryone)

@@ -138,7 +138,10 @@ TEST(SuiteSetup, SilentInstallLogsOnToTheRegulatorAndTheUninstallEntryRemovesEve
     // The installed TarnQ750 against the simulated regulator on COM1: the user opens the
     // connection from the menu, types the shipped password and presses Initialize.
     {
-        tarn::test::RegSim sim({.port = 1, .root = m.root()});
+        tarn::test::RegSimOptions options;
+        options.port = 1;
+        options.root = m.root();
+        tarn::test::RegSim sim(options);
         ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
         ASSERT_TRUE(sim.setItem(QStringLiteral("cnf"), 11, 2080));
         const QString report = m.path(QStringLiteral("probe.txt"));
