@@ -4,20 +4,15 @@
 #include "platform/archive/entry_paths.h"
 #include "platform/archive/file_time.h"
 #include "platform/archive/folder_thread.h"
+#include "platform/archive/target_folder.h"
 #include "platform/archive/utf8_locale.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <algorithm>
-#include <climits>
 #include <map>
-#include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <unordered_set>
 
@@ -25,47 +20,33 @@ namespace tarn::archive {
 
 namespace {
 
-// libarchive creates nothing over what exists (we replace files by renaming)
-// and refuses "..", absolute paths and writing through links.
-constexpr int kDiskFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE
-    | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-    | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
-
 // Progress is reported when a file begins and after this much data of it.
 constexpr int64_t kProgressStep = 1024 * 1024;
-
-struct DiskWriterDeleter {
-    void operator()(struct archive* writer) const { archive_write_free(writer); }
-};
-using DiskWriter = std::unique_ptr<struct archive, DiskWriterDeleter>;
 
 bool isWantedType(unsigned type)
 {
     return type == AE_IFREG || type == AE_IFDIR || type == AE_IFLNK;
 }
 
-std::string parentOf(const std::string& diskPath)
+// The folder part of a disk path ("" for the target folder) and the name in it.
+std::pair<std::string, std::string> splitPlace(const std::string& place)
 {
-    const size_t slash = diskPath.rfind('/');
-    return slash == std::string::npos ? std::string() : diskPath.substr(0, slash + 1);
+    const size_t slash = place.rfind('/');
+    if (slash == std::string::npos)
+        return { std::string(), place };
+    return { place.substr(0, slash), place.substr(slash + 1) };
 }
 
-// libarchive reports its own refusals (a link on the way, say) without a system
-// error; a system error means the disk said no.
-int diskFailureCode(struct archive* writer)
+// The entry's times as the disk takes them: a time the entry lacks is left to the
+// system (now).
+void entryTimes(struct archive_entry* entry, timespec times[2])
 {
-    return archive_errno(writer) > 0 ? VAQ_ERROR_CANNOT_WRITE : VAQ_ERROR_UNSAFE_ENTRY;
-}
-
-// The bytes the current user may still write in the folder, or nothing when the
-// system cannot tell.
-std::optional<int64_t> freeSpaceIn(const std::string& folder)
-{
-    struct statvfs fs {};
-    if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) != 0)
-        return std::nullopt;
-    const unsigned long long bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
-    return static_cast<int64_t>(std::min<unsigned long long>(bytes, INT64_MAX));
+    times[0] = { 0, UTIME_NOW };
+    times[1] = { 0, UTIME_NOW };
+    if (archive_entry_atime_is_set(entry))
+        times[0] = { archive_entry_atime(entry), archive_entry_atime_nsec(entry) };
+    if (archive_entry_mtime_is_set(entry))
+        times[1] = { archive_entry_mtime(entry), archive_entry_mtime_nsec(entry) };
 }
 
 class Extraction {
@@ -92,13 +73,17 @@ private:
         return !request_.wantedNames || wanted_.count(name) > 0;
     }
 
-    // The entry's place below the target folder, or empty when it may not be
-    // written at all.
-    std::string placeOf(const EntryInfo& info) const
+    // The entry's place below the target folder ("" for the folder itself), or
+    // nothing when it may not be written at all.
+    std::optional<std::string> placeOf(const EntryInfo& info) const
     {
         if (!isWantedType(info.type) || info.hardLink)
-            return {};
-        return entryDiskPath(info.name, request_.withoutPaths);
+            return std::nullopt;
+        std::optional<std::string> place = entryDiskPath(info.name, request_.withoutPaths);
+        // Only a folder entry may name the target folder itself.
+        if (place && place->empty() && info.type != AE_IFDIR)
+            return std::nullopt;
+        return place;
     }
 
     PathKind kindOf(const std::string& path) const
@@ -136,13 +121,13 @@ private:
                 continue;
             found.insert(info.name);
             ++entryCount_;
-            const std::string place = placeOf(info);
-            if (place.empty())
+            const std::optional<std::string> place = placeOf(info);
+            if (!place)
                 return VAQ_ERROR_UNSAFE_ENTRY;
-            places.insert(place);
+            places.insert(*place);
             if (info.type == AE_IFLNK) {
-                archiveLinks_.insert(place);
-                links.emplace_back(place, info.linkTarget);
+                archiveLinks_.insert(*place);
+                links.emplace_back(*place, info.linkTarget);
             }
             if (info.type == AE_IFREG)
                 bytesTotal_ += info.size;
@@ -182,14 +167,21 @@ private:
         ArchiveReader reader(*request_.password);
         if (const int code = reader.open(archivePath_))
             return code;
-        DiskWriter writer(archive_write_disk_new());
-        if (!writer || archive_write_disk_set_options(writer.get(), kDiskFlags) != ARCHIVE_OK)
-            return VAQ_ERROR_GENERAL;
+        if (!target_.isOpen())
+            return VAQ_ERROR_CANNOT_WRITE;
+        space_.emplace(target_.rootHandle());
+        const int code = extractEntries(reader);
+        target_.applyFolderTimes();
+        return code;
+    }
+
+    int extractEntries(ArchiveReader& reader)
+    {
         int32_t index = -1;
         for (;;) {
             const ArchiveReader::Next step = reader.next();
             if (step == ArchiveReader::Next::End)
-                break;
+                return 0;
             if (step == ArchiveReader::Next::Failed)
                 return reader.failureCode();
             const EntryInfo& info = reader.entry();
@@ -197,34 +189,32 @@ private:
                 continue;
             ++index;
             // The archive may have changed since the first pass; check again.
-            const std::string place = placeOf(info);
-            if (place.empty() || (info.type == AE_IFLNK && !linkIsSafe(place, info.linkTarget)))
+            const std::optional<std::string> place = placeOf(info);
+            if (!place || (info.type == AE_IFLNK && !linkIsSafe(*place, info.linkTarget)))
                 return VAQ_ERROR_UNSAFE_ENTRY;
             int code = 0;
             if (info.type == AE_IFDIR) {
                 if (!request_.withoutPaths)
-                    code = writeFolder(reader, writer.get(), place);
+                    code = writeFolder(reader, *place);
             } else {
-                code = writeFile(reader, writer.get(), place, index);
+                code = writeFile(reader, *place, index);
             }
             if (code)
                 return code;
         }
-        if (archive_write_close(writer.get()) < ARCHIVE_WARN)
-            return VAQ_ERROR_CANNOT_WRITE;
-        return 0;
     }
 
-    int writeFolder(ArchiveReader& reader, struct archive* writer, const std::string& place)
+    int writeFolder(ArchiveReader& reader, const std::string& place)
     {
-        struct stat status {};
-        if (::lstat(place.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-            return VAQ_ERROR_CANNOT_WRITE;
-        archive_entry_copy_pathname(reader.rawEntry(), place.c_str());
-        if (archive_write_header(writer, reader.rawEntry()) < ARCHIVE_WARN)
-            return diskFailureCode(writer);
-        if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
-            return VAQ_ERROR_CANNOT_WRITE;
+        // The target folder itself is the caller's: it keeps its own times.
+        if (place.empty())
+            return 0;
+        int code = 0;
+        if (target_.folder(place, code) < 0)
+            return code;
+        timespec times[2];
+        entryTimes(reader.rawEntry(), times);
+        target_.setTimesAtEnd(place, times);
         return 0;
     }
 
@@ -252,30 +242,23 @@ private:
         }
     }
 
-    std::string temporaryPlaceBeside(const std::string& place)
-    {
-        const std::string folder = parentOf(place);
-        for (;;) {
-            char name[40];
-            std::snprintf(name, sizeof name, ".vaq%016llx.tmp", static_cast<unsigned long long>(random_()));
-            std::string candidate = folder + name;
-            struct stat status {};
-            if (::lstat(candidate.c_str(), &status) != 0)
-                return candidate;
-        }
-    }
-
     bool reportProgress(const EntryInfo& info)
     {
         lastReported_ = bytesDone_;
         return !request_.progress || request_.progress(info.name, bytesDone_, bytesTotal_);
     }
 
-    int writeFile(ArchiveReader& reader, struct archive* writer, const std::string& place, int32_t index)
+    int writeFile(ArchiveReader& reader, const std::string& place, int32_t index)
     {
         const EntryInfo info = reader.entry();
+        const auto [folderPath, name] = splitPlace(place);
+        int code = 0;
+        const int folder = target_.folder(folderPath, code);
+        if (folder < 0)
+            return code;
         struct stat existing {};
-        if (::lstat(place.c_str(), &existing) == 0) {
+        const bool exists = ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        if (exists) {
             const int decision = decideOverwrite(info, existing, index);
             if (decision == 1) {
                 bytesDone_ += info.type == AE_IFREG ? info.size : 0;
@@ -287,37 +270,31 @@ private:
         if (!reportProgress(info))
             return VAQ_ERROR_STOPPED;
 
-        // An entry that cannot fit is refused before a byte of it is written, rather
-        // than filling the disk up to the last byte (an archive can announce far more
-        // than it holds).
-        spaceLeft_ = info.type == AE_IFREG ? freeSpaceIn(parentOf(place)) : std::nullopt;
-        if (spaceLeft_ && info.size > *spaceLeft_)
-            return VAQ_ERROR_CANNOT_WRITE;
-
-        const std::string temporary = temporaryPlaceBeside(place);
-        archive_entry_copy_pathname(reader.rawEntry(), temporary.c_str());
-        if (info.type == AE_IFLNK)
-            archive_entry_copy_symlink(reader.rawEntry(), info.linkTarget.c_str());
-        if (archive_write_header(writer, reader.rawEntry()) < ARCHIVE_WARN) {
-            const int code = diskFailureCode(writer);
-            ::unlink(temporary.c_str());
-            return code;
+        timespec times[2];
+        entryTimes(reader.rawEntry(), times);
+        if (info.type == AE_IFLNK) {
+            code = placeLink(target_, folder, name, info.linkTarget, times, exists);
+        } else {
+            // An entry that cannot fit is refused before a byte of it is written,
+            // rather than filling the disk up to the last byte (an archive can
+            // announce far more than it holds).
+            if (!space_->fits(info.size, folder))
+                return VAQ_ERROR_CANNOT_WRITE;
+            EntryFile file(target_, folder, name);
+            code = file.create(static_cast<mode_t>(archive_entry_perm(reader.rawEntry())));
+            if (!code)
+                code = copyData(reader, file, folder, info);
+            if (!code)
+                code = file.place(info.size, times, exists);
         }
-        int code = info.type == AE_IFREG ? copyData(reader, writer, info) : 0;
-        if (archive_write_finish_entry(writer) < ARCHIVE_WARN && !code)
-            code = VAQ_ERROR_CANNOT_WRITE;
-        if (!code && ::rename(temporary.c_str(), place.c_str()) != 0)
-            code = VAQ_ERROR_CANNOT_WRITE;
-        if (code) {
-            ::unlink(temporary.c_str());
+        if (code)
             return code;
-        }
         if (request_.fileDone && !request_.fileDone(index, entryCount_))
             return VAQ_ERROR_STOPPED;
         return 0;
     }
 
-    int copyData(ArchiveReader& reader, struct archive* writer, const EntryInfo& info)
+    int copyData(ArchiveReader& reader, EntryFile& file, int folder, const EntryInfo& info)
     {
         int64_t written = 0;
         for (;;) {
@@ -325,19 +302,19 @@ private:
             size_t size = 0;
             la_int64_t offset = 0;
             const int status = archive_read_data_block(reader.handle(), &block, &size, &offset);
-            if (status == ARCHIVE_EOF)
+            if (status == ARCHIVE_EOF) {
+                space_->spend(written);
                 return 0;
+            }
             // The formats report a checksum or size mismatch as a mere warning,
             // but the data is wrong all the same.
             if (status != ARCHIVE_OK)
                 return reader.failureCode(true);
-            // The disk writer reports a failed write (a full disk, say) as a mere
-            // warning too; any answer but OK means the file is not whole.
-            if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
-                return VAQ_ERROR_CANNOT_WRITE;
             written += static_cast<int64_t>(size);
             // The running total checked too, for an entry that holds more than it said.
-            if (spaceLeft_ && written > *spaceLeft_)
+            if (written > info.size && !space_->fits(written, folder))
+                return VAQ_ERROR_CANNOT_WRITE;
+            if (!file.write(block, size, offset))
                 return VAQ_ERROR_CANNOT_WRITE;
             bytesDone_ += static_cast<int64_t>(size);
             if (bytesDone_ - lastReported_ >= kProgressStep && !reportProgress(info))
@@ -354,8 +331,8 @@ private:
     int64_t bytesTotal_ = 0;
     int64_t bytesDone_ = 0;
     int64_t lastReported_ = 0;
-    std::optional<int64_t> spaceLeft_; // in the current entry's folder when it began
-    std::mt19937_64 random_ { std::random_device {}() };
+    TargetFolder target_;
+    std::optional<SpaceBudget> space_;
 };
 
 } // namespace

@@ -2,9 +2,9 @@
 //
 // The whole archive is checked before anything is written: every wanted entry
 // must land inside the target folder, links must keep pointing inside it, and
-// every wanted name must be in the archive. Each file is then written under a
-// temporary name beside its place and renamed into place once whole, so a
-// failure never leaves half a file or spoils the file it would replace.
+// every wanted name must be in the archive. Each file is then written unnamed in
+// its folder and named once whole, so a failure never leaves half a file or
+// spoils the file it would replace.
 #pragma once
 
 #include "platform/archive/archive_reader.h"
