@@ -67,6 +67,8 @@ public:
         return extract();
     }
 
+    bool unreadable() const { return unreadable_; }
+
 private:
     bool isWanted(const std::string& name) const
     {
@@ -101,22 +103,35 @@ private:
         return linkStaysInside(place, target, [this](const std::string& path) { return kindOf(path); });
     }
 
-    // The first pass: reads only the headers.
+    int unreadableBecause(int code)
+    {
+        unreadable_ = true;
+        return code;
+    }
+
+    // The first pass: reads the headers, and the start of the first encrypted
+    // entry, so a wrong password fails before anything is written.
     int plan()
     {
-        ArchiveReader reader(*request_.password);
+        ArchiveReader reader(request_.checkPassword ? *request_.checkPassword : *request_.password);
         if (const int code = reader.open(archivePath_))
-            return code;
+            return unreadableBecause(code);
         std::set<std::string> found;
         std::vector<std::pair<std::string, std::string>> links;
         std::set<std::string> places;
+        bool passwordChecked = false;
         for (;;) {
             const ArchiveReader::Next step = reader.next();
             if (step == ArchiveReader::Next::End)
                 break;
             if (step == ArchiveReader::Next::Failed)
-                return reader.failureCode();
+                return unreadableBecause(reader.failureCode());
             const EntryInfo& info = reader.entry();
+            if (info.encrypted && info.size > 0 && !passwordChecked) {
+                passwordChecked = true;
+                if (!probeEntryData(reader))
+                    return unreadableBecause(reader.failureCode(true));
+            }
             if (!isWanted(info.name))
                 continue;
             found.insert(info.name);
@@ -331,14 +346,17 @@ private:
     int64_t bytesTotal_ = 0;
     int64_t bytesDone_ = 0;
     int64_t lastReported_ = 0;
+    bool unreadable_ = false;
     TargetFolder target_;
     std::optional<SpaceBudget> space_;
 };
 
 } // namespace
 
-int extractArchive(const ExtractRequest& request)
+int extractArchive(const ExtractRequest& request, bool* unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
     if (request.targetFolder.empty() || !request.password)
         return VAQ_ERROR_GENERAL;
     if (request.wantedNames) {
@@ -347,15 +365,24 @@ int extractArchive(const ExtractRequest& request)
                 return VAQ_ERROR_ILLEGAL_NAME;
         }
     }
-    if (const int problem = archiveFileProblem(request.archivePath))
+    if (const int problem = archiveFileProblem(request.archivePath)) {
+        if (unreadable)
+            *unreadable = true;
         return problem;
+    }
     // The work runs inside the target folder, so a relative archive path must be
     // resolved first.
     std::error_code error;
     const std::string archivePath = std::filesystem::absolute(request.archivePath, error).string();
     if (error)
         return VAQ_ERROR_GENERAL;
-    return runInFolder(request.targetFolder, [&] { return Extraction(request, archivePath).run(); });
+    return runInFolder(request.targetFolder, [&] {
+        Extraction extraction(request, archivePath);
+        const int code = extraction.run();
+        if (unreadable)
+            *unreadable = extraction.unreadable();
+        return code;
+    });
 }
 
 } // namespace tarn::archive
