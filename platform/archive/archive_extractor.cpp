@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -116,9 +116,11 @@ private:
         ArchiveReader reader(request_.checkPassword ? *request_.checkPassword : *request_.password);
         if (const int code = reader.open(archivePath_))
             return unreadableBecause(code);
-        std::set<std::string> found;
+        std::unordered_set<std::string> found;
         std::vector<std::pair<std::string, std::string>> links;
-        std::set<std::string> places;
+        // The folders that receive entries, each checked once at the end (when
+        // every link of the archive is known) rather than once per entry.
+        std::unordered_set<std::string> folders;
         bool passwordChecked = false;
         for (;;) {
             const ArchiveReader::Next step = reader.next();
@@ -134,12 +136,13 @@ private:
             }
             if (!isWanted(info.name))
                 continue;
-            found.insert(info.name);
+            if (request_.wantedNames)
+                found.insert(info.name);
             ++entryCount_;
             const std::optional<std::string> place = placeOf(info);
             if (!place)
                 return VAQ_ERROR_UNSAFE_ENTRY;
-            places.insert(*place);
+            folders.insert(splitPlace(*place).first);
             if (info.type == AE_IFLNK) {
                 archiveLinks_.insert(*place);
                 links.emplace_back(*place, info.linkTarget);
@@ -153,27 +156,30 @@ private:
             if (!linkIsSafe(place, target))
                 return VAQ_ERROR_UNSAFE_ENTRY;
         }
-        for (const std::string& place : places) {
-            if (passesThroughLink(place))
+        for (const std::string& folder : folders) {
+            if (passesThroughLink(folder))
                 return VAQ_ERROR_UNSAFE_ENTRY;
         }
         return 0;
     }
 
-    // Whether one of the folders on the way to place is a link. libarchive would
-    // refuse to write through it too, but only once the entries before it are
+    // Whether folder, or one of the folders on the way to it, is a link. Writing
+    // would refuse to go through it too, but only once the entries before it are
     // written; refusing here writes nothing.
-    bool passesThroughLink(const std::string& place)
+    bool passesThroughLink(const std::string& folder)
     {
-        for (size_t slash = place.find('/'); slash != std::string::npos; slash = place.find('/', slash + 1)) {
-            const std::string folder = place.substr(0, slash);
-            auto known = folderKinds_.find(folder);
+        if (folder.empty())
+            return false;
+        for (size_t end = folder.find('/'); ; end = folder.find('/', end + 1)) {
+            const std::string way = folder.substr(0, end);
+            auto known = folderKinds_.find(way);
             if (known == folderKinds_.end())
-                known = folderKinds_.emplace(folder, kindOf(folder)).first;
+                known = folderKinds_.emplace(way, kindOf(way)).first;
             if (known->second != PathKind::Plain)
                 return true;
+            if (end == std::string::npos)
+                return false;
         }
-        return false;
     }
 
     // The second pass: writes the wanted entries.
@@ -341,7 +347,7 @@ private:
     const std::string archivePath_;
     std::unordered_set<std::string> wanted_;
     std::set<std::string> archiveLinks_;
-    std::map<std::string, PathKind> folderKinds_;
+    std::unordered_map<std::string, PathKind> folderKinds_;
     int32_t entryCount_ = 0;
     int64_t bytesTotal_ = 0;
     int64_t bytesDone_ = 0;

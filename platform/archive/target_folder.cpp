@@ -173,13 +173,26 @@ bool EntryFile::write(const void* data, size_t size, int64_t offset)
     return true;
 }
 
+bool EntryFile::link(const std::string& name)
+{
+    if (target_.linksFromHandle()) {
+        if (::linkat(handle_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        // Refused for want of the privilege: the kernel answers "no such file".
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        target_.noLinksFromHandle();
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+    return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Gives the unnamed file a temporary name, to be renamed over the file it replaces.
 int EntryFile::nameTemporary()
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = target_.temporaryName();
-        if (::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (link(name)) {
             temporary_ = name;
             return 0;
         }
@@ -197,8 +210,7 @@ int EntryFile::place(int64_t size, const timespec times[2], bool replace)
     if (::futimens(handle_, times) != 0)
         return VAQ_ERROR_CANNOT_WRITE;
     if (temporary_.empty() && !replace) {
-        const std::string self = "/proc/self/fd/" + std::to_string(handle_);
-        if (::linkat(AT_FDCWD, self.c_str(), folder_, name_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        if (!link(name_))
             return VAQ_ERROR_CANNOT_WRITE;
         placed_ = true;
         return 0;

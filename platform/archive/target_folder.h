@@ -40,6 +40,10 @@ public:
     // false from the first refusal of the filesystem on.
     bool unnamedFiles() const { return unnamedFiles_; }
     void noUnnamedFiles() { unnamedFiles_ = false; }
+    // Whether an unnamed file may be named straight from its handle, which the
+    // kernel allows only to some callers; else through its entry under /proc.
+    bool linksFromHandle() const { return linksFromHandle_; }
+    void noLinksFromHandle() { linksFromHandle_ = false; }
 
     // Gives a folder entry's times to its folder once everything is written:
     // writing into a folder changes its time.
@@ -58,6 +62,7 @@ private:
     };
     std::vector<FolderTimes> folderTimes_;
     bool unnamedFiles_ = true;
+    bool linksFromHandle_ = true;
     std::mt19937_64 random_;
 };
 
@@ -83,6 +88,8 @@ public:
 
 private:
     int nameTemporary();
+    // Gives the unnamed file the name; false with errno set.
+    bool link(const std::string& name);
 
     TargetFolder& target_;
     const int folder_;
