@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <unordered_map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tarn::archive {
