@@ -1,39 +1,49 @@
-// Extraction speed of the archive library against bsdtar on the same archive.
+// Extraction speed of the archive library against bsdtar (and 7zz for 7z) on the
+// same archives.
 //
-// Makes an archive of many files (200 MB unpacked by default) in a temporary
-// folder, then extracts it in turns with bsdtar, with the setup program's
-// routine (listing, then extraction) and with the library's C call, and prints
-// each one's best throughput and its ratio to bsdtar's. The goal is a ratio of
-// at least 0.9. Run by hand:
-//   vaq_archive_bench [--megabytes N] [--files N] [--format 7z|zip] [--rounds N]
+// Two sets of files are generated (the same bytes every run) in a temporary
+// folder: "mixed", 12,855 files of mixed sizes (a few hundred bytes to a few
+// mebibytes, text-like and incompressible) over some 500 folders, about 198 MB in
+// all, where the work per file counts; and "large", 8 files of 25 MB, where the
+// decompression counts. Each set is packed as the usual tools pack it: zip by
+// bsdtar, 7z by 7zz (LZMA2) when installed, else by bsdtar; both store an entry
+// for the packed folder itself ("./"). Each archive is then extracted in rounds by
+// bsdtar, by 7zz, by the setup program's routine (listing, then extraction: what
+// "Extract 7Zip Archive" runs) and by the library's C call, in a turning order so
+// no tool always comes first; each time counts until the files are on disk
+// (sync). It prints each tool's throughput (best and median) and its ratio to
+// bsdtar's. Goals: at least 0.95 for the library, 0.90 for the routine. Run by
+// hand, pinned to two cores, once on disk and once on tmpfs:
+//   taskset -c 6,7 vaq_archive_bench [--set mixed|large|all] [--format zip|7z|all]
+//       [--rounds N] [--where FOLDER]
 #include "platform/archive/archive_library.h"
 #include "platform/archive/archive_wrapper.h"
+#include "bench/support/median.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
 struct Options {
-    qint64 megabytes = 200;
-    int files = 4000;
-    QString format = "7z";
-    int rounds = 3;
+    QString set = "all";
+    QString format = "all";
+    int rounds = 5;
+    QString where; // the temporary folder's parent; empty: the system's
 };
 
 Options parseOptions(const QStringList& arguments)
@@ -42,21 +52,21 @@ Options parseOptions(const QStringList& arguments)
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
         const QString& name = arguments[i];
         const QString& value = arguments[i + 1];
-        if (name == "--megabytes")
-            options.megabytes = std::max<qint64>(1, value.toLongLong());
-        else if (name == "--files")
-            options.files = std::max(1, value.toInt());
+        if (name == "--set")
+            options.set = value;
         else if (name == "--format")
             options.format = value;
         else if (name == "--rounds")
             options.rounds = std::max(1, value.toInt());
+        else if (name == "--where")
+            options.where = value;
     }
     return options;
 }
 
 // Text-like data: words from a small vocabulary, so the archive compresses about
 // as well as program files and documents do, and decompression has real work.
-QByteArray fileContent(std::mt19937& random, qint64 size)
+QByteArray textContent(std::mt19937& random, qint64 size)
 {
     static const char* const words[] = { "setup", "regulator", "voltage", "field", "gain", "alarm", "excitation",
         "generator", "0x1F", "3.1415", "\r\n", "{", "}", "==", "value", "metering", "PID", "limit" };
@@ -72,54 +82,136 @@ QByteArray fileContent(std::mt19937& random, qint64 size)
     return content;
 }
 
-bool writeBenchArchive(const QString& path, const Options& options)
+// Data that does not compress, as images and packed binaries.
+QByteArray noiseContent(std::mt19937& random, qint64 size)
 {
-    struct archive* writer = archive_write_new();
-    if (options.format == "zip") {
-        archive_write_set_format_zip(writer);
-    } else {
-        archive_write_set_format_7zip(writer);
-        archive_write_set_options(writer, "7zip:compression-level=1");
+    QByteArray content(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        content[i] = static_cast<char>(random() & 0xFF);
+    return content;
+}
+
+struct GeneratedFile {
+    QString name;
+    qint64 size = 0;
+    bool compressible = true;
+};
+
+// 12,855 files, about 198 MB: most of a few kilobytes, some of a few mebibytes, one
+// in five incompressible, 25 to a folder, 16 folders to a parent.
+std::vector<GeneratedFile> mixedSet()
+{
+    constexpr int kFiles = 12'855;
+    constexpr double kTotal = 198.0 * 1000 * 1000;
+    std::mt19937 random(20261214);
+    std::lognormal_distribution<double> spread(8.5, 1.6);
+    std::vector<double> raw(kFiles);
+    double sum = 0;
+    for (double& size : raw) {
+        size = std::min(spread(random), 8.0 * 1024 * 1024);
+        sum += size;
     }
-    if (archive_write_open_filename(writer, QFile::encodeName(path).constData()) != ARCHIVE_OK) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), archive_error_string(writer));
-        archive_write_free(writer);
+    static const char* const extensions[] = { ".dll", ".txt", ".xml", ".png", ".ini", ".htm" };
+    std::vector<GeneratedFile> files(kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        GeneratedFile& file = files[static_cast<size_t>(i)];
+        file.size = std::max<qint64>(1, static_cast<qint64>(raw[static_cast<size_t>(i)] * kTotal / sum));
+        file.compressible = i % 5 != 3;
+        file.name = QString("app/d%1/s%2/file%3%4").arg(i / 400).arg((i / 25) % 16).arg(i).arg(
+            extensions[i % std::size(extensions)]);
+    }
+    return files;
+}
+
+std::vector<GeneratedFile> largeSet()
+{
+    std::vector<GeneratedFile> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back({ QString("media/part%1.dat").arg(i), 25 * 1000 * 1000, true });
+    return files;
+}
+
+// Writes the files below folder; their bytes, in MB.
+double generate(const QString& folder, const std::vector<GeneratedFile>& files)
+{
+    std::mt19937 random(1700);
+    qint64 total = 0;
+    for (const GeneratedFile& file : files) {
+        const QString path = folder + "/" + file.name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        const QByteArray content
+            = file.compressible ? textContent(random, file.size) : noiseContent(random, file.size);
+        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return -1;
+        }
+        total += file.size;
+    }
+    return static_cast<double>(total) / 1e6;
+}
+
+// Runs a tool quietly; true when it exits with 0.
+bool runTool(const QString& program, const QStringList& arguments, const QString& workingFolder = {})
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
         return false;
     }
-    std::mt19937 random(20240601);
-    const qint64 perFile = options.megabytes * 1024 * 1024 / options.files;
-    std::uniform_int_distribution<qint64> spread(perFile / 2, perFile * 3 / 2);
-    qint64 left = options.megabytes * 1024 * 1024;
-    for (int i = 0; i < options.files && left > 0; ++i) {
-        const qint64 size = i + 1 == options.files ? left : std::min(left, spread(random));
-        left -= size;
-        const QByteArray content = fileContent(random, size);
-        const QByteArray name = QString("media/part%1/file%2.dat").arg(i % 40).arg(i).toUtf8();
-        struct archive_entry* entry = archive_entry_new();
-        archive_entry_copy_pathname(entry, name.constData());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, content.size());
-        archive_entry_set_mtime(entry, 1'700'000'000, 0);
-        const bool written = archive_write_header(writer, entry) == ARCHIVE_OK
-            && archive_write_data(writer, content.constData(), static_cast<size_t>(content.size())) == content.size();
-        archive_entry_free(entry);
-        if (!written) {
-            std::fprintf(stderr, "cannot write the archive: %s\n", archive_error_string(writer));
-            archive_write_free(writer);
-            return false;
-        }
-    }
-    const bool closed = archive_write_close(writer) == ARCHIVE_OK;
-    archive_write_free(writer);
-    return closed;
+    return true;
 }
 
 struct Contender {
-    const char* name;
+    QString name;
     std::function<bool(const QString& archive, const QString& target)> extract;
-    double bestSeconds = std::numeric_limits<double>::max();
+    std::vector<double> seconds;
 };
+
+// Extracts the archive with each contender in rounds and prints the figures.
+bool measure(const QString& title, const QString& archive, double megabytes, std::vector<Contender> contenders,
+    int rounds, const QString& work)
+{
+    std::printf("\n%s: archive %.1f MB, %.1f MB unpacked\n", qPrintable(title),
+        static_cast<double>(QFileInfo(archive).size()) / 1e6, megabytes);
+    const QString target = work + "/out";
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d:", round + 1);
+        for (size_t turn = 0; turn < contenders.size(); ++turn) {
+            Contender& contender = contenders[(turn + static_cast<size_t>(round)) % contenders.size()];
+            QDir(target).removeRecursively();
+            QDir().mkpath(target);
+            // Flush what the previous run left to write, so it is not charged to this one.
+            ::sync();
+            QElapsedTimer timer;
+            timer.start();
+            if (!contender.extract(archive, target))
+                return false;
+            ::sync();
+            contender.seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+            std::printf("  %s %.3f s", qPrintable(contender.name), contender.seconds.back());
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    QDir(target).removeRecursively();
+
+    const double bestReference = *std::min_element(contenders[0].seconds.begin(), contenders[0].seconds.end());
+    const double medianReference = tarn::bench::median(contenders[0].seconds);
+    std::printf("%-34s %10s %10s %12s %12s\n", "", "best MB/s", "median", "ratio best", "ratio median");
+    for (const Contender& contender : contenders) {
+        const double best = *std::min_element(contender.seconds.begin(), contender.seconds.end());
+        const double middle = tarn::bench::median(contender.seconds);
+        std::printf("%-34s %10.1f %10.1f %12.2f %12.2f\n", qPrintable(contender.name), megabytes / best,
+            megabytes / middle, bestReference / best, medianReference / middle);
+    }
+    std::fflush(stdout);
+    return true;
+}
 
 } // namespace
 
@@ -132,69 +224,68 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bsdtar not found (Debian package libarchive-tools)\n");
         return 2;
     }
-    QTemporaryDir work;
+    const QString sevenZip = QStandardPaths::findExecutable("7zz"); // Debian package 7zip; optional
+    QTemporaryDir work(options.where.isEmpty() ? QDir::tempPath() + "/vaq_archive_bench-XXXXXX"
+                                               : options.where + "/vaq_archive_bench-XXXXXX");
     if (!work.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 2;
     }
-    const QString archive = work.filePath("bench." + options.format);
-    std::printf("writing %lld MB in %d files as %s ...\n", static_cast<long long>(options.megabytes), options.files,
-        qPrintable(options.format));
-    std::fflush(stdout);
-    if (!writeBenchArchive(archive, options))
-        return 2;
-    const double unpackedMegabytes = static_cast<double>(options.megabytes);
-    std::printf("archive: %.1f MB\n", static_cast<double>(QFileInfo(archive).size()) / (1024 * 1024));
+    std::printf("in %s; 7z packed by %s\n", qPrintable(work.path()), sevenZip.isEmpty() ? "bsdtar" : "7zz");
 
-    Contender contenders[] = {
-        { "bsdtar",
-            [&bsdtar](const QString& from, const QString& to) {
-                QDir().mkpath(to);
-                return QProcess::execute(bsdtar, { "-x", "-f", from, "-C", to }) == 0;
-            } },
-        { "ExtractArchiveFiles",
-            [](const QString& from, const QString& to) {
-                QString error;
-                const bool ok = tarn::archive::ExtractArchiveFiles(from, {}, to, true, true, error);
-                if (!ok)
-                    std::fprintf(stderr, "ExtractArchiveFiles: %s\n", qPrintable(error));
-                return ok;
-            } },
-        { "ExtractArchive",
-            [](const QString& from, const QString& to) {
-                const int32_t ok = ExtractArchive(QFile::encodeName(from).constData(), 1,
-                    QFile::encodeName(to).constData(), nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
-                if (!ok)
-                    std::fprintf(stderr, "ExtractArchive: error %d\n", GetLastArchiveError(0));
-                return ok != 0;
-            } },
-    };
+    const Contender bsdtarRun { "bsdtar",
+        [&bsdtar](const QString& from, const QString& to) { return runTool(bsdtar, { "-x", "-f", from, "-C", to }); }, {} };
+    const Contender sevenZipRun { "7zz",
+        [&sevenZip](const QString& from, const QString& to) { return runTool(sevenZip, { "x", "-y", "-o" + to, from }); }, {} };
+    const Contender routineRun { "ExtractArchiveFiles (command)",
+        [](const QString& from, const QString& to) {
+            QString error;
+            const bool ok = tarn::archive::ExtractArchiveFiles(from, {}, to, true, true, error);
+            if (!ok)
+                std::fprintf(stderr, "ExtractArchiveFiles: %s\n", qPrintable(error));
+            return ok;
+        },
+        {} };
+    const Contender libraryRun { "ExtractArchive (library)",
+        [](const QString& from, const QString& to) {
+            const int32_t ok = ExtractArchive(QFile::encodeName(from).constData(), 1, QFile::encodeName(to).constData(),
+                nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+            if (!ok)
+                std::fprintf(stderr, "ExtractArchive: error %d\n", GetLastArchiveError(0));
+            return ok != 0;
+        },
+        {} };
 
-    for (int round = 0; round < options.rounds; ++round) {
-        for (Contender& contender : contenders) {
-            const QString target = work.filePath("out");
-            QDir(target).removeRecursively();
-            // Flush what the previous run left to write, so it is not charged to this one.
-            ::sync();
-            QElapsedTimer timer;
-            timer.start();
-            if (!contender.extract(archive, target))
+    const std::pair<QString, std::vector<GeneratedFile>> sets[] = { { "mixed", mixedSet() }, { "large", largeSet() } };
+    for (const auto& [setName, files] : sets) {
+        if (options.set != "all" && options.set != setName)
+            continue;
+        const QString source = work.filePath("src-" + setName);
+        std::printf("generating %s ...\n", qPrintable(setName));
+        std::fflush(stdout);
+        const double megabytes = generate(source, files);
+        if (megabytes < 0)
+            return 2;
+        for (const QString format : { "zip", "7z" }) {
+            if (options.format != "all" && options.format != format)
+                continue;
+            const QString archive = work.filePath(setName + "." + format);
+            const bool packed = format == "7z" && !sevenZip.isEmpty()
+                ? runTool(sevenZip, { "a", "-t7z", "-mx=3", archive, "." }, source)
+                : runTool(bsdtar, { "-C", source, "-c", "-f", archive, "--format", format == "zip" ? "zip" : "7zip", "." });
+            if (!packed)
+                return 2;
+            std::vector<Contender> contenders { bsdtarRun };
+            if (format == "7z" && !sevenZip.isEmpty())
+                contenders.push_back(sevenZipRun);
+            contenders.push_back(routineRun);
+            contenders.push_back(libraryRun);
+            if (!measure(setName + " " + format, archive, megabytes, contenders, options.rounds, work.path()))
                 return 1;
-            ::sync();
-            const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-            contender.bestSeconds = std::min(contender.bestSeconds, seconds);
-            std::printf("round %d  %-20s %7.3f s\n", round + 1, contender.name, seconds);
-            std::fflush(stdout);
+            QFile::remove(archive);
         }
+        QDir(source).removeRecursively();
     }
-    QDir(work.filePath("out")).removeRecursively();
-
-    const double reference = contenders[0].bestSeconds;
-    std::printf("\nbest of %d rounds, %.0f MB unpacked:\n", options.rounds, unpackedMegabytes);
-    for (const Contender& contender : contenders) {
-        std::printf("%-20s %8.1f MB/s   throughput ratio to bsdtar %.2f\n", contender.name,
-            unpackedMegabytes / contender.bestSeconds, reference / contender.bestSeconds);
-    }
-    std::printf("goal: ratio >= 0.90\n");
+    std::printf("\ngoals: ratio to bsdtar >= 0.95 for ExtractArchive, >= 0.90 for ExtractArchiveFiles\n");
     return 0;
 }

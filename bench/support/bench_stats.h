@@ -1,6 +1,7 @@
-// The median of a benchmark's runs, and the line each benchmark prints for a speed.
+// The median run of the serial benchmarks, and the line each prints for a speed.
 #pragma once
 
+#include "bench/support/median.h"
 #include "bench/support/wire_replay.h"
 
 #include <QString>
@@ -9,15 +10,6 @@
 #include <vector>
 
 namespace tarn::bench {
-
-inline double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
-}
 
 // The run whose ratio is the median of the runs (the lower middle one for an even count).
 inline WireFigures medianRun(std::vector<WireFigures> runs)

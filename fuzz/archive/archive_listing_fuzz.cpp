@@ -14,9 +14,10 @@ namespace {
 
 void checkPlace(const std::string& name, bool withoutPaths)
 {
-    const std::string place = tarn::archive::entryDiskPath(name, withoutPaths);
-    if (place.empty())
+    const std::optional<std::string> found = tarn::archive::entryDiskPath(name, withoutPaths);
+    if (!found || found->empty())
         return;
+    const std::string& place = *found;
     if (place.front() == '/' || place.find('\\') != std::string::npos)
         std::abort();
     for (std::string_view part : tarn::archive::pathComponents(place)) {

@@ -4,66 +4,30 @@
 #include "platform/archive/entry_paths.h"
 #include "platform/archive/file_time.h"
 #include "platform/archive/folder_thread.h"
+#include "platform/archive/target_folder.h"
 #include "platform/archive/utf8_locale.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
-#include <climits>
-#include <map>
-#include <memory>
 #include <optional>
-#include <random>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tarn::archive {
 
 namespace {
 
-// libarchive creates nothing over what exists (we replace files by renaming)
-// and refuses "..", absolute paths and writing through links.
-constexpr int kDiskFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE
-    | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-    | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
-
 // Progress is reported when a file begins and after this much data of it.
 constexpr int64_t kProgressStep = 1024 * 1024;
-
-struct DiskWriterDeleter {
-    void operator()(struct archive* writer) const { archive_write_free(writer); }
-};
-using DiskWriter = std::unique_ptr<struct archive, DiskWriterDeleter>;
 
 bool isWantedType(unsigned type)
 {
     return type == AE_IFREG || type == AE_IFDIR || type == AE_IFLNK;
-}
-
-std::string parentOf(const std::string& diskPath)
-{
-    const size_t slash = diskPath.rfind('/');
-    return slash == std::string::npos ? std::string() : diskPath.substr(0, slash + 1);
-}
-
-// libarchive reports its own refusals (a link on the way, say) without a system
-// error; a system error means the disk said no.
-int diskFailureCode(struct archive* writer)
-{
-    return archive_errno(writer) > 0 ? VAQ_ERROR_CANNOT_WRITE : VAQ_ERROR_UNSAFE_ENTRY;
-}
-
-// The disk writer's own words for its last failure.
-std::string diskFailureText(struct archive* writer)
-{
-    const char* text = archive_error_string(writer);
-    return text ? text : std::strerror(archive_errno(writer) > 0 ? archive_errno(writer) : EIO);
 }
 
 // Why an entry may not be written at all.
@@ -76,15 +40,31 @@ std::string refusalOf(const EntryInfo& info)
     return "\"" + info.name + "\" would land outside the target folder";
 }
 
-// The bytes the current user may still write in the folder, or nothing when the
-// system cannot tell.
-std::optional<int64_t> freeSpaceIn(const std::string& folder)
+// The system's words for a failed write of the entry, read at once (errno).
+std::string writeFailureOf(const std::string& name)
 {
-    struct statvfs fs {};
-    if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) != 0)
-        return std::nullopt;
-    const unsigned long long bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
-    return static_cast<int64_t>(std::min<unsigned long long>(bytes, INT64_MAX));
+    return "\"" + name + "\": " + std::strerror(errno ? errno : EIO);
+}
+
+// The folder part of a disk path ("" for the target folder) and the name in it.
+std::pair<std::string, std::string> splitPlace(const std::string& place)
+{
+    const size_t slash = place.rfind('/');
+    if (slash == std::string::npos)
+        return { std::string(), place };
+    return { place.substr(0, slash), place.substr(slash + 1) };
+}
+
+// The entry's times as the disk takes them: a time the entry lacks is left to the
+// system (now).
+void entryTimes(struct archive_entry* entry, timespec times[2])
+{
+    times[0] = { 0, UTIME_NOW };
+    times[1] = { 0, UTIME_NOW };
+    if (archive_entry_atime_is_set(entry))
+        times[0] = { archive_entry_atime(entry), archive_entry_atime_nsec(entry) };
+    if (archive_entry_mtime_is_set(entry))
+        times[1] = { archive_entry_mtime(entry), archive_entry_mtime_nsec(entry) };
 }
 
 class Extraction {
@@ -105,6 +85,8 @@ public:
         return extract();
     }
 
+    bool unreadable() const { return unreadable_; }
+
 private:
     int fail(int code, const std::string& why) const
     {
@@ -118,13 +100,17 @@ private:
         return !request_.wantedNames || wanted_.count(name) > 0;
     }
 
-    // The entry's place below the target folder, or empty when it may not be
-    // written at all.
-    std::string placeOf(const EntryInfo& info) const
+    // The entry's place below the target folder ("" for the folder itself), or
+    // nothing when it may not be written at all.
+    std::optional<std::string> placeOf(const EntryInfo& info) const
     {
         if (!isWantedType(info.type) || info.hardLink)
-            return {};
-        return entryDiskPath(info.name, request_.withoutPaths);
+            return std::nullopt;
+        std::optional<std::string> place = entryDiskPath(info.name, request_.withoutPaths);
+        // Only a folder entry may name the target folder itself.
+        if (place && place->empty() && info.type != AE_IFDIR)
+            return std::nullopt;
+        return place;
     }
 
     PathKind kindOf(const std::string& path) const
@@ -142,33 +128,49 @@ private:
         return linkStaysInside(place, target, [this](const std::string& path) { return kindOf(path); });
     }
 
-    // The first pass: reads only the headers.
+    int unreadableBecause(int code)
+    {
+        unreadable_ = true;
+        return code;
+    }
+
+    // The first pass: reads the headers, and the start of the first encrypted
+    // entry, so a wrong password fails before anything is written.
     int plan()
     {
-        ArchiveReader reader(*request_.password);
+        ArchiveReader reader(request_.checkPassword ? *request_.checkPassword : *request_.password);
         if (const int code = reader.open(archivePath_))
-            return code;
-        std::set<std::string> found;
+            return unreadableBecause(code);
+        std::unordered_set<std::string> found;
         std::vector<std::pair<std::string, std::string>> links;
-        std::set<std::string> places;
+        // The folders that receive entries, each checked once at the end (when
+        // every link of the archive is known) rather than once per entry.
+        std::unordered_set<std::string> folders;
+        bool passwordChecked = false;
         for (;;) {
             const ArchiveReader::Next step = reader.next();
             if (step == ArchiveReader::Next::End)
                 break;
             if (step == ArchiveReader::Next::Failed)
-                return reader.failureCode();
+                return unreadableBecause(reader.failureCode());
             const EntryInfo& info = reader.entry();
+            if (info.encrypted && info.size > 0 && !passwordChecked) {
+                passwordChecked = true;
+                if (!probeEntryData(reader))
+                    return unreadableBecause(reader.failureCode(true));
+            }
             if (!isWanted(info.name))
                 continue;
-            found.insert(info.name);
+            if (request_.wantedNames)
+                found.insert(info.name);
             ++entryCount_;
-            const std::string place = placeOf(info);
-            if (place.empty())
+            const std::optional<std::string> place = placeOf(info);
+            if (!place)
                 return fail(VAQ_ERROR_UNSAFE_ENTRY, refusalOf(info));
-            places.insert(place);
+            folders.insert(splitPlace(*place).first);
             if (info.type == AE_IFLNK) {
-                archiveLinks_.insert(place);
-                links.emplace_back(place, info.linkTarget);
+                archiveLinks_.insert(*place);
+                links.emplace_back(*place, info.linkTarget);
             }
             if (info.type == AE_IFREG)
                 bytesTotal_ += info.size;
@@ -179,27 +181,30 @@ private:
             if (!linkIsSafe(place, target))
                 return fail(VAQ_ERROR_UNSAFE_ENTRY, "the link \"" + place + "\" points outside the target folder");
         }
-        for (const std::string& place : places) {
-            if (passesThroughLink(place))
-                return fail(VAQ_ERROR_UNSAFE_ENTRY, "\"" + place + "\" would be written through a link");
+        for (const std::string& folder : folders) {
+            if (passesThroughLink(folder))
+                return fail(VAQ_ERROR_UNSAFE_ENTRY, "\"" + folder + "\" would be written through a link");
         }
         return 0;
     }
 
-    // Whether one of the folders on the way to place is a link. libarchive would
-    // refuse to write through it too, but only once the entries before it are
+    // Whether folder, or one of the folders on the way to it, is a link. Writing
+    // would refuse to go through it too, but only once the entries before it are
     // written; refusing here writes nothing.
-    bool passesThroughLink(const std::string& place)
+    bool passesThroughLink(const std::string& folder)
     {
-        for (size_t slash = place.find('/'); slash != std::string::npos; slash = place.find('/', slash + 1)) {
-            const std::string folder = place.substr(0, slash);
-            auto known = folderKinds_.find(folder);
+        if (folder.empty())
+            return false;
+        for (size_t end = folder.find('/'); ; end = folder.find('/', end + 1)) {
+            const std::string way = folder.substr(0, end);
+            auto known = folderKinds_.find(way);
             if (known == folderKinds_.end())
-                known = folderKinds_.emplace(folder, kindOf(folder)).first;
+                known = folderKinds_.emplace(way, kindOf(way)).first;
             if (known->second != PathKind::Plain)
                 return true;
+            if (end == std::string::npos)
+                return false;
         }
-        return false;
     }
 
     // The second pass: writes the wanted entries.
@@ -208,14 +213,21 @@ private:
         ArchiveReader reader(*request_.password);
         if (const int code = reader.open(archivePath_))
             return code;
-        DiskWriter writer(archive_write_disk_new());
-        if (!writer || archive_write_disk_set_options(writer.get(), kDiskFlags) != ARCHIVE_OK)
-            return VAQ_ERROR_GENERAL;
+        if (!target_.isOpen())
+            return VAQ_ERROR_CANNOT_WRITE;
+        space_.emplace(target_.rootHandle());
+        const int code = extractEntries(reader);
+        target_.applyFolderTimes();
+        return code;
+    }
+
+    int extractEntries(ArchiveReader& reader)
+    {
         int32_t index = -1;
         for (;;) {
             const ArchiveReader::Next step = reader.next();
             if (step == ArchiveReader::Next::End)
-                break;
+                return 0;
             if (step == ArchiveReader::Next::Failed)
                 return reader.failureCode();
             const EntryInfo& info = reader.entry();
@@ -223,36 +235,35 @@ private:
                 continue;
             ++index;
             // The archive may have changed since the first pass; check again.
-            const std::string place = placeOf(info);
-            if (place.empty())
+            const std::optional<std::string> place = placeOf(info);
+            if (!place)
                 return fail(VAQ_ERROR_UNSAFE_ENTRY, refusalOf(info));
-            if (info.type == AE_IFLNK && !linkIsSafe(place, info.linkTarget))
-                return fail(VAQ_ERROR_UNSAFE_ENTRY, "the link \"" + place + "\" points outside the target folder");
+            if (info.type == AE_IFLNK && !linkIsSafe(*place, info.linkTarget))
+                return fail(VAQ_ERROR_UNSAFE_ENTRY, "the link \"" + *place + "\" points outside the target folder");
             int code = 0;
             if (info.type == AE_IFDIR) {
                 if (!request_.withoutPaths)
-                    code = writeFolder(reader, writer.get(), place);
+                    code = writeFolder(reader, *place);
             } else {
-                code = writeFile(reader, writer.get(), place, index);
+                code = writeFile(reader, *place, index);
             }
             if (code)
                 return code;
         }
-        if (archive_write_close(writer.get()) < ARCHIVE_WARN)
-            return fail(VAQ_ERROR_CANNOT_WRITE, diskFailureText(writer.get()));
-        return 0;
     }
 
-    int writeFolder(ArchiveReader& reader, struct archive* writer, const std::string& place)
+    int writeFolder(ArchiveReader& reader, const std::string& place)
     {
-        struct stat status {};
-        if (::lstat(place.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-            return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + place + "\" exists and is not a folder");
-        archive_entry_copy_pathname(reader.rawEntry(), place.c_str());
-        if (archive_write_header(writer, reader.rawEntry()) < ARCHIVE_WARN)
-            return fail(diskFailureCode(writer), "\"" + place + "\": " + diskFailureText(writer));
-        if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
-            return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + place + "\": " + diskFailureText(writer));
+        // The target folder itself is the caller's: it keeps its own times.
+        if (place.empty())
+            return 0;
+        int code = 0;
+        if (target_.folder(place, code) < 0)
+            return fail(code, code == VAQ_ERROR_UNSAFE_ENTRY ? "\"" + place + "\" would be written through a link"
+                                                              : writeFailureOf(place));
+        timespec times[2];
+        entryTimes(reader.rawEntry(), times);
+        target_.setTimesAtEnd(place, times);
         return 0;
     }
 
@@ -280,30 +291,24 @@ private:
         }
     }
 
-    std::string temporaryPlaceBeside(const std::string& place)
-    {
-        const std::string folder = parentOf(place);
-        for (;;) {
-            char name[40];
-            std::snprintf(name, sizeof name, ".vaq%016llx.tmp", static_cast<unsigned long long>(random_()));
-            std::string candidate = folder + name;
-            struct stat status {};
-            if (::lstat(candidate.c_str(), &status) != 0)
-                return candidate;
-        }
-    }
-
     bool reportProgress(const EntryInfo& info)
     {
         lastReported_ = bytesDone_;
         return !request_.progress || request_.progress(info.name, bytesDone_, bytesTotal_);
     }
 
-    int writeFile(ArchiveReader& reader, struct archive* writer, const std::string& place, int32_t index)
+    int writeFile(ArchiveReader& reader, const std::string& place, int32_t index)
     {
         const EntryInfo info = reader.entry();
+        const auto [folderPath, name] = splitPlace(place);
+        int code = 0;
+        const int folder = target_.folder(folderPath, code);
+        if (folder < 0)
+            return fail(code, code == VAQ_ERROR_UNSAFE_ENTRY ? "\"" + folderPath + "\" would be written through a link"
+                                                              : writeFailureOf(folderPath));
         struct stat existing {};
-        if (::lstat(place.c_str(), &existing) == 0) {
+        const bool exists = ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        if (exists) {
             const int decision = decideOverwrite(info, existing, index);
             if (decision == 1) {
                 bytesDone_ += info.type == AE_IFREG ? info.size : 0;
@@ -315,37 +320,34 @@ private:
         if (!reportProgress(info))
             return VAQ_ERROR_STOPPED;
 
-        // An entry that cannot fit is refused before a byte of it is written, rather
-        // than filling the disk up to the last byte (an archive can announce far more
-        // than it holds).
-        spaceLeft_ = info.type == AE_IFREG ? freeSpaceIn(parentOf(place)) : std::nullopt;
-        if (spaceLeft_ && info.size > *spaceLeft_)
-            return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + info.name + "\": " + std::strerror(ENOSPC));
-
-        const std::string temporary = temporaryPlaceBeside(place);
-        archive_entry_copy_pathname(reader.rawEntry(), temporary.c_str());
-        if (info.type == AE_IFLNK)
-            archive_entry_copy_symlink(reader.rawEntry(), info.linkTarget.c_str());
-        if (archive_write_header(writer, reader.rawEntry()) < ARCHIVE_WARN) {
-            const int code = fail(diskFailureCode(writer), "\"" + info.name + "\": " + diskFailureText(writer));
-            ::unlink(temporary.c_str());
-            return code;
+        timespec times[2];
+        entryTimes(reader.rawEntry(), times);
+        if (info.type == AE_IFLNK) {
+            code = placeLink(target_, folder, name, info.linkTarget, times, exists);
+            if (code)
+                return fail(code, writeFailureOf(info.name));
+        } else {
+            // An entry that cannot fit is refused before a byte of it is written,
+            // rather than filling the disk up to the last byte (an archive can
+            // announce far more than it holds).
+            if (!space_->fits(info.size, folder))
+                return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + info.name + "\": " + std::strerror(ENOSPC));
+            EntryFile file(target_, folder, name);
+            code = file.create(static_cast<mode_t>(archive_entry_perm(reader.rawEntry())));
+            if (code)
+                return fail(code, writeFailureOf(info.name));
+            code = copyData(reader, file, folder, info);
+            if (!code && (code = file.place(info.size, times, exists)))
+                return fail(code, writeFailureOf(info.name));
         }
-        int code = info.type == AE_IFREG ? copyData(reader, writer, info) : 0;
-        if (archive_write_finish_entry(writer) < ARCHIVE_WARN && !code)
-            code = fail(VAQ_ERROR_CANNOT_WRITE, "\"" + info.name + "\": " + diskFailureText(writer));
-        if (!code && ::rename(temporary.c_str(), place.c_str()) != 0)
-            code = fail(VAQ_ERROR_CANNOT_WRITE, "\"" + place + "\": " + std::strerror(errno));
-        if (code) {
-            ::unlink(temporary.c_str());
+        if (code)
             return code;
-        }
         if (request_.fileDone && !request_.fileDone(index, entryCount_))
             return VAQ_ERROR_STOPPED;
         return 0;
     }
 
-    int copyData(ArchiveReader& reader, struct archive* writer, const EntryInfo& info)
+    int copyData(ArchiveReader& reader, EntryFile& file, int folder, const EntryInfo& info)
     {
         int64_t written = 0;
         for (;;) {
@@ -353,20 +355,20 @@ private:
             size_t size = 0;
             la_int64_t offset = 0;
             const int status = archive_read_data_block(reader.handle(), &block, &size, &offset);
-            if (status == ARCHIVE_EOF)
+            if (status == ARCHIVE_EOF) {
+                space_->spend(written);
                 return 0;
+            }
             // The formats report a checksum or size mismatch as a mere warning,
             // but the data is wrong all the same.
             if (status != ARCHIVE_OK)
                 return reader.failureCode(true);
-            // The disk writer reports a failed write (a full disk, say) as a mere
-            // warning too; any answer but OK means the file is not whole.
-            if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
-                return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + info.name + "\": " + diskFailureText(writer));
             written += static_cast<int64_t>(size);
             // The running total checked too, for an entry that holds more than it said.
-            if (spaceLeft_ && written > *spaceLeft_)
+            if (written > info.size && !space_->fits(written, folder))
                 return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + info.name + "\": " + std::strerror(ENOSPC));
+            if (!file.write(block, size, offset))
+                return fail(VAQ_ERROR_CANNOT_WRITE, writeFailureOf(info.name));
             bytesDone_ += static_cast<int64_t>(size);
             if (bytesDone_ - lastReported_ >= kProgressStep && !reportProgress(info))
                 return VAQ_ERROR_STOPPED;
@@ -377,19 +379,22 @@ private:
     const std::string archivePath_;
     std::unordered_set<std::string> wanted_;
     std::set<std::string> archiveLinks_;
-    std::map<std::string, PathKind> folderKinds_;
+    std::unordered_map<std::string, PathKind> folderKinds_;
     int32_t entryCount_ = 0;
     int64_t bytesTotal_ = 0;
     int64_t bytesDone_ = 0;
     int64_t lastReported_ = 0;
-    std::optional<int64_t> spaceLeft_; // in the current entry's folder when it began
-    std::mt19937_64 random_ { std::random_device {}() };
+    bool unreadable_ = false;
+    TargetFolder target_;
+    std::optional<SpaceBudget> space_;
 };
 
 } // namespace
 
-int extractArchive(const ExtractRequest& request)
+int extractArchive(const ExtractRequest& request, bool* unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
     if (request.targetFolder.empty() || !request.password)
         return VAQ_ERROR_GENERAL;
     if (request.wantedNames) {
@@ -398,15 +403,24 @@ int extractArchive(const ExtractRequest& request)
                 return VAQ_ERROR_ILLEGAL_NAME;
         }
     }
-    if (const int problem = archiveFileProblem(request.archivePath))
+    if (const int problem = archiveFileProblem(request.archivePath)) {
+        if (unreadable)
+            *unreadable = true;
         return problem;
+    }
     // The work runs inside the target folder, so a relative archive path must be
     // resolved first.
     std::error_code error;
     const std::string archivePath = std::filesystem::absolute(request.archivePath, error).string();
     if (error)
         return VAQ_ERROR_GENERAL;
-    return runInFolder(request.targetFolder, [&] { return Extraction(request, archivePath).run(); });
+    return runInFolder(request.targetFolder, [&] {
+        Extraction extraction(request, archivePath);
+        const int code = extraction.run();
+        if (unreadable)
+            *unreadable = extraction.unreadable();
+        return code;
+    });
 }
 
 } // namespace tarn::archive

@@ -1,10 +1,11 @@
 // Extracts an archive into a folder for ExtractArchive and the wrapper.
 //
-// The whole archive is checked before anything is written: every wanted entry
+// The whole archive is checked before anything is written: it must read through
+// (headers, and the password on its first encrypted entry), every wanted entry
 // must land inside the target folder, links must keep pointing inside it, and
-// every wanted name must be in the archive. Each file is then written under a
-// temporary name beside its place and renamed into place once whole, so a
-// failure never leaves half a file or spoils the file it would replace.
+// every wanted name must be in the archive. Each file is then written unnamed in
+// its folder and named once whole, so a failure never leaves half a file or
+// spoils the file it would replace.
 #pragma once
 
 #include "platform/archive/archive_reader.h"
@@ -24,6 +25,9 @@ struct ExtractRequest {
     std::optional<std::vector<std::string>> wantedNames; // none: every entry
     bool withoutPaths = false;
     PasswordSource* password = nullptr;
+    // Answers the password for the check before writing when set; the wrapper,
+    // which lists and then extracts, gives each its own answer as two calls would.
+    PasswordSource* checkPassword = nullptr;
     // False stops the extraction.
     std::function<bool(const std::string& entryName, int64_t bytesDone, int64_t bytesTotal)> progress;
     std::function<bool(int32_t entryIndex, int32_t entryCount)> fileDone;
@@ -35,7 +39,9 @@ struct ExtractRequest {
     std::string* failureReason = nullptr;
 };
 
-// 0 or the error code (VAQ_ERROR_*).
-int extractArchive(const ExtractRequest& request);
+// 0 or the error code (VAQ_ERROR_*). unreadable, when given, tells whether the
+// archive failed to read through in the check before writing: the failures a
+// listing would have met.
+int extractArchive(const ExtractRequest& request, bool* unreadable = nullptr);
 
 } // namespace tarn::archive

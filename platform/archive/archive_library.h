@@ -117,9 +117,10 @@ VAQ_EXPORT void CloseListArchive(VaqListHandle list);
  * Nothing is written when a wanted entry's name climbs out of the target folder
  * (".." or an absolute path), when a link would point out of it, or for hard
  * links and device or pipe entries (VAQ_ERROR_UNSAFE_ENTRY). Every file arrives
- * whole or not at all: it is written under a temporary name and renamed into
- * place, so a failure never leaves a half-written file nor spoils the file it
- * would have replaced. Files extracted before a failure stay.
+ * whole or not at all: it gets its name only once complete, so a failure never
+ * leaves a half-written file nor spoils the file it would have replaced. Files
+ * extracted before a failure stay. An entry for the target folder itself ("."
+ * or "./") is accepted and leaves the folder as it is.
  *
  * The callbacks run on a helper thread of the library while the caller waits;
  * they must not start another archive call that would wait for this one.

@@ -4,14 +4,6 @@
 
 namespace tarn::archive {
 
-namespace {
-
-// Reading this much of an encrypted entry makes the reader check the password;
-// an entry no bigger is read to its end, which checks its checksum as well.
-constexpr size_t kPasswordProbeBytes = 64 * 1024;
-
-} // namespace
-
 int listArchive(const std::string& path, PasswordSource& password, std::vector<ListedEntry>& entries)
 {
     entries.clear();
@@ -31,7 +23,7 @@ int listArchive(const std::string& path, PasswordSource& password, std::vector<L
         const EntryInfo& info = reader.entry();
         if (info.encrypted && info.size > 0 && !passwordChecked) {
             passwordChecked = true;
-            if (!probeEntryData(reader, kPasswordProbeBytes)) {
+            if (!probeEntryData(reader)) {
                 entries.clear();
                 return reader.failureCode(true);
             }

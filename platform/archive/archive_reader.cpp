@@ -92,6 +92,8 @@ int ArchiveReader::open(const std::string& path)
     archive_read_support_format_zip(archive_);
     if (!password_.given().empty())
         archive_read_add_passphrase(archive_, password_.given().c_str());
+    if (!password_.answer().empty())
+        archive_read_add_passphrase(archive_, password_.answer().c_str());
     archive_read_set_passphrase_callback(archive_, &password_, passwordCallbackTrampoline);
     if (archive_read_open_filename(archive_, path.c_str(), kReadBlockSize) != ARCHIVE_OK)
         return failureCode();

@@ -24,6 +24,9 @@ public:
     const std::string& given() const { return given_; }
     // The callback's answer the first time; nullptr afterwards and without one.
     const char* askOnce();
+    // The callback's answer once asked (empty before): a later pass over the same
+    // archive in the same call tries it without asking again.
+    const std::string& answer() const { return answer_; }
 
 private:
     std::string given_;
@@ -75,9 +78,13 @@ private:
     PasswordSource& password_;
 };
 
+// Reading this much of an encrypted entry makes the reader check the password;
+// an entry no bigger is read to its end, which checks its checksum as well.
+inline constexpr size_t kPasswordProbeBytes = 64 * 1024;
+
 // Reads up to limit bytes of the current entry and drops them: enough to have the
 // reader check the password, and for a small entry its checksum too. False when
 // the reader refuses the data.
-bool probeEntryData(ArchiveReader& reader, size_t limit);
+bool probeEntryData(ArchiveReader& reader, size_t limit = kPasswordProbeBytes);
 
 } // namespace tarn::archive

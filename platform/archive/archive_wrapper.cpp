@@ -133,23 +133,24 @@ bool ExtractArchiveFiles(const QString& archive, const QString& password, const 
     if (failureReason)
         failureReason->clear();
     try {
-        QStringList listed;
-        if (!fileList) {
-            if (!ListArchiveFiles(archive, password, errorText, &listed, nullptr, nullptr, nullptr, nullptr,
-                    passwordCallback))
-                return false;
-            fileList = &listed;
-        }
-
         ExtractRequest request;
         request.archivePath = QFile::encodeName(archive).toStdString();
         request.targetFolder = QFile::encodeName(targetFolder).toStdString();
         request.withoutPaths = !modeFlag;
-        std::vector<std::string> wanted;
-        wanted.reserve(static_cast<size_t>(fileList->size()));
-        for (const QString& name : *fileList)
-            wanted.push_back(name.toStdString());
-        request.wantedNames = std::move(wanted);
+        // Without a file list every entry is wanted. The extraction's check before
+        // writing reads the archive through as a listing would, so it stands for
+        // the listing (with the listing's own password answer) instead of a third
+        // pass over the archive.
+        PasswordSource listingSource(password.toStdString(), rememberedPasswordOr(passwordCallback, password));
+        if (fileList) {
+            std::vector<std::string> wanted;
+            wanted.reserve(static_cast<size_t>(fileList->size()));
+            for (const QString& name : *fileList)
+                wanted.push_back(name.toStdString());
+            request.wantedNames = std::move(wanted);
+        } else {
+            request.checkPassword = &listingSource;
+        }
         PasswordSource source(password.toStdString(), rememberedPasswordOr(passwordCallback, password));
         request.password = &source;
         if (progressCallback) {
@@ -168,8 +169,9 @@ bool ExtractArchiveFiles(const QString& archive, const QString& password, const 
         }
         std::string reason;
         request.failureReason = &reason;
-        if (const int code = extractArchive(request)) {
-            errorText = ArchiveErrorText(code);
+        bool unreadable = false;
+        if (const int code = extractArchive(request, &unreadable)) {
+            errorText = !fileList && unreadable ? listingFailureText(code) : ArchiveErrorText(code);
             if (failureReason)
                 *failureReason = QString::fromStdString(reason);
             return false;

@@ -32,8 +32,9 @@ using FileCallback = std::function<bool(qint32 entryIndex, qint32 entryCount)>;
 using OverwriteCallback = std::function<qint32(const OverwriteQuestion&)>;
 
 // Extracts the archive into targetFolder (created when missing). Without a file
-// list the archive is listed first and every entry extracted; a listing failure
-// gives its text. modeFlag keeps the entries' folders below the target folder;
+// list every entry is extracted, and an archive that cannot be read through (as a
+// listing would find, with the password asked as for a listing) gives the
+// listing's failure text. modeFlag keeps the entries' folders below the target folder;
 // without it every file lands straight in the target folder. Without an overwrite
 // callback, existing files are replaced when overwriteAll is set and kept
 // otherwise. An extraction failure gives "#" and the library's error code, and in

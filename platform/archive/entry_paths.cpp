@@ -48,20 +48,20 @@ bool isAbsoluteName(std::string_view name)
     return (!name.empty() && isSeparator(name[0])) || hasDrivePrefix(name);
 }
 
-std::string entryDiskPath(std::string_view entryName, bool withoutPaths)
+std::optional<std::string> entryDiskPath(std::string_view entryName, bool withoutPaths)
 {
-    if (isAbsoluteName(entryName))
-        return {};
+    if (entryName.empty() || isAbsoluteName(entryName))
+        return std::nullopt;
     std::vector<std::string_view> kept;
     for (std::string_view part : pathComponents(entryName)) {
         if (part == "..")
-            return {};
+            return std::nullopt;
         if (part.empty() || part == ".")
             continue;
         kept.push_back(part);
     }
     if (kept.empty())
-        return {};
+        return std::string();
     if (withoutPaths)
         return std::string(kept.back());
     return joined(kept, kept.size());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,10 @@ std::vector<std::string_view> pathComponents(std::string_view path);
 bool isAbsoluteName(std::string_view name);
 
 // The entry's path below the target folder, its parts joined by "/"; empty and "."
-// parts drop out, and withoutPaths keeps only the last part. Empty when the name
-// is absolute, holds a ".." part or names nothing.
-std::string entryDiskPath(std::string_view entryName, bool withoutPaths);
+// parts drop out, and withoutPaths keeps only the last part. An empty path is the
+// target folder itself ("." or "./", which many archivers store for the folder they
+// packed). Nothing when the name is absolute, holds a ".." part or is empty.
+std::optional<std::string> entryDiskPath(std::string_view entryName, bool withoutPaths);
 
 // What a path below the target folder is, as far as links go.
 enum class PathKind {

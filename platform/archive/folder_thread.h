@@ -1,8 +1,8 @@
 // Runs work inside a folder without moving the rest of the process there.
 //
-// The extraction hands libarchive paths relative to the target folder, which is
-// what lets libarchive refuse absolute paths; that needs the target folder as
-// working directory. The work runs on a thread of its own that detaches its
+// The extraction checks and writes paths relative to the target folder, so no
+// entry name can reach outside it; that needs the target folder as working
+// directory. The work runs on a thread of its own that detaches its
 // working directory from the process first, so the caller's threads never see it
 // change.
 #pragma once

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <archive.h>
@@ -253,4 +255,30 @@ TEST(Extract7ZipArchive, UnpacksThroughTheArchiveLibraryAndReportsFailures)
     EXPECT_FALSE(r.value("BAD").isEmpty());
     EXPECT_NE(r.value("BAD"), "SUCCESS");
     EXPECT_EQ(r.value("NONE"), "The archive file was not found");
+}
+
+TEST(Extract7ZipArchive, UnpacksArchivesThatHoldAnEntryForTheirOwnFolder)
+{
+    const QString bsdtar = QStandardPaths::findExecutable("bsdtar");
+    if (bsdtar.isEmpty())
+        GTEST_SKIP() << "bsdtar is not installed (Debian package libarchive-tools)";
+    CommandRun r;
+    put("C:\\packed\\docs\\readme.txt", "hello\r\n");
+    const QString packed = tarn::paths::toNative("C:\\packed");
+    // bsdtar stores "./" for the folder it packs, and "./" before every name.
+    for (const char* format : {"zip", "7zip"}) {
+        const QString archive = tarn::paths::toNative(QString("C:\\media\\dot.") + format);
+        QDir().mkpath(QFileInfo(archive).path());
+        ASSERT_EQ(QProcess::execute(bsdtar, {"-C", packed, "-c", "-f", archive, "--format", format, "."}), 0);
+    }
+    ASSERT_EQ(r.run(Cmd("Extract 7Zip Archive", {"C:\\media\\dot.zip", "C:\\outzip", "ZIP", "", "TRUE", "TRUE"})
+                    + Cmd("Extract 7Zip Archive", {"C:\\media\\dot.7zip", "C:\\out7z", "SEVEN", "", "TRUE", "TRUE"})),
+              ScriptOutcome::Finished);
+    EXPECT_EQ(r.value("ZIP"), "SUCCESS");
+    EXPECT_EQ(r.value("SEVEN"), "SUCCESS");
+    for (const char* folder : {"C:\\outzip", "C:\\out7z"}) {
+        QFile extracted(tarn::paths::toNative(QString(folder) + "\\docs\\readme.txt"));
+        ASSERT_TRUE(extracted.open(QIODevice::ReadOnly)) << folder;
+        EXPECT_EQ(extracted.readAll(), "hello\r\n");
+    }
 }

@@ -1,0 +1,140 @@
+// Archives as the usual tools make them, with an entry for the packed folder
+// itself ("./") and "./" in front of every name, extract as bsdtar extracts them:
+// through the library's C call and through the setup program's routine.
+#include "platform/archive/archive_library.h"
+#include "platform/archive/archive_wrapper.h"
+#include "tests/platform/archive/archive_fixtures.h"
+#include "tests/support/test_files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tarn::archive::testing {
+namespace {
+
+// Runs a tool in folder; its standard output, or a failed test.
+QString runTool(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(60'000);
+    EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Every path below folder with what it is, one a line: a file with its bytes, a
+// folder, or a link with its target.
+std::string treeOf(const QString& folder)
+{
+    QStringList tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString name = QDir(folder).relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            tree << name + " -> " + QFile::symLinkTarget(info.filePath()).remove(0, folder.size() + 1);
+        else if (info.isDir())
+            tree << name + "/";
+        else
+            tree << name + ": " + QString::fromUtf8(readWholeFile(info.filePath()));
+    }
+    tree.sort();
+    return tree.join(QLatin1Char('\n')).toStdString();
+}
+
+class ToolMadeArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        bsdtar = QStandardPaths::findExecutable("bsdtar");
+        if (bsdtar.isEmpty())
+            GTEST_SKIP() << "bsdtar is not installed (Debian package libarchive-tools)";
+        source = dir.filePath("source");
+        test::WriteTestFile(source + "/setup.ini", "[setup]\n");
+        test::WriteTestFile(source + "/bin/app.dat", QByteArray(70'000, 'a'));
+        test::WriteTestFile(source + "/bin/lang/de.txt", "Spannung\n");
+        ASSERT_TRUE(QDir().mkpath(source + "/empty"));
+        ASSERT_TRUE(QFile::link("app.dat", source + "/bin/current"));
+    }
+
+    QTemporaryDir dir;
+    QString bsdtar;
+    QString source;
+};
+
+TEST_F(ToolMadeArchiveTest, DotEntriesExtractLikeBsdtar)
+{
+    const QString sevenZip = QStandardPaths::findExecutable("7zz");
+    const struct {
+        const char* what;
+        const char* archive;
+        QStringList packArguments; // bsdtar's, run in the source folder
+    } cases[] = {
+        { "zip of the folder", "dot.zip", { "-c", "-f", "../dot.zip", "--format", "zip", "." } },
+        { "7z of the folder", "dot.7z", { "-c", "-f", "../dot.7z", "--format", "7zip", "." } },
+        { "zip of ./ names", "names.zip", { "-c", "-f", "../names.zip", "--format", "zip", "./setup.ini", "./bin" } },
+        { "7z of ./ names", "names.7z", { "-c", "-f", "../names.7z", "--format", "7zip", "./setup.ini", "./bin" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = dir.filePath(c.archive);
+        runTool(bsdtar, c.packArguments, source);
+        const QString listing = runTool(bsdtar, { "-t", "-f", archive }, source);
+        EXPECT_TRUE(listing.startsWith("./")) << "the archive names start with ./: " << listing.toStdString();
+
+        const QString expected = dir.filePath(QString("bsdtar-") + c.archive);
+        ASSERT_TRUE(QDir().mkpath(expected));
+        runTool(bsdtar, { "-x", "-f", archive, "-C", expected }, source);
+        ASSERT_FALSE(treeOf(expected).empty());
+
+        const QString library = dir.filePath(QString("library-") + c.archive);
+        EXPECT_NE(ExtractArchive(QFile::encodeName(archive).constData(), 1, QFile::encodeName(library).constData(),
+                      nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0)
+            << GetLastArchiveError(0);
+        EXPECT_EQ(treeOf(library), treeOf(expected));
+
+        const QString routine = dir.filePath(QString("routine-") + c.archive);
+        QString error;
+        EXPECT_TRUE(ExtractArchiveFiles(archive, {}, routine, true, true, error)) << error.toStdString();
+        EXPECT_EQ(treeOf(routine), treeOf(expected));
+    }
+    if (sevenZip.isEmpty())
+        return;
+    // 7zz writes no entry for the folder itself, but its own archive must open too.
+    const QString archive = dir.filePath("tool.7z");
+    runTool(sevenZip, { "a", "-t7z", "-snl", archive, "." }, source);
+    const QString expected = dir.filePath("bsdtar-tool");
+    ASSERT_TRUE(QDir().mkpath(expected));
+    runTool(bsdtar, { "-x", "-f", archive, "-C", expected }, source);
+    QString error;
+    EXPECT_TRUE(ExtractArchiveFiles(archive, {}, dir.filePath("routine-tool"), true, true, error)) << error.toStdString();
+    EXPECT_EQ(treeOf(dir.filePath("routine-tool")), treeOf(expected));
+}
+
+TEST_F(ToolMadeArchiveTest, OnlyAFolderEntryMayNameTheTargetFolder)
+{
+    // A file named "." has no place to go; the archive is refused whole.
+    const QString archive = dir.filePath("dotfile.zip");
+    writeArchive(archive, FixtureFormat::Zip, { file("first.txt", "1"), file(".", "payload") });
+    const QString target = dir.filePath("dotfile");
+    EXPECT_EQ(ExtractArchive(QFile::encodeName(archive).constData(), 1, QFile::encodeName(target).constData(), nullptr,
+                  0, nullptr, nullptr, nullptr, nullptr, nullptr),
+        0);
+    EXPECT_EQ(GetLastArchiveError(0), VAQ_ERROR_UNSAFE_ENTRY);
+    EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+} // namespace
+} // namespace tarn::archive::testing
