@@ -114,11 +114,13 @@ private:
     unsigned fail(const QString& text)
     {
         tell(message::Error, text);
+        keptPackage_.reset();
         journal_.rollback();
         return result::InstallFailure;
     }
     unsigned cancel()
     {
+        keptPackage_.reset();
         journal_.rollback();
         return result::UserExit;
     }
@@ -130,6 +132,8 @@ private:
     QString folderPath(const QString& key) const { return folders_.value(key); }
     QString format(const QString& text) const;
     bool chooseComponents(QString* error);
+    QString localPackage() const;
+    bool startKeepingPackage();
     bool extractFiles(QString* error);
     std::optional<Root> rootOf(int root) const;
     Value registryValue(const QString& raw) const;
@@ -154,6 +158,7 @@ private:
     QStringList features_;
     QSet<QString> components_;
     QString unpacked_; // native: the package's files, unpacked in the journal's folder
+    std::unique_ptr<PendingCopy> keptPackage_; // being copied while the files are unpacked
     // What the product holds after the run; paths in their Windows form, so that the
     // product follows its machine root when that is moved or copied.
     QStringList files_, folderList_, values_;
@@ -387,6 +392,30 @@ bool Session::chooseComponents(QString* error)
         }
     }
     return true;
+}
+
+// Where the product keeps its package (Windows path): a patch leaves the product's own
+// package in place.
+QString Session::localPackage() const
+{
+    if (patch_)
+        return before_->localPackage;
+    return paths::specialFolderWindows(paths::SpecialFolder::Windows) + QStringLiteral("\\Installer\\")
+           + props_.value(QStringLiteral("ProductCode")).toUpper() + QStringLiteral(".msi");
+}
+
+// The package is kept, so that the product can be changed or removed without it. Its
+// copy starts before the files are unpacked and runs beside them: the two take about
+// as long as the slower one alone.
+bool Session::startKeepingPackage()
+{
+    if (patch_)
+        return true;
+    const QString localNative = paths::toNative(localPackage());
+    if (QFileInfo(localNative).absoluteFilePath() == QFileInfo(packagePath_).absoluteFilePath())
+        return true; // a reinstall from the kept package itself
+    keptPackage_ = journal_.startCopy(packagePath_, localNative);
+    return keptPackage_ != nullptr;
 }
 
 bool Session::extractFiles(QString* error)
@@ -639,15 +668,10 @@ bool Session::registerProduct()
         return false;
     const QString code = props_.value(QStringLiteral("ProductCode")).toUpper();
     const Root hklm = Root::LocalMachine;
-    // The package is kept, so that the product can be changed or removed without it; a
-    // patch leaves the product's own package and package code in place.
-    const QString local = patch_ ? before_->localPackage
-                                 : paths::specialFolderWindows(paths::SpecialFolder::Windows)
-                                       + QStringLiteral("\\Installer\\") + code + QStringLiteral(".msi");
-    const QString localNative = paths::toNative(local);
-    if (!patch_ && QFileInfo(localNative).absoluteFilePath() != QFileInfo(packagePath_).absoluteFilePath()
-        && !journal_.placeFile(packagePath_, localNative))
+    const QString local = localPackage();
+    if (keptPackage_ && !journal_.placeCopy(*keptPackage_))
         return false;
+    keptPackage_.reset();
     QStringList patches = before_ ? before_->patches : QStringList();
     if (patch_ && !patches.contains(model_.packageCode))
         patches.append(model_.packageCode);
@@ -760,6 +784,8 @@ unsigned Session::run()
     total += model_.registry.size();
     if (!tell(message::Progress, QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(total)))
         return cancel();
+    if (!removing && !startKeepingPackage())
+        return fail(journal_.error());
     if (!removing && !advertise_ && !extractFiles(&error))
         return fail(error);
 
