@@ -134,7 +134,7 @@ private:
     bool chooseComponents(QString* error);
     QString localPackage() const;
     bool startKeepingPackage();
-    bool extractFiles(QString* error);
+    bool extractFiles(Database& db, QString* error);
     std::optional<Root> rootOf(int root) const;
     Value registryValue(const QString& raw) const;
 
@@ -418,7 +418,7 @@ bool Session::startKeepingPackage()
     return keptPackage_ != nullptr;
 }
 
-bool Session::extractFiles(QString* error)
+bool Session::extractFiles(Database& db, QString* error)
 {
     // Unpacked inside the run's own folder in the machine root: a run that dies leaves
     // them where the next run's recovery removes them, and installing one is a rename.
@@ -427,17 +427,11 @@ bool Session::extractFiles(QString* error)
         *error = QStringLiteral("Cannot create a folder for the package's files");
         return false;
     }
-    QString dbError;
-    std::unique_ptr<Database> db = Database::open(packagePath_, Database::Mode::ReadOnly, &dbError);
-    if (!db) {
-        *error = dbError;
-        return false;
-    }
     for (const MediaRow& m : model_.media) {
         if (m.cabinet.isEmpty())
             continue;
         if (m.cabinet.startsWith(QLatin1Char('#'))) {
-            std::optional<View> view = db->openView(QStringLiteral("SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?"));
+            std::optional<View> view = db.openView(QStringLiteral("SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?"));
             if (!view || !view->execute(Record::of({m.cabinet.mid(1)})) || !view->fetch()) {
                 *error = QStringLiteral("The cabinet %1 is missing from the package").arg(m.cabinet.mid(1));
                 return false;
@@ -748,8 +742,8 @@ unsigned Session::run()
         tell(message::Error, error);
         return patch_ ? result::PatchPackageOpenFailed : result::PackageOpenFailed;
     }
+    // Kept open for the cabinets: opening a package reads its whole allocation table.
     std::optional<PackageModel> model = loadPackage(*db, &error);
-    db.reset();
     if (!model) {
         tell(message::Error, error);
         return patch_ ? result::PatchPackageOpenFailed : result::PackageOpenFailed;
@@ -786,8 +780,9 @@ unsigned Session::run()
         return cancel();
     if (!removing && !startKeepingPackage())
         return fail(journal_.error());
-    if (!removing && !advertise_ && !extractFiles(&error))
+    if (!removing && !advertise_ && !extractFiles(*db, &error))
         return fail(error);
+    db.reset();
 
     const bool done = removeUnchosen()
                       && (removing || advertise_ || (installFiles() && writeRegistry() && createShortcuts()))
