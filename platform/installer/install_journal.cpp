@@ -349,8 +349,16 @@ bool InstallJournal::placeFile(const QString& source, const QString& target)
     const bool written = writeBeside(
         target,
         [&](QFile& out) {
-            if (own && ::rename(QFile::encodeName(source).constData(), QFile::encodeName(out.fileName()).constData()) == 0)
-                return true;
+            if (own) {
+                const QByteArray from = QFile::encodeName(source), to = QFile::encodeName(out.fileName());
+                // Swapped with the empty file that holds the name rather than renamed
+                // over it: ext4 takes a rename over an existing file for a rewrite,
+                // writes the file's data out before its next journal commit, and the
+                // registry's next commit then waits for all of a large file.
+                if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0
+                    || ::rename(from.constData(), to.constData()) == 0)
+                    return true;
+            }
             QFile in(source);
             if (!in.open(QIODevice::ReadOnly)) {
                 error_ = QStringLiteral("Cannot read %1").arg(source);
