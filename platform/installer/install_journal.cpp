@@ -355,8 +355,11 @@ bool InstallJournal::placeFile(const QString& source, const QString& target)
                 // over it: ext4 takes a rename over an existing file for a rewrite,
                 // writes the file's data out before its next journal commit, and the
                 // registry's next commit then waits for all of a large file.
-                if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0
-                    || ::rename(from.constData(), to.constData()) == 0)
+                if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+                    ::unlink(from.constData()); // the empty file, now under the source's name
+                    return true;
+                }
+                if (::rename(from.constData(), to.constData()) == 0)
                     return true;
             }
             QFile in(source);
