@@ -3,13 +3,22 @@
 //
 // Builds with wixl a package holding one file of incompressible data (200 MB by
 // default), then in turns copies the file with `cp` and installs the package into a
-// fresh machine root, each in a process of its own so that its peak resident memory is
-// its own. Prints the best time of each, their ratio (goal: at most 1.5) and the peak
-// memory (goal: under 64 MB). The installer also keeps the package for the product's
-// removal, so it writes the file's bytes twice: the time of `cp` of the file and then of
-// the package is printed beside it, the same bytes written. Run by hand on an otherwise
-// idle machine:
+// fresh machine root on the same file system, each in a process of its own so that its
+// peak resident memory is its own. Prints the median and the best time of each, their
+// ratios (goal: at most 1.5) and the peak memory (goal: under 64 MB).
+//
+// Both sides leave their files' data to the system to write out: neither syncs the
+// file it wrote, and everything written before is synced before each timed run, so
+// that neither pays for the other's writes. The installer does sync its registry
+// commits, which on a file system that orders data before its journal can wait for
+// some of the file data written just before.
+//
+// The installer also keeps the package for the product's repair and removal, so it
+// writes the file's bytes twice (the package copy runs beside the unpacking): the time
+// of `cp` of the file and then of the package is printed beside it, the same bytes
+// written one after the other. Run by hand on an otherwise idle machine:
 //   bench_installer_large_file [--megabytes N] [--rounds N]
+#include "bench/support/bench_stats.h"
 #include "platform/installer/installer.h"
 
 #include <QCoreApplication>
@@ -33,7 +42,7 @@ namespace {
 
 struct Options {
     qint64 megabytes = 200;
-    int rounds = 3;
+    int rounds = 5;
 };
 
 struct Figures {
@@ -163,8 +172,10 @@ int main(int argc, char** argv)
     const QString root = work.filePath(QStringLiteral("machine"));
     const QString copy = work.filePath(QStringLiteral("copy.bin"));
     const QString packageCopy = work.filePath(QStringLiteral("copy.msi"));
-    Figures bestCp, bestInstall, bestBoth;
+    std::vector<double> cpTimes, installTimes, bothTimes;
     double peak = 0;
+    // The sides take turns in every round, so that a change in the machine's load
+    // falls on both.
     for (int round = 0; round < options.rounds; ++round) {
         QFile::remove(copy);
         sync();
@@ -187,17 +198,22 @@ int main(int argc, char** argv)
         std::printf("round %d: cp %.3f s (%.1f MB peak), install %.3f s (%.1f MB peak)\n", round + 1, cp.seconds,
                     cp.peakMegabytes, install.seconds, install.peakMegabytes);
         std::fflush(stdout);
-        if (bestCp.seconds < 0 || cp.seconds < bestCp.seconds)
-            bestCp = cp;
-        if (bestBoth.seconds < 0 || both.seconds < bestBoth.seconds)
-            bestBoth = both;
-        if (bestInstall.seconds < 0 || install.seconds < bestInstall.seconds)
-            bestInstall = install;
+        cpTimes.push_back(cp.seconds);
+        installTimes.push_back(install.seconds);
+        bothTimes.push_back(both.seconds);
         peak = std::max(peak, install.peakMegabytes);
     }
-    std::printf("%lld MB file: cp best %.3f s, installer best %.3f s, ratio %.2f (goal <= 1.5); cp of the file and "
-                "of the package best %.3f s, ratio %.2f; installer peak resident memory %.1f MB (goal < 64)\n",
-                static_cast<long long>(options.megabytes), bestCp.seconds, bestInstall.seconds,
-                bestInstall.seconds / bestCp.seconds, bestBoth.seconds, bestInstall.seconds / bestBoth.seconds, peak);
+    using tarn::bench::median;
+    const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    std::printf("%lld MB file, %d rounds: cp median %.3f s best %.3f s; installer median %.3f s best %.3f s; ratio of "
+                "medians %.2f, of bests %.2f (goal <= 1.5)\n",
+                static_cast<long long>(options.megabytes), options.rounds, median(cpTimes), best(cpTimes),
+                median(installTimes), best(installTimes), median(installTimes) / median(cpTimes),
+                best(installTimes) / best(cpTimes));
+    std::printf("cp of the file and then of the package: median %.3f s best %.3f s; ratio of medians %.2f, of bests "
+                "%.2f\n",
+                median(bothTimes), best(bothTimes), median(installTimes) / median(bothTimes),
+                best(installTimes) / best(bothTimes));
+    std::printf("installer peak resident memory %.1f MB (goal < 64)\n", peak);
     return 0;
 }

@@ -10,9 +10,15 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace tarn::installer {
 
@@ -28,6 +34,53 @@ constexpr qint64 kCopyChunk = 1 << 20;
 bool isProgramImage(const QByteArray& head)
 {
     return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
+}
+
+// Copies the rest of `in` to `out` without the bytes passing through this process
+// where the system can: a clone that shares the blocks until either file changes (file
+// systems that copy on write), else a copy inside the kernel; piece by piece where
+// neither works (another file system kind, an old kernel). Memory never holds more
+// than a piece. False with errno when it fails or `stop` ends it early.
+bool copyContents(int in, int out, const std::atomic<bool>& stop)
+{
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+    for (;;) {
+        if (stop) {
+            errno = ECANCELED;
+            return false;
+        }
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kCopyChunk * 16, 0);
+        if (n == 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            break; // what it copied stays: both offsets stand past it
+    }
+    std::vector<char> chunk(kCopyChunk);
+    for (;;) {
+        if (stop) {
+            errno = ECANCELED;
+            return false;
+        }
+        const ssize_t n = ::read(in, chunk.data(), chunk.size());
+        if (n == 0)
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, chunk.data() + done, size_t(n - done));
+            if (w < 0 && errno != EINTR)
+                return false;
+            done += std::max<ssize_t>(w, 0);
+        }
+    }
+}
+
+QString systemErrorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 QByteArray encodeField(const QString& text)
@@ -217,22 +270,35 @@ QString InstallJournal::keepAside(const QString& target, bool link)
     return ::rename(from.constData(), to.constData()) == 0 ? kept : QString();
 }
 
-bool InstallJournal::writeBeside(const QString& target, const std::function<bool(QFile&)>& fill, QString* temp)
+std::unique_ptr<QFile> InstallJournal::openBeside(const QString& target, QString* temp)
 {
     if (!makeFolder(QFileInfo(target).path()))
-        return false;
-    QTemporaryFile out(QFileInfo(target).path() + QStringLiteral("/.") + QFileInfo(target).fileName()
-                       + QStringLiteral(".new-XXXXXX"));
-    out.setAutoRemove(false);
-    if (!out.open()) {
-        error_ = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
-        return false;
+        return nullptr;
+    auto out = std::make_unique<QTemporaryFile>(QFileInfo(target).path() + QStringLiteral("/.")
+                                                + QFileInfo(target).fileName() + QStringLiteral(".new-XXXXXX"));
+    out->setAutoRemove(false);
+    if (!out->open()) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, out->errorString());
+        return nullptr;
     }
-    *temp = out.fileName();
-    if (!note({QStringLiteral("temp"), paths::toWindows(*temp)}) || !fill(out) || !out.flush()) {
+    *temp = out->fileName();
+    if (!note({QStringLiteral("temp"), paths::toWindows(*temp)})) {
+        out->close();
+        QFile::remove(*temp);
+        return nullptr;
+    }
+    return out;
+}
+
+bool InstallJournal::writeBeside(const QString& target, const std::function<bool(QFile&)>& fill, QString* temp)
+{
+    const std::unique_ptr<QFile> out = openBeside(target, temp);
+    if (!out)
+        return false;
+    if (!fill(*out) || !out->flush()) {
         if (error_.isEmpty())
-            error_ = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
-        out.close();
+            error_ = QStringLiteral("Cannot write %1: %2").arg(target, out->errorString());
+        out->close();
         QFile::remove(*temp);
         return false;
     }
@@ -278,37 +344,85 @@ bool InstallJournal::placeFile(const QString& source, const QString& target)
 {
     QString temp;
     // A file unpacked into the run's own folder is moved beside the target (the same
-    // file system), else copied piece by piece: memory never holds a whole file.
+    // file system), else copied.
     const bool own = source.startsWith(folder_ + QLatin1Char('/'));
     const bool written = writeBeside(
         target,
         [&](QFile& out) {
-            if (own && ::rename(QFile::encodeName(source).constData(), QFile::encodeName(out.fileName()).constData()) == 0)
-                return true;
+            if (own) {
+                const QByteArray from = QFile::encodeName(source), to = QFile::encodeName(out.fileName());
+                // Swapped with the empty file that holds the name rather than renamed
+                // over it: ext4 takes a rename over an existing file for a rewrite,
+                // writes the file's data out before its next journal commit, and the
+                // registry's next commit then waits for all of a large file.
+                if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+                    ::unlink(from.constData()); // the empty file, now under the source's name
+                    return true;
+                }
+                if (::rename(from.constData(), to.constData()) == 0)
+                    return true;
+            }
             QFile in(source);
             if (!in.open(QIODevice::ReadOnly)) {
                 error_ = QStringLiteral("Cannot read %1").arg(source);
                 return false;
             }
-            // The system copies without the data passing through this process; where it
-            // cannot (another file system kind, an old kernel), piece by piece.
-            for (;;) {
-                const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, kCopyChunk * 64, 0);
-                if (n == 0)
-                    return true;
-                if (n < 0)
-                    break;
-            }
-            if (!in.seek(0) || !out.resize(0) || !out.seek(0))
-                return false;
-            QByteArray chunk;
-            while (!(chunk = in.read(kCopyChunk)).isEmpty())
-                if (out.write(chunk) != chunk.size())
-                    return false;
-            return in.error() == QFile::NoError;
+            const std::atomic<bool> never{false};
+            if (copyContents(in.handle(), out.handle(), never))
+                return true;
+            error_ = QStringLiteral("Cannot write %1: %2").arg(target, systemErrorText(errno));
+            return false;
         },
         &temp);
     return written && putInPlace(temp, target);
+}
+
+PendingCopy::~PendingCopy()
+{
+    stop_ = true;
+    wait();
+}
+
+bool PendingCopy::wait()
+{
+    if (thread_.joinable())
+        thread_.join();
+    return copied_;
+}
+
+std::unique_ptr<PendingCopy> InstallJournal::startCopy(const QString& source, const QString& target)
+{
+    auto in = std::make_unique<QFile>(source);
+    if (!in->open(QIODevice::ReadOnly)) {
+        error_ = QStringLiteral("Cannot read %1").arg(source);
+        return nullptr;
+    }
+    std::unique_ptr<PendingCopy> copy(new PendingCopy);
+    copy->out_ = openBeside(target, &copy->temp_);
+    if (!copy->out_)
+        return nullptr;
+    copy->target_ = target;
+    copy->in_ = std::move(in);
+    // The thread touches nothing but the two descriptors and its own fields.
+    PendingCopy* c = copy.get();
+    c->thread_ = std::thread([c, in = c->in_->handle(), out = c->out_->handle()] {
+        c->copied_ = copyContents(in, out, c->stop_);
+        c->errno_ = c->copied_ ? 0 : errno;
+    });
+    return copy;
+}
+
+bool InstallJournal::placeCopy(PendingCopy& copy)
+{
+    const bool copied = copy.wait();
+    copy.in_.reset();
+    copy.out_->close();
+    if (!copied) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(copy.target_, systemErrorText(copy.errno_));
+        QFile::remove(copy.temp_);
+        return false;
+    }
+    return putInPlace(copy.temp_, copy.target_);
 }
 
 bool InstallJournal::removeFile(const QString& target)

@@ -12,9 +12,34 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace tarn::installer {
+
+// A file being copied beside its target on a thread of its own while the run goes
+// on; InstallJournal::placeCopy() waits for it and puts it in place. Dropped
+// unplaced, it stops the copy and waits for the thread (the roll-back removes the
+// file).
+class PendingCopy {
+public:
+    ~PendingCopy();
+    PendingCopy(const PendingCopy&) = delete;
+    PendingCopy& operator=(const PendingCopy&) = delete;
+
+private:
+    friend class InstallJournal;
+    PendingCopy() = default;
+    bool wait();
+
+    QString target_, temp_;
+    std::unique_ptr<QFile> in_, out_;
+    std::atomic<bool> stop_{false};
+    bool copied_ = false;
+    int errno_ = 0;
+    std::thread thread_;
+};
 
 class InstallJournal {
 public:
@@ -32,6 +57,11 @@ public:
     // over it, so the old file stays in place until the new one takes its name (it is
     // kept for the roll-back). A source inside folder() is moved, not copied.
     bool placeFile(const QString& source, const QString& target);
+    // As placeFile() for a file of another folder, in two steps so that the copy runs
+    // beside the rest of the run: the copy starts at once (nullptr and error() when
+    // it cannot), placeCopy() waits for its end and renames it over the target.
+    std::unique_ptr<PendingCopy> startCopy(const QString& source, const QString& target);
+    bool placeCopy(PendingCopy& copy);
     bool placeBytes(const QByteArray& bytes, const QString& target);
     // Moves the file aside; true when it is gone (also when it was not there).
     bool removeFile(const QString& target);
@@ -54,6 +84,7 @@ private:
     };
     bool note(const QStringList& fields);
     QString keepAside(const QString& target, bool link);
+    std::unique_ptr<QFile> openBeside(const QString& target, QString* temp);
     bool writeBeside(const QString& target, const std::function<bool(QFile&)>& fill, QString* temp);
     bool putInPlace(const QString& temp, const QString& target);
 

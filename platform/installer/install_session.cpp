@@ -114,11 +114,13 @@ private:
     unsigned fail(const QString& text)
     {
         tell(message::Error, text);
+        keptPackage_.reset();
         journal_.rollback();
         return result::InstallFailure;
     }
     unsigned cancel()
     {
+        keptPackage_.reset();
         journal_.rollback();
         return result::UserExit;
     }
@@ -130,7 +132,9 @@ private:
     QString folderPath(const QString& key) const { return folders_.value(key); }
     QString format(const QString& text) const;
     bool chooseComponents(QString* error);
-    bool extractFiles(QString* error);
+    QString localPackage() const;
+    bool startKeepingPackage();
+    bool extractFiles(Database& db, QString* error);
     std::optional<Root> rootOf(int root) const;
     Value registryValue(const QString& raw) const;
 
@@ -154,6 +158,7 @@ private:
     QStringList features_;
     QSet<QString> components_;
     QString unpacked_; // native: the package's files, unpacked in the journal's folder
+    std::unique_ptr<PendingCopy> keptPackage_; // being copied while the files are unpacked
     // What the product holds after the run; paths in their Windows form, so that the
     // product follows its machine root when that is moved or copied.
     QStringList files_, folderList_, values_;
@@ -389,7 +394,31 @@ bool Session::chooseComponents(QString* error)
     return true;
 }
 
-bool Session::extractFiles(QString* error)
+// Where the product keeps its package (Windows path): a patch leaves the product's own
+// package in place.
+QString Session::localPackage() const
+{
+    if (patch_)
+        return before_->localPackage;
+    return paths::specialFolderWindows(paths::SpecialFolder::Windows) + QStringLiteral("\\Installer\\")
+           + props_.value(QStringLiteral("ProductCode")).toUpper() + QStringLiteral(".msi");
+}
+
+// The package is kept, so that the product can be changed or removed without it. Its
+// copy starts before the files are unpacked and runs beside them: the two take about
+// as long as the slower one alone.
+bool Session::startKeepingPackage()
+{
+    if (patch_)
+        return true;
+    const QString localNative = paths::toNative(localPackage());
+    if (QFileInfo(localNative).absoluteFilePath() == QFileInfo(packagePath_).absoluteFilePath())
+        return true; // a reinstall from the kept package itself
+    keptPackage_ = journal_.startCopy(packagePath_, localNative);
+    return keptPackage_ != nullptr;
+}
+
+bool Session::extractFiles(Database& db, QString* error)
 {
     // Unpacked inside the run's own folder in the machine root: a run that dies leaves
     // them where the next run's recovery removes them, and installing one is a rename.
@@ -398,17 +427,11 @@ bool Session::extractFiles(QString* error)
         *error = QStringLiteral("Cannot create a folder for the package's files");
         return false;
     }
-    QString dbError;
-    std::unique_ptr<Database> db = Database::open(packagePath_, Database::Mode::ReadOnly, &dbError);
-    if (!db) {
-        *error = dbError;
-        return false;
-    }
     for (const MediaRow& m : model_.media) {
         if (m.cabinet.isEmpty())
             continue;
         if (m.cabinet.startsWith(QLatin1Char('#'))) {
-            std::optional<View> view = db->openView(QStringLiteral("SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?"));
+            std::optional<View> view = db.openView(QStringLiteral("SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?"));
             if (!view || !view->execute(Record::of({m.cabinet.mid(1)})) || !view->fetch()) {
                 *error = QStringLiteral("The cabinet %1 is missing from the package").arg(m.cabinet.mid(1));
                 return false;
@@ -639,15 +662,10 @@ bool Session::registerProduct()
         return false;
     const QString code = props_.value(QStringLiteral("ProductCode")).toUpper();
     const Root hklm = Root::LocalMachine;
-    // The package is kept, so that the product can be changed or removed without it; a
-    // patch leaves the product's own package and package code in place.
-    const QString local = patch_ ? before_->localPackage
-                                 : paths::specialFolderWindows(paths::SpecialFolder::Windows)
-                                       + QStringLiteral("\\Installer\\") + code + QStringLiteral(".msi");
-    const QString localNative = paths::toNative(local);
-    if (!patch_ && QFileInfo(localNative).absoluteFilePath() != QFileInfo(packagePath_).absoluteFilePath()
-        && !journal_.placeFile(packagePath_, localNative))
+    const QString local = localPackage();
+    if (keptPackage_ && !journal_.placeCopy(*keptPackage_))
         return false;
+    keptPackage_.reset();
     QStringList patches = before_ ? before_->patches : QStringList();
     if (patch_ && !patches.contains(model_.packageCode))
         patches.append(model_.packageCode);
@@ -724,8 +742,8 @@ unsigned Session::run()
         tell(message::Error, error);
         return patch_ ? result::PatchPackageOpenFailed : result::PackageOpenFailed;
     }
+    // Kept open for the cabinets: opening a package reads its whole allocation table.
     std::optional<PackageModel> model = loadPackage(*db, &error);
-    db.reset();
     if (!model) {
         tell(message::Error, error);
         return patch_ ? result::PatchPackageOpenFailed : result::PackageOpenFailed;
@@ -760,8 +778,11 @@ unsigned Session::run()
     total += model_.registry.size();
     if (!tell(message::Progress, QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(total)))
         return cancel();
-    if (!removing && !advertise_ && !extractFiles(&error))
+    if (!removing && !startKeepingPackage())
+        return fail(journal_.error());
+    if (!removing && !advertise_ && !extractFiles(*db, &error))
         return fail(error);
+    db.reset();
 
     const bool done = removeUnchosen()
                       && (removing || advertise_ || (installFiles() && writeRegistry() && createShortcuts()))

@@ -153,6 +153,27 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
     EXPECT_TRUE(actionStart);
 }
 
+TEST_F(InstallerTest, TheKeptPackageIsACopyThatChangesToTheOriginalLeaveAlone)
+{
+    const QByteArray original = readAll(package);
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success);
+    const QString kept = paths::toNative(Installer::productInfo(Product, QStringLiteral("LocalPackage")));
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(readAll(kept), original);
+
+    // Written over in place, as a second link or shared blocks would show.
+    QFile change(package);
+    ASSERT_TRUE(change.open(QIODevice::ReadWrite));
+    ASSERT_EQ(change.write(QByteArray(4096, 'x')), 4096);
+    change.close();
+    EXPECT_EQ(readAll(kept), original);
+
+    // The kept package serves the removal.
+    ASSERT_EQ(installer.installProduct(kept, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(Installer::queryProductState(Product), state::Unknown);
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("app.txt"))));
+}
+
 TEST_F(InstallerTest, CancelLeavesNothingHalfInstalled)
 {
     const QStringList before = filesUnderRoot();
