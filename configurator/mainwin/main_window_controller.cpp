@@ -512,6 +512,7 @@ void MainWindowController::CloseConnection()
     ReturnAnalysisToNominal();
     const Answer answer = tarn::ui::MessageBox(MainWindowTexts::CloseEepromQuestion(), MainWindowTexts::EepromTitle(),
                                                Icon::None, Buttons::YesNo, Answer::Yes);
+    screens_.StopAlarmPoll();
     if (answer == Answer::Yes) {
         c_.waitBox.Show();
         SetHourglass(true);
@@ -730,6 +731,7 @@ void MainWindowController::ExitApplication()
         const Answer answer = tarn::ui::MessageBox(MainWindowTexts::ExitEepromQuestion(),
                                                    MainWindowTexts::EepromTitle(), Icon::None, Buttons::YesNo,
                                                    Answer::Yes);
+        screens_.StopAlarmPoll();
         if (answer == Answer::Yes) {
             SetHourglass(true);
             c_.waitBox.SetCaption(QStringLiteral("Saving to EEPROM"));

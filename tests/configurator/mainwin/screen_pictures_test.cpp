@@ -1,6 +1,6 @@
-// Pictures of the six screens as a user sees them: the configurator connected to the
-// simulated regulator, on an X server with a window manager, each screen in turn
-// (Metering and Analysis while their loops run). The pictures, window frame included,
+// Pictures of the window right after start-up and of the six screens as a user sees
+// them: the configurator connected to the simulated regulator, on an X server with a
+// window manager, each screen in turn (Metering and Analysis while their loops run). The pictures, window frame included,
 // go into the build folder; the test also checks that the window got its frame and
 // that every control of the screen on view lies inside the client area.
 #include "configurator/link/connection/communications_dialog.h"
@@ -77,6 +77,7 @@ protected:
                 WindowManagerWaitMs))
                 << "no window manager frame around the main window";
         }
+        StartUpPicture();
         driver.onShow("tarn::link::PasswordDialog", [](QDialog& dialog) {
             auto& logon = static_cast<tarn::link::PasswordDialog&>(dialog);
             logon.passwordBox()->setText(mainwin_test::TestPassword.toLower());
@@ -96,6 +97,23 @@ protected:
         boxes.expect(tarn::mainwin::MainWindowTexts::ExitEepromQuestion(),
                      tarn::mainwin::MainWindowTexts::EepromTitle(), tarn::ui::Answer::No);
         program->window().Action(QStringLiteral("mnuFileExit"))->trigger();
+    }
+
+    // Right after start-up, before any connection, the window shows System
+    // Configuration filling the client area.
+    void StartUpPicture()
+    {
+        QApplication::processEvents();
+        QTest::qWait(200);
+        EXPECT_TRUE(SavePicture(program->window(), QStringLiteral("start-up")));
+        QWidget* area = program->window().ClientArea();
+        QWidget* form = program->screens().Form(0);
+        ASSERT_TRUE(form && form->isVisible());
+        EXPECT_EQ(form->mapTo(area, QPoint(form->width(), form->height())), QPoint(area->width(), area->height()))
+            << "System Configuration is " << form->width() << " x " << form->height() << " in a client area of "
+            << area->width() << " x " << area->height();
+        const QStringList problems = tarn::test::LayoutProblems(*form, *area);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     }
 
     // Shows `screen`, lets the picture be taken by `look` (which may run inside the
