@@ -12,6 +12,7 @@
 #include "configurator/mainwin/flag_timers.h"
 #include "configurator/mainwin/instructions.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/unattended_answers.h"
 #include "platform/ui/wait.h"
 
 #include <QCoreApplication>
@@ -445,6 +446,12 @@ void MainWindowController::FileSave()
 void MainWindowController::FileExit()
 {
     ProcessPendingEvents();
+    ExitApplication();
+}
+
+void MainWindowController::ExitWithoutQuestions()
+{
+    const tarn::ui::UnattendedAnswers answers;
     ExitApplication();
 }
 

@@ -13,6 +13,7 @@
 #include "configurator/metering/analysis_form.h"
 #include "configurator/metering/knob.h"
 #include "configurator/screens/screen_form.h"
+#include "platform/process/end_signals.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
@@ -29,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -189,6 +192,38 @@ TEST(ConnectedWindowTest, EachSwitchToAScreenRunsItsActivationOnce)
     boxes.expect(tarn::mainwin::MainWindowTexts::ExitEepromQuestion(), tarn::mainwin::MainWindowTexts::EepromTitle(),
                  tarn::ui::Answer::No);
     c.program.window().Action(QStringLiteral("mnuFileExit"))->trigger();
+}
+
+// A signal ends the program as File > Exit does, with no one asked: the EEPROM question
+// takes its default answer (save), the regulator is logged off and the port closed.
+TEST(ConnectedWindowTest, ASignalEndsTheProgramAsFileExitDoesWithoutAskingAnyone)
+{
+    ConnectedProgram c;
+    ASSERT_TRUE(c.program.link.CommPortOpen);
+    int ended = 0;
+    c.program.window().SetEndProgram([&] { ++ended; });
+    tarn::ui::ScriptedAnswerer boxes; // no box may reach the user
+    tarn::process::EndSignals signalWatch;
+    QString error;
+    ASSERT_TRUE(signalWatch.install({SIGTERM}, &error)) << error.toStdString();
+    QObject::connect(&signalWatch, &tarn::process::EndSignals::signalled,
+                     [&](int signalNumber) { c.program.EndOnSignal(signalNumber); });
+    const qsizetype before = heard(c.sim).size();
+    ::kill(::getpid(), SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended > 0; }, 10000)) << c.heardSince(before).constData();
+    EXPECT_FALSE(c.program.holder().isOpen());
+    EXPECT_FALSE(c.program.link.CommPortOpen);
+    const QByteArray said = c.heardSince(before);
+    const qsizetype save = said.indexOf("Save all\r");
+    const qsizetype exitLine = said.indexOf("Exit\r");
+    EXPECT_GE(save, 0) << said.constData();
+    EXPECT_GT(exitLine, save) << said.constData();
+    EXPECT_GT(said.indexOf("access\r"), exitLine) << said.constData();
+
+    // A second signal while (or after) it ends starts nothing more.
+    ::kill(::getpid(), SIGTERM);
+    QTest::qWait(200);
+    EXPECT_EQ(ended, 1);
 }
 
 // Closing stops the two-second alarm poll before its first command, so no "STATUS"
