@@ -1,24 +1,12 @@
 #include "platform/ui/unattended_answers.h"
 
+#include "platform/ui/message_box_widget.h"
+
 #include <QTextStream>
 
 namespace tarn::ui {
 
 namespace {
-
-// The answer of a box's first button, which a default it does not offer falls back to.
-Answer FirstButton(Buttons buttons)
-{
-    switch (buttons) {
-    case Buttons::YesNo:
-    case Buttons::YesNoCancel: return Answer::Yes;
-    case Buttons::RetryCancel: return Answer::Retry;
-    case Buttons::AbortRetryIgnore: return Answer::Abort;
-    case Buttons::Ok:
-    case Buttons::OkCancel: break;
-    }
-    return Answer::Ok;
-}
 
 void Note(const QString& title, const QString& text)
 {
@@ -39,7 +27,7 @@ Answer UnattendedAnswers::answerMessage(const QString& text, const QString& titl
                                         Answer defaultAnswer)
 {
     Note(title, text);
-    return offers(buttons, defaultAnswer) ? defaultAnswer : FirstButton(buttons);
+    return effectiveDefault(buttons, defaultAnswer);
 }
 
 std::optional<QString> UnattendedAnswers::answerInput(const QString& prompt, const QString& title, const QString&)
