@@ -3,7 +3,8 @@
 // received to the last byte of the last reply), set against what the loop's own pauses
 // and the line allow: the pause before each request after the first, the pause before
 // each of the five setting reads, and ten bit times for every byte that crossed the
-// line. Goal: the bound at least 0.95 of the measured time.
+// line. Goal: the bound at least 0.95 of the measured time. Each speed runs against both
+// ways a regulator ends its metering record: the whole prompt line, and ">" alone.
 #include "bench/support/bench_stats.h"
 #include "bench/support/wire_replay.h"
 #include "configurator/link/connection/connection_state.h"
@@ -48,11 +49,12 @@ private:
     LinkState& state_;
 };
 
-bool measure(int baud, QTextStream& out)
+bool measureOne(int baud, bool promptOnly, QTextStream& out)
 {
     tarn::test::RegSimOptions options;
     options.port = 6;
     options.baud = baud;
+    options.meteringPromptOnly = promptOnly;
     tarn::test::RegSim sim(options);
     if (!sim.isRunning()) {
         out << "simulator did not start: " << sim.errorText() << Qt::endl;
@@ -118,13 +120,20 @@ bool measure(int baud, QTextStream& out)
         runs.push_back(figures);
     }
     const tarn::bench::WireFigures m = tarn::bench::medianRun(runs);
-    tarn::bench::keepWireLog(sim, QStringLiteral("metering-%1").arg(baud));
-    out << tarn::bench::describe(QStringLiteral("%1 metering cycles").arg(kCycles), baud, runs) << Qt::endl;
+    const QString ending = promptOnly ? QStringLiteral("records ending at \">\"") : QStringLiteral("records ending with the prompt line");
+    tarn::bench::keepWireLog(sim, QStringLiteral("metering-%1%2").arg(baud).arg(promptOnly ? "-prompt-only" : ""));
+    out << tarn::bench::describe(QStringLiteral("%1 metering cycles, %2").arg(kCycles).arg(ending), baud, runs)
+        << Qt::endl;
     out << QStringLiteral("  %1 cycles per second; share of the bound the pauses and the line allow: %2 (goal >= 0.95)")
                .arg(tarn::bench::median(cyclesPerSecond), 0, 'f', 3)
                .arg(m.idealMs / m.measuredMs, 0, 'f', 3)
         << Qt::endl;
     return true;
+}
+
+bool measure(int baud, QTextStream& out)
+{
+    return measureOne(baud, false, out) && measureOne(baud, true, out);
 }
 
 } // namespace

@@ -194,14 +194,10 @@ ReplyEnded commandReplyEnd(const QString& expected)
 
 ReplyEnded meteringReplyEnd(const QString& expected)
 {
-    // The exchange ends on ">" or the expected text; the prompt line behind it belongs to
-    // the reply and must have passed before the next exchange may read the line.
-    const QString promptMark = link::CommandEndMark(link::Prompt);
-    return [expected, promptMark](const QByteArray& collected) {
-        const QString text = QString::fromLatin1(collected);
-        if (!link::IsMeteringReplyComplete(text, expected))
-            return false;
-        return link::IsRejected(text) || text.contains(promptMark);
+    // The exchange ends on ">" or the expected text: the next one may go out at once,
+    // whether the rest of the prompt line follows or not.
+    return [expected](const QByteArray& collected) {
+        return link::IsMeteringReplyComplete(QString::fromLatin1(collected), expected);
     };
 }
 

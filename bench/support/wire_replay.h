@@ -63,7 +63,8 @@ struct WireFigures {
 WireFigures measureSpan(const QList<test::WireEntry>& log, qsizetype from, qsizetype to, const StepFor& stepFor);
 
 // End tests of the regulator link: a command reply ends on "<expected> \n\r", "?" or the
-// port banner; a metering reply on ">" or the expected text, and then its prompt line.
+// port banner; a metering reply on ">" or the expected text (the rest of its prompt line,
+// if any, is not waited for).
 ReplyEnded commandReplyEnd(const QString& expected);
 ReplyEnded meteringReplyEnd(const QString& expected);
 

@@ -220,11 +220,9 @@ void RegulatorLink::settleOnce()
         promptStillDue_ = false;
         promptTail_.clear();
     }
-    if (promptRestDue_) {
-        waitForQuietLine([this] { return !promptRestDue_; });
-        promptRestDue_ = false;
-        promptTail_.clear();
-    }
+    // The rest of a metering reply's prompt line is not waited for: a regulator that
+    // ends the reply at ">" sends nothing more, and what of the line does come is taken
+    // off the front of the next reply (see dropPromptRest).
     if (tailExpected_) {
         tailExpected_ = false;
         waitForQuietLine({});
@@ -257,25 +255,25 @@ void RegulatorLink::onDataArrived()
     lastArrival_.restart();
     if (!holder_.hasPort())
         return;
-    if ((promptStillDue_ || promptRestDue_) && (!current_ || !current_->armed)) {
-        promptTail_ += QString::fromLatin1(holder_.port().input());
-        const QString promptMark = CommandEndMark(Prompt);
-        if (promptTail_.contains(promptMark)) {
-            promptStillDue_ = false;
-            promptRestDue_ = false;
-            promptTail_.clear();
-        } else if (promptRestDue_ && !promptMark.startsWith(promptTail_)) {
-            // Not the rest of a prompt line after all: nothing more is swallowed, and
-            // the next exchange lets the line go quiet instead.
-            promptRestDue_ = false;
-            promptTail_.clear();
+    const bool betweenExchanges = !current_ || !current_->armed || current_->finished;
+    if (promptRestDue_ && betweenExchanges) {
+        // Not the rest of a prompt line after all: the next exchange lets the line go
+        // quiet instead.
+        if (!dropPromptRest(holder_.port().input()).isEmpty())
             tailExpected_ = true;
+        return;
+    }
+    if (promptStillDue_ && betweenExchanges) {
+        promptTail_ += QString::fromLatin1(holder_.port().input());
+        if (promptTail_.contains(CommandEndMark(Prompt))) {
+            promptStillDue_ = false;
+            promptTail_.clear();
         }
         return;
     }
     if (!current_ || !current_->armed || current_->finished || current_->fixedTime)
         return;
-    const QByteArray bytes = holder_.port().input();
+    const QByteArray bytes = dropPromptRest(holder_.port().input());
     if (bytes.isEmpty())
         return;
     current_->heard = true;
@@ -283,6 +281,31 @@ void RegulatorLink::onDataArrived()
     state_.ReplyBuffer = current_->framer.collected();
     if (current_->framer.ended())
         finish(*current_, false);
+}
+
+QByteArray RegulatorLink::dropPromptRest(const QByteArray& bytes)
+{
+    if (!promptRestDue_)
+        return bytes;
+    // The rest is blank, LF, CR, none of which begins a reply. A character of it that the
+    // next exchange's discard took away is skipped over.
+    const QString promptMark = CommandEndMark(Prompt);
+    qsizetype seen = std::max<qsizetype>(promptTail_.size(), 1);
+    qsizetype taken = 0;
+    while (taken < bytes.size() && seen < promptMark.size()) {
+        const qsizetype at = promptMark.indexOf(QLatin1Char(bytes.at(taken)), seen);
+        if (at < 0)
+            break;
+        seen = at + 1;
+        ++taken;
+    }
+    promptTail_ = promptMark.left(seen);
+    // The line is whole, or what follows is the next reply: nothing more is dropped.
+    if (seen == promptMark.size() || taken < bytes.size()) {
+        promptRestDue_ = false;
+        promptTail_.clear();
+    }
+    return bytes.mid(taken);
 }
 
 void RegulatorLink::finish(Exchange& exchange, bool timedOut)

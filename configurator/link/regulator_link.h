@@ -80,6 +80,8 @@ private:
     void settleAfterTail();
     void settleOnce();
     void waitForQuietLine(const std::function<bool()>& done);
+    // `bytes` without the front that continues a metering reply's prompt line.
+    QByteArray dropPromptRest(const QByteArray& bytes);
     QString collectFixedTime(int timeoutMs);
     void onDataArrived();
     void finish(Exchange& exchange, bool timedOut);
@@ -102,8 +104,9 @@ private:
     // A reply that ended on its own word ("SAVE ALL", "EXIT") still has the regulator's
     // prompt to come, however late; it is read and dropped until it is whole.
     bool promptStillDue_ = false;
-    // A metering reply ends on ">" before the rest of its prompt line (" \n\r") is in;
-    // that rest follows at once and is read and dropped, or the line goes quiet.
+    // A metering reply ends on ">"; the rest of its prompt line (" \n\r") may follow or
+    // not, depending on the regulator. The next exchange goes out at once, and whatever
+    // of that rest arrives, before or after its line, is read and dropped.
     bool promptRestDue_ = false;
     QString promptTail_;
     QElapsedTimer lastArrival_;

@@ -1,9 +1,11 @@
 // TarnQ750: the configuration program of the voltage regulator.
 #include "configurator/mainwin/program.h"
 
+#include "platform/process/end_signals.h"
 #include "platform/ui/form_style.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 int main(int argc, char* argv[])
 {
@@ -13,5 +15,16 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("TarnQ750"));
     tarn::mainwin::Program program;
     program.Start();
+    // From here on a stop request, Ctrl+C or the session's end closes the port and logs
+    // the regulator off as File > Exit does (before, during the splash, no port is open
+    // and the signal's own action ends the program).
+    tarn::process::EndSignals endSignals;
+    QString error;
+    if (!endSignals.install(tarn::process::EndRequests(), &error)) {
+        QTextStream(stderr) << "TarnQ750: " << error << '\n';
+        return 1;
+    }
+    QObject::connect(&endSignals, &tarn::process::EndSignals::signalled,
+                     [&program](int signalNumber) { program.EndOnSignal(signalNumber); });
     return QApplication::exec();
 }

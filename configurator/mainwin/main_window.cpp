@@ -40,12 +40,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MDI_ORVA"));
     setWindowTitle(MainWindowTexts::BaseCaption());
     tarn::ui::UseFormFont(*this);
-    endProgram_ = [] {
+    endProgram_ = [this] {
         // Inside a nested wait (a metering loop, a dialog) the program still ends at
         // once: nothing may talk to the regulator after the exit sequence.
         if (QThread::currentThread()->loopLevel() > 1)
-            std::exit(0);
-        QCoreApplication::exit(0);
+            std::exit(exitStatus_);
+        QCoreApplication::exit(exitStatus_);
     };
 
     BuildMenus();

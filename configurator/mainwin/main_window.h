@@ -32,6 +32,8 @@ public:
     void Unbind() { controller_ = nullptr; }
     // What ending the program does (by default the application's event loop ends).
     void SetEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
+    // The exit status the program ends with by default (0 unless a signal ended it).
+    void SetExitStatus(int status) { exitStatus_ = status; }
 
     // The area the screens are placed in.
     QWidget* ClientArea() const { return clientArea_; }
@@ -79,6 +81,7 @@ private:
     MainWindowController* controller_ = nullptr;
     std::function<void()> endProgram_;
     bool ending_ = false;
+    int exitStatus_ = 0;
     bool resizing_ = false;
     QWidget* clientArea_ = nullptr;
     QFrame* screenBar_ = nullptr;

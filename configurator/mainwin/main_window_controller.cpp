@@ -12,6 +12,7 @@
 #include "configurator/mainwin/flag_timers.h"
 #include "configurator/mainwin/instructions.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/unattended_answers.h"
 #include "platform/ui/wait.h"
 
 #include <QCoreApplication>
@@ -448,6 +449,12 @@ void MainWindowController::FileExit()
     ExitApplication();
 }
 
+void MainWindowController::ExitWithoutQuestions()
+{
+    const tarn::ui::UnattendedAnswers answers;
+    ExitApplication();
+}
+
 void MainWindowController::ConnectRs232()
 {
     if (c_.state.LoaderRunning)
@@ -512,6 +519,7 @@ void MainWindowController::CloseConnection()
     ReturnAnalysisToNominal();
     const Answer answer = tarn::ui::MessageBox(MainWindowTexts::CloseEepromQuestion(), MainWindowTexts::EepromTitle(),
                                                Icon::None, Buttons::YesNo, Answer::Yes);
+    screens_.StopAlarmPoll();
     if (answer == Answer::Yes) {
         c_.waitBox.Show();
         SetHourglass(true);
@@ -730,6 +738,7 @@ void MainWindowController::ExitApplication()
         const Answer answer = tarn::ui::MessageBox(MainWindowTexts::ExitEepromQuestion(),
                                                    MainWindowTexts::EepromTitle(), Icon::None, Buttons::YesNo,
                                                    Answer::Yes);
+        screens_.StopAlarmPoll();
         if (answer == Answer::Yes) {
             SetHourglass(true);
             c_.waitBox.SetCaption(QStringLiteral("Saving to EEPROM"));

@@ -99,6 +99,9 @@ public:
     void FileSave();
     void FilePrint() { ShowPrintDialogs(); }
     void FileExit();
+    // Told to end from outside (a signal): File > Exit with no one to ask, every box
+    // taking its default answer (see tarn::ui::UnattendedAnswers).
+    void ExitWithoutQuestions();
     void ConnectRs232();
     void CloseConnection();
     void CommSendToTarn();

@@ -41,6 +41,9 @@ public:
     virtual void ClearFailedBox() = 0;
     // Control Gain screen: the focus into its box 2 after the PID window.
     virtual void FocusGainBox() = 0;
+    // The settings screens' two-second alarm poll stops: the connection is closing, and
+    // a poll between its commands would stall them.
+    virtual void StopAlarmPoll() = 0;
 };
 
 // Everything else the menus and buttons start.

@@ -10,6 +10,7 @@
 #include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/program_operations.h"
 #include "configurator/mainwin/splash.h"
+#include "platform/process/end_signals.h"
 #include "configurator/mainwin/settings_screens.h"
 
 namespace tarn::mainwin {
@@ -46,6 +47,15 @@ Program::~Program()
     // The window's events must not reach the logic while both go away.
     window_->Unbind();
     holder_->release();
+}
+
+void Program::EndOnSignal(int signalNumber)
+{
+    if (endRequested_)
+        return;
+    endRequested_ = true;
+    window_->SetExitStatus(tarn::process::ExitStatusFor(signalNumber));
+    controller_->ExitWithoutQuestions();
 }
 
 void Program::Start(bool showSplash)

@@ -34,6 +34,10 @@ public:
     // The start-up sequence: decimal separator, splash (skipped with showSplash false),
     // start-up values, first screen and stored position; then the window is shown.
     void Start(bool showSplash = true);
+    // A signal asked the program to end: it ends as File > Exit does, without asking
+    // (port closed, the regulator logged off), with the status a shell expects after
+    // that signal. Later signals while it ends change nothing.
+    void EndOnSignal(int signalNumber);
 
     tarn::link::LinkState link;
     tarn::link::ConnectionState connection;
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<ProgramOperations> operations_;
     std::unique_ptr<LoaderProcess> loader_;
     std::unique_ptr<MainWindowController> controller_;
+    bool endRequested_ = false;
 };
 
 } // namespace tarn::mainwin

@@ -19,6 +19,7 @@
 #include "configurator/screens/system_config_controller.h"
 #include "configurator/screens/system_config_form.h"
 
+#include <QEvent>
 #include <QTimer>
 
 namespace tarn::mainwin {
@@ -26,10 +27,48 @@ namespace tarn::mainwin {
 using tarn::link::Screen;
 using tarn::link::ScreenNumber;
 
-SettingsScreens::SettingsScreens(QWidget& area) : area_(area) {}
+namespace {
+
+// Calls back whenever the watched widget changes size.
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QWidget& watched, std::function<void()> resized) : resized_(std::move(resized))
+    {
+        watched.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            resized_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> resized_;
+};
+
+} // namespace
+
+SettingsScreens::SettingsScreens(QWidget& area) : area_(area)
+{
+    // The first screen is shown before the window has its size (and the window may be
+    // resized later): each change of the area refits the screen on view.
+    areaWatch_ = std::make_unique<ResizeWatch>(area_, [this] {
+        for (int screen = 0; screen < ScreenCount; ++screen) {
+            QWidget* form = screen == MeteringScreen   ? static_cast<QWidget*>(meteringForm_)
+                            : screen == AnalysisScreen ? static_cast<QWidget*>(analysisForm_)
+                                                       : forms_[std::size_t(screen)];
+            if (form && !form->isHidden())
+                FitIntoArea(*form);
+        }
+    });
+}
 
 SettingsScreens::~SettingsScreens()
 {
+    areaWatch_.reset();
     // The forms go with the main window; their controllers must not outlive them.
     for (tarn::screens::ScreenForm* form : forms_)
         delete form;
@@ -164,6 +203,7 @@ void SettingsScreens::PrepareScreen(Screen screen, double topTwips, double leftT
     QWidget* form = Form(ScreenNumber(screen));
     if (!form)
         return;
+    refreshReactivates_ = front_ == ScreenNumber(screen);
     form->hide();
     const double dpi = area_.logicalDpiY() > 0 ? area_.logicalDpiY() : 96.0;
     form->move(TwipsToPixels(leftTwips, dpi), TwipsToPixels(topTwips, dpi));
@@ -243,8 +283,11 @@ void SettingsScreens::RefreshScreen(Screen refreshed)
     Load(screen);
     // Made current again while in front (after the logon read, a settings file, a send):
     // the show that ends the refresh runs the screen's activation once more, which reads
-    // its items and starts its alarm timer.
-    if (front_ == screen && Controller(screen)) {
+    // its items and starts its alarm timer. A screen that this show has just brought to
+    // the front has run its activation already.
+    const bool reactivate = refreshReactivates_;
+    refreshReactivates_ = false;
+    if (reactivate && front_ == screen && Controller(screen)) {
         front_ = -1;
         Deactivate(screen);
     }
@@ -348,6 +391,14 @@ void SettingsScreens::FocusGainBox()
     if (tarn::screens::ScreenForm* form = forms_[2]) {
         if (QWidget* box = form->Box(2))
             box->setFocus();
+    }
+}
+
+void SettingsScreens::StopAlarmPoll()
+{
+    for (const auto& controller : controllers_) {
+        if (controller)
+            controller->StopAlarmTimer();
     }
 }
 

@@ -78,6 +78,7 @@ public:
     void UpdateVARValue() override;
     void ClearFailedBox() override { set_.ClearFailedBox(); }
     void FocusGainBox() override;
+    void StopAlarmPoll() override;
 
     // tarn::screens::UnitVersionReader
     void ReadUnitVersion() override;
@@ -104,6 +105,11 @@ private:
     std::array<tarn::screens::ScreenForm*, 6> forms_{};
     std::array<std::unique_ptr<tarn::screens::ScreenController>, 6> controllers_;
     int front_ = -1;
+    // The screen being shown was in front already when its show began: the refresh that
+    // ends the show runs its activation once more.
+    bool refreshReactivates_ = false;
+    // Keeps the screen in front filling the client area as the area changes size.
+    std::unique_ptr<QObject> areaWatch_;
 };
 
 } // namespace tarn::mainwin

@@ -460,6 +460,9 @@ void AnalysisController::ReturnToNominal(int mode)
         }
         f.Setpoint = n;
         f.MeterValue = n;
+        // The screen shows what the regulator now holds: the nominal step lit.
+        LightStep(tab, 0);
+        ProcessTab(tab);
         return;
     }
     f.Nominal = tarn::link::RoundToInt16(sp * facts.scale);

@@ -18,14 +18,14 @@ bool IsWindowFocusChange(Qt::FocusReason reason)
 
 } // namespace
 
-NumberBox::NumberBox(int index, QWidget* parent) : QLineEdit(parent), index_(index)
+NumberBox::NumberBox(int index, QWidget* parent) : SelectOnClickBox(parent), index_(index)
 {
     setObjectName(QStringLiteral("txtGeneric_%1").arg(index));
 }
 
 void NumberBox::focusInEvent(QFocusEvent* event)
 {
-    QLineEdit::focusInEvent(event);
+    SelectOnClickBox::focusInEvent(event);
     if (events_ && !IsWindowFocusChange(event->reason()))
         events_->BoxFocusIn(index_);
 }

@@ -3,7 +3,7 @@
 // controller admits it.
 #pragma once
 
-#include <QLineEdit>
+#include "configurator/screens/select_on_click_box.h"
 
 namespace tarn::metering {
 
@@ -17,7 +17,7 @@ public:
     virtual void BoxDoubleClick(int box) = 0;
 };
 
-class NumberBox : public QLineEdit {
+class NumberBox : public tarn::screens::SelectOnClickBox {
     Q_OBJECT
 public:
     NumberBox(int index, QWidget* parent);

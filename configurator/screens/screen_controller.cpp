@@ -64,6 +64,11 @@ void ScreenController::AlarmTimerTick()
 
 void ScreenController::Deactivate()
 {
+    StopAlarmTimer();
+}
+
+void ScreenController::StopAlarmTimer()
+{
     view_.SetAlarmTimerOn(false);
     context_.editing.AlarmTimerRunning = false;
 }

@@ -49,6 +49,8 @@ public:
     virtual void Unload() {}
     virtual void RefreshTextBoxes() = 0;
     void AlarmTimerTick();
+    // The two-second alarm poll stops (closing the connection; leaving the screen).
+    void StopAlarmTimer();
     void SetAlarmLamp(const QColor& colour) { view_.SetAlarmLampColour(colour); }
 
 protected:

@@ -65,7 +65,7 @@ void SetBackground(QWidget* widget, const QColor& colour)
 
 } // namespace
 
-NumericBox::NumericBox(ScreenForm& form, int index, QWidget* parent) : QLineEdit(parent), form_(&form), index_(index)
+NumericBox::NumericBox(ScreenForm& form, int index, QWidget* parent) : SelectOnClickBox(parent), form_(&form), index_(index)
 {
     setObjectName(QStringLiteral("txtGeneric_%1").arg(index));
     setFixedWidth(BoxWidth);
@@ -78,7 +78,7 @@ ScreenController* NumericBox::Controller() const
 
 void NumericBox::focusInEvent(QFocusEvent* event)
 {
-    QLineEdit::focusInEvent(event);
+    SelectOnClickBox::focusInEvent(event);
     if (Controller() && !IsWindowFocusChange(event->reason()))
         Controller()->FocusIn(index_);
 }
@@ -127,7 +127,7 @@ void NumericBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void NumericBox::mousePressEvent(QMouseEvent* event)
 {
-    QLineEdit::mousePressEvent(event);
+    SelectOnClickBox::mousePressEvent(event);
     if (Controller())
         Controller()->MouseDown(index_);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "configurator/screens/screen_view.h"
+#include "configurator/screens/select_on_click_box.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -24,7 +25,7 @@ class ScreenController;
 class ScreenForm;
 
 // One box of a screen's txtGeneric array.
-class NumericBox : public QLineEdit {
+class NumericBox : public SelectOnClickBox {
     Q_OBJECT
 public:
     NumericBox(ScreenForm& form, int index, QWidget* parent);

@@ -79,7 +79,7 @@ std::optional<QString> InputBox(const QString& prompt, const QString& title, con
     if (noUserCanAnswer())
         refuseUnansweredBox("input", title, prompt);
 
-    QInputDialog dialog(boxParent());
+    CentredBox<QInputDialog> dialog(boxParent());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);

@@ -1,5 +1,11 @@
 #include "platform/ui/message_box_widget.h"
 
+#include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+
+#include <algorithm>
+
 namespace tarn::ui {
 
 namespace {
@@ -103,10 +109,40 @@ std::optional<Answer> answerFor(QMessageBox::StandardButton button)
     }
 }
 
+Answer effectiveDefault(Buttons buttons, Answer defaultAnswer)
+{
+    return standardButtonsFor(buttons).testFlag(standardButtonFor(defaultAnswer)) ? defaultAnswer
+                                                                                    : firstAnswer(buttons);
+}
+
+void centreOverMainWindow(QWidget& box)
+{
+    const QWidget* over = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &box && qobject_cast<QMainWindow*>(window) && window->isVisible() && !window->isMinimized()) {
+            over = window;
+            break;
+        }
+    }
+    if (!over && box.parentWidget())
+        over = box.parentWidget()->window();
+    if (!over)
+        return;
+    const QRect area = over->frameGeometry();
+    QRect placed(QPoint(), box.frameGeometry().size());
+    placed.moveCenter(area.center());
+    if (const QScreen* screen = over->screen()) {
+        const QRect available = screen->availableGeometry();
+        placed.moveLeft(std::max(available.left(), std::min(placed.left(), available.right() - placed.width())));
+        placed.moveTop(std::max(available.top(), std::min(placed.top(), available.bottom() - placed.height())));
+    }
+    box.move(placed.topLeft());
+}
+
 std::unique_ptr<QMessageBox> buildMessageBox(const QString& text, const QString& title, Icon icon,
                                              Buttons buttons, Answer defaultAnswer, QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(parent);
+    auto box = std::make_unique<CentredBox<QMessageBox>>(parent);
     box->setWindowTitle(title);
     // The programs' texts are plain text with line breaks; never let a value in them
     // be taken for markup.
@@ -114,9 +150,7 @@ std::unique_ptr<QMessageBox> buildMessageBox(const QString& text, const QString&
     box->setText(text);
     box->setIcon(qtIcon(icon));
     box->setStandardButtons(standardButtonsFor(buttons));
-    const Answer effectiveDefault =
-        standardButtonsFor(buttons).testFlag(standardButtonFor(defaultAnswer)) ? defaultAnswer : firstAnswer(buttons);
-    box->setDefaultButton(standardButtonFor(effectiveDefault));
+    box->setDefaultButton(standardButtonFor(effectiveDefault(buttons, defaultAnswer)));
     return box;
 }
 

@@ -93,6 +93,8 @@ bool RegSim::launch()
         args << QStringLiteral("--version") << options_.version;
     if (options_.bootLoader)
         args << QStringLiteral("--boot-loader");
+    if (options_.meteringPromptOnly)
+        args << QStringLiteral("--metering-prompt-only");
     for (const QString& fault : options_.faults)
         args << QStringLiteral("--fault") << fault;
 

@@ -29,6 +29,7 @@ struct RegSimOptions {
     QString model;       // empty: the simulator's own ("Tarn Q750")
     QString version;     // empty: the simulator's own ("1.06.02 PC.01")
     bool bootLoader = false;
+    bool meteringPromptOnly = false; // metering records end with ">" alone
     QStringList faults;  // fault specs as "--fault" takes them
     QString root;        // empty: a fresh temporary machine root that the RegSim owns
     int startTimeoutMs = 10000;

@@ -30,6 +30,12 @@ Reply prompted(const QByteArray& body)
     return {Piece{body + kPrompt}};
 }
 
+// A metering record's end: the prompt line, or its ">" alone.
+Reply meteringPrompted(const QByteArray& body, const ApplicationContext& c)
+{
+    return c.meteringPromptOnly ? Reply{Piece{body + kPrompt[0]}} : prompted(body);
+}
+
 Reply rejected()
 {
     return {Piece{kReject}};
@@ -73,7 +79,7 @@ CommandResult meteringRecord(const Request&, ApplicationContext& c)
         const qint32 v = i == 18 ? c.metering.status : c.metering.pcmt[i];
         body += QByteArray::number(v) + kCrLf;
     }
-    return {prompted(body + "PCMT" + kCrLf)};
+    return {meteringPrompted(body + "PCMT" + kCrLf, c)};
 }
 
 // The step-response record follows the echo of its command.
@@ -84,7 +90,7 @@ CommandResult stepResponseRecord(const Request& r, ApplicationContext& c)
         const qint32 v = i == 4 ? c.metering.status : c.metering.pcet[i];
         body += QByteArray::number(v) + kCrLf;
     }
-    return {prompted(body)};
+    return {meteringPrompted(body, c)};
 }
 
 // "Save all" ends on its own word followed by a blank, LF and CR, then the prompt, so

@@ -14,6 +14,9 @@ struct ApplicationContext {
     const Identity& identity;
     Metering& metering;
     PortConfig& ports;
+    // The metering records (PCMT, PCET) end with ">" alone, without the blank, LF and CR
+    // of the prompt line, as some regulators answer them.
+    bool meteringPromptOnly = false;
 };
 
 struct CommandResult {

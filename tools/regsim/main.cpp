@@ -1,13 +1,15 @@
 // regsim: the regulator simulator. Plays the regulator on a pseudo-terminal registered
 // as COMn of the machine root until it is told to quit or gets SIGINT, SIGTERM, SIGHUP
 // or SIGQUIT.
-#include "tools/regsim/quit_on_signal.h"
+#include "platform/process/end_signals.h"
 #include "tools/regsim/simulator.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -27,13 +29,17 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    tarn::regsim::QuitOnSignal signalWatch;
-    if (!signalWatch.install(&error)) {
+    // Every signal that asks a process to end and can be caught ends the simulator as
+    // "quit" does, removing its port link (SIGQUIT as well: it is a test peer).
+    tarn::process::EndSignals signalWatch;
+    std::vector<int> endSignals = tarn::process::EndRequests();
+    endSignals.push_back(SIGQUIT);
+    if (!signalWatch.install(endSignals, &error)) {
         err << "regsim: " << error << "\n";
         return 1;
     }
     tarn::regsim::Simulator simulator(*options);
-    QObject::connect(&signalWatch, &tarn::regsim::QuitOnSignal::signalled, &app, &QCoreApplication::quit);
+    QObject::connect(&signalWatch, &tarn::process::EndSignals::signalled, &app, &QCoreApplication::quit);
     QObject::connect(&simulator, &tarn::regsim::Simulator::quitRequested, &app, &QCoreApplication::quit);
     if (!simulator.start(&error)) {
         err << "regsim: " << error << "\n";

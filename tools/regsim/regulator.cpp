@@ -45,7 +45,7 @@ Reply Regulator::answer(const InputLine& line)
 
 Reply Regulator::answerInApplication(const InputLine& line)
 {
-    ApplicationContext context{settings_, identity_, metering_, ports_};
+    ApplicationContext context{settings_, identity_, metering_, ports_, meteringPromptOnly_};
     CommandResult result = answerApplicationLine(line.text, context);
     if (result.enterBootLoader) {
         mode_ = Mode::BootLoader;

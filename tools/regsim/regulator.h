@@ -43,6 +43,8 @@ public:
     PortConfig& ports() { return ports_; }
     const Identity& identity() const { return identity_; }
     const BootLoader& bootLoader() const { return bootLoader_; }
+    // Metering records end with ">" alone (see ApplicationContext).
+    void setMeteringPromptOnly(bool only) { meteringPromptOnly_ = only; }
 
     QJsonObject toJson() const;
 
@@ -62,6 +64,7 @@ private:
     Mode mode_;
     QByteArray pending_;
     bool overflow_ = false;
+    bool meteringPromptOnly_ = false;
 };
 
 } // namespace tarn::regsim

@@ -54,6 +54,7 @@ Simulator::Simulator(SimulatorOptions options, QObject* parent)
 {
     for (const FaultRule& rule : options_.faults)
         faults_.add(rule);
+    regulator_.setMeteringPromptOnly(options_.meteringPromptOnly);
     connect(&timer_, &LineTimer::timeout, this, &Simulator::tick);
     connect(&port_, &PtyPort::received, this, &Simulator::receive);
 }

@@ -28,12 +28,16 @@ bool isPrintableAscii(const QString& text)
 QString simulatorUsage()
 {
     return QStringLiteral(
-        "usage: regsim [--port N] [--baud B] [--model TEXT] [--version TEXT] [--boot-loader] [--fault SPEC]...\n"
+        "usage: regsim [--port N] [--baud B] [--model TEXT] [--version TEXT] [--boot-loader]\n"
+        "              [--metering-prompt-only] [--fault SPEC]...\n"
         "  --port N       play COMN: <root>/dosdevices/comN (default 1)\n"
         "  --baud B       the regulator's line speed: 1200, 2400, 4800, 9600 or 19200 (default 4800)\n"
         "  --model TEXT   the model the identity names (default \"Tarn Q750\")\n"
         "  --version TEXT the text behind \"VER \" on the firmware line (default \"1.06.02 PC.01\")\n"
         "  --boot-loader  start in the boot loader, with no application in the flash\n"
+        "  --metering-prompt-only\n"
+        "                 end the metering records (PCMT, PCET) with \">\" alone, without the blank,\n"
+        "                 LF and CR of the prompt line\n"
         "  --fault SPEC   play a fault, e.g. \"mode=delay;ms=800;count=2;match=Read sys*\"\n"
         "                 modes: silent reject delay split late noise banner silentafter reply\n"
         "The machine root is $TARN_ROOT (default ~/.local/share/tarnq750-suite).\n");
@@ -60,6 +64,10 @@ std::optional<SimulatorOptions> parseSimulatorArguments(const QStringList& argum
         }
         if (name == QLatin1String("--boot-loader")) {
             options.startInBootLoader = true;
+            continue;
+        }
+        if (name == QLatin1String("--metering-prompt-only")) {
+            options.meteringPromptOnly = true;
             continue;
         }
         const bool takesValue = name == QLatin1String("--port") || name == QLatin1String("--baud") ||

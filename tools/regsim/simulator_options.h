@@ -18,6 +18,7 @@ struct SimulatorOptions {
     int baud = 4800;
     Identity identity;
     bool startInBootLoader = false;
+    bool meteringPromptOnly = false; // metering records end with ">" alone
     std::vector<FaultRule> faults;
     QString root; // the machine root; empty: the machine root of this environment
 };

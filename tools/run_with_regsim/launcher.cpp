@@ -4,11 +4,18 @@
 #include "configurator/link/connection/password_file.h"
 #include "tools/regsim/device_link.h"
 
+#include "platform/process/end_signals.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace tarn::runwithregsim {
 
@@ -23,15 +30,26 @@ QTextStream& err()
     return stream;
 }
 
-void stopSimulator(QProcess& simulator)
+// Ends the simulator with `signalNumber` (SIGTERM unless the launcher was sent another
+// one); it removes its COM1 link on each of them.
+void stopSimulator(QProcess& simulator, int signalNumber = SIGTERM)
 {
     if (simulator.state() == QProcess::NotRunning)
         return;
-    simulator.terminate(); // the simulator removes its COM1 link on SIGTERM
+    if (simulator.processId() > 0)
+        ::kill(pid_t(simulator.processId()), signalNumber);
     if (!simulator.waitForFinished(SimulatorStopMs)) {
         simulator.kill();
         simulator.waitForFinished(SimulatorStopMs);
     }
+}
+
+// The children get their own process group: Ctrl+C at the terminal reaches the
+// launcher alone, which passes it on in order (the configurator, which still talks to
+// the simulator while it logs off, then the simulator).
+void OwnProcessGroup(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
 } // namespace
@@ -81,7 +99,18 @@ int Run(const LaunchPlan& plan)
     // starts. A link the user made stays.
     tarn::regsim::removeLeftoverLink(tarn::regsim::portFilesOf(plan.root, 1));
 
+    // Signals that ask the launcher to end go to its children, which it then waits for.
+    tarn::process::EndSignals endSignals;
+    QString signalError;
+    if (!endSignals.install(tarn::process::EndRequests(), &signalError)) {
+        err() << "run-with-regsim: " << signalError << '\n';
+        err().flush();
+        return 2;
+    }
+    int passedSignal = 0;
+
     QProcess simulator;
+    OwnProcessGroup(simulator);
     simulator.setProcessEnvironment(environment);
     simulator.setProcessChannelMode(QProcess::SeparateChannels);
     simulator.start(plan.regsim, {QStringLiteral("--port"), QStringLiteral("1")});
@@ -109,6 +138,7 @@ int Run(const LaunchPlan& plan)
     err().flush();
 
     QProcess configurator;
+    OwnProcessGroup(configurator);
     configurator.setProcessEnvironment(environment);
     configurator.setProcessChannelMode(QProcess::ForwardedChannels);
     configurator.start(plan.configurator, plan.configuratorArguments);
@@ -118,10 +148,18 @@ int Run(const LaunchPlan& plan)
         stopSimulator(simulator);
         return 2;
     }
-    configurator.waitForFinished(-1);
-    stopSimulator(simulator);
+    QEventLoop running;
+    QObject::connect(&configurator, &QProcess::finished, &running, &QEventLoop::quit);
+    QObject::connect(&endSignals, &tarn::process::EndSignals::signalled, &running, [&](int signalNumber) {
+        passedSignal = signalNumber;
+        if (configurator.processId() > 0)
+            ::kill(pid_t(configurator.processId()), signalNumber);
+    });
+    if (configurator.state() != QProcess::NotRunning)
+        running.exec();
+    stopSimulator(simulator, passedSignal != 0 ? passedSignal : SIGTERM);
     if (configurator.exitStatus() != QProcess::NormalExit)
-        return 1;
+        return passedSignal != 0 ? tarn::process::ExitStatusFor(passedSignal) : 1;
     return configurator.exitCode();
 }
 

@@ -9,7 +9,11 @@
 #include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/program.h"
 #include "configurator/mainwin/settings_screens.h"
+#include "configurator/metering/analysis_fields.h"
 #include "configurator/metering/analysis_form.h"
+#include "configurator/metering/knob.h"
+#include "configurator/screens/screen_form.h"
+#include "platform/process/end_signals.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
@@ -26,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +148,115 @@ TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
     program.window().Action(QStringLiteral("mnuFileExit"))->trigger();
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(program.holder().isOpen());
+}
+
+// The program started, connected through the menu as a user does.
+struct ConnectedProgram {
+    ConnectedProgram()
+    {
+        EXPECT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
+        mainwin_test::InstallPassword(mainwin_test::TestPassword);
+        program.window().SetEndProgram([] {});
+        program.Start(false);
+        tarn::ui::ScriptedAnswerer boxes;
+        connectThroughTheMenu(program, driver);
+        EXPECT_TRUE(program.link.CommPortOpen);
+    }
+    QByteArray heardSince(qsizetype from) const { return heard(sim).mid(from); }
+
+    tarn::test::RegSim sim;
+    tarn::mainwin::Program program{std::make_unique<mainwin_test::NoLoader>()};
+    mainwin_test::DialogDriver driver;
+};
+
+// Every screen's activation runs once when it comes to the front: one block of reads
+// (for System Configuration one "Edit cnt 7") per switch.
+TEST(ConnectedWindowTest, EachSwitchToAScreenRunsItsActivationOnce)
+{
+    ConnectedProgram c;
+    ASSERT_TRUE(c.program.link.CommPortOpen);
+    tarn::ui::ScriptedAnswerer boxes;
+    struct Switch {
+        int screen;
+        QByteArray line; // a line that only the activation sends
+    };
+    for (const Switch& s : {Switch{1, "Read set 6="}, Switch{0, "Edit cnt 7="}, Switch{2, "Read reg 4="},
+                            Switch{0, "Edit cnt 7="}}) {
+        SCOPED_TRACE("screen " + std::to_string(s.screen));
+        const qsizetype before = heard(c.sim).size();
+        c.program.window().ScreenButton(s.screen)->click();
+        const QByteArray said = c.heardSince(before);
+        EXPECT_EQ(said.count(s.line), 1) << said.constData();
+        EXPECT_EQ(c.program.state.CurrentScreen, tarn::link::ScreenFromNumber(s.screen));
+    }
+    boxes.expect(tarn::mainwin::MainWindowTexts::ExitEepromQuestion(), tarn::mainwin::MainWindowTexts::EepromTitle(),
+                 tarn::ui::Answer::No);
+    c.program.window().Action(QStringLiteral("mnuFileExit"))->trigger();
+}
+
+// A signal ends the program as File > Exit does, with no one asked: the EEPROM question
+// takes its default answer (save), the regulator is logged off and the port closed.
+TEST(ConnectedWindowTest, ASignalEndsTheProgramAsFileExitDoesWithoutAskingAnyone)
+{
+    ConnectedProgram c;
+    ASSERT_TRUE(c.program.link.CommPortOpen);
+    int ended = 0;
+    c.program.window().SetEndProgram([&] { ++ended; });
+    tarn::ui::ScriptedAnswerer boxes; // no box may reach the user
+    tarn::process::EndSignals signalWatch;
+    QString error;
+    ASSERT_TRUE(signalWatch.install({SIGTERM}, &error)) << error.toStdString();
+    QObject::connect(&signalWatch, &tarn::process::EndSignals::signalled,
+                     [&](int signalNumber) { c.program.EndOnSignal(signalNumber); });
+    const qsizetype before = heard(c.sim).size();
+    ::kill(::getpid(), SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended > 0; }, 10000)) << c.heardSince(before).constData();
+    EXPECT_FALSE(c.program.holder().isOpen());
+    EXPECT_FALSE(c.program.link.CommPortOpen);
+    const QByteArray said = c.heardSince(before);
+    const qsizetype save = said.indexOf("Save all\r");
+    const qsizetype exitLine = said.indexOf("Exit\r");
+    EXPECT_GE(save, 0) << said.constData();
+    EXPECT_GT(exitLine, save) << said.constData();
+    EXPECT_GT(said.indexOf("access\r"), exitLine) << said.constData();
+
+    // A second signal while (or after) it ends starts nothing more.
+    ::kill(::getpid(), SIGTERM);
+    QTest::qWait(200);
+    EXPECT_EQ(ended, 1);
+}
+
+// Closing stops the two-second alarm poll before its first command, so no "STATUS"
+// comes between "Exit" and "access" and nothing waits for one.
+TEST(ConnectedWindowTest, ClosingThePortStopsTheAlarmPollBeforeTheFirstCloseCommand)
+{
+    ConnectedProgram c;
+    ASSERT_TRUE(c.program.link.CommPortOpen);
+    auto* form = static_cast<tarn::screens::ScreenForm*>(c.program.screens().Form(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->AlarmTimer()->isActive(); }, 2000));
+    const qsizetype before = heard(c.sim).size();
+    bool pollingAtExit = true;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (c.heardSince(before).contains("Exit\r")) {
+            pollingAtExit = form->AlarmTimer()->isActive();
+            look.stop();
+        }
+    });
+    look.start();
+    tarn::ui::ScriptedAnswerer boxes;
+    boxes.expect(tarn::mainwin::MainWindowTexts::CloseEepromQuestion(), tarn::mainwin::MainWindowTexts::EepromTitle(),
+                 tarn::ui::Answer::No);
+    boxes.expect(QStringLiteral("TarnQ750 Communications terminated."), QStringLiteral("Comm Closed"));
+    c.program.window().Action(QStringLiteral("mnuCommClose"))->trigger();
+    EXPECT_FALSE(c.program.link.CommPortOpen);
+    EXPECT_FALSE(pollingAtExit);
+    EXPECT_FALSE(form->AlarmTimer()->isActive());
+    const QByteArray said = c.heardSince(before);
+    const qsizetype exitLine = said.indexOf("Exit\r");
+    ASSERT_GE(exitLine, 0) << said.constData();
+    EXPECT_FALSE(said.mid(exitLine).contains("STATUS")) << said.constData();
 }
 
 // Answers every box with Yes and keeps its text and title.
@@ -263,6 +378,48 @@ void StepThenLeaveAnalysis(const std::function<void(tarn::mainwin::Program&)>& a
     boxes.expect(tarn::mainwin::MainWindowTexts::ExitEepromQuestion(), tarn::mainwin::MainWindowTexts::EepromTitle(),
                  tarn::ui::Answer::No);
     program.window().Action(QStringLiteral("mnuFileExit"))->trigger();
+}
+
+// Close Comm Port on the Analysis screen after a step: the nominal setpoint goes out and
+// the screen shows it, not the step it had before.
+TEST(ConnectedWindowTest, ClosingThePortOnAnalysisAfterAStepShowsTheNominalSent)
+{
+    ConnectedProgram c;
+    ASSERT_TRUE(c.program.link.CommPortOpen);
+    YesToEveryBox answers;
+    int stage = 0;
+    qsizetype stepAt = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer script;
+    script.setInterval(50);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        const QByteArray wire = heard(c.sim);
+        if (clock.elapsed() > 8000 || (stage == 1 && wire.mid(stepAt).contains("EDIT SET 2="))) {
+            stage = 2;
+            script.stop();
+            QTimer::singleShot(0, [&] { c.program.window().Action(QStringLiteral("mnuCommClose"))->trigger(); });
+        } else if (stage == 0 && wire.contains("PCET\r")) {
+            stage = 1;
+            stepAt = wire.size();
+            QTimer::singleShot(0, [&] {
+                c.program.screens().AnalysisPage()->StepButton(tarn::metering::AvrTab, 1)->click();
+            });
+        }
+    });
+    script.start();
+    c.program.window().ScreenButton(3)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage == 2 && !c.program.link.CommPortOpen; }, 12000))
+        << heard(c.sim).right(300).constData();
+    ASSERT_GT(stepAt, 0);
+    EXPECT_EQ(c.sim.item(QStringLiteral("set"), 2), 1200) << c.heardSince(stepAt).constData();
+    tarn::metering::AnalysisForm* analysis = c.program.screens().AnalysisPage();
+    const tarn::metering::TabFacts& avr = tarn::metering::FactsOf(tarn::metering::AvrTab);
+    EXPECT_EQ(analysis->Box(avr.currentBox)->text().trimmed(), QStringLiteral("120"));
+    EXPECT_EQ(analysis->Box(avr.meterBox)->text().trimmed(), QStringLiteral("120"));
+    EXPECT_DOUBLE_EQ(analysis->TabKnob(tarn::metering::AvrTab)->Value(), 120);
+    EXPECT_TRUE(analysis->StepButton(tarn::metering::AvrTab, 0)->isChecked());
+    EXPECT_FALSE(analysis->StepButton(tarn::metering::AvrTab, 1)->isChecked());
 }
 
 TEST(ConnectedWindowTest, LeavingAnalysisAfterAStepAsksOnceSendsTheNominalAndSwitches)

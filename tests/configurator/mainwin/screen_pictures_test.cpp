@@ -1,6 +1,6 @@
-// Pictures of the six screens as a user sees them: the configurator connected to the
-// simulated regulator, on an X server with a window manager, each screen in turn
-// (Metering and Analysis while their loops run). The pictures, window frame included,
+// Pictures of the window right after start-up and of the six screens as a user sees
+// them: the configurator connected to the simulated regulator, on an X server with a
+// window manager, each screen in turn (Metering and Analysis while their loops run). The pictures, window frame included,
 // go into the build folder; the test also checks that the window got its frame and
 // that every control of the screen on view lies inside the client area.
 #include "configurator/link/connection/communications_dialog.h"
@@ -9,6 +9,7 @@
 #include "configurator/mainwin/program.h"
 #include "configurator/mainwin/settings_screens.h"
 #include "configurator/metering/metering_form.h"
+#include "platform/ui/message_box.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -59,6 +61,41 @@ int TimesHeard(const tarn::test::RegSim& sim, const QByteArray& line)
     return int(sim.heard().count(line));
 }
 
+// A real box as the user meets it: where it opened, and its title.
+struct ShownBox {
+    QString title;
+    QRect frame;
+};
+
+// Runs `open` with no answerer installed, so that its boxes really come up; each box is
+// answered by a mouse click on its No button (else its OK button) once the window
+// manager has mapped it.
+QList<ShownBox> BoxesShownBy(const std::function<void()>& open)
+{
+    QList<ShownBox> shown;
+    tarn::ui::BoxAnswerer* scripted = tarn::ui::installAnswerer(nullptr);
+    QTimer look;
+    look.setInterval(50);
+    QMessageBox* seen = nullptr;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == seen || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        seen = box;
+        look.stop();
+        QTest::qWait(200); // the window manager's frame and placement
+        shown.append({box->windowTitle(), box->frameGeometry()});
+        QAbstractButton* button = box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
+        look.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    look.start();
+    open();
+    look.stop();
+    tarn::ui::installAnswerer(scripted);
+    return shown;
+}
+
 class ScreenPicturesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -77,6 +114,7 @@ protected:
                 WindowManagerWaitMs))
                 << "no window manager frame around the main window";
         }
+        StartUpPicture();
         driver.onShow("tarn::link::PasswordDialog", [](QDialog& dialog) {
             auto& logon = static_cast<tarn::link::PasswordDialog&>(dialog);
             logon.passwordBox()->setText(mainwin_test::TestPassword.toLower());
@@ -93,9 +131,27 @@ protected:
     {
         if (!program)
             return;
-        boxes.expect(tarn::mainwin::MainWindowTexts::ExitEepromQuestion(),
-                     tarn::mainwin::MainWindowTexts::EepromTitle(), tarn::ui::Answer::No);
+        if (program->link.CommPortOpen)
+            boxes.expect(tarn::mainwin::MainWindowTexts::ExitEepromQuestion(),
+                         tarn::mainwin::MainWindowTexts::EepromTitle(), tarn::ui::Answer::No);
         program->window().Action(QStringLiteral("mnuFileExit"))->trigger();
+    }
+
+    // Right after start-up, before any connection, the window shows System
+    // Configuration filling the client area.
+    void StartUpPicture()
+    {
+        QApplication::processEvents();
+        QTest::qWait(200);
+        EXPECT_TRUE(SavePicture(program->window(), QStringLiteral("start-up")));
+        QWidget* area = program->window().ClientArea();
+        QWidget* form = program->screens().Form(0);
+        ASSERT_TRUE(form && form->isVisible());
+        EXPECT_EQ(form->mapTo(area, QPoint(form->width(), form->height())), QPoint(area->width(), area->height()))
+            << "System Configuration is " << form->width() << " x " << form->height() << " in a client area of "
+            << area->width() << " x " << area->height();
+        const QStringList problems = tarn::test::LayoutProblems(*form, *area);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     }
 
     // Shows `screen`, lets the picture be taken by `look` (which may run inside the
@@ -150,6 +206,34 @@ protected:
     mainwin_test::DialogDriver driver;
     tarn::ui::ScriptedAnswerer boxes;
 };
+
+// Every box opens centred over the main window, inside it: the instructions' pages, the
+// EEPROM question and "Comm Closed" of Close Comm Port.
+TEST_F(ScreenPicturesTest, MessageBoxesOpenCentredOverTheMainWindow)
+{
+    if (!OnX11())
+        GTEST_SKIP() << "real boxes need an X server with a window manager";
+    tarn::mainwin::MainWindow& window = program->window();
+    QList<ShownBox> shown = BoxesShownBy([&] { window.Action(QStringLiteral("mnuHelpInstruction"))->trigger(); });
+    shown += BoxesShownBy([&] { window.Action(QStringLiteral("mnuCommClose"))->trigger(); });
+    EXPECT_FALSE(program->link.CommPortOpen);
+    QStringList titles;
+    for (const ShownBox& box : shown)
+        titles << box.title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Instructions -- Page 1 of 3"), QStringLiteral("Instructions -- Page 2 of 3"),
+                                   QStringLiteral("Instructions -- Page 3 of 3"),
+                                   tarn::mainwin::MainWindowTexts::EepromTitle(), QStringLiteral("Comm Closed")}));
+    const QRect main = window.frameGeometry();
+    for (const ShownBox& box : shown) {
+        SCOPED_TRACE(box.title.toStdString());
+        EXPECT_TRUE(main.contains(box.frame)) << "box at " << box.frame.x() << "," << box.frame.y() << " "
+                                              << box.frame.width() << " x " << box.frame.height()
+                                              << ", main window at " << main.x() << "," << main.y() << " "
+                                              << main.width() << " x " << main.height();
+        const QPoint off = box.frame.center() - main.center();
+        EXPECT_LE(off.manhattanLength(), 40) << off.x() << ", " << off.y();
+    }
+}
 
 TEST_F(ScreenPicturesTest, TheSixScreensConnectedToTheSimulator)
 {

@@ -6,6 +6,7 @@
 #include "configurator/metering/lamp.h"
 #include "configurator/metering/metering_form.h"
 #include "configurator/metering/metering_loop.h"
+#include "tests/support/line_edit_points.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/transfer/support/offline_context.h"
 #include "tests/configurator/metering/support/metering_fixture.h"
@@ -86,6 +87,33 @@ TEST_F(FormsTest, TypingAndEnterInASetpointBoxStoreTheValue)
     QTest::keyClick(box, Qt::Key_Return);
     boxes.verify();
     EXPECT_EQ(offline.state.UnitSettings.SetValues[1], 1215);
+}
+
+// A click into a box that has not the focus selects its whole text, so what is typed
+// replaces the value; the click lands just after the first character.
+TEST_F(FormsTest, AClickThatGivesASetpointBoxTheFocusSelectsItsText)
+{
+    MeteringForm meteringForm{context, editing};
+    meteringForm.Controller().RefreshTextBoxes();
+    AnalysisForm analysisForm{context, editing};
+    analysisForm.Box(3)->setText(QStringLiteral("126.0"));
+    const std::pair<QWidget*, NumberBox*> cases[] = {{&meteringForm, meteringForm.Box(20)},
+                                                     {&analysisForm, analysisForm.Box(3)}};
+    for (const auto& [form, box] : cases) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        if (QWidget* current = QApplication::focusWidget())
+            current->clearFocus();
+        QTest::mouseClick(box, Qt::LeftButton, {}, tarn::test::AfterFirstCharacter(*box));
+        ASSERT_TRUE(box->hasFocus());
+        EXPECT_FALSE(box->text().isEmpty());
+        EXPECT_EQ(box->selectedText(), box->text());
+        QTest::keyClicks(box, QStringLiteral("12"));
+        EXPECT_EQ(box->text(), QStringLiteral("12"));
+        form->hide();
+    }
 }
 
 TEST_F(FormsTest, OptionsShownFromCodeRunNoHandler)

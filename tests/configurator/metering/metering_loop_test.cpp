@@ -7,6 +7,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+#include <QTimer>
+
 namespace tarn::metering::test {
 namespace {
 
@@ -46,6 +50,49 @@ TEST_F(MeteringLoopTest, SteadyCyclePutsItsSequenceOnTheWire)
     EXPECT_EQ(view.captions[14], QStringLiteral("VM switch open"));
     EXPECT_EQ(view.captions[13], QStringLiteral("52 LM switch closed"));
     EXPECT_EQ(view.meteringSignal, LampColour::Yellow);
+}
+
+// A regulator that ends its metering record with ">" alone sends nothing after it: the
+// next command goes out at once, not after the line has been quiet for six character
+// times (25 ms at 2400 baud), and the record reads as one with the whole prompt line.
+TEST_F(MeteringLoopTest, ARecordEndingAtThePromptMarkAloneIsFollowedAtOnce)
+{
+    tarn::test::RegSimOptions options;
+    options.baud = 2400;
+    options.meteringPromptOnly = true;
+    start(options);
+    ASSERT_TRUE(sim->setMeteringRecord({1234, 4800, 4800, 4800, 2500, 1000, 850, 527, 850, 600, 4800, 2500, 1500,
+                                        24000, 0, 0, 0, 12, 0, 101}));
+    switchOn();
+    int cycles = 0;
+    view.onCycleEnd = [&] {
+        if (++cycles == 3)
+            state.MeteringOn = false;
+    };
+    const qsizetype from = sim->wireLog().size();
+    loop.RunMetering();
+    ASSERT_EQ(cycles, 3);
+    EXPECT_EQ(metering.MeterFailCount, 0);
+    EXPECT_EQ(view.labels[8], QStringLiteral("12"));
+
+    // From the end of each record on the wire to the next line the simulator heard.
+    const QList<tarn::test::WireEntry> log = sim->wireLog();
+    std::vector<double> gaps;
+    for (qsizetype i = from; i < log.size(); ++i) {
+        const tarn::test::WireEntry& e = log[i];
+        if (e.dir != QLatin1String("tx") || !e.text.endsWith("PCMT\r\n>"))
+            continue;
+        const double endMs = e.timeMs + e.text.size() * 10000.0 / options.baud;
+        for (qsizetype j = i + 1; j < log.size(); ++j) {
+            if (log[j].dir == QLatin1String("rx")) {
+                gaps.push_back(log[j].timeMs - endMs);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(gaps.size(), 2u);
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_LT(gaps[gaps.size() / 2], 12.5) << "median pause after a record, ms";
 }
 
 TEST_F(MeteringLoopTest, SwitchWordOutsideTheTableWorksNoControl)

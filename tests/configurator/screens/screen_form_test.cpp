@@ -5,6 +5,7 @@
 #include "configurator/screens/protection_form.h"
 #include "configurator/screens/system_config_form.h"
 #include "configurator/link/common/number_routines.h"
+#include "tests/support/line_edit_points.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/support/screens_fixture.h"
 
@@ -13,6 +14,8 @@
 #include <QFocusEvent>
 #include <QRadioButton>
 #include <QTest>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,53 @@ TEST_F(ScreenFormTest, TabOutOfARefusedValueBringsTheOldValueAndTheFocusBack)
     EXPECT_EQ(tarn::link::ConvertToNumber(box->text(), u'.'), tarn::link::ConvertToNumber(old, u'.'));
     EXPECT_TRUE(box->hasFocus());
     EXPECT_EQ(editing.FailedBox, (BoxRef{0, 1}));
+}
+
+// A click into a box that has not the focus selects its whole text, as Tab does, so
+// what is typed replaces the value; a click into the box that has the focus places the
+// caret. The click lands just after the first character, where a caret would split it.
+TEST_F(ScreenFormTest, AClickThatGivesABoxTheFocusSelectsItsTextAndTypingReplacesIt)
+{
+    ScriptedAnswerer boxes;
+    ControlGainForm gainForm;
+    ControlGainController gainController{context, gainForm};
+    gainForm.Bind(gainController);
+    state.UnitSettings.CnfValues[13] = 100; // Generator PT Ratio 1.00
+    state.UnitSettings.RegValues[7] = 100; // AVR Loop Gain Kg 1.00
+    systemController.RefreshTextBoxes();
+    gainController.RefreshTextBoxes();
+    struct Case {
+        ScreenForm* form;
+        int box;
+        const char* typed;
+    };
+    const Case cases[] = {{&systemForm, 0, "2"}, {&gainForm, 4, "3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form->objectName().toStdString() + " box " + std::to_string(c.box));
+        c.form->show();
+        c.form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.form));
+        NumericBox* box = c.form->Box(c.box);
+        ASSERT_NE(box, nullptr);
+        if (QWidget* current = QApplication::focusWidget())
+            current->clearFocus();
+        const QString old = box->text();
+        ASSERT_GT(old.size(), 1);
+        QTest::mouseClick(box, Qt::LeftButton, {}, tarn::test::AfterFirstCharacter(*box));
+        ASSERT_TRUE(box->hasFocus());
+        EXPECT_EQ(box->selectedText(), box->text());
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.typed));
+
+        // The box has the focus now: the next click places the caret.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+        EXPECT_FALSE(box->hasSelectedText());
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(tarn::link::ConvertToNumber(box->text(), u'.'), std::atof(c.typed));
+        c.form->hide();
+    }
+    EXPECT_EQ(state.UnitSettings.CnfValues[13], 200);
+    EXPECT_EQ(state.UnitSettings.RegValues[7], 300);
 }
 
 TEST_F(ScreenFormTest, FocusMovedByAnotherWindowChecksNothing)

@@ -1,4 +1,5 @@
 #include "tools/regsim/regulator.h"
+#include "tools/regsim/simulator_options.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,26 @@ TEST(ApplicationCommands, MeteringRecordsCarryTheirValuesAndTheStatus)
 
     EXPECT_EQ(answer(regulator, "PCET"), "PCET\r\n11\r\n22\r\n-33\r\n-850\r\n40\r\n" + kPrompt);
     EXPECT_EQ(answer(regulator, "STATUS"), "40\r\nSTATUS\r\n" + kPrompt);
+}
+
+// Played as a regulator that ends its metering records at ">": those two records end
+// there, every other answer keeps its whole prompt line.
+TEST(ApplicationCommands, MeteringRecordsCanEndAtThePromptMarkAlone)
+{
+    Regulator regulator;
+    regulator.metering().pcet = {11, 22, -33, -850, 99};
+    regulator.metering().status = 40;
+    regulator.setMeteringPromptOnly(true);
+    EXPECT_TRUE(answer(regulator, "PCMT").endsWith("\r\nPCMT\r\n>"));
+    EXPECT_EQ(answer(regulator, "PCET"), "PCET\r\n11\r\n22\r\n-33\r\n-850\r\n40\r\n>");
+    EXPECT_EQ(answer(regulator, "STATUS"), "40\r\nSTATUS\r\n" + kPrompt);
+
+    QString error;
+    bool help = false;
+    const auto options = parseSimulatorArguments({QStringLiteral("--metering-prompt-only")}, &error, &help);
+    ASSERT_TRUE(options.has_value()) << error.toStdString();
+    EXPECT_TRUE(options->meteringPromptOnly);
+    EXPECT_FALSE(parseSimulatorArguments({}, &error, &help)->meteringPromptOnly);
 }
 
 TEST(ApplicationCommands, FrontPortSpeedChangesOnlyAfterTheAnswer)

@@ -2,10 +2,16 @@
 
 #include "configurator/link/connection/password_file.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <cstring>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +94,80 @@ TEST(LauncherTest, AMissingConfiguratorStartsNothing)
     plan.root = root.path();
     EXPECT_EQ(tarn::runwithregsim::Run(plan), 2);
     EXPECT_FALSE(QFileInfo(root.filePath(QStringLiteral("dosdevices/com1"))).exists());
+}
+
+// The processes whose parent is `pid`.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    QFile list(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (list.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& child : list.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty())
+                children << child.trimmed().toLongLong();
+        }
+    }
+    return children;
+}
+
+// True once the process has its own handler for the signal (its SigCgt mask).
+bool catches(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    }
+    return false;
+}
+
+bool processGone(qint64 pid)
+{
+    // A child that ended before the launcher reaped it is gone as well.
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = status.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// The real launcher, simulator and configurator (offscreen); a signal to the launcher
+// ends all three: the configurator as its File > Exit does, then the simulator, which
+// removes its COM1 link; the launcher ends with the status of a program that signal
+// ended.
+TEST(LauncherTest, ASignalToTheLauncherEndsTheConfiguratorAndTheSimulatorAndWaitsForThem)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        QTemporaryDir root;
+        QProcess launcher;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TARN_ROOT"), root.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        launcher.setProcessEnvironment(environment);
+        launcher.setProcessChannelMode(QProcess::MergedChannels);
+        launcher.start(QDir(binDir()).filePath(QStringLiteral("run-with-regsim")), {});
+        ASSERT_TRUE(launcher.waitForStarted(10000)) << launcher.errorString().toStdString();
+        // Both children started and ready for the signal.
+        QList<qint64> children;
+        const auto ready = [&] {
+            children = childrenOf(launcher.processId());
+            return children.size() == 2 && catches(children[0], signalNumber) && catches(children[1], signalNumber);
+        };
+        const QDeadlineTimer started(20000);
+        while (!ready() && !started.hasExpired())
+            launcher.waitForReadyRead(50);
+        ASSERT_TRUE(ready()) << launcher.readAll().constData();
+        ::kill(pid_t(launcher.processId()), signalNumber);
+        ASSERT_TRUE(launcher.waitForFinished(20000)) << launcher.readAll().constData();
+        EXPECT_EQ(launcher.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(launcher.exitCode(), 128 + signalNumber) << launcher.readAll().constData();
+        for (const qint64 child : children)
+            EXPECT_TRUE(processGone(child)) << child;
+        EXPECT_FALSE(QFileInfo(root.filePath(QStringLiteral("dosdevices/com1"))).isSymLink());
+    }
 }
 
 TEST(PasswordFileTest, AnEmptyRootGetsTheInstalledPasswordAndAnExistingFileStays)

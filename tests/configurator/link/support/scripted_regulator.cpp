@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -68,7 +70,12 @@ void ScriptedRegulator::readAvailable()
         lines_.append(line);
         if (!script_)
             continue;
-        int at = 0;
+        // Like a real port, it answers a line only once what it still had to send for
+        // the lines before is out: answers never interleave.
+        if (!clock_.isValid())
+            clock_.start();
+        const qint64 now = clock_.elapsed();
+        int at = int(std::max<qint64>(0, lastChunkAtMs_ - now));
         for (const Chunk& chunk : script_(line)) {
             at += chunk.afterMs;
             const QByteArray bytes = chunk.bytes;
@@ -78,5 +85,6 @@ void ScriptedRegulator::readAvailable()
                 (void)written;
             });
         }
+        lastChunkAtMs_ = now + at;
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QSocketNotifier>
 #include <QString>
@@ -42,5 +43,8 @@ private:
     QByteArray pending_;
     QList<QByteArray> lines_;
     Script script_;
+    // When the last chunk scheduled so far goes out (ms on clock_).
+    QElapsedTimer clock_;
+    qint64 lastChunkAtMs_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

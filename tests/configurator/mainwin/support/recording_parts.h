@@ -99,6 +99,7 @@ public:
     void UpdateVARValue() override { record(QStringLiteral("UpdateVARValue")); }
     void ClearFailedBox() override {}
     void FocusGainBox() override { record(QStringLiteral("FocusGainBox")); }
+    void StopAlarmPoll() override { record(QStringLiteral("StopAlarmPoll")); }
 
     std::function<void()> onReturnToNominal;
 
