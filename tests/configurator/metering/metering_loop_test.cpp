@@ -92,7 +92,10 @@ TEST_F(MeteringLoopTest, ARecordEndingAtThePromptMarkAloneIsFollowedAtOnce)
     }
     ASSERT_GE(gaps.size(), 2u);
     std::sort(gaps.begin(), gaps.end());
-    EXPECT_LT(gaps[gaps.size() / 2], 12.5) << "median pause after a record, ms";
+    // Waiting for a quiet line costs six character times (25 ms at 2400 baud) after
+    // every record; answering at once leaves only scheduling delay, which a loaded
+    // machine may stretch to a few milliseconds.
+    EXPECT_LT(gaps[gaps.size() / 2], 20.0) << "median pause after a record, ms";
 }
 
 TEST_F(MeteringLoopTest, SwitchWordOutsideTheTableWorksNoControl)
