@@ -62,8 +62,10 @@ void KeyboardUser::step()
     if (first)
         first->setFocus(Qt::TabFocusReason);
     keys(first);
-    if (form->result == -1)
+    if (form->result == -1) {
         ADD_FAILURE() << "the keys did not end the dialog " << name.toStdString();
+        form->result = 2; // cancelled, so that the run ends instead of waiting for keys
+    }
 }
 
 QWidget* Focused(QWidget* start)

@@ -12,15 +12,18 @@
 #include "platform/registry/registry.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
 #include "setup/fileutil/windows_command_line.h"
+#include "setup/shell/exit_codes.h"
 #include "setup/shell/setup_program.h"
 #include "tests/setup/dialogs/wizard_keyboard.h"
 #include "tests/setup/suite/suite_machine.h"
 #include "tests/support/regsim_process.h"
+#include "tests/support/scripted_answerer.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -123,6 +126,65 @@ void expectRemovedThroughTheUninstallEntry(SuiteMachine& m, const QSet<QString>&
     EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, kControlClass));
 }
 
+// The setup program in this process with the wizard on screen, answered by a user at the
+// keyboard; a picture of every dialog goes to the build folder.
+struct WizardRun {
+    explicit WizardRun(SuiteMachine& m, const QString& shotPrefix = QStringLiteral("suite-setup-"))
+        : camera(QStringLiteral(TARN_SHOT_DIR "/") + shotPrefix), user(manager)
+    {
+        env.programFile = m.setupProgram();
+        env.archiveLibraryFile = m.setupDir() + QStringLiteral("/libvaq.so");
+        env.dialogs = &manager;
+        using tarn::installer::Installer;
+        env.products.isInstalled = [](const QString& productCode) {
+            return Installer::queryProductState(productCode) == tarn::installer::state::Installed;
+        };
+        env.products.needsUpgrade = [](const QString& productCode, const QString& revisionCode) {
+            return Installer::productInfo(productCode, QStringLiteral("PackageCode")).toLower() != revisionCode.toLower();
+        };
+        qApp->installEventFilter(&camera);
+    }
+    ~WizardRun() { qApp->removeEventFilter(&camera); }
+
+    int run()
+    {
+        SetupProgram program(env);
+        const int code = program.run();
+        lastError = program.context().lastScriptError;
+        return code;
+    }
+
+    dialogs::WizardDialogManager manager;
+    SetupEnvironment env;
+    DialogCamera camera;
+    KeyboardUser user;
+    QString lastError;
+};
+
+// Where the dialog's client area lies once the window manager has put it on screen.
+QRect placeOf(QWidget* w)
+{
+    QWidget* form = w->window();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+    QRect last;
+    // The window manager's answer to the placement comes as a configure event or two.
+    for (int i = 0; i < 20 && form->geometry() != last; ++i) {
+        last = form->geometry();
+        QTest::qWait(25);
+    }
+    return form->geometry();
+}
+
+// Nothing of the suite in the machine: no file, no registration, no product.
+void expectNothingInstalled(SuiteMachine& m, const QSet<QString>& before)
+{
+    const QSet<QString> added = m.files() - before;
+    EXPECT_TRUE(added.isEmpty()) << QStringList(added.values()).join(u'\n').toStdString();
+    EXPECT_TRUE(m.uninstallString().isEmpty());
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(QStringLiteral("{A68B2602-3BA4-43A0-A9B8-4DC9822BEE6F}")),
+              tarn::installer::state::Unknown);
+}
+
 } // namespace
 
 TEST(SuiteSetup, SilentInstallLogsOnToTheRegulatorAndTheUninstallEntryRemovesEverything)
@@ -172,55 +234,61 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
     const QString programFolder = QStringLiteral("C:\\Tallis\\Regulator Suite");
     const QString report = m.path(QStringLiteral("started.txt"));
     {
-        dialogs::WizardDialogManager manager;
-        SetupEnvironment env;
-        env.programFile = m.setupProgram();
-        env.archiveLibraryFile = m.setupDir() + QStringLiteral("/libvaq.so");
-        env.dialogs = &manager;
-        using tarn::installer::Installer;
-        env.products.isInstalled = [](const QString& productCode) {
-            return Installer::queryProductState(productCode) == tarn::installer::state::Installed;
-        };
-        env.products.needsUpgrade = [](const QString& productCode, const QString& revisionCode) {
-            return Installer::productInfo(productCode, QStringLiteral("PackageCode")).toLower() != revisionCode.toLower();
-        };
-        SetupProgram program(env);
-        DialogCamera camera(QStringLiteral(TARN_SHOT_DIR "/suite-setup-"));
-        qApp->installEventFilter(&camera);
-        KeyboardUser user(manager);
-        user.then("Welcome", [](QWidget* w) { Press(w, Qt::Key_Space); });
-        user.then("Licence", [](QWidget* w) {
-            Press(w, Qt::Key_Space); // accept
-            Press(w, Qt::Key_Tab);
-            Press(w, Qt::Key_Space);
+        WizardRun wizard(m);
+        // Every page opens where the previous one was left: centred at first, then where
+        // the user moved it, whatever the frame the window manager puts around it.
+        QRect first, moved;
+        wizard.user.then("Welcome", [&](QWidget* w) {
+            first = placeOf(w);
+            const QRect screen = w->screen()->availableGeometry();
+            EXPECT_LE((first.center() - screen.center()).manhattanLength(), 2) << "the first page is centred";
+            Press(w, Qt::Key_Return);
         });
-        user.then("Folder", [&](QWidget* w) {
+        wizard.user.then("Licence", [&](QWidget* w) {
+            QWidget* form = w->window();
+            EXPECT_EQ(placeOf(w), first);
+            // The user can neither close a page nor resize or maximise it: a close request
+            // leaves it on screen, and it keeps its designed size.
+            EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+            EXPECT_FALSE(form->close());
+            form->showMaximized();
+            QTest::qWait(200);
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->size(), QSize(462, 260));
+            Press(w, Qt::Key_Space); // accept
+            Press(w, Qt::Key_Return);
+        });
+        wizard.user.then("Folder", [&](QWidget* w) {
+            EXPECT_EQ(placeOf(w), first);
             EXPECT_EQ(qobject_cast<QLineEdit*>(w)->text(), "C:\\Program Files\\TarnQ750 Suite\\");
+            w->window()->move(w->window()->pos() + QPoint(37, 23)); // the user drags it aside
+            moved = placeOf(w);
+            EXPECT_EQ(moved.topLeft(), first.topLeft() + QPoint(37, 23));
             Press(w, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(Focused(w), programFolder);
-            Press(w, Qt::Key_Tab);
-            Press(w, Qt::Key_Space);
+            Press(w, Qt::Key_Return);
         });
-        user.then("Features", [](QWidget* w) {
-            Press(w, Qt::Key_Tab);
-            Press(w, Qt::Key_Space);
+        wizard.user.then("Features", [&](QWidget* w) {
+            EXPECT_EQ(placeOf(w), moved);
+            Press(w, Qt::Key_Return);
         });
-        user.then("Finish", [](QWidget* w) {
-            // "Start TarnQ750 now" stays ticked.
-            Press(w, Qt::Key_Tab);
-            Press(w, Qt::Key_Space);
+        wizard.user.then("Finish", [&](QWidget* w) {
+            // After the progress page, which opened there too.
+            EXPECT_EQ(placeOf(w), moved);
+            // "Start TarnQ750 now" stays ticked; Enter presses Finish.
+            Press(w, Qt::Key_Return);
         });
         // The program the last command starts carries the probe, which notes that it ran.
         qputenv("LD_PRELOAD", QFile::encodeName(kProbe));
         qputenv("TARN_PROBE_REPORT", QFile::encodeName(report));
         qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
-        const int code = program.run();
+        const int code = wizard.run();
         qunsetenv("LD_PRELOAD");
         qunsetenv("TARN_PROBE_REPORT");
-        qApp->removeEventFilter(&camera);
-        EXPECT_EQ(code, 0) << program.context().lastScriptError.toStdString();
-        EXPECT_EQ(user.left(), 0);
-        EXPECT_EQ(camera.taken, (QStringList{"Welcome", "Licence", "Folder", "Features", "Progress", "Finish"}));
+        EXPECT_EQ(code, 0) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+        EXPECT_EQ(wizard.camera.taken, (QStringList{"Welcome", "Licence", "Folder", "Features", "Progress", "Finish"}));
     }
     const QSet<QString> installed = m.files() - before;
     expectInstalled(programFolder);
@@ -229,4 +297,66 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
     EXPECT_EQ(readReport(report).value(QStringLiteral("program")), native(programFolder + QStringLiteral("\\TarnQ750")));
 
     expectRemovedThroughTheUninstallEntry(m, installed, programFolder);
+}
+
+// Cancel on any page, by the mouse, by Escape or by the keyboard's Tab and Space, and
+// confirmed: nothing is installed and the setup ends with the cancel code. "No" to the
+// question keeps the page.
+TEST(SuiteSetup, AtTheKeyboardCancelOnAnyPageInstallsNothing)
+{
+    enum class How { Mouse, Escape, TabToCancel };
+    struct Case {
+        const char* page;
+        How how;
+        int tabsToCancel;
+    };
+    const Case cases[] = {
+        {"Welcome", How::Mouse, 0},
+        {"Licence", How::Escape, 0},
+        {"Folder", How::Escape, 0},
+        {"Features", How::TabToCancel, 3},
+    };
+    const QString question = QStringLiteral("Are you sure you want to cancel?");
+    const QString caption = SuiteTitle + QStringLiteral(" - Kestrel Wizard");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        SuiteMachine m;
+        const QSet<QString> before = m.files();
+        WizardRun wizard(m, QStringLiteral("suite-setup-cancel-%1-").arg(QLatin1String(c.page)));
+        tarn::ui::ScriptedAnswerer boxes;
+        boxes.expect(question, caption, tarn::ui::Answer::No).expect(question, caption, tarn::ui::Answer::Yes);
+        const auto cancel = [&](QWidget* w) {
+            auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+            ASSERT_TRUE(form);
+            for (int answer = 0; answer < 2; ++answer) {
+                if (c.how == How::Mouse) {
+                    QTest::mouseClick(form->findControl(QStringLiteral("btnCancel"))->widget(), Qt::LeftButton);
+                } else if (c.how == How::Escape) {
+                    Press(w, Qt::Key_Escape);
+                } else {
+                    for (int i = 0; answer == 0 && i < c.tabsToCancel; ++i)
+                        Press(w, Qt::Key_Tab);
+                    EXPECT_EQ(Focused(w), form->findControl(QStringLiteral("btnCancel"))->widget());
+                    Press(w, Qt::Key_Space);
+                }
+                if (answer == 0)
+                    EXPECT_TRUE(form->isVisible() && form->result == -1) << "No keeps the page";
+            }
+        };
+        for (const char* page : {"Welcome", "Licence", "Folder", "Features"}) {
+            if (QLatin1String(page) == QLatin1String(c.page)) {
+                wizard.user.then(page, cancel);
+                break;
+            }
+            wizard.user.then(page, [page](QWidget* w) {
+                if (QLatin1String(page) == QLatin1String("Licence"))
+                    Press(w, Qt::Key_Space); // accept
+                Press(w, Qt::Key_Return);
+            });
+        }
+        EXPECT_EQ(wizard.run(), kExitCancelled) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+        EXPECT_EQ(wizard.camera.taken.value(wizard.camera.taken.size() - 1), QLatin1String(c.page));
+        expectNothingInstalled(m, before);
+    }
 }
