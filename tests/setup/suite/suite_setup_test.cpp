@@ -19,6 +19,7 @@
 #include "tests/support/regsim_process.h"
 #include "tests/support/scripted_answerer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -359,4 +360,60 @@ TEST(SuiteSetup, AtTheKeyboardCancelOnAnyPageInstallsNothing)
         EXPECT_EQ(wizard.camera.taken.value(wizard.camera.taken.size() - 1), QLatin1String(c.page));
         expectNothingInstalled(m, before);
     }
+}
+
+// The setup program beside its media, run again where the suite is installed: it asks
+// what to do. Repair puts back a file the user lost; a further run removes the suite.
+TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsThenRemovesTheSuite)
+{
+    SuiteMachine m;
+    const QSet<QString> before = m.files();
+    ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s")}), 0) << m.output().toStdString();
+    const QSet<QString> installed = m.files() - before;
+    const QString programFolder = QStringLiteral("C:\\Program Files\\TarnQ750 Suite");
+    const QString quillon = native(programFolder + QStringLiteral("\\Quillon"));
+    ASSERT_TRUE(QFile::remove(quillon));
+
+    const auto choice = [](QWidget* w, const char* name) {
+        auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+        return qobject_cast<QAbstractButton*>(form->findControl(QLatin1String(name))->widget());
+    };
+    {
+        WizardRun wizard(m, QStringLiteral("suite-setup-repair-"));
+        wizard.user.then("Maintenance", [&](QWidget* w) {
+            EXPECT_TRUE(choice(w, "rbRepair")->isChecked()) << "repair is offered first";
+            Press(w, Qt::Key_Return);
+        });
+        wizard.user.then("Finish", [](QWidget* w) {
+            Press(w, Qt::Key_Space); // do not start TarnQ750
+            Press(w, Qt::Key_Return);
+        });
+        EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+        EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Progress", "Finish"}));
+    }
+    EXPECT_TRUE(QFileInfo(quillon).isExecutable()) << "the repair put the lost program back";
+    expectInstalled(programFolder);
+    EXPECT_FALSE(m.uninstallString().isEmpty());
+
+    {
+        WizardRun wizard(m, QStringLiteral("suite-setup-remove-"));
+        wizard.user.then("Maintenance", [&](QWidget* w) {
+            Press(w, Qt::Key_Down);
+            Press(w, Qt::Key_Down);
+            EXPECT_TRUE(choice(w, "rbRemove")->isChecked());
+            Press(w, Qt::Key_Return);
+        });
+        EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+        EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Progress"}));
+    }
+    const QSet<QString> left = m.files() & installed;
+    EXPECT_TRUE(left.isEmpty()) << QStringList(left.values()).join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(native(programFolder)));
+    EXPECT_TRUE(m.uninstallString().isEmpty());
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(QStringLiteral("{A68B2602-3BA4-43A0-A9B8-4DC9822BEE6F}")),
+              tarn::installer::state::Unknown);
+    tarn::registry::Registry reg;
+    EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, kControlClass));
 }
