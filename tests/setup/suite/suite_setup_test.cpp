@@ -23,7 +23,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTest>
 
@@ -176,6 +178,36 @@ QRect placeOf(QWidget* w)
     return form->geometry();
 }
 
+// What the progress page showed while it was on screen: each value of its bar with the
+// bar's maximum, and the status line at that moment.
+class ProgressWatch : public QObject {
+public:
+    struct Seen {
+        int value;
+        int maximum;
+        QString status;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* form = qobject_cast<dialogs::PoolTemplate*>(watched);
+        if (!form || event->type() != QEvent::Show || form->self().hint != QLatin1String("Progress.dfm") || m_watching)
+            return false;
+        m_watching = true;
+        auto* bar = qobject_cast<QProgressBar*>(form->findControl(QStringLiteral("barProgress"))->widget());
+        auto* status = qobject_cast<QLabel*>(form->findControl(QStringLiteral("stProgress"))->widget());
+        connect(bar, &QProgressBar::valueChanged, this, [this, bar, status](int value) {
+            seen.push_back({value, bar->maximum(), status->text()});
+        });
+        return false;
+    }
+
+private:
+    bool m_watching = false;
+};
+
 // Nothing of the suite in the machine: no file, no registration, no product.
 void expectNothingInstalled(SuiteMachine& m, const QSet<QString>& before)
 {
@@ -280,6 +312,8 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
             // "Start TarnQ750 now" stays ticked; Enter presses Finish.
             Press(w, Qt::Key_Return);
         });
+        ProgressWatch progress;
+        qApp->installEventFilter(&progress);
         // The program the last command starts carries the probe, which notes that it ran.
         qputenv("LD_PRELOAD", QFile::encodeName(kProbe));
         qputenv("TARN_PROBE_REPORT", QFile::encodeName(report));
@@ -290,6 +324,16 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
         EXPECT_EQ(code, 0) << wizard.lastError.toStdString();
         EXPECT_EQ(wizard.user.left(), 0);
         EXPECT_EQ(wizard.camera.taken, (QStringList{"Welcome", "Licence", "Folder", "Features", "Progress", "Finish"}));
+        qApp->removeEventFilter(&progress);
+        // The bar went up with the installer's progress to its end, and the status line
+        // always said what was going on.
+        ASSERT_FALSE(progress.seen.empty());
+        EXPECT_TRUE(std::any_of(progress.seen.begin(), progress.seen.end(),
+                                [](const auto& p) { return p.value > 0 && p.value < p.maximum; }))
+            << "no step between the start and the end";
+        EXPECT_EQ(progress.seen.back().value, progress.seen.back().maximum);
+        for (const auto& p : progress.seen)
+            EXPECT_FALSE(p.status.isEmpty()) << p.value << " of " << p.maximum;
     }
     const QSet<QString> installed = m.files() - before;
     expectInstalled(programFolder);
