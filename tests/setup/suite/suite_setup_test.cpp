@@ -340,6 +340,7 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
     EXPECT_TRUE(QTest::qWaitFor([&] { return readReport(report).value(QStringLiteral("ended")) == "1"; }, 60000))
         << contents(report).toStdString();
     EXPECT_EQ(readReport(report).value(QStringLiteral("program")), native(programFolder + QStringLiteral("\\TarnQ750")));
+    EXPECT_EQ(readReport(report).value(QStringLiteral("folder")), native(programFolder));
 
     expectRemovedThroughTheUninstallEntry(m, installed, programFolder);
 }
