@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTest>
@@ -304,6 +305,31 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
         });
         wizard.user.then("Features", [&](QWidget* w) {
             EXPECT_EQ(placeOf(w), moved);
+            auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+            auto* parts = qobject_cast<QListWidget*>(w);
+            ASSERT_TRUE(parts && parts->count() == 2);
+            const auto text = [form](const char* name) {
+                return qobject_cast<QLabel*>(form->findControl(QLatin1String(name))->widget());
+            };
+            // The programs are always installed: their tick is greyed.
+            EXPECT_EQ(parts->item(0)->text(), "Programs");
+            EXPECT_EQ(parts->item(0)->checkState(), Qt::Checked);
+            EXPECT_FALSE(parts->item(0)->flags() & Qt::ItemIsEnabled);
+            // The description of the part clicked, whole and wrapped; the size has its caption.
+            QTest::mouseClick(parts->viewport(), Qt::LeftButton, {}, parts->visualItemRect(parts->item(1)).center());
+            EXPECT_EQ(text("stDescription")->text(), "CELTA10, the hyperlink label controls, registered for other programs");
+            EXPECT_TRUE(text("stDescription")->wordWrap());
+            EXPECT_LE(text("stDescription")->heightForWidth(text("stDescription")->width()), text("stDescription")->height());
+            EXPECT_EQ(text("lblRequired")->text(), "Disk space required:");
+            // Every file is installed whatever the choice: unticking the controls changes
+            // no size. Ticked again, they are registered.
+            const QString size = text("stRequired")->text();
+            EXPECT_FALSE(size.isEmpty());
+            Press(w, Qt::Key_Space);
+            EXPECT_EQ(parts->item(1)->checkState(), Qt::Unchecked);
+            EXPECT_EQ(text("stRequired")->text(), size);
+            Press(w, Qt::Key_Space);
+            EXPECT_EQ(parts->item(1)->checkState(), Qt::Checked);
             Press(w, Qt::Key_Return);
         });
         wizard.user.then("Finish", [&](QWidget* w) {
