@@ -1,6 +1,7 @@
 #include "platform/installer/install_session.h"
 
 #include "platform/installer/cabinet.h"
+#include "platform/installer/desktop_export.h"
 #include "platform/installer/install_condition.h"
 #include "platform/installer/install_journal.h"
 #include "platform/installer/msi_database.h"
@@ -126,6 +127,7 @@ private:
     bool installFiles();
     bool writeRegistry();
     bool createShortcuts();
+    bool exportToDesktop(const QString& component, const QString& entryPath, const QByteArray& entryText);
     bool registerProduct();
     bool unregisterProduct();
 
@@ -585,7 +587,23 @@ bool Session::createShortcuts()
         const QString entry = s.component + QLatin1Char('\t') + entryPath;
         if (!files_.contains(entry))
             files_.append(entry);
+        if (!exportToDesktop(s.component, entryPath, desktop.toUtf8()))
+            return false;
     }
+    return true;
+}
+
+// The same entry in the desktop's applications folder, removed with the component.
+bool Session::exportToDesktop(const QString& component, const QString& entryPath, const QByteArray& entryText)
+{
+    const QString exported = DesktopExportPath(entryPath, props_.value(QStringLiteral("ProductName")));
+    if (exported.isEmpty())
+        return true;
+    if (!journal_.placeBytes(entryText, exported))
+        return false;
+    const QString entry = component + QLatin1Char('\t') + exported;
+    if (!files_.contains(entry))
+        files_.append(entry);
     return true;
 }
 

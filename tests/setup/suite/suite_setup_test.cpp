@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -64,6 +65,20 @@ QMap<QString, QString> readReport(const QString& path)
     return report;
 }
 
+// The suite's entries in the desktop's applications folders (the test's own, see
+// test_main.cpp): file name -> text.
+QMap<QString, QByteArray> desktopEntries()
+{
+    QMap<QString, QByteArray> entries;
+    const QString system = qEnvironmentVariable("XDG_DATA_DIRS").section(u':', 0, 0);
+    for (const QString& data : {qEnvironmentVariable("XDG_DATA_HOME"), system}) {
+        const QDir folder(data + QStringLiteral("/applications"));
+        for (const QString& name : folder.entryList({QStringLiteral("tarnq750-suite-*")}, QDir::Files))
+            entries.insert(name, contents(folder.filePath(name)));
+    }
+    return entries;
+}
+
 // What the installer package puts into the machine, for the program folder given.
 void expectInstalled(const QString& programFolder)
 {
@@ -97,6 +112,18 @@ void expectInstalled(const QString& programFolder)
         entry = userMenu + QStringLiteral("/TarnQ750 Suite/TarnQ750.desktop");
     EXPECT_TRUE(contents(entry).contains(QStringLiteral("Exec=\"%1/TarnQ750\"").arg(folder).toUtf8()))
         << contents(entry).toStdString();
+    // The same entries in the desktop's applications menu, with one that removes the suite
+    // through the setup program kept in its engine cache.
+    const QMap<QString, QByteArray> exported = desktopEntries();
+    EXPECT_EQ(exported.keys(), (QStringList{"tarnq750-suite-quillon.desktop", "tarnq750-suite-remove-tarnq750-suite.desktop",
+                                            "tarnq750-suite-tarnq750.desktop"}));
+    EXPECT_EQ(exported.value(QStringLiteral("tarnq750-suite-tarnq750.desktop")), contents(entry));
+    const QByteArray remove = exported.value(QStringLiteral("tarnq750-suite-remove-tarnq750-suite.desktop"));
+    EXPECT_TRUE(remove.contains("Name=Remove TarnQ750 Suite\n")) << remove.toStdString();
+    EXPECT_TRUE(remove.contains(QStringLiteral("Exec=\"%1/{3117E0D3-BB3B-4A27-B0EF-FE8DCC2E301D}/setup\" REMOVE=TRUE MODIFY=FALSE\n")
+                                    .arg(tarn::paths::specialFolder(tarn::paths::SpecialFolder::CommonAppData))
+                                    .toUtf8()))
+        << remove.toStdString();
 
     // CELTA10's controls are registered where the library was installed.
     tarn::registry::Registry reg;
@@ -128,6 +155,7 @@ void expectRemovedThroughTheUninstallEntry(SuiteMachine& m, const QSet<QString>&
               tarn::installer::state::Unknown);
     tarn::registry::Registry reg;
     EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, kControlClass));
+    EXPECT_TRUE(desktopEntries().isEmpty()) << QStringList(desktopEntries().keys()).join(u' ').toStdString();
 }
 
 // The setup program in this process with the wizard on screen, answered by a user at the
@@ -487,4 +515,5 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsThenRemovesTheSuite)
               tarn::installer::state::Unknown);
     tarn::registry::Registry reg;
     EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, kControlClass));
+    EXPECT_TRUE(desktopEntries().isEmpty());
 }
