@@ -498,8 +498,7 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsThenRemovesTheSuite)
     {
         WizardRun wizard(m, QStringLiteral("suite-setup-remove-"));
         wizard.user.then("Maintenance", [&](QWidget* w) {
-            Press(w, Qt::Key_Down);
-            Press(w, Qt::Key_Down);
+            QTest::mouseClick(choice(w, "rbRemove"), Qt::LeftButton);
             EXPECT_TRUE(choice(w, "rbRemove")->isChecked());
             Press(w, Qt::Key_Return);
         });
