@@ -63,6 +63,10 @@ function(tarn_library name)
   endif()
 endfunction()
 
+# No test reaches the machine's system bus: a test that needs one starts its own
+# (tests/support/private_system_bus.h).
+set(TARN_NO_SYSTEM_BUS "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/tests-have-no-system-bus")
+
 # tarn_test(<name> SOURCES ... LIBS ...)
 # A GoogleTest program linked with the shared test main (QApplication on the offscreen platform).
 function(tarn_test name)
@@ -76,7 +80,7 @@ function(tarn_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TARN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TARN_SOURCE_DIR=${CMAKE_SOURCE_DIR};${TARN_NO_SYSTEM_BUS}")
 endfunction()
 
 # tarn_fuzz(<name> SOURCES ... LIBS ... [CORPUS dir])

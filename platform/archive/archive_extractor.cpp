@@ -10,7 +10,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <climits>
@@ -57,6 +59,23 @@ int diskFailureCode(struct archive* writer)
     return archive_errno(writer) > 0 ? VAQ_ERROR_CANNOT_WRITE : VAQ_ERROR_UNSAFE_ENTRY;
 }
 
+// The disk writer's own words for its last failure.
+std::string diskFailureText(struct archive* writer)
+{
+    const char* text = archive_error_string(writer);
+    return text ? text : std::strerror(archive_errno(writer) > 0 ? archive_errno(writer) : EIO);
+}
+
+// Why an entry may not be written at all.
+std::string refusalOf(const EntryInfo& info)
+{
+    if (info.hardLink)
+        return "\"" + info.name + "\" is a hard link";
+    if (!isWantedType(info.type))
+        return "\"" + info.name + "\" is a device, pipe or socket";
+    return "\"" + info.name + "\" would land outside the target folder";
+}
+
 // The bytes the current user may still write in the folder, or nothing when the
 // system cannot tell.
 std::optional<int64_t> freeSpaceIn(const std::string& folder)
@@ -87,6 +106,13 @@ public:
     }
 
 private:
+    int fail(int code, const std::string& why) const
+    {
+        if (request_.failureReason)
+            *request_.failureReason = why;
+        return code;
+    }
+
     bool isWanted(const std::string& name) const
     {
         return !request_.wantedNames || wanted_.count(name) > 0;
@@ -138,7 +164,7 @@ private:
             ++entryCount_;
             const std::string place = placeOf(info);
             if (place.empty())
-                return VAQ_ERROR_UNSAFE_ENTRY;
+                return fail(VAQ_ERROR_UNSAFE_ENTRY, refusalOf(info));
             places.insert(place);
             if (info.type == AE_IFLNK) {
                 archiveLinks_.insert(place);
@@ -151,11 +177,11 @@ private:
             return VAQ_ERROR_NAME_NOT_IN_ARCHIVE;
         for (const auto& [place, target] : links) {
             if (!linkIsSafe(place, target))
-                return VAQ_ERROR_UNSAFE_ENTRY;
+                return fail(VAQ_ERROR_UNSAFE_ENTRY, "the link \"" + place + "\" points outside the target folder");
         }
         for (const std::string& place : places) {
             if (passesThroughLink(place))
-                return VAQ_ERROR_UNSAFE_ENTRY;
+                return fail(VAQ_ERROR_UNSAFE_ENTRY, "\"" + place + "\" would be written through a link");
         }
         return 0;
     }
@@ -198,8 +224,10 @@ private:
             ++index;
             // The archive may have changed since the first pass; check again.
             const std::string place = placeOf(info);
-            if (place.empty() || (info.type == AE_IFLNK && !linkIsSafe(place, info.linkTarget)))
-                return VAQ_ERROR_UNSAFE_ENTRY;
+            if (place.empty())
+                return fail(VAQ_ERROR_UNSAFE_ENTRY, refusalOf(info));
+            if (info.type == AE_IFLNK && !linkIsSafe(place, info.linkTarget))
+                return fail(VAQ_ERROR_UNSAFE_ENTRY, "the link \"" + place + "\" points outside the target folder");
             int code = 0;
             if (info.type == AE_IFDIR) {
                 if (!request_.withoutPaths)
@@ -211,7 +239,7 @@ private:
                 return code;
         }
         if (archive_write_close(writer.get()) < ARCHIVE_WARN)
-            return VAQ_ERROR_CANNOT_WRITE;
+            return fail(VAQ_ERROR_CANNOT_WRITE, diskFailureText(writer.get()));
         return 0;
     }
 
@@ -219,12 +247,12 @@ private:
     {
         struct stat status {};
         if (::lstat(place.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
-            return VAQ_ERROR_CANNOT_WRITE;
+            return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + place + "\" exists and is not a folder");
         archive_entry_copy_pathname(reader.rawEntry(), place.c_str());
         if (archive_write_header(writer, reader.rawEntry()) < ARCHIVE_WARN)
-            return diskFailureCode(writer);
+            return fail(diskFailureCode(writer), "\"" + place + "\": " + diskFailureText(writer));
         if (archive_write_finish_entry(writer) < ARCHIVE_WARN)
-            return VAQ_ERROR_CANNOT_WRITE;
+            return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + place + "\": " + diskFailureText(writer));
         return 0;
     }
 
@@ -233,7 +261,7 @@ private:
     int decideOverwrite(const EntryInfo& info, const struct stat& existing, int32_t index)
     {
         if (S_ISDIR(existing.st_mode))
-            return VAQ_ERROR_CANNOT_WRITE;
+            return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + info.name + "\" would replace a folder");
         if (!request_.overwrite)
             return 0;
         OverwriteQuestion question;
@@ -292,22 +320,22 @@ private:
         // than it holds).
         spaceLeft_ = info.type == AE_IFREG ? freeSpaceIn(parentOf(place)) : std::nullopt;
         if (spaceLeft_ && info.size > *spaceLeft_)
-            return VAQ_ERROR_CANNOT_WRITE;
+            return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + info.name + "\": " + std::strerror(ENOSPC));
 
         const std::string temporary = temporaryPlaceBeside(place);
         archive_entry_copy_pathname(reader.rawEntry(), temporary.c_str());
         if (info.type == AE_IFLNK)
             archive_entry_copy_symlink(reader.rawEntry(), info.linkTarget.c_str());
         if (archive_write_header(writer, reader.rawEntry()) < ARCHIVE_WARN) {
-            const int code = diskFailureCode(writer);
+            const int code = fail(diskFailureCode(writer), "\"" + info.name + "\": " + diskFailureText(writer));
             ::unlink(temporary.c_str());
             return code;
         }
         int code = info.type == AE_IFREG ? copyData(reader, writer, info) : 0;
         if (archive_write_finish_entry(writer) < ARCHIVE_WARN && !code)
-            code = VAQ_ERROR_CANNOT_WRITE;
+            code = fail(VAQ_ERROR_CANNOT_WRITE, "\"" + info.name + "\": " + diskFailureText(writer));
         if (!code && ::rename(temporary.c_str(), place.c_str()) != 0)
-            code = VAQ_ERROR_CANNOT_WRITE;
+            code = fail(VAQ_ERROR_CANNOT_WRITE, "\"" + place + "\": " + std::strerror(errno));
         if (code) {
             ::unlink(temporary.c_str());
             return code;
@@ -334,11 +362,11 @@ private:
             // The disk writer reports a failed write (a full disk, say) as a mere
             // warning too; any answer but OK means the file is not whole.
             if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
-                return VAQ_ERROR_CANNOT_WRITE;
+                return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + info.name + "\": " + diskFailureText(writer));
             written += static_cast<int64_t>(size);
             // The running total checked too, for an entry that holds more than it said.
             if (spaceLeft_ && written > *spaceLeft_)
-                return VAQ_ERROR_CANNOT_WRITE;
+                return fail(VAQ_ERROR_CANNOT_WRITE, "\"" + info.name + "\": " + std::strerror(ENOSPC));
             bytesDone_ += static_cast<int64_t>(size);
             if (bytesDone_ - lastReported_ >= kProgressStep && !reportProgress(info))
                 return VAQ_ERROR_STOPPED;

@@ -30,6 +30,9 @@ struct ExtractRequest {
     // VAQ_OVERWRITE_KEEP or VAQ_OVERWRITE_REPLACE; anything else stops. Without
     // it, existing files are replaced.
     std::function<int32_t(const OverwriteQuestion&)> overwrite;
+    // When given, gets why an unsafe entry was refused or a write failed: the entry
+    // and the reason, for a log that says more than the error code.
+    std::string* failureReason = nullptr;
 };
 
 // 0 or the error code (VAQ_ERROR_*).

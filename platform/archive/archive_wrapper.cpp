@@ -127,9 +127,11 @@ bool ListArchiveFiles(const QString& archive, const QString& password, QString& 
 bool ExtractArchiveFiles(const QString& archive, const QString& password, const QString& targetFolder, bool modeFlag,
     bool overwriteAll, QString& errorText, const QStringList* fileList, const ProgressCallback& progressCallback,
     const OverwriteCallback& overwriteCallback, const FileCallback& fileCallback,
-    const PasswordCallback& passwordCallback)
+    const PasswordCallback& passwordCallback, QString* failureReason)
 {
     errorText.clear();
+    if (failureReason)
+        failureReason->clear();
     try {
         QStringList listed;
         if (!fileList) {
@@ -164,8 +166,12 @@ bool ExtractArchiveFiles(const QString& archive, const QString& password, const 
                 return overwriteAll ? VAQ_OVERWRITE_REPLACE : VAQ_OVERWRITE_KEEP;
             };
         }
+        std::string reason;
+        request.failureReason = &reason;
         if (const int code = extractArchive(request)) {
             errorText = ArchiveErrorText(code);
+            if (failureReason)
+                *failureReason = QString::fromStdString(reason);
             return false;
         }
         return true;

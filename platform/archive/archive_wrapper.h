@@ -36,12 +36,14 @@ using OverwriteCallback = std::function<qint32(const OverwriteQuestion&)>;
 // gives its text. modeFlag keeps the entries' folders below the target folder;
 // without it every file lands straight in the target folder. Without an overwrite
 // callback, existing files are replaced when overwriteAll is set and kept
-// otherwise. An extraction failure gives "#" and the library's error code.
+// otherwise. An extraction failure gives "#" and the library's error code, and in
+// failureReason (when given) the entry refused or not written and why.
 // Callbacks run on a helper thread while this call waits.
 VAQ_EXPORT bool ExtractArchiveFiles(const QString& archive, const QString& password, const QString& targetFolder,
     bool modeFlag, bool overwriteAll, QString& errorText, const QStringList* fileList = nullptr,
     const ProgressCallback& progressCallback = {}, const OverwriteCallback& overwriteCallback = {},
-    const FileCallback& fileCallback = {}, const PasswordCallback& passwordCallback = {});
+    const FileCallback& fileCallback = {}, const PasswordCallback& passwordCallback = {},
+    QString* failureReason = nullptr);
 
 // Lists the archive: each list given is emptied and gets one line per entry, the
 // entry's name, its attributes, its size, its stored size (0: not reported) and

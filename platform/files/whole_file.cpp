@@ -36,14 +36,77 @@ private:
     int fd_;
 };
 
+// What the target's path holds now: nothing, or a regular file (itself or through
+// links). Anything else is no place for a file's contents.
+enum class Target { Missing, RegularFile, Other };
+
+Target targetKind(const QByteArray& path)
+{
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return errno == ENOENT ? Target::Missing : Target::Other;
+    if (S_ISLNK(status.st_mode) && ::stat(path.constData(), &status) != 0)
+        return Target::Other; // a link leading nowhere would make its target
+    return S_ISREG(status.st_mode) ? Target::RegularFile : Target::Other;
+}
+
+// Leaves a regular file readable by its owner alone, made empty when missing: the
+// temporary file the new content goes to takes the old file's rights, so no other
+// account can open it while the secret is written.
+bool restrictToOwner(const QByteArray& path, Target target, bool* created, QString* failure)
+{
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
+        | (target == Target::Missing ? O_CREAT | O_EXCL | O_NOFOLLOW : 0);
+    const OpenDescriptor fd(::open(path.constData(), flags, 0600));
+    if (fd.get() < 0) {
+        *failure = systemErrorText(errno);
+        return false;
+    }
+    *created = target == Target::Missing;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        *failure = NotARegularFileText();
+        return false;
+    }
+    if ((status.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0) {
+        *failure = systemErrorText(errno);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error, FileAccess access)
 {
+    const QByteArray encoded = QFile::encodeName(path);
+    const Target target = targetKind(encoded);
+    if (target == Target::Other) {
+        if (error)
+            *error = NotARegularFileText();
+        return false;
+    }
+    bool created = false;
+    if (access == FileAccess::OwnerOnly) {
+        QString failure;
+        if (!restrictToOwner(encoded, target, &created, &failure)) {
+            if (created)
+                ::unlink(encoded.constData());
+            if (error)
+                *error = failure;
+            return false;
+        }
+    }
+    // A file made empty above goes again when the content cannot follow.
+    const auto removeMadeFile = [&] {
+        if (created)
+            ::unlink(encoded.constData());
+    };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
+        removeMadeFile();
         return false;
     }
     // A small write only fills the file's buffer, and commit() renames the temporary
@@ -59,11 +122,32 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
         if (error)
             *error = *failure;
         file.cancelWriting();
+        removeMadeFile();
         return false;
     }
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
+        removeMadeFile();
+        return false;
+    }
+    return true;
+}
+
+bool CreateNewFile(QFile& file, const QString& path, int mode, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd < 0) {
+        if (error)
+            *error = systemErrorText(errno);
+        return false;
+    }
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (error)
+            *error = file.errorString();
+        ::close(fd);
+        ::unlink(QFile::encodeName(path).constData());
         return false;
     }
     return true;

@@ -4,15 +4,29 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <optional>
 
 namespace tarn::files {
 
+// Who may read the written file: the usual rights (those of the old file, else the
+// umask's), or the owner alone for a file that holds a secret (from its first byte on).
+enum class FileAccess { Usual, OwnerOnly };
+
 // False with `error` set when the file could not be written; the old file (if any) is
-// then left as it was.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// then left as it was. Only a regular file is replaced: a target that is, or whose
+// link leads to, a device, a pipe, a folder or nothing at all is refused, so a planted
+// link cannot turn the write onto something else. A link to a regular file is written
+// through and stays a link, as editors do.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                    FileAccess access = FileAccess::Usual);
+
+// Makes the file anew and opens `file` on it for writing, with the rights in `mode`
+// (as open(2) takes them) from its first byte on: never a file that exists already,
+// never through a link at its name. False with `error` set otherwise.
+bool CreateNewFile(QFile& file, const QString& path, int mode, QString* error = nullptr);
 
 // The whole file, or nothing with `error` set. A file that is not a regular file (a
 // device, a pipe, a folder) or holds more than `sizeLimit` bytes is refused before

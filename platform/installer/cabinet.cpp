@@ -1,6 +1,7 @@
 #include "platform/installer/cabinet.h"
 
 #include "platform/installer/glib_headers.h"
+#include "platform/installer/msi_database.h"
 
 namespace tarn::installer {
 
@@ -18,16 +19,12 @@ gboolean acceptPlainName(GCabFile* file, gpointer)
              || text == QLatin1String(".."));
 }
 
-} // namespace
-
-bool extractCabinet(const QByteArray& data, const QString& folder, QString* errorText)
+// Takes over the reference to `in`.
+bool extractFrom(GInputStream* in, const QString& folder, QString* errorText)
 {
-    GBytes* bytes = g_bytes_new(data.constData(), gsize(data.size()));
-    GInputStream* in = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
     GCabCabinet* cabinet = gcab_cabinet_new();
     GError* error = nullptr;
-    bool ok = gcab_cabinet_load(cabinet, in, nullptr, &error);
+    bool ok = G_IS_SEEKABLE(in) && gcab_cabinet_load(cabinet, in, nullptr, &error);
     if (ok) {
         GFile* target = g_file_new_for_path(folder.toUtf8().constData());
         ok = gcab_cabinet_extract_simple(cabinet, target, acceptPlainName, nullptr, nullptr, &error);
@@ -40,6 +37,34 @@ bool extractCabinet(const QByteArray& data, const QString& folder, QString* erro
     g_object_unref(cabinet);
     g_object_unref(in);
     return ok;
+}
+
+} // namespace
+
+bool extractCabinet(const View& view, int field, const QString& folder, QString* error)
+{
+    GInputStream* in = view.openFetchedStream(field);
+    if (!in) {
+        if (error)
+            *error = QStringLiteral("The cabinet could not be read: the package holds no data for it");
+        return false;
+    }
+    return extractFrom(in, folder, error);
+}
+
+bool extractCabinetFile(const QString& cabinetPath, const QString& folder, QString* error)
+{
+    GFile* file = g_file_new_for_path(cabinetPath.toUtf8().constData());
+    GError* openError = nullptr;
+    GFileInputStream* in = g_file_read(file, nullptr, &openError);
+    g_object_unref(file);
+    if (!in) {
+        if (error)
+            *error = QStringLiteral("The cabinet %1 is missing beside the package").arg(cabinetPath);
+        g_clear_error(&openError);
+        return false;
+    }
+    return extractFrom(G_INPUT_STREAM(in), folder, error);
 }
 
 } // namespace tarn::installer

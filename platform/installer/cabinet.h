@@ -1,14 +1,20 @@
 // Cabinet files of installer packages, read with libgcab.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 namespace tarn::installer {
 
-// Unpacks every file of the cabinet held in `data` into `folder`, each under its name
-// in the cabinet (the File table's key). Names with a folder part are refused, so
-// nothing lands outside `folder`. False with *error on failure.
-bool extractCabinet(const QByteArray& data, const QString& folder, QString* error);
+class View;
+
+// Unpack every file of a cabinet into `folder`, each under its name in the cabinet
+// (the File table's key). Names with a folder part are refused, so nothing lands
+// outside `folder`. The cabinet is read piece by piece and each file written as it is
+// unpacked: memory does not grow with the size of the files. False with *error on
+// failure.
+// The cabinet in field `field` of the view's last fetched row (the package's streams).
+bool extractCabinet(const View& view, int field, const QString& folder, QString* error);
+// A cabinet file (native path).
+bool extractCabinetFile(const QString& cabinetPath, const QString& folder, QString* error);
 
 } // namespace tarn::installer

@@ -1,6 +1,7 @@
 #include "platform/installer/install_session.h"
 
 #include "platform/installer/cabinet.h"
+#include "platform/installer/desktop_entry.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/install_condition.h"
 #include "platform/installer/install_journal.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTime>
 
 namespace tarn::installer {
@@ -74,6 +74,17 @@ QString withBackslash(QString path)
     return path;
 }
 
+// The folders up to the first existing one that placing something in `folder` makes,
+// in their Windows form (native paths in, for the product's record).
+QStringList missingFolders(const QString& folder)
+{
+    QStringList made;
+    for (QString probe = folder; !probe.isEmpty() && !QFileInfo::exists(probe) && probe != QLatin1String("/");
+         probe = QFileInfo(probe).path())
+        made.append(paths::toWindows(probe));
+    return made;
+}
+
 class Session {
 public:
     Session(const QString& packagePath, const PropertyList& given, bool patch, const Messenger& send)
@@ -114,6 +125,7 @@ private:
     }
 
     bool prepareProperties();
+    bool refuseForeignActions(QString* error) const;
     bool applySequenceActions(QString* error);
     void resolveFolders();
     QString folderPath(const QString& key) const { return folders_.value(key); }
@@ -143,8 +155,10 @@ private:
     std::optional<InstalledProduct> before_;
     QStringList features_;
     QSet<QString> components_;
-    std::unique_ptr<QTemporaryDir> unpacked_;
-    QStringList files_, folderList_, values_; // what the product holds after the run
+    QString unpacked_; // native: the package's files, unpacked in the journal's folder
+    // What the product holds after the run; paths in their Windows form, so that the
+    // product follows its machine root when that is moved or copied.
+    QStringList files_, folderList_, values_;
     QString missing_;
     bool patch_ = false;
     bool advertise_ = false; // registers the product and its features, installs nothing
@@ -251,6 +265,24 @@ QString Session::format(const QString& text) const
     return out;
 }
 
+// Every sequence of the package is looked at before anything is installed: a custom
+// action that only a removal (or an advertisement) runs would otherwise leave a
+// product that can never be removed.
+bool Session::refuseForeignActions(QString* error) const
+{
+    for (const QString& action : model_.sequencedActions) {
+        if (!model_.customActions.contains(action))
+            continue;
+        const int kind = model_.customActions.value(action).type & 0x3F;
+        if (kind == SetPropertyAction || kind == SetDirectoryAction)
+            continue;
+        *error = QStringLiteral("The installer package needs the custom action %1, which this installer does not run.")
+                     .arg(action);
+        return false;
+    }
+    return true;
+}
+
 bool Session::applySequenceActions(QString* error)
 {
     for (const ActionRow& a : model_.executeSequence) {
@@ -334,11 +366,19 @@ bool Session::chooseComponents(QString* error)
     for (const QString& f : all)
         if (chosen.contains(f))
             features_.append(f);
+    // A reinstall keeps the state the components of an installed feature have, unless
+    // a component asks for its condition to be evaluated again (transitive).
+    constexpr int TransitiveComponent = 0x40;
     for (const QString& f : features_) {
         for (const QString& c : model_.featureComponents.values(f)) {
             const ComponentRow* row = model_.component(c);
             if (!row)
                 continue;
+            if (before_ && before_->features.contains(f) && !(row->attributes & TransitiveComponent)) {
+                if (before_->components.contains(c))
+                    components_.insert(c);
+                continue;
+            }
             const std::optional<bool> on = evaluateCondition(row->condition, props_);
             if (!on) {
                 *error = QStringLiteral("The condition of component %1 cannot be read: %2").arg(c, row->condition);
@@ -353,8 +393,10 @@ bool Session::chooseComponents(QString* error)
 
 bool Session::extractFiles(QString* error)
 {
-    unpacked_ = std::make_unique<QTemporaryDir>();
-    if (!unpacked_->isValid()) {
+    // Unpacked inside the run's own folder in the machine root: a run that dies leaves
+    // them where the next run's recovery removes them, and installing one is a rename.
+    unpacked_ = QDir(journal_.folder()).filePath(QStringLiteral("files"));
+    if (!QDir().mkpath(unpacked_)) {
         *error = QStringLiteral("Cannot create a folder for the package's files");
         return false;
     }
@@ -367,28 +409,22 @@ bool Session::extractFiles(QString* error)
     for (const MediaRow& m : model_.media) {
         if (m.cabinet.isEmpty())
             continue;
-        QByteArray data;
         if (m.cabinet.startsWith(QLatin1Char('#'))) {
             std::optional<View> view = db->openView(QStringLiteral("SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?"));
             if (!view || !view->execute(Record::of({m.cabinet.mid(1)})) || !view->fetch()) {
                 *error = QStringLiteral("The cabinet %1 is missing from the package").arg(m.cabinet.mid(1));
                 return false;
             }
-            data = view->fetchedStream(2).value_or(QByteArray());
-        } else {
-            // A cabinet beside the package, named without any folder part.
-            if (m.cabinet.contains(QLatin1Char('/')) || m.cabinet.contains(QLatin1Char('\\'))) {
-                *error = QStringLiteral("The cabinet name %1 is not a plain file name").arg(m.cabinet);
+            if (!extractCabinet(*view, 2, unpacked_, error))
                 return false;
-            }
-            QFile file(QFileInfo(packagePath_).dir().filePath(m.cabinet));
-            if (!file.open(QIODevice::ReadOnly)) {
-                *error = QStringLiteral("The cabinet %1 is missing beside the package").arg(m.cabinet);
-                return false;
-            }
-            data = file.readAll();
+            continue;
         }
-        if (!extractCabinet(data, unpacked_->path(), error))
+        // A cabinet beside the package, named without any folder part.
+        if (m.cabinet.contains(QLatin1Char('/')) || m.cabinet.contains(QLatin1Char('\\'))) {
+            *error = QStringLiteral("The cabinet name %1 is not a plain file name").arg(m.cabinet);
+            return false;
+        }
+        if (!extractCabinetFile(QFileInfo(packagePath_).dir().filePath(m.cabinet), unpacked_, error))
             return false;
     }
     return true;
@@ -398,6 +434,7 @@ std::optional<Root> Session::rootOf(int root) const
 {
     switch (root) {
     case -1:
+    case 4: // wixl writes HKMU so
         return props_.value(QStringLiteral("ALLUSERS")).isEmpty() ? Root::CurrentUser : Root::LocalMachine;
     case 0:
         return Root::ClassesRoot;
@@ -440,13 +477,15 @@ bool Session::removeUnchosen()
         return false;
     for (const QString& entry : before_->files) {
         const QString component = entry.section(QLatin1Char('\t'), 0, 0);
-        const QString path = entry.section(QLatin1Char('\t'), 1);
+        const QString path = paths::toNative(entry.section(QLatin1Char('\t'), 1));
         if (components_.contains(component)) {
             files_.append(entry);
             continue;
         }
         if (!tell(message::ActionData, QStringLiteral("File: %1").arg(QFileInfo(path).fileName())))
             return false;
+        if (path.isEmpty())
+            continue; // a path no drive of this machine holds: nothing here to remove
         if (!journal_.removeFile(path))
             return false;
     }
@@ -483,8 +522,11 @@ bool Session::removeUnchosen()
     QStringList folders = before_->folders;
     std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& f : folders) {
-        journal_.removeEmptyFolder(f);
-        if (QFileInfo(f).isDir())
+        const QString native = paths::toNative(f);
+        if (native.isEmpty())
+            continue;
+        journal_.removeEmptyFolder(native);
+        if (QFileInfo(native).isDir())
             folderList_.append(f);
     }
     return true;
@@ -505,11 +547,8 @@ bool Session::installFiles()
         if (!tell(message::ActionData,
                   QStringLiteral("File: %1, Directory: %2, Size: %3").arg(f.name, folder).arg(f.size)))
             return false;
-        const QString nativeFolder = QFileInfo(target).path();
-        QStringList made;
-        for (QString probe = nativeFolder; !QFileInfo::exists(probe); probe = QFileInfo(probe).path())
-            made.append(probe);
-        const QString source = unpacked_->filePath(f.key);
+        const QStringList made = missingFolders(QFileInfo(target).path());
+        const QString source = QDir(unpacked_).filePath(f.key);
         if (!QFileInfo::exists(source)) {
             missing_ = QStringLiteral("The file %1 is missing from the package's cabinets.").arg(f.key);
             return false;
@@ -517,7 +556,7 @@ bool Session::installFiles()
         if (!journal_.placeFile(source, target))
             return false;
         folderList_.append(made);
-        const QString entry = f.component + QLatin1Char('\t') + target;
+        const QString entry = f.component + QLatin1Char('\t') + folder + f.name;
         if (!files_.contains(entry))
             files_.append(entry);
         if (!tick(f.size))
@@ -536,7 +575,11 @@ bool Session::writeRegistry()
         const std::optional<Root> root = rootOf(r.root);
         if (!root)
             continue;
-        const QString key = format(r.path);
+        // A key written with a closing backslash (as wixl writes every key that holds
+        // values) names the same key.
+        QString key = format(r.path);
+        while (key.endsWith(QLatin1Char('\\')))
+            key.chop(1);
         // "+", "-" and "*" without a value only say what to do with the key itself.
         if (!r.hasValue && r.hasName
             && (r.name == QLatin1String("+") || r.name == QLatin1String("-") || r.name == QLatin1String("*"))) {
@@ -572,22 +615,24 @@ bool Session::createShortcuts()
         }
         QString name = s.name;
         name.remove(QLatin1Char('/'));
-        const QString entryPath = paths::toNative(folderPath(s.directory) + name + QStringLiteral(".desktop"));
-        QString exec = QStringLiteral("\"%1\"").arg(paths::toNative(target));
-        if (!s.arguments.isEmpty())
-            exec += QLatin1Char(' ') + format(s.arguments);
-        const QString desktop = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\n")
-                                    .arg(s.name.simplified(), s.description.simplified(), exec.simplified());
-        QStringList made;
-        for (QString probe = QFileInfo(entryPath).path(); !QFileInfo::exists(probe); probe = QFileInfo(probe).path())
-            made.append(probe);
-        if (!journal_.placeBytes(desktop.toUtf8(), entryPath))
+        const QString entryWindows = folderPath(s.directory) + name + QStringLiteral(".desktop");
+        const QString entryPath = paths::toNative(entryWindows);
+        DesktopEntry desktop;
+        desktop.name = s.name;
+        desktop.comment = s.description;
+        desktop.program = paths::toNative(target);
+        desktop.arguments = format(s.arguments);
+        if (!s.workingDirectory.isEmpty())
+            desktop.workingFolder = paths::toNative(format(QLatin1Char('[') + s.workingDirectory + QLatin1Char(']')));
+        const QStringList made = missingFolders(QFileInfo(entryPath).path());
+        const QByteArray entryText = DesktopEntryText(desktop).toUtf8();
+        if (!journal_.placeBytes(entryText, entryPath))
             return false;
         folderList_.append(made);
-        const QString entry = s.component + QLatin1Char('\t') + entryPath;
+        const QString entry = s.component + QLatin1Char('\t') + entryWindows;
         if (!files_.contains(entry))
             files_.append(entry);
-        if (!exportToDesktop(s.component, entryPath, desktop.toUtf8()))
+        if (!exportToDesktop(s.component, entryPath, entryText))
             return false;
     }
     return true;
@@ -601,7 +646,9 @@ bool Session::exportToDesktop(const QString& component, const QString& entryPath
         return true;
     if (!journal_.placeBytes(entryText, exported))
         return false;
-    const QString entry = component + QLatin1Char('\t') + exported;
+    // Recorded like every file of the product, as a Windows path ("Z:\..." outside the
+    // machine root).
+    const QString entry = component + QLatin1Char('\t') + paths::toWindows(exported);
     if (!files_.contains(entry))
         files_.append(entry);
     return true;
@@ -616,10 +663,11 @@ bool Session::registerProduct()
     // The package is kept, so that the product can be changed or removed without it; a
     // patch leaves the product's own package and package code in place.
     const QString local = patch_ ? before_->localPackage
-                                 : paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Windows)
-                                                   + QStringLiteral("\\Installer\\") + code + QStringLiteral(".msi"));
-    if (!patch_ && QFileInfo(local).absoluteFilePath() != QFileInfo(packagePath_).absoluteFilePath()
-        && !journal_.placeFile(packagePath_, local))
+                                 : paths::specialFolderWindows(paths::SpecialFolder::Windows)
+                                       + QStringLiteral("\\Installer\\") + code + QStringLiteral(".msi");
+    const QString localNative = paths::toNative(local);
+    if (!patch_ && QFileInfo(localNative).absoluteFilePath() != QFileInfo(packagePath_).absoluteFilePath()
+        && !journal_.placeFile(packagePath_, localNative))
         return false;
     QStringList patches = before_ ? before_->patches : QStringList();
     if (patch_ && !patches.contains(model_.packageCode))
@@ -657,7 +705,6 @@ bool Session::registerProduct()
         {QStringLiteral("DisplayVersion"), Value::fromString(props_.value(QStringLiteral("ProductVersion")))},
         {QStringLiteral("Publisher"), Value::fromString(props_.value(QStringLiteral("Manufacturer")))},
         {QStringLiteral("InstallLocation"), Value::fromString(installLocation)},
-        {QStringLiteral("UninstallString"), Value::fromExpandString(QStringLiteral("MsiExec.exe /X") + code)},
         {QStringLiteral("WindowsInstaller"), Value::fromDWord(1)},
         {QStringLiteral("SystemComponent"), flag("ARPSYSTEMCOMPONENT")},
         {QStringLiteral("NoRemove"), flag("ARPNOREMOVE")},
@@ -681,9 +728,9 @@ bool Session::unregisterProduct()
             if (!journal_.deleteValue(hklm, key, name))
                 return false;
     }
-    if (before_ && !before_->localPackage.isEmpty()
-        && QFileInfo(before_->localPackage).absoluteFilePath() != QFileInfo(packagePath_).absoluteFilePath()
-        && !journal_.removeFile(before_->localPackage))
+    const QString localNative = before_ ? paths::toNative(before_->localPackage) : QString();
+    if (!localNative.isEmpty() && QFileInfo(localNative).absoluteFilePath() != QFileInfo(packagePath_).absoluteFilePath()
+        && !journal_.removeFile(localNative))
         return false;
     return true;
 }
@@ -705,6 +752,8 @@ unsigned Session::run()
         return patch_ ? result::PatchPackageOpenFailed : result::PackageOpenFailed;
     }
     model_ = std::move(*model);
+    if (!refuseForeignActions(&error))
+        return fail(error);
     if (!prepareProperties())
         return fail(QStringLiteral("The installer package has no ProductCode."));
     if (patch_ && (!before_ || before_->state != state::Installed)) {

@@ -1,7 +1,8 @@
 // Our stand-in for the system installer: installs, repairs and removes real installer
 // packages inside the machine root, keeps each product's state and uninstall
 // information in the registry, and reports to an external user-interface handler with
-// the installer's own message records.
+// the installer's own message records. The uninstall entry names no program: there is
+// no installer program here, and the setup that ran the installation writes its own.
 #pragma once
 
 #include <QList>

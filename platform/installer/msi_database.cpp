@@ -190,6 +190,11 @@ std::optional<Record> View::fetch()
     return fromLibmsi(rec, types_);
 }
 
+_GInputStream* View::openFetchedStream(int field) const
+{
+    return lastRow_ ? libmsi_record_get_stream(lastRow_, guint(field)) : nullptr;
+}
+
 std::optional<QByteArray> View::fetchedStream(int field) const
 {
     if (!lastRow_)

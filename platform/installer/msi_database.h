@@ -16,6 +16,7 @@
 struct _LibmsiDatabase;
 struct _LibmsiQuery;
 struct _LibmsiRecord;
+struct _GInputStream;
 
 namespace tarn::installer {
 
@@ -56,6 +57,9 @@ public:
     std::optional<Record> fetch();
     // The binary stream of field n of the last fetched row (a _Streams Data column).
     std::optional<QByteArray> fetchedStream(int field) const;
+    // The same stream to read piece by piece (a GInputStream the caller unrefs);
+    // nullptr when the row has none.
+    _GInputStream* openFetchedStream(int field) const;
     void close();
     QString error() const { return error_; }
 

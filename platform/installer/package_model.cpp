@@ -71,15 +71,19 @@ std::optional<PackageModel> loadPackage(Database& db, QString* error)
         m.featureComponents.insert(r.text(1), r.text(2));
     for (const Record& r : rowsOf(db, QStringLiteral("Shortcut"),
                                   QStringLiteral("`Shortcut`, `Directory_`, `Name`, `Component_`, `Target`, "
-                                                 "`Arguments`, `Description`")))
+                                                 "`Arguments`, `Description`, `WkDir`")))
         m.shortcuts.append(ShortcutRow{r.text(1), r.text(2), longName(r.text(3)), r.text(4), r.text(5), r.text(6),
-                                       r.text(7)});
+                                       r.text(7), r.text(8)});
     for (const Record& r :
          rowsOf(db, QStringLiteral("Media"), QStringLiteral("`DiskId`, `LastSequence`, `Cabinet`")))
         m.media.append(MediaRow{r.integer(1).value_or(0), r.integer(2).value_or(0), r.text(3)});
     for (const Record& r : rowsOf(db, QStringLiteral("InstallExecuteSequence"),
                                   QStringLiteral("`Action`, `Condition`, `Sequence`")))
         m.executeSequence.append(ActionRow{r.text(1), r.text(2), r.integer(3).value_or(0)});
+    for (const char* table : {"InstallExecuteSequence", "InstallUISequence", "AdminExecuteSequence",
+                              "AdminUISequence", "AdvtExecuteSequence"})
+        for (const Record& r : rowsOf(db, QString::fromLatin1(table), QStringLiteral("`Action`")))
+            m.sequencedActions.append(r.text(1));
     std::sort(m.executeSequence.begin(), m.executeSequence.end(),
               [](const ActionRow& a, const ActionRow& b) { return a.sequence < b.sequence; });
     for (const Record& r :

@@ -34,7 +34,7 @@ struct FeatureRow {
     int level = 0;
 };
 struct ShortcutRow {
-    QString key, directory, name, component, target, arguments, description;
+    QString key, directory, name, component, target, arguments, description, workingDirectory;
 };
 struct MediaRow {
     int diskId = 0, lastSequence = 0;
@@ -60,6 +60,7 @@ struct PackageModel {
     QVector<ShortcutRow> shortcuts;
     QVector<MediaRow> media;
     QVector<ActionRow> executeSequence;
+    QStringList sequencedActions; // the actions of every sequence table
     QMap<QString, CustomActionRow> customActions;
     QString packageCode; // summary information revision number
 

@@ -13,11 +13,14 @@
 namespace tarn::installer {
 
 struct InstalledProduct {
-    QString productCode, productName, version, manufacturer, packageCode, installLocation, localPackage;
+    QString productCode, productName, version, manufacturer, packageCode, installLocation;
+    QString localPackage;       // Windows path
     int state = 0;
     QStringList features, components;
-    QStringList files;          // native paths
-    QStringList folders;        // native paths, made by the installation
+    // Paths are Windows paths inside the machine root, mapped onto the current root when
+    // used: a moved or copied root keeps its products.
+    QStringList files;          // "component<TAB>path"
+    QStringList folders;        // made by the installation
     QStringList registryValues; // "root|key|name" per value written
     QStringList patches;        // package codes of the patches applied
 };

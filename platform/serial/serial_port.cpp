@@ -1,6 +1,8 @@
 #include "platform/serial/serial_port.h"
 
 #include "platform/serial/device_path.h"
+#include "platform/paths/paths.h"
+#include "platform/serial/simulator_link.h"
 #include "platform/serial/port_lock.h"
 
 #include <QFile>
@@ -147,6 +149,16 @@ OpenResult SerialPort::open()
                     QStringLiteral("%1 is not a serial port number (%2 to %3).").arg(name).arg(kFirstPort).arg(kLastPort));
     if (const QString why = unsupportedHere(settings_); !why.isEmpty())
         return fail(OpenResult::BadSettings, QStringLiteral("%1: %2.").arg(name, why));
+
+    // A simulator killed without its clean-up leaves its link, and the kernel hands the
+    // pseudo-terminal's number to the next program that asks: through that link this
+    // port would reach another program's terminal.
+    if (const SimulatorPortFiles simulator = SimulatorPortFilesOf(paths::machineRoot(), commPort_);
+        where == simulator.link && IsStaleSimulatorLink(simulator))
+        return fail(OpenResult::NoSuchPort,
+                    QStringLiteral("%1: the regulator simulator that made %2 has ended; start it again, or remove the "
+                                   "link.")
+                        .arg(name, where));
 
     const QFileInfo info(where);
     const QString device = info.canonicalFilePath();

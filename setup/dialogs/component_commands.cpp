@@ -176,14 +176,14 @@ void runDefineComponent(CommandCall& call)
 
 void AddComponentCommands(CommandTable& table)
 {
-    table.replaceHandler(QStringLiteral("Get Component Space"), runGetComponentSpace);
-    table.replaceHandler(QStringLiteral("Get Component State"), runGetComponentState);
-    table.replaceHandler(QStringLiteral("Set Component State"), runSetComponentState);
-    table.replaceHandler(QStringLiteral("Set Component Space"), runSetComponentSpace);
-    table.replaceHandler(QStringLiteral("Set Component Choice"), runSetComponentChoice);
-    table.replaceHandler(QStringLiteral("Set Component Visibility"), runSetComponentVisibility);
-    table.replaceHandler(QStringLiteral("Delete Component"), runDeleteComponent);
-    table.replaceHandler(QStringLiteral("Define Component"), runDefineComponent);
+    AddCommand(table, "Get Component Space", runGetComponentSpace, {CheckRule::definesWhenNotEmpty(2)});
+    AddCommand(table, "Get Component State", runGetComponentState, {CheckRule::definesWhenNotEmpty(2)});
+    AddCommand(table, "Set Component State", runSetComponentState);
+    AddCommand(table, "Set Component Space", runSetComponentSpace);
+    AddCommand(table, "Set Component Choice", runSetComponentChoice);
+    AddCommand(table, "Set Component Visibility", runSetComponentVisibility);
+    AddCommand(table, "Delete Component", runDeleteComponent);
+    AddCommand(table, "Define Component", runDefineComponent);
 }
 
 } // namespace tarn::setup::dialogs

@@ -1,5 +1,7 @@
 // The script commands "Display Dialog" and "Hide Dialog".
 #include "setup/dialogs/dialog_binding.h"
+#include "setup/engine/script_variables.h"
+#include "setup/engine/script_check.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
 #include "setup/dialogs/command_support.h"
 #include "setup/dialogs/wizard_session.h"
@@ -107,6 +109,14 @@ void runHideDialog(CommandCall& call)
     publishWindow(call, 0, QStringLiteral("Hide Dialog"));
 }
 
+std::optional<QString> checkDisplayDialogResult(CheckCall& call)
+{
+    const QString variable = call.param(4);
+    if (!variable.isEmpty() && !call.ctx.ScriptVariables.VariableExists(PlainVariableName(variable)))
+        return QStringLiteral("Variable not defined: ") + variable;
+    return std::nullopt;
+}
+
 } // namespace
 
 void AddComponentCommands(CommandTable& table);
@@ -114,8 +124,10 @@ void AddMessageCommands(CommandTable& table);
 
 void AddDialogCommands(CommandTable& table)
 {
-    table.replaceHandler(QStringLiteral("Display Dialog"), runDisplayDialog);
-    table.replaceHandler(QStringLiteral("Hide Dialog"), runHideDialog);
+    AddCommand(table, "Display Dialog", runDisplayDialog,
+               {CheckRule::required(1, QStringLiteral("Dialog name not specified")), CheckRule::definesWhenNotEmpty(2),
+                CheckRule::customCheck(checkDisplayDialogResult)});
+    AddCommand(table, "Hide Dialog", runHideDialog);
     AddComponentCommands(table);
     AddMessageCommands(table);
 }

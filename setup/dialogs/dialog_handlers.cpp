@@ -98,10 +98,12 @@ void buttonClick(PoolTemplate& form, DialogControl& c, const QString& handler)
         form.result = 7;
         break;
     case 3: {
+        // A running installer waits for the answer: it must not finish behind the question.
+        s.shell.progress.beginCancelQuestion();
         const auto answer = tarn::ui::MessageBox(s.ctx.messages.text(40), GetWizardCaption(s.ctx.wizardTitle, s.ctx.wizardTitleOnly),
                                                  tarn::ui::Icon::Question, tarn::ui::Buttons::YesNo, tarn::ui::Answer::No);
+        s.shell.progress.endCancelQuestion(answer == tarn::ui::Answer::Yes);
         if (answer == tarn::ui::Answer::Yes) {
-            s.shell.progress.requestCancel();
             if (c.widget())
                 c.widget()->setEnabled(false);
             form.result = 2;

@@ -162,9 +162,9 @@ void runSystemTray(CommandCall& call)
 
 void AddMessageCommands(CommandTable& table)
 {
-    table.replaceHandler(QStringLiteral("MessageBox"), runMessageBox);
-    table.replaceHandler(QStringLiteral("MessageBalloon"), runMessageBalloon);
-    table.replaceHandler(QStringLiteral("System Tray"), runSystemTray);
+    AddCommand(table, "MessageBox", runMessageBox, {CheckRule::definesWhenNotEmpty(5)});
+    AddCommand(table, "MessageBalloon", runMessageBalloon);
+    AddCommand(table, "System Tray", runSystemTray);
 }
 
 } // namespace tarn::setup::dialogs

@@ -32,8 +32,7 @@ void runInstallAssembly(CommandCall& call)
 {
     const QString id = GetCommandMediaId(call.ctx.lists, call.index(), call.ctx.allowMissingMediaId);
     QueueInstallerProperty(call.ctx, QStringLiteral("A") + id, QStringLiteral("TRUE"));
-    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
-        return;
+    FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index()));
     QueueInstallerProperty(call.ctx, QStringLiteral("P") + id + QStringLiteral("_1"), assemblyPath(call, 3));
 }
 
@@ -90,11 +89,11 @@ void runRemoveAssemblies(CommandCall& call)
 
 void AddDotNetCommands(CommandTable& table)
 {
-    PlugHandler(table, "Install Assembly", runInstallAssembly);
-    PlugHandler(table, "Generate Native Images", runGenerateNativeImages);
-    PlugHandler(table, "Run .NET Installer Class", runInstallerClass);
-    PlugHandler(table, "Register Assembly", runRegisterAssembly);
-    PlugHandler(table, "Remove Assemblies", runRemoveAssemblies);
+    AddCommand(table, "Install Assembly", runInstallAssembly);
+    AddCommand(table, "Generate Native Images", runGenerateNativeImages);
+    AddCommand(table, "Run .NET Installer Class", runInstallerClass);
+    AddCommand(table, "Register Assembly", runRegisterAssembly);
+    AddCommand(table, "Remove Assemblies", runRemoveAssemblies);
 }
 
 } // namespace tarn::setup

@@ -1,5 +1,8 @@
 #include "setup/engine/command_table.h"
 
+#include "setup/engine/command_call.h"
+#include "setup/engine/script_error.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -11,7 +14,6 @@ CommandTable CommandTable::builtIn()
     AddFlowControlCommands(table);
     AddVariableCommands(table);
     AddTextCommands(table);
-    AddPendingCommands(table);
     table.setPluginHandler(RunUnavailableCommand);
     return table;
 }
@@ -33,7 +35,6 @@ bool CommandTable::replaceHandler(const QString& name, CommandHandler handler)
     if (it == m_specs.end())
         return false;
     it->handler = handler;
-    it->built = true;
     return true;
 }
 
@@ -42,10 +43,19 @@ QList<QString> CommandTable::names() const
     return m_specs.keys();
 }
 
-void PlugHandler(CommandTable& table, const char* name, CommandHandler handler)
+void AddCommand(CommandTable& table, const char* name, CommandHandler handler, const QList<CheckRule>& checks)
 {
-    if (!table.replaceHandler(QString::fromLatin1(name), handler))
-        throw std::logic_error(std::string("unknown script command: ") + name);
+    const QString command = QString::fromLatin1(name);
+    const CommandSpec* known = table.find(command);
+    if (known && known->handler != handler)
+        throw std::logic_error(std::string("script command added twice: ") + name);
+    table.add(CommandSpec{command, handler, checks});
+}
+
+void RunUnavailableCommand(CommandCall& call)
+{
+    throw ScriptError(QStringLiteral("The command \"") + call.name()
+                      + QStringLiteral("\" is not available in this build of the setup program."));
 }
 
 } // namespace tarn::setup

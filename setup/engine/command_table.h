@@ -44,20 +44,20 @@ struct CommandSpec {
     QString name;
     CommandHandler handler = nullptr;
     QList<CheckRule> checks;
-    bool built = true; // false: the command is known but not available in this build
 };
 
 class CommandTable {
 public:
-    // Every command the setup program knows, with its handler or the "not available"
-    // handler for commands of parts still to come.
+    // The engine's own commands (flow control, variables, text). Each command group
+    // above the engine adds its own commands with their rules; the setup program's
+    // shell puts them all together.
     static CommandTable builtIn();
 
     void add(const CommandSpec& spec);
     // Names match exactly (case-sensitive).
     const CommandSpec* find(const QString& name) const;
-    // Replaces the handler of a known command (the shell plugs its dialogs in this way;
-    // tests plug in fakes). False for an unknown name.
+    // Replaces the handler of a known command (tests plug in fakes). False for an
+    // unknown name.
     bool replaceHandler(const QString& name, CommandHandler handler);
     QList<QString> names() const;
 
@@ -74,13 +74,14 @@ private:
 void AddFlowControlCommands(CommandTable& table);
 void AddVariableCommands(CommandTable& table);
 void AddTextCommands(CommandTable& table);
-void AddPendingCommands(CommandTable& table);
 
-// Puts the handler of a command group in place of the table's "not available" one. A
-// name the table does not know is a fault of this program: it throws std::logic_error.
-void PlugHandler(CommandTable& table, const char* name, CommandHandler handler);
+// Adds a command of a group with its check rules; adding a group again changes nothing.
+// A name the table already knows with another handler is a fault of this program (two
+// groups claiming one command): it throws std::logic_error.
+void AddCommand(CommandTable& table, const char* name, CommandHandler handler, const QList<CheckRule>& checks = {});
 
-// The handler of commands that this build does not carry yet: raises a clear error.
+// The handler of a command that cannot run in this setup program (a plug-in command
+// without the plug-in runner, a dialog command without the wizard): raises a clear error.
 void RunUnavailableCommand(CommandCall& call);
 // The handler of commands that do nothing when run.
 void RunNothing(CommandCall& call);

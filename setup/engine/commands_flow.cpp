@@ -95,16 +95,32 @@ void runTerminateWithExitCode(CommandCall& call)
     call.ctx.exec.finished = true;
 }
 
+// A refused restart is the command's failure: the script ends with the reason instead
+// of carrying on as if the machine were about to restart.
+void requestReboot(CommandCall& call)
+{
+    QString error;
+    if (!call.ctx.services().RebootComputer(&error))
+        throw ScriptError(QStringLiteral("The computer cannot be restarted: ") + error);
+    call.ctx.exec.finished = true;
+}
+
 void runRebootComputer(CommandCall& call)
 {
-    call.ctx.services().RebootComputer();
-    call.ctx.exec.finished = true;
+    requestReboot(call);
 }
 
 void runRebootAndResume(CommandCall& call)
 {
     RegisterResumeEntry(call.ctx);
-    runRebootComputer(call);
+    try {
+        requestReboot(call);
+    } catch (const ScriptError&) {
+        // Without the restart, the entry would start the setup again at some later
+        // log-in that nobody expects.
+        RemoveResumeEntries(call.ctx);
+        throw;
+    }
 }
 
 std::optional<QString> checkGoToLabel(CheckCall& call)

@@ -13,6 +13,7 @@
 #include "setup/engine/translations.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QHash>
 #include <QStringList>
 
@@ -53,6 +54,8 @@ struct InstallerBackEnd;
 // The web media state that lasts for the whole run (mirrors, proxy, resume flag, ...);
 // made by the first command that needs it.
 struct WebMediaBackEnd;
+// The web server's configuration that the IIS commands change; null: this machine's.
+class WebServerNamespace;
 
 struct EngineContext {
     explicit EngineContext(EngineServices* services = nullptr);
@@ -94,19 +97,21 @@ struct EngineContext {
     QStringList fileTypeTranslations;
     std::shared_ptr<InstallerBackEnd> installerBackEnd;
     std::shared_ptr<WebMediaBackEnd> webMedia;
+    std::shared_ptr<WebServerNamespace> webServer;
 
     // The text file "Read from Text File" keeps open between commands: its Windows
-    // name (empty when none) and the file. FinishScript closes it.
+    // name (empty when none) and its contents, read whole within the text files' size
+    // limit. FinishScript closes it.
     QString textReaderName;
-    std::unique_ptr<QFile> textReaderFile;
+    std::unique_ptr<QIODevice> textReaderFile;
 
     // 64-bit mode state of the system helpers: the registry view flag or-ed into
     // registry access, and whether the file-system redirection is switched off.
     qint32 registryView = 0;
     bool wow64RedirectionOff = false;
 
-    // The report of the last script error ("Runtime error in setup script: ..."), kept
-    // also in silent runs where nothing is shown.
+    // The report of the last script error ("Runtime error in setup script: ...") or of
+    // the failed check, kept also in silent runs where nothing is shown.
     QString lastScriptError;
 
 private:

@@ -35,6 +35,9 @@ public:
     }
     // -1 when the user asked to cancel, else 1.
     virtual int GetCancelState() { return 1; }
+    // Any thread: waits while the user is being asked whether to cancel, so that a run
+    // cannot finish behind the question; true when the user asked to cancel.
+    virtual bool AwaitCancelAnswer() { return GetCancelState() == -1; }
     // With wait: 2 Cancel, 6 Next, 7 Back, 8 custom button (customText names it).
     // Without wait: the dialog's window handle. Silent runs never get here.
     virtual qintptr ShowDialog(const QString& key, QString* customText, bool wait)
@@ -48,8 +51,14 @@ public:
     virtual void ProcessPendingMessages(int position);
     // Handles one window message, waiting for one when none is pending.
     virtual void ProcessOneMessage();
-    // Restarts the machine (the command loop ends normally afterwards).
-    virtual void RebootComputer() {}
+    // Asks for the machine's restart (the command loop ends normally afterwards); false
+    // with the reason when the request was refused or could not be made. Nothing here
+    // can restart a machine.
+    virtual bool RebootComputer(QString* error)
+    {
+        *error = QStringLiteral("this program cannot restart the computer");
+        return false;
+    }
     // The language selection: nullopt when the user cancelled.
     virtual std::optional<QString> ChooseLanguage(const QStringList& languages, const QString& preselected)
     {

@@ -1,39 +1,65 @@
 #include "setup/engine/expression.h"
 
+#include <vector>
+
 namespace tarn::setup {
 
 namespace {
 
 constexpr int kError = -1;
-// Parentheses nest by recursion; a deeper text is a syntax error rather than a
-// stack overflow.
-constexpr int kMaxDepth = 256;
 
 class Parser {
 public:
     explicit Parser(const QString& text) : m_text(text) {}
 
-    int expression(int depth)
+    // Terms combine from left to right with "and" and "or". Parentheses open a level of
+    // their own on an explicit stack rather than by recursion, so any depth the text
+    // can hold is read without the risk of running out of stack.
+    int expression()
     {
-        if (depth > kMaxDepth)
-            return kError;
-        int value = term(depth);
-        if (value == kError)
-            return kError;
+        struct Level {
+            int value = kError; // none yet
+            QString connective;
+        };
+        std::vector<Level> levels(1);
         for (;;) {
+            // A term: an opening parenthesis starts a level, a comparison gives a value.
             skipBlanks();
-            if (atEnd() || peek() == u')')
-                return value;
-            const QString word = connective();
-            const int next = term(depth);
-            if (next == kError)
+            if (atEnd())
                 return kError;
-            if (word == QLatin1String("and"))
-                value = (value == 1 && next == 1) ? 1 : 0;
-            else if (word == QLatin1String("or"))
-                value = (value == 1 || next == 1) ? 1 : 0;
-            else
+            if (peek() == u'(') {
+                ++m_pos;
+                levels.emplace_back();
+                continue;
+            }
+            if (peek() != u'"')
                 return kError;
+            int value = comparison();
+            if (value == kError)
+                return kError;
+            for (;;) {
+                Level& level = levels.back();
+                if (level.value == kError)
+                    level.value = value;
+                else if (level.connective == QLatin1String("and"))
+                    level.value = (level.value == 1 && value == 1) ? 1 : 0;
+                else if (level.connective == QLatin1String("or"))
+                    level.value = (level.value == 1 || value == 1) ? 1 : 0;
+                else
+                    return kError;
+                skipBlanks();
+                const bool closing = !atEnd() && peek() == u')';
+                if (levels.size() == 1 && (atEnd() || closing))
+                    return level.value; // the caller sees a closing parenthesis left over
+                if (!closing)
+                    break;
+                ++m_pos;
+                value = level.value;
+                levels.pop_back();
+            }
+            if (atEnd())
+                return kError; // a parenthesis left open
+            levels.back().connective = connective();
         }
     }
 
@@ -58,27 +84,6 @@ private:
     }
 
     QString connective() { return word(); }
-
-    int term(int depth)
-    {
-        skipBlanks();
-        if (atEnd())
-            return kError;
-        if (peek() == u'(') {
-            ++m_pos;
-            const int value = expression(depth + 1);
-            if (value == kError)
-                return kError;
-            skipBlanks();
-            if (atEnd() || peek() != u')')
-                return kError;
-            ++m_pos;
-            return value;
-        }
-        if (peek() == u'"')
-            return comparison();
-        return kError;
-    }
 
     bool quoted(QString& out)
     {
@@ -140,7 +145,7 @@ QString Evaluate(const QString& text)
 {
     const QString wrapped = QStringLiteral("(") + text + QStringLiteral(")");
     Parser parser(wrapped);
-    const int value = parser.expression(0);
+    const int value = parser.expression();
     if (value == kError || !parser.atEnd())
         return QStringLiteral("ERROR");
     return value == 1 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");

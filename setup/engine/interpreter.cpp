@@ -230,6 +230,14 @@ QString ScriptErrorReport(const EngineContext& ctx, int position, const QString&
         + QStringLiteral(": ") + message;
 }
 
+QString ScriptCheckReport(const EngineContext& ctx, int index, const QString& message)
+{
+    if (index < 0 || index >= ctx.lists.commandCount())
+        return QStringLiteral("The script failed its check: ") + message;
+    return QStringLiteral("The script failed its check at line ") + QString::number(index + 1) + QStringLiteral(" (")
+        + ctx.lists.ScriptCommands.at(index) + QStringLiteral("): ") + message;
+}
+
 void FinishScript(EngineContext& ctx)
 {
     try {
@@ -252,7 +260,12 @@ ScriptOutcome ExecuteScript(EngineContext& ctx, const QString& packagePath)
 
     trace(ctx, QStringLiteral("<CompileScript>"));
     QString message;
-    if (CheckScript(ctx, message) != -1) {
+    const int offending = CheckScript(ctx, message);
+    if (offending != -1) {
+        // The run ends without a box, but whoever started it learns what the check
+        // found: the trace log keeps it, and the shell passes it on when silent.
+        ctx.lastScriptError = ScriptCheckReport(ctx, offending, message);
+        trace(ctx, QStringLiteral("<CheckFailed>") + ctx.lastScriptError + QStringLiteral("</CheckFailed>"));
         ctx.exitCode = kScriptCheckExitCode;
         return ScriptOutcome::CheckFailed;
     }

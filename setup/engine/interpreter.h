@@ -30,5 +30,8 @@ void FinishScript(EngineContext& ctx);
 
 // The text the error report shows for an error at a position (from 1).
 QString ScriptErrorReport(const EngineContext& ctx, int position, const QString& message);
+// What the check found, for the trace log and a silent run's error output: the line
+// (from 1) and name of the offending command and the rule it broke.
+QString ScriptCheckReport(const EngineContext& ctx, int index, const QString& message);
 
 } // namespace tarn::setup

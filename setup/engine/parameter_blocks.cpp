@@ -42,6 +42,45 @@ LineFacts factsOf(const QStringList& lines, const QHash<QString, int>& commandOf
     return facts;
 }
 
+// The last line naming each command that may start its block, with range maxima over
+// the commands, so a question about every command between two is answered at once.
+class LastStarts {
+public:
+    LastStarts(const LineFacts& facts, int commands)
+    {
+        const int n = static_cast<int>(facts.command.size());
+        std::vector<int> last(static_cast<size_t>(std::max(commands, 1)), -1);
+        for (int q = 0; q + 1 < n; ++q)
+            if (facts.command[q] >= 0 && !facts.copy[q])
+                last[static_cast<size_t>(facts.command[q])] = q;
+        m_levels.push_back(std::move(last));
+        for (size_t width = 2; width <= m_levels[0].size(); width *= 2) {
+            const std::vector<int>& below = m_levels.back();
+            std::vector<int> level(m_levels[0].size() - width + 1);
+            for (size_t i = 0; i < level.size(); ++i)
+                level[i] = std::max(below[i], below[i + width / 2]);
+            m_levels.push_back(std::move(level));
+        }
+    }
+
+    // The last such line of any command after `from` and before `to`; -1 for none.
+    int latestBetween(int from, int to) const
+    {
+        const int first = from + 1;
+        const int count = to - first;
+        if (count <= 0)
+            return -1;
+        size_t level = 0;
+        while ((size_t{2} << level) <= static_cast<size_t>(count))
+            ++level;
+        const std::vector<int>& row = m_levels[level];
+        return std::max(row[static_cast<size_t>(first)], row[static_cast<size_t>(to - (1 << level))]);
+    }
+
+private:
+    std::vector<std::vector<int>> m_levels;
+};
+
 } // namespace
 
 ParameterBlocks::ParameterBlocks(QList<QStringList> lists, const QStringList& blockIds)
@@ -55,6 +94,7 @@ ParameterBlocks::ParameterBlocks(QList<QStringList> lists, const QStringList& bl
         if (!blockIds.at(i).isEmpty())
             commandOfId.insert(AnsiUpperText(blockIds.at(i)), i);
 
+    m_commandCount = static_cast<int>(blockIds.size());
     for (int l = 0; l < m_lists.size(); ++l)
         indexList(l, commandOfId);
 }
@@ -64,11 +104,16 @@ void ParameterBlocks::indexList(int list, const QHash<QString, int>& commandOfId
     const QStringList& lines = m_lists.at(list);
     const int n = static_cast<int>(lines.size());
     const LineFacts facts = factsOf(lines, commandOfId);
+    const LastStarts lastStarts(facts, m_commandCount);
 
     // Line q may start a block after a block of command `after` when it names a later
-    // command, is no copy and has a line after it.
+    // command, is no copy and has a line after it, and no command between the two has
+    // its identifier further on: that command's block comes first, and line q is a
+    // parameter that holds a later command's identifier (a command without a block,
+    // such as an End).
     auto mayStart = [&](int q, int after) {
-        return facts.command[q] > after && !facts.copy[q] && q + 1 < n;
+        return facts.command[q] > after && !facts.copy[q] && q + 1 < n
+            && lastStarts.latestBetween(after, facts.command[q]) <= q;
     };
 
     // The first identifier line opens the first block.

@@ -4,7 +4,9 @@
 // identifier. Block starts are found from that structure once, when the lines are read:
 // a parameter line that happens to equal some command's identifier (an earlier
 // command's, a command without a block, or a later command whose own block follows)
-// stays a parameter. A parameter past the end of a block reads as empty instead of
+// stays a parameter. Where the structure allows either reading, a line that would
+// leave a command between without the block its identifier opens further on is the
+// parameter. A parameter past the end of a block reads as empty instead of
 // running into the next block.
 #pragma once
 
@@ -41,6 +43,7 @@ private:
     };
     QList<QStringList> m_lists;
     QHash<QString, Location> m_blocks; // upper-cased identifier -> first block with it
+    int m_commandCount = 0;
 };
 
 // The classic entry point: the k-th line of the block named blockId.

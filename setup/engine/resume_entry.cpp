@@ -1,9 +1,40 @@
 #include "setup/engine/resume_entry.h"
 
 #include "setup/engine/engine_context.h"
+#include "platform/files/whole_file.h"
+#include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
 namespace tarn::setup {
+
+namespace {
+
+void traceResume(EngineContext& ctx, const QString& line)
+{
+    ctx.services().WriteTraceLog(QStringLiteral("    ") + line);
+}
+
+// One argument of a desktop entry's Exec key: quoted, with the characters the quoting
+// reserves escaped, then the string escapes of the file itself applied on top (so a
+// backslash becomes four), and "%" doubled so no field code is read into it.
+QString execArgument(const QString& argument)
+{
+    QString quoted;
+    for (QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    quoted.replace(QStringLiteral("%"), QStringLiteral("%%"));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
 
 ResumeEntry MakeResumeEntry(const EngineContext& ctx)
 {
@@ -17,12 +48,61 @@ ResumeEntry MakeResumeEntry(const EngineContext& ctx)
     return entry;
 }
 
-void RegisterResumeEntry(const EngineContext& ctx)
+QString AutostartFolder(bool allUsers)
+{
+    if (allUsers) {
+        const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+        const QString first = dirs.section(u':', 0, 0);
+        return (first.startsWith(u'/') ? first : QStringLiteral("/etc/xdg")) + QStringLiteral("/autostart");
+    }
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return (config.startsWith(u'/') ? config : QDir::homePath() + QStringLiteral("/.config")) + QStringLiteral("/autostart");
+}
+
+QString AutostartFile(bool allUsers, const QString& entryName)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9-]+$"));
+    if (!plainName.match(entryName).hasMatch())
+        return {};
+    return AutostartFolder(allUsers) + QStringLiteral("/vaqstub-resume-") + entryName + QStringLiteral(".desktop");
+}
+
+std::optional<QByteArray> AutostartEntryText(const QString& program, const QStringList& arguments)
+{
+    QStringList exec{execArgument(program)};
+    for (const QString& argument : arguments) {
+        if (argument.contains(u'\n') || argument.contains(u'\r'))
+            return std::nullopt;
+        exec << execArgument(argument);
+    }
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Resume setup\nExec=") + exec.join(u' ')
+        + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    return text.toUtf8();
+}
+
+void RegisterResumeEntry(EngineContext& ctx)
 {
     const ResumeEntry entry = MakeResumeEntry(ctx);
     tarn::registry::Registry registry;
     const auto root = entry.allUsers ? tarn::registry::Root::LocalMachine : tarn::registry::Root::CurrentUser;
     registry.setValue(root, entry.key, entry.name, tarn::registry::Value::fromString(entry.data));
+
+    // The desktop's own start at log-in. Failing to write it costs the automatic resume
+    // only, as a registry error does; the trace log says why.
+    const QString file = AutostartFile(entry.allUsers, entry.name);
+    const QString program = tarn::paths::toNative(ctx.run.SfxPath.isEmpty() ? ctx.run.ExeFile : ctx.run.SfxPath);
+    const auto text = AutostartEntryText(program, ctx.run.CommandLineArguments);
+    QString error;
+    if (file.isEmpty())
+        error = QStringLiteral("the product code gives no file name");
+    else if (!text)
+        error = QStringLiteral("an argument holds a line break");
+    else if (!QDir().mkpath(AutostartFolder(entry.allUsers)))
+        error = QStringLiteral("cannot create ") + AutostartFolder(entry.allUsers);
+    else
+        tarn::files::WriteWholeFile(file, *text, &error);
+    if (!error.isEmpty())
+        traceResume(ctx, QStringLiteral("<ResumeEntry>not written: ") + error + QStringLiteral("</ResumeEntry>"));
 }
 
 void RemoveResumeEntries(const EngineContext& ctx)
@@ -34,6 +114,11 @@ void RemoveResumeEntries(const EngineContext& ctx)
     for (auto root : {tarn::registry::Root::CurrentUser, tarn::registry::Root::LocalMachine})
         if (registry.value(root, kRunKey, name))
             registry.deleteValue(root, kRunKey, name);
+    for (bool allUsers : {false, true}) {
+        const QString file = AutostartFile(allUsers, name);
+        if (!file.isEmpty())
+            QFile::remove(file);
+    }
 }
 
 } // namespace tarn::setup

@@ -16,6 +16,7 @@ struct RunState {
     QString DataFolder;
     QString ResourceArchive;
     QString CommandLineTail;
+    QStringList CommandLineArguments; // as the program got them, for starting it again
     QString TraceLogFile;
     QString SfxPath;         // the "/m=" value
     QString GpoPath;         // the "/g=" value

@@ -16,7 +16,7 @@ QString ScriptLists::blockId(int index) const
 
 QString ScriptLists::parameter(int index, int k) const
 {
-    return ScriptParameterBlocks.parameter(blockId(index), k);
+    return GetCommandParameter(ScriptParameterBlocks, blockId(index), k);
 }
 
 void ScriptLists::buildIndexes()

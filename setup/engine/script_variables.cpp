@@ -5,6 +5,10 @@
 #include "setup/engine/message_table.h"
 #include "setup/engine/script_error.h"
 
+#include <algorithm>
+#include <queue>
+#include <vector>
+
 namespace tarn::setup {
 
 namespace {
@@ -108,6 +112,7 @@ void ScriptVariables::AssignVariable(const QString& name, const QString& value, 
             m_index.insert(upper, static_cast<int>(m_names.size()));
             m_names.append(upper);
             m_values.append(value);
+            m_longestName = std::max(m_longestName, upper.size());
             return;
         }
     }
@@ -127,6 +132,7 @@ void ScriptVariables::ClearVariables()
     m_names.clear();
     m_values.clear();
     m_index.clear();
+    m_longestName = 0;
     m_persistent.clear();
 }
 
@@ -136,70 +142,289 @@ ScriptError ExpansionLimitError(const QString& name)
                        + QString::number(ScriptVariables::kMaxExpandedLength) + QStringLiteral(" characters"));
 }
 
+// One pass keeps the order stored scripts rely on: for each variable in store order,
+// every "$name$" in the text as it stands is replaced, so a value that brings a "$"
+// can join with the text around it into a reference of a later variable, and a
+// reference an earlier variable's replacement took apart stays as it is. The pass
+// gets there without visiting the variables one by one: the text is held as the
+// parts between its "$" signs (chunks of the input and of inserted values, spliced,
+// never copied), and only the parts that name a variable wait in a queue ordered by
+// store position. A pass therefore costs in proportion to the text, the references
+// it holds and the values they bring, whatever the number of variables.
+class ScriptVariables::OrderedPass {
+public:
+    OrderedPass(const ScriptVariables& store, Quote quote, const QString& blame)
+        : m_store(store), m_quote(quote), m_blame(blame)
+    {
+    }
+
+    Pass run(const QString& text)
+    {
+        split(text);
+        while (m_next < m_found.size() || !m_queue.empty()) {
+            const auto [variable, popped] = takeFirst();
+            int id = popped;
+            if (!isPending(id, variable))
+                continue;
+            // Of two references that share a "$", the left one is replaced and the
+            // right one loses its opening sign: start at the left end of such a run.
+            while (isPending(m_parts[static_cast<size_t>(id)].prev, variable))
+                id = m_parts[static_cast<size_t>(id)].prev;
+            if (id != popped)
+                m_queue.emplace(variable, popped);
+            replace(id, variable);
+        }
+        if (m_lastInserted < 0)
+            return Pass{text, QString(), QString()};
+        ExpansionBuffer out(m_length);
+        for (int id = m_first; id >= 0; id = m_parts[static_cast<size_t>(id)].next) {
+            if (id != m_first)
+                out.append(u"$");
+            for (int c = m_parts[static_cast<size_t>(id)].head; c >= 0; c = m_chunks[static_cast<size_t>(c)].next)
+                out.append(m_chunks[static_cast<size_t>(c)].text);
+        }
+        const QString last = m_store.m_names.at(m_lastInserted);
+        return Pass{out.take(), last, m_several ? QString() : last};
+    }
+
+private:
+    struct Chunk {
+        QStringView text;
+        int next = -1;
+    };
+    struct Part {
+        int head = -1;
+        int tail = -1;
+        qsizetype length = 0;
+        int prev = -1;
+        int next = -1;
+        int variable = -1; // the variable the part names when it lies between two "$"
+        bool alive = true;
+        bool pending = false; // waits in the queue for its variable's turn
+    };
+    using Entry = std::pair<int, int>; // store position, part
+
+    bool isPending(int id, int variable) const
+    {
+        if (id < 0)
+            return false;
+        const Part& part = m_parts[static_cast<size_t>(id)];
+        return part.alive && part.pending && part.variable == variable;
+    }
+
+    // Puts part id after `previous` (-1: first).
+    void link(int previous, int id)
+    {
+        m_parts[static_cast<size_t>(id)].prev = previous;
+        if (previous >= 0)
+            m_parts[static_cast<size_t>(previous)].next = id;
+        else
+            m_first = id;
+    }
+
+    int newPart()
+    {
+        m_parts.push_back(Part{});
+        return static_cast<int>(m_parts.size() - 1);
+    }
+
+    void addChunk(int id, QStringView text)
+    {
+        if (text.isEmpty())
+            return;
+        m_chunks.push_back(Chunk{text, -1});
+        const int c = static_cast<int>(m_chunks.size() - 1);
+        Part& part = m_parts[static_cast<size_t>(id)];
+        if (part.tail >= 0)
+            m_chunks[static_cast<size_t>(part.tail)].next = c;
+        else
+            part.head = c;
+        part.tail = c;
+        part.length += text.size();
+    }
+
+    // Moves the chunks of `from` to the end of `to`.
+    void takeChunks(int to, int from)
+    {
+        Part& source = m_parts[static_cast<size_t>(from)];
+        if (source.head < 0)
+            return;
+        Part& target = m_parts[static_cast<size_t>(to)];
+        if (target.tail >= 0)
+            m_chunks[static_cast<size_t>(target.tail)].next = source.head;
+        else
+            target.head = source.head;
+        target.tail = source.tail;
+        target.length += source.length;
+        source.head = source.tail = -1;
+        source.length = 0;
+    }
+
+    // The variable a part between two "$" names; -1 for none. Parts longer than every
+    // name are never looked at, so a long run of text costs nothing here.
+    // The queue's first entry: the references found in the text come sorted, those a
+    // replacement brings wait in a heap.
+    Entry takeFirst()
+    {
+        if (m_next < m_found.size() && (m_queue.empty() || m_found[m_next] < m_queue.top()))
+            return m_found[m_next++];
+        const Entry first = m_queue.top();
+        m_queue.pop();
+        return first;
+    }
+
+    int lookUp(const Part& part)
+    {
+        if (part.length == 0 || part.length > m_store.m_longestName)
+            return -1;
+        // A name that repeats the one before takes its answer: a text of many
+        // references to a few variables looks each up once.
+        const bool single = part.head == part.tail;
+        const QStringView name = single ? m_chunks[static_cast<size_t>(part.head)].text : QStringView();
+        if (single && m_lastName.data() && name == m_lastName)
+            return m_lastVariable;
+        m_key.resize(part.length);
+        qsizetype k = 0;
+        for (int c = part.head; c >= 0; c = m_chunks[static_cast<size_t>(c)].next)
+            for (const QChar ch : m_chunks[static_cast<size_t>(c)].text)
+                m_key[k++] = AnsiUpper(ch);
+        const int variable = m_store.indexOfLocked(m_key);
+        if (single) {
+            m_lastName = name;
+            m_lastVariable = variable;
+        }
+        return variable;
+    }
+
+    // Looks up a part that lies between two "$" and queues it when its variable's
+    // turn is still to come in this pass.
+    void classify(int id, int after)
+    {
+        Part& part = m_parts[static_cast<size_t>(id)];
+        if (part.prev < 0 || part.next < 0)
+            return;
+        part.variable = lookUp(part);
+        if (part.variable > after) {
+            part.pending = true;
+            m_queue.emplace(part.variable, id);
+        }
+    }
+
+    void split(const QString& text)
+    {
+        m_length = text.size();
+        const qsizetype dollars = text.count(u'$');
+        m_parts.reserve(static_cast<size_t>(dollars) * 2 + 1);
+        m_chunks.reserve(static_cast<size_t>(dollars) * 2 + 1);
+        int previous = -1;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype dollar = text.indexOf(u'$', from);
+            const int id = newPart();
+            addChunk(id, QStringView(text).mid(from, (dollar < 0 ? text.size() : dollar) - from));
+            link(previous, id);
+            previous = id;
+            if (dollar < 0)
+                break;
+            from = dollar + 1;
+        }
+        // Sorted at once, which costs far less than a heap of them all.
+        std::vector<Entry>& entries = m_found;
+        for (int id = 0; id < static_cast<int>(m_parts.size()); ++id) {
+            Part& part = m_parts[static_cast<size_t>(id)];
+            if (part.prev < 0 || part.next < 0)
+                continue;
+            part.variable = lookUp(part);
+            part.pending = part.variable >= 0;
+            if (part.pending)
+                entries.emplace_back(part.variable, id);
+        }
+        std::sort(entries.begin(), entries.end());
+    }
+
+    // Replaces the reference the part holds, with the "$" on both sides, by the value:
+    // the parts left and right of it join the value's first and last pieces.
+    void replace(int id, int variable)
+    {
+        Part& reference = m_parts[static_cast<size_t>(id)];
+        reference.alive = false;
+        reference.pending = false;
+        const int left = reference.prev;
+        const int right = reference.next;
+        const int after = m_parts[static_cast<size_t>(right)].next;
+        const QString& value = m_store.m_values.at(variable);
+        const qsizetype added = value.size() + (m_quote == Quote::Quoted ? 2 : 0);
+        m_length += added - reference.length - 2;
+        if (m_length > kMaxPassLength)
+            throw ExpansionLimitError(m_blame.isEmpty() ? m_store.m_names.at(variable) : m_blame);
+        m_several = m_several || (m_lastInserted >= 0 && m_lastInserted != variable);
+        m_lastInserted = variable;
+
+        // The pieces of the value between its own "$" signs become parts of their own,
+        // numbered one after the other.
+        const int firstPiece = newPart();
+        int current = firstPiece;
+        takeChunks(current, left);
+        if (m_quote == Quote::Quoted)
+            addChunk(current, u"\"");
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype dollar = value.indexOf(u'$', from);
+            addChunk(current, QStringView(value).mid(from, (dollar < 0 ? value.size() : dollar) - from));
+            if (dollar < 0)
+                break;
+            current = newPart();
+            from = dollar + 1;
+        }
+        if (m_quote == Quote::Quoted)
+            addChunk(current, u"\"");
+        takeChunks(current, right);
+
+        const int before = m_parts[static_cast<size_t>(left)].prev;
+        m_parts[static_cast<size_t>(left)].alive = false;
+        m_parts[static_cast<size_t>(right)].alive = false;
+        int previous = before;
+        for (int piece = firstPiece; piece <= current; ++piece) {
+            link(previous, piece);
+            previous = piece;
+        }
+        m_parts[static_cast<size_t>(previous)].next = after;
+        if (after >= 0)
+            m_parts[static_cast<size_t>(after)].prev = previous;
+        // What the value brought is never read again for this variable, only for the
+        // ones after it in the store.
+        for (int piece = firstPiece; piece <= current; ++piece)
+            classify(piece, variable);
+    }
+
+    const ScriptVariables& m_store;
+    const Quote m_quote;
+    const QString& m_blame;
+    std::vector<Chunk> m_chunks;
+    std::vector<Part> m_parts;
+    std::vector<Entry> m_found;
+    size_t m_next = 0;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> m_queue;
+    QStringView m_lastName;
+    int m_lastVariable = -1;
+    QString m_key;
+    int m_first = -1;
+    qsizetype m_length = 0;
+    int m_lastInserted = -1;
+    bool m_several = false;
+};
+
 ScriptVariables::Pass ScriptVariables::expandOnePass(const QString& input, Quote quote, const QString& blame) const
 {
     // Line breaks first, as a reference can never span one.
     QString text = input;
     if (text.contains(QLatin1String("$NEWLINE$"), Qt::CaseInsensitive))
         text.replace(QLatin1String("$NEWLINE$"), kCrLf, Qt::CaseInsensitive);
-
-    // One scan from left to right: every "$name$" of a defined variable is replaced;
-    // a "$" that opens no reference is kept and the scan goes on from the next "$".
-    // Names are looked up through one reused buffer, and a name that repeats the one
-    // before takes its answer, so a text of many references costs no allocation each.
-    ExpansionBuffer out(text.size());
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    QString key;
-    QStringView lastName;
-    int lastIndex = -1;
-    QStringView lastInserted;
-    int lastIndexOfInserted = -1;
-    bool several = false;
     std::lock_guard guard(VariablesLock);
-    while (i < n) {
-        const qsizetype open = text.indexOf(u'$', i);
-        if (open < 0)
-            break;
-        const qsizetype close = text.indexOf(u'$', open + 1);
-        if (close < 0)
-            break;
-        out.append(QStringView(text).mid(i, open - i));
-        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
-        int v = -1;
-        if (!name.isEmpty()) {
-            if (name != lastName) {
-                key.resize(name.size());
-                for (qsizetype c = 0; c < name.size(); ++c)
-                    key[c] = AnsiUpper(name[c]);
-                lastName = name;
-                lastIndex = indexOfLocked(key);
-            }
-            v = lastIndex;
-        }
-        if (v < 0) {
-            out.append(QStringView(text).mid(open, close - open));
-            i = close;
-            continue;
-        }
-        const QString& value = m_values.at(v);
-        if (out.size() + value.size() + (quote == Quote::Quoted ? 2 : 0) > kMaxPassLength)
-            throw ExpansionLimitError(blame.isEmpty() ? name.toString() : blame);
-        if (quote == Quote::Quoted)
-            out.append(u"\"");
-        out.append(value);
-        if (quote == Quote::Quoted)
-            out.append(u"\"");
-        several = several || (!lastInserted.isEmpty() && v != lastIndexOfInserted);
-        lastInserted = name;
-        lastIndexOfInserted = v;
-        i = close + 1;
-    }
-    if (i < n)
-        out.append(QStringView(text).mid(i));
-    if (!lastInserted.isEmpty() && out.size() > kMaxPassLength)
-        throw ExpansionLimitError(blame.isEmpty() ? lastInserted.toString() : blame);
-    return Pass{out.take(), lastInserted.toString(), several ? QString() : lastInserted.toString()};
+    Pass pass = OrderedPass(*this, quote, blame).run(text);
+    if (!pass.lastInserted.isEmpty() && pass.text.size() > kMaxPassLength)
+        throw ExpansionLimitError(blame.isEmpty() ? pass.lastInserted : blame);
+    return pass;
 }
 
 QString ScriptVariables::expandRepeatedly(const QString& original, Quote firstPass) const
@@ -292,6 +517,7 @@ void ScriptVariables::LoadVariablesFromText(const QString& text)
     m_names.clear();
     m_values.clear();
     m_index.clear();
+    m_longestName = 0;
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString upper = AnsiUpperText(pairs.at(i));
         const auto it = m_index.constFind(upper);
@@ -301,6 +527,7 @@ void ScriptVariables::LoadVariablesFromText(const QString& text)
         }
         m_index.insert(upper, static_cast<int>(m_names.size()));
         m_names.append(upper);
+        m_longestName = std::max(m_longestName, upper.size());
         m_values.append(pairs.at(i + 1));
     }
 }

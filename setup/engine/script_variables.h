@@ -86,9 +86,10 @@ private:
         QString lastInserted; // the last variable the pass inserted, empty when none
         QString onlyInserted; // the one variable the pass inserted, empty when none or several
     };
-    // One left-to-right pass. A pass text past kMaxPassLength raises the limit error
-    // for blame when it is set, else for the variable inserted.
+    // One pass over the store's variables in order. A pass text past kMaxPassLength
+    // raises the limit error for blame when it is set, else for the variable inserted.
     Pass expandOnePass(const QString& text, Quote quote, const QString& blame) const;
+    class OrderedPass;
     QString expandRepeatedly(const QString& original, Quote firstPass) const;
     int indexOfLocked(const QString& upperName) const;
     QString undefinedMessage(int line, const QString& name) const;
@@ -98,6 +99,7 @@ private:
     QStringList m_names;  // upper-case
     QStringList m_values;
     QHash<QString, int> m_index;
+    qsizetype m_longestName = 0; // of every name stored since the last clear
     QStringList m_persistent;
     QSet<QString> m_presetNames;
     std::atomic<bool> m_silent{false};

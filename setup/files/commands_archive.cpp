@@ -41,7 +41,7 @@ void runExtract7ZipArchive(CommandCall& call)
 
 void AddArchiveCommand(CommandTable& table)
 {
-    PlugHandler(table, "Extract 7Zip Archive", runExtract7ZipArchive);
+    AddCommand(table, "Extract 7Zip Archive", runExtract7ZipArchive, {CheckRule::defines(3)});
 }
 
 } // namespace tarn::setup

@@ -148,14 +148,14 @@ void runCheckDiskSpace(CommandCall& call)
 
 void AddDirectFileCommands(CommandTable& table)
 {
-    PlugHandler(table, "Find All Files", runFindAllFiles);
-    PlugHandler(table, "Delete Files Recursive", runDeleteFilesRecursive);
-    PlugHandler(table, "Does File/Folder Exist", runDoesFileFolderExist);
-    PlugHandler(table, "Get File Version", runGetFileVersion);
-    PlugHandler(table, "Check File Version", runCheckFileVersion);
-    PlugHandler(table, "Extract Path", runExtractPath);
-    PlugHandler(table, "Convert Path", runConvertPath);
-    PlugHandler(table, "Check Disk Space", runCheckDiskSpace);
+    AddCommand(table, "Find All Files", runFindAllFiles, {CheckRule::required(4, QStringLiteral("Variable required")), CheckRule::defines(4)});
+    AddCommand(table, "Delete Files Recursive", runDeleteFilesRecursive);
+    AddCommand(table, "Does File/Folder Exist", runDoesFileFolderExist, {CheckRule::defines(1)});
+    AddCommand(table, "Get File Version", runGetFileVersion, {CheckRule::defines(2)});
+    AddCommand(table, "Check File Version", runCheckFileVersion, {CheckRule::defines(1)});
+    AddCommand(table, "Extract Path", runExtractPath, {CheckRule::definedVariable(1)});
+    AddCommand(table, "Convert Path", runConvertPath, {CheckRule::definedVariable(1)});
+    AddCommand(table, "Check Disk Space", runCheckDiskSpace, {CheckRule::required(1, QStringLiteral("Variable required")), CheckRule::defines(1)});
 }
 
 } // namespace tarn::setup

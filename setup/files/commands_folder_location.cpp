@@ -107,7 +107,7 @@ void runGetFolderLocation(CommandCall& call)
 
 void AddFolderLocationCommand(CommandTable& table)
 {
-    PlugHandler(table, "Get Folder Location", runGetFolderLocation);
+    AddCommand(table, "Get Folder Location", runGetFolderLocation, {CheckRule::defines(1)});
 }
 
 } // namespace tarn::setup

@@ -2,6 +2,8 @@
 // run-time parameter values as installer properties; the package's rows do the work
 // when "Apply Changes" runs.
 #include "setup/engine/command_call.h"
+#include "setup/engine/script_variables.h"
+#include "setup/engine/script_check.h"
 #include "setup/engine/installer_queue.h"
 #include "setup/engine/language_file.h"
 #include "setup/engine/translations.h"
@@ -76,21 +78,29 @@ void runDeleteFiles(CommandCall& call)
 
 void runInstallFiles(CommandCall& call)
 {
-    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
-        return;
+    FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index()));
     QueueCommandProperties(call, pathParameters(call, {3}));
+}
+
+std::optional<QString> checkDeleteFiles(CheckCall& call)
+{
+    if (!ScriptTextToBool(call.param(3)) && !ScriptTextToBool(call.param(4)))
+        return QStringLiteral("At least one delete mode must be selected");
+    return std::nullopt;
 }
 
 } // namespace
 
 void AddInstallerFileCommands(CommandTable& table)
 {
-    PlugHandler(table, "Create Folder", runCreateFolder);
-    PlugHandler(table, "Create Shortcut", runCreateShortcut);
-    PlugHandler(table, "Advertised Shortcut", runCreateShortcut);
-    PlugHandler(table, "Copy/Move Local Files", runCopyMoveLocalFiles);
-    PlugHandler(table, "Delete Files", runDeleteFiles);
-    PlugHandler(table, "Install Files", runInstallFiles);
+    AddCommand(table, "Create Folder", runCreateFolder);
+    AddCommand(table, "Create Shortcut", runCreateShortcut);
+    AddCommand(table, "Advertised Shortcut", runCreateShortcut);
+    AddCommand(table, "Copy/Move Local Files", runCopyMoveLocalFiles);
+    AddCommand(table, "Delete Files", runDeleteFiles, {CheckRule::customCheck(checkDeleteFiles)});
+    AddCommand(table, "Install Files", runInstallFiles,
+               {CheckRule::required(3, QStringLiteral("A target folder must be specified for files that are being installed.\r"
+                                                      "The value $TARGETDIR$ represents the destination folder chosen by the user."))});
 }
 
 } // namespace tarn::setup

@@ -71,15 +71,19 @@ void runReadFromTextFile(CommandCall& call)
     if (!isReaderFile(ctx, file)) {
         closeReader(ctx);
         const QString native = NativePath(file);
-        ctx.textReaderFile = native.isEmpty() ? nullptr : OpenTextForReading(native);
+        QString error;
+        ctx.textReaderFile = native.isEmpty() ? nullptr : OpenTextForReading(native, &error);
         if (!ctx.textReaderFile) {
+            if (!error.isEmpty())
+                ctx.services().WriteTraceLog(call.name() + QStringLiteral(": cannot read ") + native + QStringLiteral(": ")
+                                             + error);
             setEnd(true);
             return;
         }
         ctx.textReaderName = file;
     }
 
-    QFile& reader = *ctx.textReaderFile;
+    QIODevice& reader = *ctx.textReaderFile;
     if (!reader.atEnd()) {
         QString text;
         if (readAll) {
@@ -109,7 +113,7 @@ void runWriteToTextFile(CommandCall& call)
     if (native.isEmpty())
         return;
     bool missing = false;
-    const auto bytes = ReadWholeFile(native, kMaxTextFileBytes, &missing);
+    const auto bytes = ReadTextFileBytes(native, kMaxTextFileBytes, &missing);
     // A file that is there but cannot be read is left alone: writing the new line
     // alone would lose its contents.
     if (!bytes && !missing)
@@ -126,10 +130,10 @@ void runWriteToTextFile(CommandCall& call)
 
 void AddIniAndTextFileCommands(CommandTable& table)
 {
-    PlugHandler(table, "Edit INI File", runEditIniFile);
-    PlugHandler(table, "Get INI File Settings", runGetIniFileSettings);
-    PlugHandler(table, "Read from Text File", runReadFromTextFile);
-    PlugHandler(table, "Write to Text File", runWriteToTextFile);
+    AddCommand(table, "Edit INI File", runEditIniFile);
+    AddCommand(table, "Get INI File Settings", runGetIniFileSettings, {CheckRule::defines(1)});
+    AddCommand(table, "Read from Text File", runReadFromTextFile, {CheckRule::defines(2), CheckRule::defines(3)});
+    AddCommand(table, "Write to Text File", runWriteToTextFile);
 }
 
 } // namespace tarn::setup

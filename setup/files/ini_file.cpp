@@ -54,7 +54,7 @@ QByteArray lineEndOf(const QByteArray& bytes)
 
 QString ReadIniValue(const QString& nativeFile, const QString& section, const QString& key)
 {
-    const auto bytes = ReadWholeFile(nativeFile, kMaxIniFileBytes);
+    const auto bytes = ReadTextFileBytes(nativeFile, kMaxIniFileBytes);
     return bytes ? FindIniValue(*bytes, section, key) : QString();
 }
 
@@ -78,7 +78,7 @@ QString FindIniValue(const QByteArray& bytes, const QString& section, const QStr
 bool WriteIniValue(const QString& nativeFile, const QString& section, const QString& key, const QString& value)
 {
     bool missing = false;
-    const auto bytes = ReadWholeFile(nativeFile, kMaxIniFileBytes, &missing);
+    const auto bytes = ReadTextFileBytes(nativeFile, kMaxIniFileBytes, &missing);
     if (!bytes && !missing)
         return false;
     const auto encoded = SetIniValue(bytes.value_or(QByteArray()), section, key, value);

@@ -4,53 +4,21 @@
 
 #include "platform/files/whole_file.h"
 
-#include <fcntl.h>
+#include <QBuffer>
+#include <QFile>
+
+#include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarn::setup {
 
-namespace {
-
-// A regular file opened without following a pipe or a device into a hang.
-std::unique_ptr<QFile> openRegular(const QString& nativeFile, qint64* size, bool* missing)
+std::optional<QByteArray> ReadTextFileBytes(const QString& nativeFile, qint64 limit, bool* missing)
 {
-    const QByteArray path = QFile::encodeName(nativeFile);
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (missing)
-            *missing = errno == ENOENT;
-        return nullptr;
+    std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativeFile, limit);
+    if (missing) {
+        struct stat status {};
+        *missing = !bytes && ::lstat(QFile::encodeName(nativeFile).constData(), &status) != 0 && errno == ENOENT;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
-    if (size)
-        *size = st.st_size;
-    return file;
-}
-
-} // namespace
-
-std::optional<QByteArray> ReadWholeFile(const QString& nativeFile, qint64 limit, bool* missing)
-{
-    if (missing)
-        *missing = false;
-    qint64 size = 0;
-    const auto file = openRegular(nativeFile, &size, missing);
-    if (!file || size > limit)
-        return std::nullopt;
-    QByteArray bytes = file->read(limit + 1);
-    if (bytes.size() > limit || file->error() != QFileDevice::NoError)
-        return std::nullopt;
     return bytes;
 }
 
@@ -84,12 +52,18 @@ bool SaveAnsiLines(const QString& nativeFile, const QStringList& lines)
     return tarn::files::WriteWholeFile(nativeFile, *bytes);
 }
 
-std::unique_ptr<QFile> OpenTextForReading(const QString& nativeFile)
+std::unique_ptr<QIODevice> OpenTextForReading(const QString& nativeFile, QString* error)
 {
-    return openRegular(nativeFile, nullptr, nullptr);
+    std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativeFile, kMaxTextFileBytes, error);
+    if (!bytes)
+        return nullptr;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(std::move(*bytes));
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
 }
 
-QString ReadAnsiLine(QFile& file)
+QString ReadAnsiLine(QIODevice& file)
 {
     QByteArray line;
     char c = 0;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -15,10 +15,10 @@ namespace tarn::setup {
 // A file larger than this is not loaded whole.
 inline constexpr qint64 kMaxTextFileBytes = 16 * 1024 * 1024;
 
-// The file's contents, for a regular file within the size limit; nullopt for anything
-// else that exists (a folder, a device, a pipe, a file that cannot be read).
-// missing tells a file that is not there at all.
-std::optional<QByteArray> ReadWholeFile(const QString& nativeFile, qint64 limit, bool* missing = nullptr);
+// The file's contents through the one whole-file reader (a regular file within the
+// size limit); nullopt for anything else that exists (a folder, a device, a pipe, a
+// file that cannot be read). missing tells a file that is not there at all.
+std::optional<QByteArray> ReadTextFileBytes(const QString& nativeFile, qint64 limit, bool* missing = nullptr);
 
 QStringList SplitAnsiLines(const QByteArray& bytes);
 
@@ -26,9 +26,10 @@ QStringList SplitAnsiLines(const QByteArray& bytes);
 // character Windows-1252 cannot store or the file cannot be written.
 bool SaveAnsiLines(const QString& nativeFile, const QStringList& lines);
 
-// Opens a regular file for reading line by line; null for anything else.
-std::unique_ptr<QFile> OpenTextForReading(const QString& nativeFile);
+// A regular file of at most kMaxTextFileBytes, read whole and open for reading line by
+// line; null, with the reason in `error`, for anything else.
+std::unique_ptr<QIODevice> OpenTextForReading(const QString& nativeFile, QString* error = nullptr);
 // The next line without its line end.
-QString ReadAnsiLine(QFile& file);
+QString ReadAnsiLine(QIODevice& file);
 
 } // namespace tarn::setup

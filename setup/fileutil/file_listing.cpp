@@ -161,11 +161,6 @@ QStringList FindFilesRecursive(const QString& maskPath, bool recurse)
     return FindFiles(maskPath, options);
 }
 
-QStringList ListFilesByMask(const QString& maskPath, bool recurse)
-{
-    return FindFilesRecursive(maskPath, recurse);
-}
-
 QStringList ListSubFolders(const QString& folder, bool recurse)
 {
     ListingOptions options;

@@ -34,7 +34,6 @@ QStringList FindFiles(const QString& maskPath, const ListingOptions& options);
 // The files matching the mask path, and when recursing those of every sub-folder
 // (deeper first).
 QStringList FindFilesRecursive(const QString& maskPath, bool recurse);
-QStringList ListFilesByMask(const QString& maskPath, bool recurse);
 
 // The sub-folders of a folder, without trailing backslash; when recursing, a
 // folder's own sub-folders stand before it.

@@ -3,8 +3,9 @@
 #include "platform/paths/paths.h"
 #include "setup/fileutil/file_system.h"
 
-#include <QFile>
 #include "platform/files/whole_file.h"
+
+#include <QFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,12 +17,11 @@ namespace {
 // A list larger than this is damaged, not a list of paths.
 constexpr qint64 kMaxListBytes = 4 * 1024 * 1024;
 
+// The list, or nothing when it is missing or no list (a pipe, a device, a file far
+// too large): every setup start reads it, so it must never hang or fill memory.
 QByteArray readList()
 {
-    QFile file(PendingDeletesFile());
-    if (file.size() > kMaxListBytes || !file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return tarn::files::ReadWholeFile(PendingDeletesFile(), kMaxListBytes).value_or(QByteArray());
 }
 
 } // namespace

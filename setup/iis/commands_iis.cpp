@@ -43,12 +43,12 @@ QString iisText(CommandCall& call, int k, int lineOffset)
 
 void runGetSiteList(CommandCall& call)
 {
-    call.setResult(1, GetIISSiteList());
+    call.setResult(1, GetIISSiteList(call.ctx));
 }
 
 void runGetSiteIndex(CommandCall& call)
 {
-    call.setResult(2, QString::number(GetIISSiteIndex(iisText(call, 1, 1))));
+    call.setResult(2, QString::number(GetIISSiteIndex(call.ctx, iisText(call, 1, 1))));
 }
 
 void runGetProperty(CommandCall& call)
@@ -57,7 +57,7 @@ void runGetProperty(CommandCall& call)
     const bool siteFlag = iisFlag(call, 1);
     const qint32 site = iisNumber(call, 3);
     QString value;
-    GetIISProperty(site, siteFlag, iisPath(call, 4), iisPath(call, 5), value);
+    GetIISProperty(call.ctx, site, siteFlag, iisPath(call, 4), iisPath(call, 5), value);
     call.setResult(6, value);
 }
 
@@ -66,7 +66,7 @@ void runSetProperty(CommandCall& call)
     Wow64Scope scope(call.ctx, Wow64Scope::Redirection);
     const bool siteFlag = iisFlag(call, 1);
     const qint32 site = iisNumber(call, 3);
-    SetIISProperty(site, siteFlag, iisPath(call, 4), iisPath(call, 5), iisPath(call, 6));
+    SetIISProperty(call.ctx, site, siteFlag, iisPath(call, 4), iisPath(call, 5), iisPath(call, 6));
 }
 
 void runCreateSite(CommandCall& call)
@@ -86,7 +86,7 @@ void runCreateSite(CommandCall& call)
     s.unlimited = iisFlag(call, 12);
     s.maxConnections = iisNumber(call, 14);
     s.serverSize = iisNumber(call, 15);
-    CreateIISSite(s);
+    CreateIISSite(call.ctx, s);
 }
 
 // ASP.NET of that version registered for the folder through the framework's own tool.
@@ -130,49 +130,49 @@ void runCreateVirtualFolder(CommandCall& call)
     s.basic = iisFlag(call, 16);
     s.mimeMap = iisPath(call, 17);
     s.site = iisNumber(call, 18);
-    if (CreateVirtualFolder(s) && aspNetVersion != QLatin1String("0"))
+    if (CreateVirtualFolder(call.ctx, s) && aspNetVersion != QLatin1String("0"))
         registerAspNet(call, aspNetVersion, s.site, s.alias);
 }
 
 void runDeleteSite(CommandCall& call)
 {
-    DeleteIISSite(iisNumber(call, 1));
+    DeleteIISSite(call.ctx, iisNumber(call, 1));
 }
 
 void runDeleteVirtualFolder(CommandCall& call)
 {
     Wow64Scope scope(call.ctx, Wow64Scope::Redirection);
     const qint32 site = iisNumber(call, 1);
-    DeleteVirtualFolder(site, iisPath(call, 2));
+    DeleteVirtualFolder(call.ctx, site, iisPath(call, 2));
 }
 
 void runControlSite(CommandCall& call)
 {
     const qint32 site = iisNumber(call, 1);
-    ControlIISSite(site, iisNumber(call, 2));
+    ControlIISSite(call.ctx, site, iisNumber(call, 2));
 }
 
 void runAnonymousUser(CommandCall& call)
 {
     if (call.param(1).isEmpty())
         return;
-    call.setResultPlain(1, GetIISAnonymousUser());
+    call.setResultPlain(1, GetIISAnonymousUser(call.ctx));
 }
 
 } // namespace
 
 void AddIisCommands(CommandTable& table)
 {
-    PlugHandler(table, "Get IIS Site List", runGetSiteList);
-    PlugHandler(table, "Get IIS Site Index", runGetSiteIndex);
-    PlugHandler(table, "Get IIS Property", runGetProperty);
-    PlugHandler(table, "Set IIS Property", runSetProperty);
-    PlugHandler(table, "Create IIS Site", runCreateSite);
-    PlugHandler(table, "Create Virtual Folder", runCreateVirtualFolder);
-    PlugHandler(table, "Delete IIS Site", runDeleteSite);
-    PlugHandler(table, "Delete Virtual Folder", runDeleteVirtualFolder);
-    PlugHandler(table, "Control IIS Site", runControlSite);
-    PlugHandler(table, "IIS Anonymous User", runAnonymousUser);
+    AddCommand(table, "Get IIS Site List", runGetSiteList, {CheckRule::defines(1)});
+    AddCommand(table, "Get IIS Site Index", runGetSiteIndex, {CheckRule::defines(2)});
+    AddCommand(table, "Get IIS Property", runGetProperty, {CheckRule::defines(1)});
+    AddCommand(table, "Set IIS Property", runSetProperty);
+    AddCommand(table, "Create IIS Site", runCreateSite);
+    AddCommand(table, "Create Virtual Folder", runCreateVirtualFolder);
+    AddCommand(table, "Delete IIS Site", runDeleteSite);
+    AddCommand(table, "Delete Virtual Folder", runDeleteVirtualFolder);
+    AddCommand(table, "Control IIS Site", runControlSite);
+    AddCommand(table, "IIS Anonymous User", runAnonymousUser, {CheckRule::definesWhenNotEmpty(1)});
 }
 
 } // namespace tarn::setup

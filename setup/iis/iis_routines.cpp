@@ -1,6 +1,7 @@
 #include "setup/iis/iis_routines.h"
 
 #include "setup/engine/comma_text.h"
+#include "setup/engine/engine_context.h"
 #include "setup/engine/integer_text.h"
 #include "setup/iis/web_server.h"
 
@@ -11,9 +12,9 @@ namespace {
 const QString kWebServer = QStringLiteral("IIsWebServer");
 const QString kVirtualDir = QStringLiteral("IIsWebVirtualDir");
 
-std::unique_ptr<WebServerObject> webService()
+std::unique_ptr<WebServerObject> webService(EngineContext& ctx)
 {
-    return CreateWebServerNamespace()->webService();
+    return ctx.webServer ? ctx.webServer->webService() : CreateWebServerNamespace()->webService();
 }
 
 QString siteName(qint32 site)
@@ -31,9 +32,9 @@ std::unique_ptr<WebServerObject> childOrCreated(WebServerObject& parent, const Q
 }
 
 // The site itself, or its virtual folder for the alias.
-std::unique_ptr<WebServerObject> siteOrFolder(qint32 site, bool siteFlag, const QString& alias)
+std::unique_ptr<WebServerObject> siteOrFolder(EngineContext& ctx, qint32 site, bool siteFlag, const QString& alias)
 {
-    auto siteObject = webService()->child(kWebServer, siteName(site));
+    auto siteObject = webService(ctx)->child(kWebServer, siteName(site));
     if (siteFlag)
         return siteObject;
     return siteObject->child(kVirtualDir, VirtualFolderPath(alias));
@@ -99,21 +100,23 @@ QString VirtualFolderPath(const QString& alias)
     return alias.isEmpty() ? QStringLiteral("Root") : QStringLiteral("Root/") + alias;
 }
 
-qint32 NextFreeSiteNumber()
+qint32 NextFreeSiteNumber(EngineContext& ctx)
 {
     try {
-        return nextFreeNumber(*webService());
+        return nextFreeNumber(*webService(ctx));
     } catch (const WebServerError&) {
         return -1;
     }
 }
 
-bool CreateIISSite(const SiteSettings& s)
+bool CreateIISSite(EngineContext& ctx, const SiteSettings& s)
 {
     try {
-        auto service = webService();
         const std::optional<qint32> given = ReadScriptInteger(s.numberText);
-        const qint32 number = given ? *given : nextFreeNumber(*service);
+        const qint32 number = given ? *given : NextFreeSiteNumber(ctx);
+        if (number < 0)
+            return false;
+        auto service = webService(ctx);
         auto site = childOrCreated(*service, kWebServer, siteName(number));
         site->put(QStringLiteral("ServerComment"), s.description);
         site->put(QStringLiteral("ServerBindings"), s.ipAddress + u':' + s.port + u':' + s.hostHeader);
@@ -149,10 +152,10 @@ bool CreateIISSite(const SiteSettings& s)
     }
 }
 
-bool CreateVirtualFolder(const VirtualFolderSettings& s)
+bool CreateVirtualFolder(EngineContext& ctx, const VirtualFolderSettings& s)
 {
     try {
-        auto service = webService();
+        auto service = webService(ctx);
         auto site = service->child(kWebServer, siteName(s.site));
         auto folder = childOrCreated(*site, kVirtualDir, VirtualFolderPath(s.alias));
         folder->put(QStringLiteral("Path"), s.physicalPath);
@@ -188,11 +191,11 @@ bool CreateVirtualFolder(const VirtualFolderSettings& s)
     }
 }
 
-QString GetIISSiteList()
+QString GetIISSiteList(EngineContext& ctx)
 {
     try {
         QStringList names;
-        for (const auto& child : webService()->children())
+        for (const auto& child : webService(ctx)->children())
             if (child->className().compare(kWebServer, Qt::CaseInsensitive) == 0)
                 names.append(child->get(QStringLiteral("ServerComment")).toString());
         return names.join(QStringLiteral("$NEWLINE$"));
@@ -201,10 +204,10 @@ QString GetIISSiteList()
     }
 }
 
-qint32 GetIISSiteIndex(const QString& siteName)
+qint32 GetIISSiteIndex(EngineContext& ctx, const QString& siteName)
 {
     try {
-        for (const auto& child : webService()->children())
+        for (const auto& child : webService(ctx)->children())
             if (child->className().compare(kWebServer, Qt::CaseInsensitive) == 0
                 && child->get(QStringLiteral("ServerComment")).toString() == siteName)
                 return ScriptIntegerOr(child->name(), 0);
@@ -214,10 +217,10 @@ qint32 GetIISSiteIndex(const QString& siteName)
     }
 }
 
-bool GetIISProperty(qint32 site, bool siteFlag, const QString& alias, const QString& property, QString& value)
+bool GetIISProperty(EngineContext& ctx, qint32 site, bool siteFlag, const QString& alias, const QString& property, QString& value)
 {
     try {
-        value = siteOrFolder(site, siteFlag, alias)->get(property).toString();
+        value = siteOrFolder(ctx, site, siteFlag, alias)->get(property).toString();
         return true;
     } catch (const WebServerError&) {
         value = kIisPropertyError;
@@ -225,10 +228,10 @@ bool GetIISProperty(qint32 site, bool siteFlag, const QString& alias, const QStr
     }
 }
 
-bool SetIISProperty(qint32 site, bool siteFlag, const QString& alias, const QString& property, const QString& value)
+bool SetIISProperty(EngineContext& ctx, qint32 site, bool siteFlag, const QString& alias, const QString& property, const QString& value)
 {
     try {
-        auto object = siteOrFolder(site, siteFlag, alias);
+        auto object = siteOrFolder(ctx, site, siteFlag, alias);
         object->put(property, value);
         object->setInfo();
         return true;
@@ -237,43 +240,43 @@ bool SetIISProperty(qint32 site, bool siteFlag, const QString& alias, const QStr
     }
 }
 
-bool DeleteVirtualFolder(qint32 site, const QString& alias)
+bool DeleteVirtualFolder(EngineContext& ctx, qint32 site, const QString& alias)
 {
     try {
-        webService()->child(kWebServer, siteName(site))->deleteChild(kVirtualDir, VirtualFolderPath(alias));
+        webService(ctx)->child(kWebServer, siteName(site))->deleteChild(kVirtualDir, VirtualFolderPath(alias));
         return true;
     } catch (const WebServerError&) {
         return false;
     }
 }
 
-bool DeleteIISSite(qint32 site)
+bool DeleteIISSite(EngineContext& ctx, qint32 site)
 {
     try {
-        webService()->deleteChild(kWebServer, siteName(site));
+        webService(ctx)->deleteChild(kWebServer, siteName(site));
         return true;
     } catch (const WebServerError&) {
         return false;
     }
 }
 
-qint32 GetIISSiteStatus(qint32 site)
+qint32 GetIISSiteStatus(EngineContext& ctx, qint32 site)
 {
     try {
         bool ok = false;
-        const qint32 status = webService()->child(kWebServer, siteName(site))->get(QStringLiteral("Status")).toInt(&ok);
+        const qint32 status = webService(ctx)->child(kWebServer, siteName(site))->get(QStringLiteral("Status")).toInt(&ok);
         return ok ? status : -1;
     } catch (const WebServerError&) {
         return -1;
     }
 }
 
-bool ControlIISSite(qint32 site, qint32 operation)
+bool ControlIISSite(EngineContext& ctx, qint32 site, qint32 operation)
 {
-    if (GetIISSiteStatus(site) == -1)
+    if (GetIISSiteStatus(ctx, site) == -1)
         return false;
     try {
-        auto object = webService()->child(kWebServer, siteName(site));
+        auto object = webService(ctx)->child(kWebServer, siteName(site));
         if (operation < 0)
             return true;
         if (operation == 1) {
@@ -291,10 +294,10 @@ bool ControlIISSite(qint32 site, qint32 operation)
     }
 }
 
-QString GetIISAnonymousUser()
+QString GetIISAnonymousUser(EngineContext& ctx)
 {
     try {
-        auto service = webService();
+        auto service = webService(ctx);
         const qint32 number = nextFreeNumber(*service);
         if (number < 0)
             return {};

@@ -1,6 +1,7 @@
 // The web-site and virtual-folder routines behind the IIS script commands. Each
-// reaches the web service of this machine through the configuration interface and
-// swallows every failure of it, answering false or the stated error value.
+// reaches the web service of the run's web server (the context's, else this
+// machine's) through the configuration interface and swallows every failure of it,
+// answering false or the stated error value.
 #pragma once
 
 #include <QString>
@@ -8,6 +9,8 @@
 #include <optional>
 
 namespace tarn::setup {
+
+struct EngineContext;
 
 inline const QString kIisPropertyError = QStringLiteral("!ERROR!");
 
@@ -39,17 +42,17 @@ struct VirtualFolderSettings {
 // "Root" for the empty alias, else "Root/" + alias.
 QString VirtualFolderPath(const QString& alias);
 
-bool CreateIISSite(const SiteSettings& settings);
-bool CreateVirtualFolder(const VirtualFolderSettings& settings);
-QString GetIISSiteList();
-qint32 GetIISSiteIndex(const QString& siteName);
-bool GetIISProperty(qint32 site, bool siteFlag, const QString& alias, const QString& property, QString& value);
-bool SetIISProperty(qint32 site, bool siteFlag, const QString& alias, const QString& property, const QString& value);
-bool DeleteVirtualFolder(qint32 site, const QString& alias);
-bool DeleteIISSite(qint32 site);
-qint32 GetIISSiteStatus(qint32 site);
-bool ControlIISSite(qint32 site, qint32 operation);
-QString GetIISAnonymousUser();
-qint32 NextFreeSiteNumber();
+bool CreateIISSite(EngineContext& ctx, const SiteSettings& settings);
+bool CreateVirtualFolder(EngineContext& ctx, const VirtualFolderSettings& settings);
+QString GetIISSiteList(EngineContext& ctx);
+qint32 GetIISSiteIndex(EngineContext& ctx, const QString& siteName);
+bool GetIISProperty(EngineContext& ctx, qint32 site, bool siteFlag, const QString& alias, const QString& property, QString& value);
+bool SetIISProperty(EngineContext& ctx, qint32 site, bool siteFlag, const QString& alias, const QString& property, const QString& value);
+bool DeleteVirtualFolder(EngineContext& ctx, qint32 site, const QString& alias);
+bool DeleteIISSite(EngineContext& ctx, qint32 site);
+qint32 GetIISSiteStatus(EngineContext& ctx, qint32 site);
+bool ControlIISSite(EngineContext& ctx, qint32 site, qint32 operation);
+QString GetIISAnonymousUser(EngineContext& ctx);
+qint32 NextFreeSiteNumber(EngineContext& ctx);
 
 } // namespace tarn::setup

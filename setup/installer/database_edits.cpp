@@ -2,8 +2,7 @@
 
 #include "platform/installer/msi_database.h"
 #include "setup/engine/script_variables.h"
-
-#include <QUuid>
+#include "setup/system/process_helpers.h"
 
 namespace tarn::setup {
 
@@ -22,11 +21,6 @@ std::unique_ptr<Database> openDirect(const QString& path)
     return Database::open(path, Database::Mode::Direct);
 }
 
-QString newGuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-}
-
 } // namespace
 
 void RenewComponentIds(const QString& packageNative)
@@ -36,7 +30,7 @@ void RenewComponentIds(const QString& packageNative)
         return;
     for (const Record& row : db->select(QStringLiteral("SELECT `Component` FROM `Component`")))
         db->execute(QStringLiteral("UPDATE `Component` SET `ComponentId` = ? WHERE `Component` = ?"),
-                    Record::of({newGuid(), row.text(1)}));
+                    Record::of({NewGuidString(), row.text(1)}));
     db->commit();
 }
 

@@ -9,6 +9,7 @@
 #include "setup/engine/installed_product.h"
 #include "setup/engine/script_error.h"
 #include "setup/engine/script_variables.h"
+#include "setup/engine/secret_names.h"
 #include "setup/fileutil/pending_deletes.h"
 #include "setup/installer/installer_run.h"
 
@@ -32,27 +33,55 @@ QString variableText(EngineContext& ctx, const char* name)
     return ctx.ScriptVariables.VariableExists(n) ? ctx.ScriptVariables.GetVariableValue(n) : QString();
 }
 
-// Copies over an existing file; a missing source copies nothing.
-void copyOver(const QString& sourceWindows, const QString& targetWindows)
+// A copy only its owner may read, from its first byte on (made anew, never through a
+// link at the target's name).
+bool copyForOwner(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QFile out;
+    if (!tarn::files::CreateNewFile(out, target, 0600))
+        return false;
+    bool copied = true;
+    while (copied && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    copied = copied && out.flush();
+    out.close();
+    if (!copied)
+        QFile::remove(target);
+    return copied;
+}
+
+// Copies over an existing file; a missing source copies nothing. A file holding
+// secrets is copied for its owner alone.
+void copyOver(const QString& sourceWindows, const QString& targetWindows,
+              tarn::files::FileAccess access = tarn::files::FileAccess::Usual)
 {
     const QString source = tarn::paths::toNative(sourceWindows);
     if (!QFileInfo(source).isFile())
         return;
     const QString target = tarn::paths::toNative(targetWindows);
     QFile::remove(target);
-    QFile::copy(source, target);
+    if (access == tarn::files::FileAccess::OwnerOnly)
+        copyForOwner(source, target);
+    else
+        QFile::copy(source, target);
 }
 
 // Lines in the scripts' code page ended by CR LF, written whole or not at all. A
 // text the code page cannot hold is kept out rather than written damaged.
-void writeCacheLines(EngineContext& ctx, const QString& targetWindows, const QStringList& lines)
+void writeCacheLines(EngineContext& ctx, const QString& targetWindows, const QStringList& lines,
+                     tarn::files::FileAccess access = tarn::files::FileAccess::Usual)
 {
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
     const std::optional<QByteArray> bytes = EncodeAnsiText(text);
     QString error = QStringLiteral("a text the code page cannot hold");
-    if (!bytes || !tarn::files::WriteWholeFile(tarn::paths::toNative(targetWindows), *bytes, &error))
+    if (!bytes || !tarn::files::WriteWholeFile(tarn::paths::toNative(targetWindows), *bytes, &error, access))
         ctx.services().WriteTraceLog(QStringLiteral("Cannot write ") + targetWindows + QStringLiteral(": ") + error);
 }
 
@@ -85,17 +114,22 @@ void registerProduct(EngineContext& ctx, const QString& cache, const QString& pr
     const QString productCode = variableText(ctx, "PRODUCTCODE");
     const QString title = variableText(ctx, "TITLE");
     const Root root = ScriptTextToBool(variableText(ctx, "ALLUSERS")) ? Root::LocalMachine : Root::CurrentUser;
-    const RunState& r = ctx.run;
     tarn::registry::Registry reg;
-    reg.setValue(root, kUninstallKey + productCode, QStringLiteral("UninstallString"),
-                 Value::fromString(cache + r.SetupBaseName + QStringLiteral(".exe")));
+    // There is no installer program on this machine: both the product code's entry and
+    // the installer's own (hidden) one name the setup in the engine cache, which removes
+    // the product through its script.
+    const QString removal = QStringLiteral("\"%1%2\" REMOVE=TRUE MODIFY=FALSE").arg(cache, programName);
+    reg.setValue(root, kUninstallKey + productCode, QStringLiteral("UninstallString"), Value::fromString(removal));
+    if (root != Root::LocalMachine && reg.keyExists(Root::LocalMachine, kUninstallKey + productCode))
+        reg.setValue(Root::LocalMachine, kUninstallKey + productCode, QStringLiteral("UninstallString"),
+                     Value::fromString(removal));
     if (!title.isEmpty()) {
         const QString key = kUninstallKey + title;
         const ScriptLists& header = ctx.lists;
         const std::pair<const char*, QString> values[] = {
             {"DisplayIcon", cache + programName},
             {"DisplayName", title},
-            {"UninstallString", QStringLiteral("\"%1%2\" REMOVE=TRUE MODIFY=FALSE").arg(cache, programName)},
+            {"UninstallString", removal},
             {"ModifyPath", cache + programName},
             {"Publisher", header.publisher},
             {"Contact", header.supportContact},
@@ -171,7 +205,12 @@ void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
     const QString package = backEnd.instance.editedPackage.isEmpty()
                                 ? r.SetupFolder + r.SetupBaseName + QStringLiteral(".msi")
                                 : tarn::paths::toWindows(backEnd.instance.editedPackage);
-    copyOver(package, cache + r.SetupBaseName + QStringLiteral(".msi"));
+    // The command records went into the package as properties and into the .par file:
+    // a secret among them leaves both readable by their owner alone.
+    const tarn::files::FileAccess recordsAccess = HoldsSecretValue(ctx.commandRecords)
+                                                      ? tarn::files::FileAccess::OwnerOnly
+                                                      : tarn::files::FileAccess::Usual;
+    copyOver(package, cache + r.SetupBaseName + QStringLiteral(".msi"), recordsAccess);
     copyOver(r.SetupFolder + r.SetupBaseName + QStringLiteral(".res"), cache + r.SetupBaseName + QStringLiteral(".res"));
     // The cached setup program cannot start without its archive library.
     copyOver(r.SetupFolder + QLatin1String(kArchiveLibraryName), cache + QLatin1String(kArchiveLibraryName));
@@ -182,7 +221,7 @@ void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
     } catch (const ScriptError& e) {
         ctx.services().WriteTraceLog(e.message());
     }
-    writeCacheLines(ctx, cache + r.SetupBaseName + QStringLiteral(".par"), ctx.commandRecords);
+    writeCacheLines(ctx, cache + r.SetupBaseName + QStringLiteral(".par"), ctx.commandRecords, recordsAccess);
     const QString language = ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("LANGUAGE"));
     if (!language.isEmpty())
         writeCacheLines(ctx, cache + r.SetupBaseName + QStringLiteral(".lan"), {language});

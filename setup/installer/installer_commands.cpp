@@ -17,10 +17,10 @@
 #include "setup/installer/engine_cache_step.h"
 #include "setup/installer/installer_run.h"
 #include "setup/media/web_media.h"
+#include "setup/system/process_helpers.h"
 #include "setup/system/wow64_mode.h"
 
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -101,10 +101,11 @@ bool locateSetupSources(CommandCall& call, bool applyChanges, int resultParamete
 }
 
 // A cache-mode-2 setup fetches its offline media into the engine cache before the
-// installer reads them.
+// installer reads them; true to go on (a failed fetch raises the script error).
 bool fetchOfflineMedia(CommandCall& call)
 {
-    return FetchCommandMedia(call.ctx, QStringLiteral("OFFLINE\\"));
+    FetchCommandMedia(call.ctx, QStringLiteral("OFFLINE\\"));
+    return true;
 }
 
 // MSINTEMP, queued for the package and kept in the command records.
@@ -157,8 +158,8 @@ void transformInstance(CommandCall& call)
     NewInstanceState& instance = BackEndOf(call.ctx).instance;
     if (instance.scriptProductCode.isEmpty())
         instance.scriptProductCode = call.ctx.lists.productCode;
-    instance.productCode = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    instance.revisionCode = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    instance.productCode = NewGuidString();
+    instance.revisionCode = NewGuidString();
     instance.newInstance = true;
     instance.componentIdsRenewed = false;
     // The engine's identity, which the bootstrap publishes again with its cache folder.
@@ -239,13 +240,13 @@ void loadFeatureSelections(CommandCall& call)
 
 void AddInstallerCommands(CommandTable& table)
 {
-    PlugHandler(table, "Is MSI Setup Installed", isMsiSetupInstalled);
-    PlugHandler(table, "Set 64 Bit Mode", set64BitMode);
-    PlugHandler(table, "Transform Instance", transformInstance);
-    PlugHandler(table, "Apply Changes", applyChanges);
-    PlugHandler(table, "Apply Patch", applyPatch);
-    PlugHandler(table, "Save Feature Selections", saveFeatureSelections);
-    PlugHandler(table, "Load Feature Selections", loadFeatureSelections);
+    AddCommand(table, "Is MSI Setup Installed", isMsiSetupInstalled, {CheckRule::required(2, QStringLiteral("Variable required")), CheckRule::defines(2)});
+    AddCommand(table, "Set 64 Bit Mode", set64BitMode);
+    AddCommand(table, "Transform Instance", transformInstance);
+    AddCommand(table, "Apply Changes", applyChanges, {CheckRule::definesWhenNotEmpty(2)});
+    AddCommand(table, "Apply Patch", applyPatch, {CheckRule::definesWhenNotEmpty(1)});
+    AddCommand(table, "Save Feature Selections", saveFeatureSelections);
+    AddCommand(table, "Load Feature Selections", loadFeatureSelections);
 }
 
 } // namespace tarn::setup

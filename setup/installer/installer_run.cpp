@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cstdio>
+
 namespace tarn::setup {
 
 namespace {
@@ -114,7 +116,10 @@ protected:
                 return backEnd_.handler.handle(type, text, showInstallerBox,
                                                [this](const QString& t, qint64 p, qint64 max, qint64 min) {
                                                    ctx_.services().SetProgressStatus(t, p, max, min);
-                                                   return !terminated();
+                                                   // The wizard's cancel reaches the installer
+                                                   // through this answer; while the question is
+                                                   // open the installer waits for it.
+                                                   return !terminated() && !ctx_.services().AwaitCancelAnswer();
                                                });
             },
             0x7FDF);
@@ -290,7 +295,11 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
 
     InstallerWorker worker(ctx, backEnd, props, packageNative, traceNative, request.patch);
     RunWorker(ctx, worker, true);
-    const bool cancelled = worker.terminated();
+    // A cancel the installer saw has been rolled back whole; one that came after the
+    // installer kept its run changes nothing, and the run counts as done.
+    const bool cancelled = worker.ran ? worker.code == result::UserExit : worker.terminated();
+    if (cancelled && !worker.ran)
+        *resultText = InstallerResultText(result::UserExit);
     bool failed = false, restart = false;
     if (worker.ran) {
         if (worker.code == result::RestartInitiated || worker.code == result::RestartRequired)
@@ -316,6 +325,12 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
         ctx.services().WriteTraceLog(QStringLiteral("Installer result %1: %2").arg(worker.code).arg(*resultText));
         if (!backEnd.handler.lastInstallerError.isEmpty() && backEnd.handler.lastInstallerError != *resultText)
             ctx.services().WriteTraceLog(backEnd.handler.lastInstallerError);
+        // A silent run shows no box: the installer's reason goes to standard error.
+        if (backEnd.handler.silent) {
+            const QString reason = backEnd.handler.lastInstallerError.isEmpty() ? *resultText
+                                                                                : backEnd.handler.lastInstallerError;
+            std::fprintf(stderr, "%s\n", qUtf8Printable(reason));
+        }
         return -1;
     }
     CarryOutServiceRows(ctx, packageNative, request.install, request.advertise);

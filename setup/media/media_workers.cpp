@@ -141,11 +141,14 @@ void ExtractMedia::Execute()
                         percentage);
     };
     QString error;
+    QString reason;
     const bool ok = tarn::archive::ExtractArchiveFiles(m_params.archive, m_params.password, temp, true, true, error,
-                                                       nullptr, onProgress);
+                                                       nullptr, onProgress, {}, {}, {}, &reason);
     m_passwordError = error == QLatin1String(tarn::archive::kArchiveCannotBeOpenedText);
+    if (!ok && error.isEmpty())
+        error = QStringLiteral("The archive could not be extracted");
     if (!ok)
-        return fail(error.isEmpty() ? QStringLiteral("The archive could not be extracted") : error);
+        return fail(reason.isEmpty() ? error : error + QStringLiteral(": ") + reason);
     if (terminated())
         return fail({});
     progress(caption + percentText(100, m_params.percentCompleteText), 100);
@@ -158,6 +161,7 @@ void ExtractMedia::Execute()
     const QString blockFolder = ResolveInside(temp, block);
     if (blockFolder.isEmpty() || !distribute(blockFolder))
         return;
+    m_blockFolderMissing = !QFileInfo(blockFolder).isDir();
     if (QFileInfo(blockFolder).isDir() && !CopyFolderTree(blockFolder, folderInside(m_params.target, block), true))
         return fail(QStringLiteral("The files of ") + block + QStringLiteral(" could not be moved into the data folder"));
     // Only now: a failure above leaves the archive for another extraction.

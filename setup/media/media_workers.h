@@ -120,6 +120,8 @@ class ExtractMedia : public MediaWorker {
 public:
     ExtractMedia(EngineServices& services, ExtractMediaParams params) : MediaWorker(services), m_params(std::move(params)) {}
     bool passwordError() const { return m_passwordError.load(); }
+    // The archive held no folder named after its block, so nothing of it was moved.
+    bool blockFolderMissing() const { return m_blockFolderMissing.load(); }
 
 protected:
     void Execute() override;
@@ -129,6 +131,7 @@ private:
 
     ExtractMediaParams m_params;
     std::atomic<bool> m_passwordError{false};
+    std::atomic<bool> m_blockFolderMissing{false};
 };
 
 struct CopyMediaParams {

@@ -1,5 +1,7 @@
 #include "setup/media/partial_file.h"
 
+#include "platform/files/whole_file.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -18,6 +20,14 @@ namespace {
 // the flush before the file takes the target's place finds little left to do.
 constexpr qint64 kWriteBackStep = 8 << 20;
 
+// A validator is one header value; anything longer is no validator of ours.
+constexpr qint64 kValidatorLimit = 1024;
+
+void removeFile(const QString& path)
+{
+    ::unlink(QFile::encodeName(path).constData());
+}
+
 } // namespace
 
 PartialFile::PartialFile(QString targetPath)
@@ -33,6 +43,31 @@ PartialFile::~PartialFile()
 QString PartialFile::partialPathFor(const QString& targetPath)
 {
     return targetPath + QStringLiteral(".part");
+}
+
+QString PartialFile::validatorPathFor(const QString& targetPath)
+{
+    return targetPath + QStringLiteral(".part.version");
+}
+
+QByteArray PartialFile::validator() const
+{
+    const QByteArray value =
+        tarn::files::ReadWholeFile(validatorPathFor(m_targetPath), kValidatorLimit).value_or(QByteArray()).trimmed();
+    // It goes into a request header: a line break or other control character would
+    // add a header of its own.
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return {};
+    return value;
+}
+
+void PartialFile::setValidator(const QByteArray& validator)
+{
+    // Without a validator a later resume starts over, so a failed write costs a
+    // download, never a file of two versions.
+    if (validator.isEmpty() || !tarn::files::WriteWholeFile(validatorPathFor(m_targetPath), validator))
+        removeFile(validatorPathFor(m_targetPath));
 }
 
 bool PartialFile::fail(const QString& what)
@@ -60,6 +95,8 @@ bool PartialFile::open(bool keepExisting)
             return fail(QStringLiteral("Cannot open"));
     } else if (::unlink(name.constData()) != 0 && errno != ENOENT) {
         return fail(QStringLiteral("Cannot remove"));
+    } else {
+        removeFile(validatorPathFor(m_targetPath));
     }
     m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0)
@@ -114,6 +151,7 @@ bool PartialFile::commit()
     close();
     if (::rename(QFile::encodeName(m_partialPath).constData(), QFile::encodeName(m_targetPath).constData()) != 0)
         return fail(QStringLiteral("Cannot rename"));
+    removeFile(validatorPathFor(m_targetPath));
     return true;
 }
 
@@ -128,6 +166,7 @@ void PartialFile::discard()
 {
     close();
     ::unlink(QFile::encodeName(m_partialPath).constData());
+    removeFile(validatorPathFor(m_targetPath));
 }
 
 } // namespace tarn::setup

@@ -1,7 +1,8 @@
 // The file a download writes into: "<target>.part" beside the target, renamed over the
 // target only once the download is complete. A download that ends short or a server's
 // error page therefore never becomes the target, and what did arrive stays for a later
-// resume.
+// resume. Beside it lies what the server said identifies the file's version (its
+// validator), so a resume continues only the same version.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,7 @@ public:
     PartialFile& operator=(const PartialFile&) = delete;
 
     static QString partialPathFor(const QString& targetPath);
+    static QString validatorPathFor(const QString& targetPath);
     QString path() const { return m_partialPath; }
 
     // keepExisting: continue a partial file from an earlier download (resume); otherwise
@@ -32,6 +34,12 @@ public:
     void close();
     // Closes and removes the partial file.
     void discard();
+
+    // The server's validator of the version the partial file holds (an ETag or a
+    // Last-Modified date); empty when none was kept.
+    QByteArray validator() const;
+    // Keeps the validator of the version now being written; an empty one is removed.
+    void setValidator(const QByteArray& validator);
 
     QString error() const { return m_error; }
 

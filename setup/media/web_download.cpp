@@ -73,6 +73,8 @@ public:
     bool cancelled() const { return m_cancelled; }
     bool rangeMismatch() const { return m_rangeMismatch; }
     bool fileFailed() const { return m_fileFailed; }
+    // The last reply asked for the proxy's credentials (Proxy-Authenticate).
+    bool proxyAsked() const { return m_proxyAsked; }
     // Where the file ends by this reply's own headers; -1 when they do not say.
     qint64 expectedEnd() const { return m_expectedEnd; }
 
@@ -95,8 +97,6 @@ public:
         curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
         const QByteArray range = QByteArray::number(offset) + '-';
         curl_easy_setopt(curl, CURLOPT_RANGE, offset > 0 ? range.constData() : nullptr);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onData);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
         CURLcode code = curl_easy_perform(curl);
@@ -118,17 +118,31 @@ public:
     }
 
 private:
+public:
     static size_t onHeader(char* data, size_t size, size_t count, void* self)
     {
         auto* transfer = static_cast<Transfer*>(self);
         const QByteArray line(data, static_cast<qsizetype>(size * count));
-        if (line.startsWith("HTTP/"))
-            transfer->m_contentRange.reset(); // a new reply, after a redirect or a 100
-        else if (line.toLower().startsWith("content-range:"))
+        const QByteArray lower = line.toLower();
+        if (line.startsWith("HTTP/")) {
+            // A new reply, after a redirect or a 100.
+            transfer->m_contentRange.reset();
+            transfer->m_etag.clear();
+            transfer->m_lastModified.clear();
+            transfer->m_proxyAsked = false;
+        } else if (lower.startsWith("content-range:")) {
             transfer->m_contentRange = ParseContentRange(line.mid(14));
+        } else if (lower.startsWith("etag:")) {
+            transfer->m_etag = line.mid(5).trimmed();
+        } else if (lower.startsWith("last-modified:")) {
+            transfer->m_lastModified = line.mid(14).trimmed();
+        } else if (lower.startsWith("proxy-authenticate:")) {
+            transfer->m_proxyAsked = true;
+        }
         return size * count;
     }
 
+private:
     static size_t onData(char* data, size_t size, size_t count, void* self)
     {
         auto* transfer = static_cast<Transfer*>(self);
@@ -173,6 +187,8 @@ private:
             m_fileFailed = true;
             return false;
         }
+        // A weak ETag cannot ask for a range of the same version; the date then serves.
+        m_file->setValidator(!m_etag.isEmpty() && !m_etag.startsWith("W/") ? m_etag : m_lastModified);
         return true;
     }
 
@@ -190,6 +206,9 @@ private:
     qint64 m_offset = 0;
     qint64 m_expectedEnd = -1;
     std::optional<ContentRange> m_contentRange;
+    QByteArray m_etag;
+    QByteArray m_lastModified;
+    bool m_proxyAsked = false;
     bool m_bodyStarted = false;
     bool m_cancelled = false;
     bool m_rangeMismatch = false;
@@ -197,11 +216,24 @@ private:
     std::chrono::steady_clock::time_point m_lastReport = std::chrono::steady_clock::now();
 };
 
-CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray& url, Transfer& transfer)
+// The transfer library's own words for the last failure of a transfer, when it has
+// more to say than its error code.
+struct ErrorBuffer {
+    char text[CURL_ERROR_SIZE] = {};
+};
+
+// ifRange: the validator of the version a resumed download continues; a server whose
+// file has changed since answers with the whole new file instead of the range.
+CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray& url, Transfer& transfer,
+    ErrorBuffer& errors, const QByteArray& ifRange = QByteArray())
 {
+    errors.text[0] = '\0';
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors.text);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible)");
     CurlList headers(curl_slist_append(nullptr, "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"));
+    if (!ifRange.isEmpty())
+        headers.reset(curl_slist_append(headers.release(), ("If-Range: " + ifRange).constData()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -218,6 +250,8 @@ CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray&
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (!request.proxy.host.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.host.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(request.proxy.port));
@@ -239,9 +273,53 @@ DownloadResult Finish(PartialFile& file, DownloadOutcome outcome, long status, c
     return {outcome, status, message};
 }
 
-QString CurlMessage(CURLcode code)
+QString CurlMessage(CURLcode code, const ErrorBuffer& errors)
 {
-    return QString::fromUtf8(curl_easy_strerror(code));
+    const QString detail = QString::fromUtf8(errors.text).trimmed();
+    return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+}
+
+// The proxy a request goes through, as the trace log may name it: the one given, else
+// the one the environment names for the address's scheme, as the transfer library
+// picks it; empty for none.
+QString ProxyOf(const DownloadRequest& request)
+{
+    if (!request.proxy.host.isEmpty())
+        return request.proxy.host + u':' + QString::number(request.proxy.port);
+    const bool tls = request.url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    const QList<const char*> names = tls ? QList<const char*>{"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}
+                                         : QList<const char*>{"http_proxy", "all_proxy", "ALL_PROXY"};
+    for (const char* name : names) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return AddressWithoutCredentials(value);
+    }
+    return {};
+}
+
+// A proxy that wants other credentials answers 407, to the request itself (plain
+// HTTP) or to the tunnel it was asked for (HTTPS); some proxies answer 401 with a
+// Proxy-Authenticate header instead.
+bool ProxyRefusedCredentials(CURL* curl, const DownloadRequest& request, long status, const Transfer& transfer)
+{
+    long connectStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    return status == 407 || connectStatus == 407 || connectStatus == 401
+        || (status == 401 && transfer.proxyAsked() && !ProxyOf(request).isEmpty());
+}
+
+QString ProxyRefusal(const DownloadRequest& request)
+{
+    return QStringLiteral("The proxy ") + ProxyOf(request) + QStringLiteral(" refused the user name or password");
+}
+
+// An error status; through a proxy, which one: it may be the proxy's own answer (some
+// answer 401 to wrong credentials).
+QString StatusMessage(const DownloadRequest& request, long status)
+{
+    const QString proxy = ProxyOf(request);
+    return QStringLiteral("The server answered %1").arg(status)
+        + (proxy.isEmpty() ? QString() : QStringLiteral(" (through the proxy ") + proxy + u')');
 }
 
 // Transfer errors after which the same server may well deliver the rest.
@@ -279,15 +357,18 @@ DownloadResult DownloadFile(const DownloadRequest& request)
     // The size first. A failed HEAD leaves the decision to the GET; a server that
     // refuses the method gets the GET alone.
     long status = 0;
+    ErrorBuffer errors;
     {
         Transfer head(request, meter);
-        const CurlList headers = Configure(curl.get(), request, url, head);
+        const CurlList headers = Configure(curl.get(), request, url, head, errors);
         head.head(curl.get(), status);
         if (head.cancelled())
             return Finish(file, DownloadOutcome::Cancelled, status, QStringLiteral("Cancelled"));
+        if (ProxyRefusedCredentials(curl.get(), request, status, head))
+            return Finish(file, DownloadOutcome::Failed, status, ProxyRefusal(request));
         const bool methodRefused = status == 405 || status == 501;
         if (status >= 400 && !methodRefused)
-            return Finish(file, DownloadOutcome::Failed, status, QStringLiteral("The server answered %1").arg(status));
+            return Finish(file, DownloadOutcome::Failed, status, StatusMessage(request, status));
         curl_off_t length = -1;
         curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (status < 300 && !methodRefused && length > 0)
@@ -298,16 +379,21 @@ DownloadResult DownloadFile(const DownloadRequest& request)
     QString message = QStringLiteral("No transfer was tried");
     for (int attempt = 1; attempt <= qMax(1, request.attempts); ++attempt) {
         const qint64 held = file.size();
-        const qint64 offset = resume && held > kResumeOverlap ? held - kResumeOverlap : 0;
+        // Only a partial file whose version is known is continued, and only if the
+        // server still has that version.
+        const QByteArray version = resume && held > kResumeOverlap ? file.validator() : QByteArray();
+        const qint64 offset = version.isEmpty() ? 0 : held - kResumeOverlap;
         meter.setReceived(offset);
         Transfer get(request, meter);
-        const CurlList headers = Configure(curl.get(), request, url, get);
+        const CurlList headers = Configure(curl.get(), request, url, get, errors, version);
         status = 0;
         const CURLcode code = get.get(curl.get(), file, offset, status);
         if (get.cancelled())
             return Finish(file, DownloadOutcome::Cancelled, status, QStringLiteral("Cancelled"));
         if (get.fileFailed())
             return Finish(file, DownloadOutcome::Failed, status, file.error());
+        if (ProxyRefusedCredentials(curl.get(), request, status, get))
+            return Finish(file, DownloadOutcome::Failed, status, ProxyRefusal(request));
         if (get.rangeMismatch() || (code == CURLE_HTTP_RETURNED_ERROR && status == 416 && offset > 0)) {
             // The server's idea of the rest does not fit the partial file: start over.
             message = QStringLiteral("The server did not continue the partial download");
@@ -315,7 +401,7 @@ DownloadResult DownloadFile(const DownloadRequest& request)
             continue;
         }
         if (code == CURLE_HTTP_RETURNED_ERROR)
-            return Finish(file, DownloadOutcome::Failed, status, QStringLiteral("The server answered %1").arg(status));
+            return Finish(file, DownloadOutcome::Failed, status, StatusMessage(request, status));
         if (code == CURLE_OK) {
             if (get.expectedEnd() >= 0 && file.size() != get.expectedEnd()) {
                 message = QStringLiteral("The download ended after %1 of %2 bytes").arg(file.size()).arg(get.expectedEnd());
@@ -326,7 +412,7 @@ DownloadResult DownloadFile(const DownloadRequest& request)
                 return Finish(file, DownloadOutcome::Failed, status, file.error());
             return {DownloadOutcome::Done, status, QString()};
         }
-        message = CurlMessage(code);
+        message = CurlMessage(code, errors);
         if (!WorthRetrying(code))
             return Finish(file, DownloadOutcome::Failed, status, message);
         resume = true; // go on from what this transfer delivered
@@ -338,13 +424,37 @@ DownloadResult DownloadFile(const DownloadRequest& request)
 DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request)
 {
     DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given")};
+    QStringList failures;
     for (const QString& url : urls) {
         request.url = url;
         result = DownloadFile(request);
         if (result.outcome != DownloadOutcome::Failed)
-            break;
+            return result;
+        failures << AddressWithoutCredentials(url) + QStringLiteral(": ") + result.message;
     }
+    if (!failures.isEmpty())
+        result.message = failures.join(u'\n');
     return result;
+}
+
+QString AddressWithoutCredentials(const QString& url)
+{
+    // By hand rather than through a URL parser: a proxy setting without a scheme
+    // ("user:secret@host:3128") must lose its password too.
+    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    qsizetype end = url.size();
+    for (const QChar stop : {u'/', u'?', u'#'}) {
+        const qsizetype at = url.indexOf(stop, start);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    if (end <= start)
+        return url;
+    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    if (at < start)
+        return url;
+    return url.left(start) + url.mid(at + 1);
 }
 
 } // namespace tarn::setup

@@ -4,7 +4,9 @@
 // GET fetches the body into "<target>.part", which becomes the target only when the
 // whole file has arrived. With resume set, a partial file of more than 2048 bytes is
 // continued from 2048 bytes before its end, provided the server answers 206 with a
-// matching Content-Range; a 200 reply starts the file over. A transfer that breaks is
+// matching Content-Range; a 200 reply starts the file over. The request carries the
+// validator kept beside the partial file (If-Range), so a server whose file changed
+// sends the new one whole; a partial file without a validator is started over. A transfer that breaks is
 // tried again a few times from where it stopped. Certificates are always verified, and
 // only http and https are followed.
 //
@@ -56,6 +58,11 @@ struct DownloadResult {
 DownloadResult DownloadFile(const DownloadRequest& request);
 
 // Tries each URL in turn with the same request until one succeeds or the user cancels.
+// When all fail, the message holds one line per address: the address without user or
+// password, and why it failed.
 DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request);
+
+// The address as the trace log may show it: without user name or password.
+QString AddressWithoutCredentials(const QString& url);
 
 } // namespace tarn::setup

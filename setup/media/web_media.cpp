@@ -1,4 +1,6 @@
 #include "setup/media/web_media.h"
+#include "setup/engine/script_check.h"
+#include "setup/fileutil/path_text.h"
 
 #include "setup/engine/command_call.h"
 #include "setup/engine/command_table.h"
@@ -12,8 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-
-#include <cstdio>
 
 namespace tarn::setup {
 
@@ -55,10 +55,13 @@ void removeBlockFolder(const QString& blockFolder)
     throw WebMediaError(ctx.messages.text(text));
 }
 
+// One line per reason: a download from several mirrors gives one for each address.
 void traceFailure(EngineContext& ctx, const QString& what, const MediaWorker* worker)
 {
-    if (worker && !worker->failure().isEmpty())
-        ctx.services().WriteTraceLog(what + QStringLiteral(": ") + worker->failure());
+    if (!worker)
+        return;
+    for (const QString& reason : worker->failure().split(u'\n', Qt::SkipEmptyParts))
+        ctx.services().WriteTraceLog(what + QStringLiteral(": ") + reason);
 }
 
 // The block's name as the progress captions show it.
@@ -120,6 +123,17 @@ void deleteDownload(const QString& archivePath)
         return;
     QFile::remove(native);
     QFile::remove(PartialFile::partialPathFor(native));
+    QFile::remove(PartialFile::validatorPathFor(native));
+}
+
+std::optional<QString> checkWebMediaBlock(CheckCall& call)
+{
+    const QString name = call.param(1);
+    if (!IsValidFileName(name))
+        return QStringLiteral("Web Media Block name must be a legal file name");
+    if (!name.isEmpty() && call.param(2).isEmpty())
+        return QStringLiteral("Web Media Block must have at least one download URL");
+    return std::nullopt;
 }
 
 } // namespace
@@ -195,8 +209,13 @@ void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
             ExtractMedia* extractor = extract.get();
             std::unique_ptr<MediaWorker> worker = std::move(extract);
             const bool cancelled = RunMediaWorker(ctx, worker);
-            if (!cancelled && worker->succeeded())
+            if (!cancelled && worker->succeeded()) {
+                if (extractor->blockFolderMissing())
+                    ctx.services().WriteTraceLog(QStringLiteral("The archive ") + ExtractFileName(media.archivePath)
+                        + QStringLiteral(" holds no folder ") + shownName(block)
+                        + QStringLiteral(": nothing of the block was placed there"));
                 break;
+            }
             const bool passwordError = !cancelled && extractor->passwordError();
             traceFailure(ctx, QStringLiteral("Extraction of ") + shownName(block), worker.get());
             removeBlockFolder(blockFolder);
@@ -232,25 +251,13 @@ void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
         ctx.services().WriteTraceLog(QStringLiteral("The fetch marker could not be written: ") + marker);
 }
 
-bool FetchCommandMedia(EngineContext& ctx, const QString& block)
+void FetchCommandMedia(EngineContext& ctx, const QString& block)
 {
     if (ctx.lists.cacheMode != 2 || block.isEmpty())
-        return true;
-    try {
-        FetchWebMedia(ctx, block);
-        return true;
-    } catch (const WebMediaError& error) {
-        if (ctx.run.SilentMode) {
-            // A silent run never waits for a user: the trace log and the error output
-            // carry the message instead of a box.
-            ctx.services().WriteTraceLog(error.message());
-            std::fprintf(stderr, "%s\n", qUtf8Printable(error.message()));
-        } else {
-            ctx.services().ShowErrorMessage(error.message(), GetWizardCaption(ctx.wizardTitle, ctx.wizardTitleOnly));
-        }
-        ctx.exec.finished = true;
-        return false;
-    }
+        return;
+    // A failure passes on to the command loop: the run ends through the error report
+    // with the script error's exit code, never as a run that went to its end.
+    FetchWebMedia(ctx, block);
 }
 
 namespace {
@@ -274,7 +281,7 @@ void runWebMediaBlock(CommandCall& call)
 
 void AddWebMediaCommands(CommandTable& table)
 {
-    PlugHandler(table, "Web Media Block", runWebMediaBlock);
+    AddCommand(table, "Web Media Block", runWebMediaBlock, {CheckRule::customCheck(checkWebMediaBlock)});
 }
 
 } // namespace tarn::setup

@@ -52,9 +52,9 @@ void FetchWebMedia(EngineContext& ctx, const QString& block);
 void FetchWebMediaBlock(EngineContext& ctx, const QString& block);
 
 // For the commands that need a block's files: in cache mode 2 fetches the block of the
-// media field (nothing for an empty field). False when the fetch failed: the error has
-// been reported and the script ends as after its last command.
-bool FetchCommandMedia(EngineContext& ctx, const QString& block);
+// media field (nothing for an empty field). Raises WebMediaError when the fetch failed,
+// which ends the run as a script error.
+void FetchCommandMedia(EngineContext& ctx, const QString& block);
 
 // "Web Media Block".
 void AddWebMediaCommands(CommandTable& table);

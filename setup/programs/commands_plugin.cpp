@@ -129,7 +129,7 @@ QString installedSources(EngineContext& ctx)
     return candidate;
 }
 
-// The library's Windows path; empty when the script ends here.
+// The library's Windows path.
 QString libraryPath(CommandCall& call)
 {
     EngineContext& ctx = call.ctx;
@@ -138,8 +138,7 @@ QString libraryPath(CommandCall& call)
     if (media.isEmpty())
         return AddTrailingBackslash(ctx.run.SupportFolder) + ExtractFileName(pair);
 
-    if (!FetchCommandMedia(ctx, media))
-        return {};
+    FetchCommandMedia(ctx, media);
     QString mediaRoot = AddTrailingBackslash(ctx.run.DataFolder);
     QString path = mediaRoot + media + pair;
     if (ctx.lists.cacheMode == 3 && !FileExistsAnsi(path)) {
@@ -162,8 +161,6 @@ void runPluginCommand(CommandCall& call)
 {
     EngineContext& ctx = call.ctx;
     const QString path = libraryPath(call);
-    if (ctx.exec.finished)
-        return;
     if (!FileExistsAnsi(path)) {
         ShowCommandError(ctx, kMissingLibrary);
         return;

@@ -17,7 +17,9 @@
 #include <functional>
 #include <variant>
 
+#include <cerrno>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarn::setup {
@@ -69,8 +71,8 @@ void runProgram(CommandCall& call)
 }
 
 // The setup program built from a script file needs the archive library beside it. A
-// script that lies beside this setup program finds the library there already: it is
-// neither copied onto itself nor deleted afterwards.
+// library that lies there already (this setup program's own, or another one) is used
+// as it is: it is neither replaced nor deleted afterwards, only a copy made here goes.
 class ArchiveLibraryCopy {
 public:
     ArchiveLibraryCopy(const QString& setupFolder, const QString& scriptFile)
@@ -78,9 +80,9 @@ public:
         const QString name = QString::fromLatin1(kArchiveLibraryName);
         const QString source = QFileInfo(setupFolder + name).absoluteFilePath();
         const QString target = QFileInfo(scriptFile).absolutePath() + u'/' + name;
-        if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        struct stat status {};
+        if (::lstat(QFile::encodeName(target).constData(), &status) == 0 || errno != ENOENT)
             return;
-        QFile::remove(target);
         if (QFile::copy(source, target))
             m_copy = target;
     }
@@ -191,9 +193,9 @@ void runProgramAs(CommandCall& call)
 
 void AddProgramRunCommands(CommandTable& table)
 {
-    PlugHandler(table, "Run Program", runProgram);
-    PlugHandler(table, "Run Program As", runProgramAs);
-    PlugHandler(table, "Run Light Mode Setup", runLightModeSetup);
+    AddCommand(table, "Run Program", runProgram, {CheckRule::definesWhenNotEmpty(4)});
+    AddCommand(table, "Run Program As", runProgramAs, {CheckRule::definesWhenNotEmpty(8)});
+    AddCommand(table, "Run Light Mode Setup", runLightModeSetup, {CheckRule::defines(2)});
 }
 
 } // namespace tarn::setup

@@ -1,12 +1,13 @@
 #include "setup/programs/light_mode_setup.h"
 
 #include "platform/archive/image_overlay.h"
+#include "platform/files/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace tarn::setup {
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr qint64 kCopyChunk = 256 * 1024;
 
-bool copyBytes(QFile& from, qint64 count, QSaveFile& to)
+bool copyBytes(QFile& from, qint64 count, QFile& to)
 {
     while (count > 0) {
         const QByteArray chunk = from.read(std::min(count, kCopyChunk));
@@ -25,7 +26,9 @@ bool copyBytes(QFile& from, qint64 count, QSaveFile& to)
     return true;
 }
 
-// file + ".to": the program's image followed by the script, written whole or not at all.
+// file + ".to": the program's image followed by the script. The file is made anew
+// (never through a link or over a file someone put there) and runs for its owner
+// alone; a half-written program goes again.
 bool writeProgram(const QString& target, const QString& setupProgram, const QString& scriptFile)
 {
     const std::optional<qint64> imageSize = tarn::archive::imageFileSize(setupProgram);
@@ -33,17 +36,15 @@ bool writeProgram(const QString& target, const QString& setupProgram, const QStr
     QFile script(scriptFile);
     if (!imageSize || !image.open(QIODevice::ReadOnly) || !script.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    QFile out;
+    if (!tarn::files::CreateNewFile(out, target, 0700))
         return false;
-    if (!copyBytes(image, *imageSize, out) || !copyBytes(script, script.size(), out) || !out.flush()) {
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit())
-        return false;
-    // Only its owner runs the built program.
-    return QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const bool written = copyBytes(image, *imageSize, out) && copyBytes(script, script.size(), out) && out.flush()
+        && ::fsync(out.handle()) == 0;
+    out.close();
+    if (!written)
+        QFile::remove(target);
+    return written;
 }
 
 } // namespace
@@ -55,10 +56,8 @@ bool AttachScriptToStub(const QString& scriptFile, const QString& setupProgram)
     const QFileInfo info(scriptFile);
     if (scriptFile.isEmpty() || !info.isFile() || QFileInfo::exists(kept))
         return false;
-    if (!writeProgram(built, setupProgram, scriptFile)) {
-        QFile::remove(built);
+    if (!writeProgram(built, setupProgram, scriptFile))
         return false;
-    }
     if (!QFile::rename(scriptFile, kept)) {
         QFile::remove(built);
         return false;

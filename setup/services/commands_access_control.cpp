@@ -83,7 +83,7 @@ void runSetAccessControl(CommandCall& call)
 
 void AddAccessControlCommand(CommandTable& table)
 {
-    PlugHandler(table, "Set Access Control", runSetAccessControl);
+    AddCommand(table, "Set Access Control", runSetAccessControl);
 }
 
 } // namespace tarn::setup

@@ -24,8 +24,7 @@ void runControlService(CommandCall& call)
 
 void runInstallService(CommandCall& call)
 {
-    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
-        return;
+    FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index()));
     QueueCommandProperties(call, {
                                      PathParameter(call, 2),
                                      normalized(call, TranslatedParameter(call, 4, 1)),
@@ -33,7 +32,10 @@ void runInstallService(CommandCall& call)
                                      normalized(call, TranslatedParameter(call, 9, 4)),
                                      normalized(call, TranslatedParameter(call, 10, 5)),
                                      PathParameter(call, 13),
-                                     PathParameter(call, 14),
+                                     // The account's password: no unit file holds one,
+                                     // so it is left out rather than carried through
+                                     // the package, the engine cache and the log.
+                                     QString(),
                                      PathParameter(call, 15),
                                      normalized(call, TranslatedParameter(call, 6, 3)),
                                  });
@@ -46,8 +48,7 @@ void runCreateOdbcDsn(CommandCall& call)
 
 void runInstallOdbcDriver(CommandCall& call)
 {
-    if (!FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index())))
-        return;
+    FetchCommandMedia(call.ctx, call.ctx.lists.ScriptCommandMedia.value(call.index()));
     QueueCommandProperties(call, {PathParameter(call, 4)});
 }
 
@@ -55,10 +56,10 @@ void runInstallOdbcDriver(CommandCall& call)
 
 void AddInstallerServiceCommands(CommandTable& table)
 {
-    PlugHandler(table, "Control Service", runControlService);
-    PlugHandler(table, "Install Service", runInstallService);
-    PlugHandler(table, "Create ODBC DSN", runCreateOdbcDsn);
-    PlugHandler(table, "Install ODBC Driver", runInstallOdbcDriver);
+    AddCommand(table, "Control Service", runControlService);
+    AddCommand(table, "Install Service", runInstallService);
+    AddCommand(table, "Create ODBC DSN", runCreateOdbcDsn);
+    AddCommand(table, "Install ODBC Driver", runInstallOdbcDriver);
 }
 
 } // namespace tarn::setup

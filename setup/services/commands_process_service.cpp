@@ -12,7 +12,9 @@ namespace {
 
 const QString kNotInstalled = QStringLiteral("NOTINSTALLED");
 
-// The service's state text, from the service manager's load and activity states.
+// The service's state text, from the service manager's load and activity states. A
+// frozen unit (its processes stopped by the cgroup freezer) is what a paused service
+// is elsewhere; its activity state stays "active" meanwhile, so the freezer decides.
 QString serviceState(const QString& computer, const QString& service)
 {
     if (!IsThisComputer(computer) || !IsSafeSystemName(service, false))
@@ -20,7 +22,8 @@ QString serviceState(const QString& computer, const QString& service)
     QByteArray output;
     const int code = RunTool(QStringLiteral("systemctl"),
                              {QStringLiteral("show"), QStringLiteral("--property=LoadState"),
-                              QStringLiteral("--property=ActiveState"), QStringLiteral("--"), ServiceUnitName(service)},
+                              QStringLiteral("--property=ActiveState"), QStringLiteral("--property=FreezerState"),
+                              QStringLiteral("--"), ServiceUnitName(service)},
                              {}, &output);
     if (code != 0)
         return kNotInstalled;
@@ -36,7 +39,13 @@ QString serviceState(const QString& computer, const QString& service)
         {"active", "RUNNING"},      {"reloading", "RUNNING"}, {"inactive", "STOPPED"},
         {"failed", "STOPPED"},      {"activating", "STARTING"}, {"deactivating", "STOPPING"},
     };
-    return states.value(properties.value(QStringLiteral("ActiveState")), kNotInstalled);
+    static const QMap<QString, QString> freezerStates{
+        {"freezing", "PAUSE_PENDING"}, {"frozen", "PAUSED"}, {"thawing", "CONTINUE_PENDING"}};
+    const QString active = properties.value(QStringLiteral("ActiveState"));
+    const QString freezer = properties.value(QStringLiteral("FreezerState"));
+    if (active == QLatin1String("active") && freezerStates.contains(freezer))
+        return freezerStates.value(freezer);
+    return states.value(active, kNotInstalled);
 }
 
 void runCheckProcess(CommandCall& call)
@@ -49,8 +58,9 @@ void runTerminateProgram(CommandCall& call)
 {
     const QString title = PathParameter(call, 1);
     const QString className = PathParameter(call, 2);
-    for (int i = 0; i < 10; ++i)
-        FindTopLevelWindow(className, title, true);
+    // Asked one after another, the same first window would be found each time, since
+    // nothing waits for it to go: one walk asks up to ten different windows instead.
+    CloseTopLevelWindows(className, title, 10);
 }
 
 void runCheckService(CommandCall& call)
@@ -62,9 +72,9 @@ void runCheckService(CommandCall& call)
 
 void AddProcessAndServiceQueries(CommandTable& table)
 {
-    PlugHandler(table, "Check Process", runCheckProcess);
-    PlugHandler(table, "Terminate Program", runTerminateProgram);
-    PlugHandler(table, "Check Service", runCheckService);
+    AddCommand(table, "Check Process", runCheckProcess, {CheckRule::definesWhenNotEmpty(2)});
+    AddCommand(table, "Terminate Program", runTerminateProgram);
+    AddCommand(table, "Check Service", runCheckService, {CheckRule::definesWhenNotEmpty(3)});
 }
 
 } // namespace tarn::setup

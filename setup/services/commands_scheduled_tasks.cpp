@@ -20,24 +20,45 @@ namespace {
 
 const QString kTaskMarker = QStringLiteral("# vaqstub task: ");
 
-// The crontab's lines; nullopt when there is no crontab program to ask.
-std::optional<QStringList> readCrontab()
+// The crontab's lines, empty for a user who has none yet; nullopt with the reason when
+// it cannot be read, so that a crontab written back never loses tasks it could not see.
+std::optional<QStringList> readCrontab(QString* failure)
 {
     QByteArray output;
-    const int code = RunTool(QStringLiteral("crontab"), {QStringLiteral("-l")}, {}, &output);
-    if (code < 0)
+    QByteArray errors;
+    const int code = RunTool(QStringLiteral("crontab"), {QStringLiteral("-l")}, {}, &output, &errors);
+    if (code < 0) {
+        *failure = QStringLiteral("no task scheduler (crontab) on this machine");
         return std::nullopt;
-    if (code != 0)
-        return QStringList(); // no crontab yet
+    }
+    if (code != 0) {
+        // "no crontab for <user>", exit status 1: the only failure that means no tasks.
+        if (code == 1 && errors.trimmed().startsWith("no crontab for "))
+            return QStringList();
+        *failure = QStringLiteral("the crontab cannot be read (%1)").arg(QString::fromLocal8Bit(errors.trimmed()));
+        return std::nullopt;
+    }
     QStringList lines = QString::fromLocal8Bit(output).split(u'\n');
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
 }
 
-void writeCrontab(const QStringList& lines)
+// Installs the lines and reads them back; the reason when crontab refused them.
+std::optional<QString> writeCrontab(const QStringList& lines)
 {
-    RunTool(QStringLiteral("crontab"), {QStringLiteral("-")}, (lines.join(u'\n') + u'\n').toLocal8Bit());
+    QByteArray errors;
+    if (RunTool(QStringLiteral("crontab"), {QStringLiteral("-")}, (lines.join(u'\n') + u'\n').toLocal8Bit(), nullptr,
+                &errors)
+        != 0)
+        return QStringLiteral("crontab refused the tasks (%1)").arg(QString::fromLocal8Bit(errors.trimmed()));
+    QString failure;
+    const std::optional<QStringList> stored = readCrontab(&failure);
+    if (!stored)
+        return failure;
+    if (*stored != lines)
+        return QStringLiteral("the crontab does not hold the tasks as written");
+    return std::nullopt;
 }
 
 // The lines without the task's marker and schedule line.
@@ -54,16 +75,13 @@ QStringList withoutTask(const QStringList& lines, const QString& name)
     return kept;
 }
 
-// One shell word, quoted; cron reads an unescaped "%" as a line end.
+// One shell word, quoted. Cron reads a "%" as a line end unless a backslash stands
+// before it, and takes that backslash away: each "%" goes outside the quotes as "\%",
+// so a backslash of the text (kept inside the quotes) never comes right before it.
 QString cronWord(const QString& text)
 {
     QString quoted = u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
-    return quoted.replace(u'%', QStringLiteral("\\%"));
-}
-
-bool holdsLineEnd(const QString& text)
-{
-    return text.contains(u'\n') || text.contains(u'\r');
+    return quoted.replace(u'%', QStringLiteral("'\\%'"));
 }
 
 // A time as US English writes it; the current time when the text is none.
@@ -114,12 +132,13 @@ void runScheduleTask(CommandCall& call)
         return refuse(QStringLiteral("tasks on other computers cannot be scheduled from here"));
     if (!IsSafeSystemName(name, true))
         return refuse(QStringLiteral("not a task name: ") + name);
-    if (program.isEmpty() || holdsLineEnd(folder) || holdsLineEnd(program)
-        || std::any_of(arguments.begin(), arguments.end(), holdsLineEnd))
+    if (program.isEmpty() || HoldsLineBreak(folder) || HoldsLineBreak(program)
+        || std::any_of(arguments.begin(), arguments.end(), HoldsLineBreak))
         return refuse(QStringLiteral("the program or its arguments cannot be scheduled"));
-    const auto lines = readCrontab();
+    QString failure;
+    const auto lines = readCrontab(&failure);
     if (!lines)
-        return refuse(QStringLiteral("no task scheduler (crontab) on this machine"));
+        return refuse(failure);
 
     QString command;
     if (!folder.isEmpty())
@@ -131,7 +150,8 @@ void runScheduleTask(CommandCall& call)
     // account whose crontab it is, and no password is ever written down.
     QStringList updated = withoutTask(*lines, name);
     updated << kTaskMarker + name << schedule(call, exactlyTrue) + u' ' + command;
-    writeCrontab(updated);
+    if (const std::optional<QString> failed = writeCrontab(updated))
+        refuse(*failed);
 }
 
 void runDeleteScheduledTask(CommandCall& call)
@@ -139,18 +159,22 @@ void runDeleteScheduledTask(CommandCall& call)
     const QString name = call.vars().ExpandPath(TranslatedParameter(call, 1, 1));
     if (!IsThisComputer(PathParameter(call, 2)) || !IsSafeSystemName(name, true))
         return;
-    const auto lines = readCrontab();
-    if (!lines || !lines->contains(kTaskMarker + name))
+    QString failure;
+    const auto lines = readCrontab(&failure);
+    if (!lines)
+        return call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": ") + failure);
+    if (!lines->contains(kTaskMarker + name))
         return;
-    writeCrontab(withoutTask(*lines, name));
+    if (const std::optional<QString> failed = writeCrontab(withoutTask(*lines, name)))
+        call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": ") + *failed);
 }
 
 } // namespace
 
 void AddScheduledTaskCommands(CommandTable& table)
 {
-    PlugHandler(table, "Schedule Task", runScheduleTask);
-    PlugHandler(table, "Delete Scheduled Task", runDeleteScheduledTask);
+    AddCommand(table, "Schedule Task", runScheduleTask);
+    AddCommand(table, "Delete Scheduled Task", runDeleteScheduledTask);
 }
 
 } // namespace tarn::setup

@@ -12,8 +12,9 @@ namespace tarn::setup {
 namespace {
 
 // Everyone may read the share; more access takes the share's own settings. A share
-// never opens a folder for writing to every user of the network by itself.
-const QString kShareAccess = QStringLiteral("Everyone:R");
+// never opens a folder for writing to every user of the network by itself. Everyone
+// is named by its well-known SID: looking the name up needs a running smbd.
+const QString kShareAccess = QStringLiteral("S-1-1-0:R");
 
 void traceRefused(CommandCall& call, const QString& why)
 {
@@ -37,10 +38,11 @@ void runCreateShare(CommandCall& call)
     if (folder.size() == 2 && folder.at(1) == u':')
         folder += u'\\';
     const QString native = NativePath(folder.size() > 3 ? RemoveTrailingBackslash(folder) : folder);
-    if (native.isEmpty() || remark.contains(u'\n') || remark.contains(u'\r'))
+    if (native.isEmpty() || HoldsLineBreak(native) || HoldsLineBreak(remark))
         return traceRefused(call, QStringLiteral("the folder or remark cannot be shared: ") + folder);
-    RunTool(QStringLiteral("net"), {QStringLiteral("usershare"), QStringLiteral("add"), name, native, remark,
-                                    kShareAccess, QStringLiteral("guest_ok=n")});
+    // "--": a remark (or any argument) beginning with "-" is no option of net's.
+    RunTool(QStringLiteral("net"), {QStringLiteral("usershare"), QStringLiteral("add"), QStringLiteral("--"), name, native,
+                                    remark, kShareAccess, QStringLiteral("guest_ok=n")});
 }
 
 void runDeleteShare(CommandCall& call)
@@ -53,15 +55,15 @@ void runDeleteShare(CommandCall& call)
         return traceRefused(call, QStringLiteral("shares on other computers cannot be removed from here"));
     if (!IsSafeSystemName(name, true))
         return traceRefused(call, QStringLiteral("not a share name: ") + name);
-    RunTool(QStringLiteral("net"), {QStringLiteral("usershare"), QStringLiteral("delete"), name});
+    RunTool(QStringLiteral("net"), {QStringLiteral("usershare"), QStringLiteral("delete"), QStringLiteral("--"), name});
 }
 
 } // namespace
 
 void AddShareCommands(CommandTable& table)
 {
-    PlugHandler(table, "Create Share", runCreateShare);
-    PlugHandler(table, "Delete Share", runDeleteShare);
+    AddCommand(table, "Create Share", runCreateShare);
+    AddCommand(table, "Delete Share", runDeleteShare);
 }
 
 } // namespace tarn::setup

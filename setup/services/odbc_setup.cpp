@@ -28,12 +28,13 @@ std::optional<QByteArray> iniSection(const QString& section, const QStringList& 
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString& name = pairs.at(i);
         const QString& value = pairs.at(i + 1);
-        if (!isSafeAttributeName(name) || !isSafeValue(value)) {
+        const QString line = name + u'=' + value + u'\n';
+        if (!isSafeAttributeName(name) || !isSafeValue(value) || line.toUtf8().size() > kMaxOdbcLineBytes) {
             if (why)
                 *why = QStringLiteral("the attribute \"") + name + QStringLiteral("\" cannot be registered");
             return std::nullopt;
         }
-        text += name + u'=' + value + u'\n';
+        text += line;
     }
     return text.toUtf8();
 }

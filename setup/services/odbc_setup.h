@@ -29,8 +29,14 @@ struct OdbcDataSource {
 // no line break, "[", "]", "=" or ";", not beginning with "-" or a blank.
 bool IsSafeOdbcName(const QString& name);
 
+// unixODBC reads its ini files 999 bytes at a time: the rest of a longer line would
+// be read as lines of their own (new entries, new sections). Each NAME=VALUE line,
+// line end included, fits in that.
+inline constexpr qsizetype kMaxOdbcLineBytes = 999;
+
 // The ini template of a driver or a data source; nullopt, and *why, when a name,
-// attribute or value cannot be written into one.
+// attribute or value cannot be written into one (a line break, or a line longer than
+// unixODBC reads as one).
 std::optional<QByteArray> OdbcDriverTemplate(const OdbcDriver& driver, QString* why);
 std::optional<QByteArray> OdbcDataSourceTemplate(const OdbcDataSource& source, QString* why);
 

@@ -27,7 +27,8 @@ QString TranslatedParameter(CommandCall& call, int k, int n)
         LocalizeVariableText(call.ctx.translations, call.ctx.lists.CompilerVariables, value, call.blockId(), n));
 }
 
-int RunTool(const QString& program, const QStringList& arguments, const QByteArray& input, QByteArray* output)
+int RunTool(const QString& program, const QStringList& arguments, const QByteArray& input, QByteArray* output,
+            QByteArray* errors)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -44,6 +45,8 @@ int RunTool(const QString& program, const QStringList& arguments, const QByteArr
     }
     if (output)
         *output = process.readAllStandardOutput();
+    if (errors)
+        *errors = process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
@@ -54,6 +57,11 @@ QString ServiceUnitName(const QString& service)
         if (service.endsWith(s))
             return service;
     return service + QStringLiteral(".service");
+}
+
+bool HoldsLineBreak(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
 }
 
 bool IsSafeSystemName(const QString& name, bool blanksAllowed)

@@ -28,12 +28,16 @@ QString TranslatedParameter(CommandCall& call, int k, int n);
 // through a shell) and the input on its standard input. The tool's exit code, or -1
 // when it could not be started or did not end within a minute.
 int RunTool(const QString& program, const QStringList& arguments, const QByteArray& input = {},
-            QByteArray* output = nullptr);
+            QByteArray* output = nullptr, QByteArray* errors = nullptr);
 
 // A name that may go on a system tool's command line: not empty, not beginning with
 // "-", at most 200 characters, and only letters, digits, blanks (when allowed) and "_",
 // ".", "-", "@", ":".
 bool IsSafeSystemName(const QString& name, bool blanksAllowed);
+
+// True for a text with a line feed or carriage return: no argument of a system tool or
+// line of its files may hold one.
+bool HoldsLineBreak(const QString& text);
 
 // The service manager's unit of a service name: names without a unit suffix are
 // services ("TarnAgent" -> "TarnAgent.service").

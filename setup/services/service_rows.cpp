@@ -119,12 +119,19 @@ ServiceWork collectServiceCommands(const RowRun& run, const ScriptLists& lists)
     return work;
 }
 
-void systemctl(RowRun& run, const QString& verb, const QString& unit)
+// False, with the service manager's reason in the trace log, when it refused.
+bool systemctl(RowRun& run, const QString& verb, const QString& unit)
 {
-    const int code = RunTool(QStringLiteral("systemctl"), {verb, QStringLiteral("--"), unit});
-    if (code != 0)
-        run.note(QStringLiteral("Service ") + unit + QStringLiteral(": systemctl ") + verb
-                 + QStringLiteral(" ended with %1").arg(code));
+    QByteArray errors;
+    const int code = RunTool(QStringLiteral("systemctl"), {verb, QStringLiteral("--"), unit}, {}, nullptr, &errors);
+    if (code == 0)
+        return true;
+    QString line = QStringLiteral("Service ") + unit + QStringLiteral(": systemctl ") + verb
+        + QStringLiteral(" ended with %1").arg(code);
+    if (const QString reason = QString::fromLocal8Bit(errors).simplified(); !reason.isEmpty())
+        line += QStringLiteral(" (") + reason + u')';
+    run.note(line);
+    return false;
 }
 
 void controlServices(RowRun& run, const QList<ServiceControl>& controls, qint32 event)
@@ -166,10 +173,17 @@ void installService(RowRun& run, const ServiceDefinition& service)
         return;
     }
     // The service manager learns of the unit; one that starts automatically is enabled.
+    // A unit it refuses is no installed service: its file goes again.
+    bool known = true;
     if (service.startType == kServiceAutoStart)
-        systemctl(run, QStringLiteral("enable"), file);
+        known = systemctl(run, QStringLiteral("enable"), file);
     else if (service.startType != kServiceDisabled)
-        systemctl(run, QStringLiteral("link"), file);
+        known = systemctl(run, QStringLiteral("link"), file);
+    if (!known) {
+        QFile::remove(file);
+        run.note(QStringLiteral("Service \"") + service.name
+                 + QStringLiteral("\" not installed: the service manager refused its unit"));
+    }
 }
 
 // Rows of a table that the package may lack.
@@ -202,9 +216,10 @@ QString installedFile(const RowRun& run, const QString& fileKey)
     const auto product = tarn::installer::readInstalledProduct(reg, run.property(QStringLiteral("ProductCode")));
     if (!product)
         return {};
-    // The installer lists each installed file as its component, a tab and its path.
+    // The installer lists each installed file as its component, a tab and its Windows
+    // path in the machine root.
     for (const QString& entry : product->files) {
-        const QString path = entry.section(u'\t', 1);
+        const QString path = tarn::paths::toNative(entry.section(u'\t', 1));
         if (entry.section(u'\t', 0, 0) == row->component
             && QFileInfo(path).fileName().compare(row->name, Qt::CaseInsensitive) == 0)
             return path;

@@ -12,25 +12,29 @@ constexpr qint32 kOwnProcess = 0x10;
 constexpr qint32 kShareProcess = 0x20;
 constexpr qint32 kInteractive = 0x100;
 
-bool holdsLineBreak(const QString& text)
-{
-    return text.contains(u'\n') || text.contains(u'\r');
-}
-
-// A text as the service manager reads it literally: "%" starts a specifier.
+// A text as the service manager reads it literally: "%" starts a specifier, and a
+// line that ends in an unpaired backslash goes on in the next line (which would
+// swallow the line after it, a dependency say). Backslashes pair from the left, so a
+// last odd run gets one more.
 QString literal(QString text)
 {
-    return text.replace(u'%', QStringLiteral("%%"));
+    text.replace(u'%', QStringLiteral("%%"));
+    qsizetype run = 0;
+    while (run < text.size() && text.at(text.size() - 1 - run) == u'\\')
+        ++run;
+    if (run % 2 == 1)
+        text += u'\\';
+    return text;
 }
 
 // The program as the one quoted word of the start command: quotes and backslashes
-// escaped, "%" and "$" doubled so that neither specifiers nor variables expand.
+// escaped, "%" doubled so that no specifier expands. A "$" stays as it is: the
+// service manager expands variables in the arguments, never in the program's path.
 QString quotedProgram(QString program)
 {
     program.replace(u'\\', QStringLiteral("\\\\"));
     program.replace(u'"', QStringLiteral("\\\""));
     program.replace(u'%', QStringLiteral("%%"));
-    program.replace(u'$', QStringLiteral("$$"));
     return u'"' + program + u'"';
 }
 
@@ -69,7 +73,7 @@ std::optional<QByteArray> ServiceUnitText(const ServiceDefinition& service, QStr
     if (!service.program.startsWith(u'/'))
         return refuse(QStringLiteral("the service program has no path on this machine"));
     for (const QString& text : {service.program, service.displayName, service.description})
-        if (holdsLineBreak(text))
+        if (HoldsLineBreak(text))
             return refuse(QStringLiteral("a service text holds a line break"));
     const std::optional<QString> user = LocalServiceAccount(service.account);
     if (!user)
@@ -97,7 +101,7 @@ std::optional<QByteArray> ServiceUnitText(const ServiceDefinition& service, QStr
         text += QStringLiteral("User=") + *user + u'\n';
     text += QStringLiteral("\n[Install]\nWantedBy=multi-user.target\n");
     if (!service.description.isEmpty())
-        text.prepend(QStringLiteral("# ") + service.description + u'\n');
+        text.prepend(QStringLiteral("# ") + service.description + u'\n'); // comments never go on
     return text.toUtf8();
 }
 

@@ -7,6 +7,38 @@ namespace tarn::setup {
 
 namespace {
 
+// The length of the well-formed UTF-8 sequence at i (no overlong forms, no surrogates,
+// nothing past U+10FFFF); 0 when the bytes there are none.
+int utf8SequenceAt(const QByteArray& bytes, qsizetype i)
+{
+    const auto byte = [&](qsizetype k) { return k < bytes.size() ? static_cast<unsigned char>(bytes.at(k)) : 0u; };
+    const unsigned lead = byte(i);
+    int length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF; // the range of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (byte(i + 1) < low || byte(i + 1) > high)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    return length;
+}
+
 bool isSwitchWord(const QString& argument, std::initializer_list<const char*> words)
 {
     if (argument.size() < 2 || (argument.at(0) != u'/' && argument.at(0) != u'-'))
@@ -39,6 +71,23 @@ QString SwitchPathToWindows(const QString& value)
         return value;
     const QString converted = tarn::paths::toWindows(value);
     return converted.isEmpty() ? value : converted;
+}
+
+QString DecodeArgument(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int length = utf8SequenceAt(bytes, i);
+        if (length > 0) {
+            text += QString::fromUtf8(bytes.constData() + i, length);
+            i += length;
+        } else {
+            text += DecodeAnsiText(bytes.mid(i, 1));
+            ++i;
+        }
+    }
+    return text;
 }
 
 StartupOptions ParseCommandLine(const QStringList& arguments)

@@ -20,6 +20,11 @@ struct StartupOptions {
     QStringList variables; // NAME (upper case), VALUE, ...
 };
 
+// One argument as the program received it: UTF-8 where its bytes are valid UTF-8, and
+// each byte that is not read as the Windows-1252 character of that byte (the scripts'
+// code page), so nothing the user typed is lost.
+QString DecodeArgument(const QByteArray& bytes);
+
 // arguments: without the program's own name. A switch counts only when it is the
 // whole argument (or, for a switch with a value, the start of it); text inside a
 // NAME=VALUE preset never acts as a switch.

@@ -161,7 +161,10 @@ void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQuerie
     v.AssignVariable(QStringLiteral("PRODUCTCODE"), ctx.lists.productCode, kBootstrap);
     v.AssignVariable(QStringLiteral("REVISIONCODE"), ctx.lists.revisionCode, kBootstrap);
     const QString targetFolder = DefaultTargetFolder(ctx.lists.title, administrator);
-    const QString cacheFolder = GetEngineCacheRoot(administrator) + ctx.lists.revisionCode + u'\\';
+    // A product installed for one user keeps its cache in that user's root, also when
+    // an administrator installed it.
+    const bool allUsersCache = administrator && UsesAllUsersCache(ctx.lists.revisionCode, run.SetupBaseName);
+    const QString cacheFolder = GetEngineCacheRoot(allUsersCache) + ctx.lists.revisionCode + u'\\';
     v.AssignVariable(QStringLiteral("UNINSTALLLINK"), cacheFolder + fileNameOf(run.ExeFile), kBootstrap);
     v.AssignVariable(QStringLiteral("ENGINECACHE"), cacheFolder, kBootstrap);
     // 5. Cache mode 2 keeps the data in the engine cache.

@@ -5,6 +5,7 @@
 
 #include "setup/engine/engine_context.h"
 #include "setup/engine/script_error.h"
+#include "setup/engine/secret_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,11 +59,13 @@ QString modeOf(const InstanceData& data)
     return {};
 }
 
-void writeWhole(const QString& nativeFile, const QByteArray& bytes)
+// A kept variable that holds a secret leaves the file readable by its owner alone.
+void writeWhole(const QString& nativeFile, const QByteArray& bytes, bool holdsSecret)
 {
     QDir().mkpath(QFileInfo(nativeFile).absolutePath());
     QString error;
-    if (!tarn::files::WriteWholeFile(nativeFile, bytes, &error))
+    if (!tarn::files::WriteWholeFile(nativeFile, bytes, &error,
+                                     holdsSecret ? tarn::files::FileAccess::OwnerOnly : tarn::files::FileAccess::Usual))
         throw ScriptError(QStringLiteral("Unable to write the instance data file ") + nativeFile + QStringLiteral(": ")
                           + error);
 }
@@ -185,7 +188,7 @@ void WriteInstanceData(EngineContext& ctx, const ComponentModel& model, const QS
         const QString oldMode = modeOf(data);
         setPersistedPairs(data, ctx, oldMode.isEmpty() ? ctx.mode64 : oldMode);
     }
-    writeWhole(nativeFile, SerializeInstanceData(data));
+    writeWhole(nativeFile, SerializeInstanceData(data), HoldsSecretValue(data.pairs));
 }
 
 } // namespace tarn::setup

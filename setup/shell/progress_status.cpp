@@ -16,6 +16,30 @@ void ProgressStatus::SetProgressStatus(const QString& text, qint64 position, qin
         m_status.text = text;
 }
 
+void ProgressStatus::beginCancelQuestion()
+{
+    std::lock_guard guard(m_lock);
+    m_asking = true;
+}
+
+void ProgressStatus::endCancelQuestion(bool cancel)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (cancel)
+            m_cancel.store(true);
+        m_asking = false;
+    }
+    m_answered.notify_all();
+}
+
+bool ProgressStatus::AwaitCancelAnswer()
+{
+    std::unique_lock lock(m_lock);
+    m_answered.wait(lock, [this] { return !m_asking; });
+    return m_cancel.load();
+}
+
 ProgressStatus::Snapshot ProgressStatus::snapshot() const
 {
     std::lock_guard guard(m_lock);

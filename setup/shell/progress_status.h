@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace tarn::setup {
@@ -34,6 +35,13 @@ public:
     // -1 when a cancel is requested, else 1.
     int GetCancelState() const { return m_cancel.load() ? -1 : 1; }
 
+    // The cancel question is on screen (main thread): workers that ask
+    // AwaitCancelAnswer wait for the answer, which requests the cancel when it is yes.
+    void beginCancelQuestion();
+    void endCancelQuestion(bool cancel);
+    // Any thread: blocks while the question is open; true when a cancel is requested.
+    bool AwaitCancelAnswer();
+
     // The refresh's hand-over of the cancel request to a running installer. Returns
     // the cancel request, or false in a silent run.
     bool RefreshProgressDialog(bool silent, bool passCancel);
@@ -44,6 +52,8 @@ private:
     Snapshot m_status;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_installerCancelled{false};
+    bool m_asking = false; // under m_lock
+    std::condition_variable m_answered;
 };
 
 } // namespace tarn::setup

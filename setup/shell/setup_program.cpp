@@ -140,8 +140,13 @@ void SetupProgram::trace(int level, const QString& tag)
 
 void SetupProgram::showError(const QString& text)
 {
-    if (m_ctx.run.SilentMode)
+    // Every failure of the start-up routine leaves its reason in the trace log, and a
+    // silent run, which shows no box, on standard error.
+    trace(1, QStringLiteral("<SetupError>") + text + QStringLiteral("</SetupError>"));
+    if (m_ctx.run.SilentMode) {
+        reportToStandardError(text);
         return;
+    }
     tarn::ui::MessageBox(text, GetWizardCaption(m_ctx.wizardTitle, m_ctx.wizardTitleOnly), tarn::ui::Icon::Critical);
 }
 
@@ -225,9 +230,14 @@ void SetupProgram::makeSupportFolder()
         trace(3, QStringLiteral("<PrivateTemp>") + m_baseNote + QStringLiteral("</PrivateTemp>"));
     // A fresh name nobody else can claim or look into, instead of the first free
     // number, which another user could take first.
+    // What runs that were killed left behind goes first: nothing else ever removes it.
+    const int ended = RemoveEndedRunFolders(m_supportBase);
+    if (ended > 0)
+        trace(3, QStringLiteral("<EndedRuns>") + QString::number(ended) + QStringLiteral("</EndedRuns>"));
     QString error;
     if (!m_support.create(m_supportBase, &error))
         throw StartupFailure(error);
+    RemoveOnTerminatingSignals(m_support);
     m_supportNative = m_support.path();
     m_ctx.run.SupportFolder = windowsFolder(m_supportNative);
 }
@@ -334,8 +344,11 @@ int SetupProgram::prepareAndRun()
         throw;
     }
     m_services.setScriptNesting(false);
-    if (outcome == ScriptOutcome::CheckFailed)
+    if (outcome == ScriptOutcome::CheckFailed) {
+        if (r.SilentMode)
+            reportToStandardError(m_ctx.lastScriptError);
         return kScriptCheckExitCode;
+    }
     if (outcome == ScriptOutcome::ScriptError && r.SilentMode)
         reportToStandardError(m_ctx.lastScriptError);
     trace(1, QStringLiteral("</RunScript>"));
@@ -364,6 +377,7 @@ int SetupProgram::runSteps()
     const StartupOptions options = ParseCommandLine(m_env.arguments);
     RunState& r = m_ctx.run;
     r.CommandLineTail = CommandLineTail(m_env.arguments);
+    r.CommandLineArguments = m_env.arguments;
     r.SilentMode = options.silent;
     r.GpoPath = options.gpoPath;
     r.SfxPath = options.sfxPath;

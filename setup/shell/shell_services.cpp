@@ -5,6 +5,7 @@
 #include "setup/engine/script_error.h"
 #include "setup/shell/instance_data.h"
 #include "setup/shell/language_dialog.h"
+#include "setup/system/process_helpers.h"
 
 namespace tarn::setup {
 
@@ -48,6 +49,11 @@ int ShellServices::GetCancelState()
     return m_state.progress.GetCancelState();
 }
 
+bool ShellServices::AwaitCancelAnswer()
+{
+    return m_state.progress.AwaitCancelAnswer();
+}
+
 qintptr ShellServices::ShowDialog(const QString& key, QString* customText, bool wait)
 {
     m_state.progress.clearCancel();
@@ -75,6 +81,11 @@ void ShellServices::RunBootStrap(EngineContext& context)
 void ShellServices::WriteInstanceData(EngineContext& context)
 {
     KeepInstanceData(context, m_state.components);
+}
+
+bool ShellServices::RebootComputer(QString* error)
+{
+    return RebootWindows(error);
 }
 
 void ShellServices::FreeDialogs()

@@ -36,12 +36,14 @@ public:
     void RefreshProgressDialog(const QString& text, bool handOverCancel, qint64 position, qint64 maximum,
                                qint64 minimum) override;
     int GetCancelState() override;
+    bool AwaitCancelAnswer() override;
     qintptr ShowDialog(const QString& key, QString* customText, bool wait) override;
     void ShowErrorMessage(const QString& text, const QString& caption) override;
     std::optional<QString> ChooseLanguage(const QStringList& languages, const QString& preselected) override;
     void RunBootStrap(EngineContext& context) override;
     void WriteInstanceData(EngineContext& context) override;
     void FreeDialogs() override;
+    bool RebootComputer(QString* error) override;
     void ClearComponents() override;
     void RefreshEngineCacheVariables(EngineContext& context) override;
     void WriteInstanceDataFile(EngineContext& context, const QString& nativeFile, bool omitDataFolder,

@@ -5,10 +5,16 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
+#include <thread>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +23,23 @@ namespace tarn::setup {
 namespace {
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A run's folder: "vaq" and ten characters of [0-9a-z]. A folder is made under another
+// name and takes this one only once its run holds the lock, so no run ever sees a
+// folder of this name that is unlocked while its run lives.
+constexpr int kRandomNameLength = 10;
+const char kNamePrefix[] = "vaq";
+const char kUnlockedPrefix[] = ".vaq-new-";
+
+bool isRunFolderName(const char* name)
+{
+    if (std::strncmp(name, kNamePrefix, 3) != 0 || std::strlen(name) != 3 + kRandomNameLength)
+        return false;
+    for (const char* c = name + 3; *c; ++c)
+        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z')))
+            return false;
+    return true;
+}
 
 QString errorText(int code)
 {
@@ -27,8 +50,11 @@ bool isPrivate(const struct stat& status)
 {
     if (!S_ISDIR(status.st_mode))
         return false;
+    // The sticky bit keeps others from renaming what the user made there, but not the
+    // folder's owner: only root's sticky folders, or the user's own, are safe.
+    const bool trustedOwner = status.st_uid == 0 || status.st_uid == ::geteuid();
     if (status.st_mode & S_ISVTX)
-        return true;
+        return trustedOwner;
     return status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -71,7 +97,134 @@ void emptyFolder(int handle)
     ::closedir(dir);
 }
 
+// Empties the folder `name` of the open base folder and removes it, provided it is
+// still the folder `handle` holds open.
+void removeFolderAt(int base, const char* name, int handle)
+{
+    struct stat held {};
+    if (::fstat(handle, &held) != 0)
+        return;
+    const int copy = ::dup(handle);
+    if (copy < 0)
+        return;
+    ::lseek(copy, 0, SEEK_SET);
+    emptyFolder(copy);
+    struct stat now {};
+    if (::fstatat(base, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(now.st_mode) && now.st_dev == held.st_dev
+        && now.st_ino == held.st_ino)
+        ::unlinkat(base, name, AT_REMOVEDIR);
+}
+
+// What the signal watcher removes. The handles are its own copies, open until the
+// process ends, so they never name another file.
+struct SignalCleanUp {
+    std::mutex lock;
+    int base = -1;
+    int folder = -1;
+    QByteArray name;
+};
+
+SignalCleanUp& signalCleanUp()
+{
+    static SignalCleanUp* cleanUp = new SignalCleanUp; // lives as long as the process
+    return *cleanUp;
+}
+
+// The handler only writes the signal's number into a pipe, the one thing it may safely
+// do; a thread of its own reads it, removes the folder and ends the process by the
+// same signal, so whoever started the run still learns how it ended.
+std::atomic<int> signalPipeWrite{-1};
+
+void onTerminatingSignal(int signal)
+{
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    const int fd = signalPipeWrite.load();
+    if (fd >= 0 && ::write(fd, &number, 1) < 0) {
+        // Nothing to be done inside a handler; the watcher then never hears of it.
+    }
+    errno = saved;
+}
+
+void watchSignals(int readEnd)
+{
+    unsigned char number = 0;
+    for (;;) {
+        const ssize_t got = ::read(readEnd, &number, 1);
+        if (got == 1)
+            break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        return;
+    }
+    {
+        SignalCleanUp& cleanUp = signalCleanUp();
+        const std::lock_guard guard(cleanUp.lock);
+        if (cleanUp.folder >= 0)
+            removeFolderAt(cleanUp.base, cleanUp.name.constData(), cleanUp.folder);
+    }
+    ::signal(number, SIG_DFL);
+    ::kill(::getpid(), number);
+    ::_exit(128 + number); // when the signal was blocked in the other threads
+}
+
 } // namespace
+
+int RemoveEndedRunFolders(const QString& baseFolder)
+{
+    const int base = ::open(QFile::encodeName(baseFolder).constData(), kFolderOpenFlags);
+    if (base < 0)
+        return 0;
+    DIR* dir = ::fdopendir(::dup(base));
+    if (!dir) {
+        ::close(base);
+        return 0;
+    }
+    int removed = 0;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (!isRunFolderName(entry->d_name))
+            continue;
+        // Opened without following a link, and judged on what was opened.
+        const int folder = ::openat(base, entry->d_name, kFolderOpenFlags);
+        if (folder < 0)
+            continue;
+        struct stat status {};
+        // A live run holds the lock; a run that ended, however it ended, holds nothing.
+        if (::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+            removeFolderAt(base, entry->d_name, folder);
+            ++removed;
+        }
+        ::close(folder);
+    }
+    ::closedir(dir);
+    ::close(base);
+    return removed;
+}
+
+void RemoveOnTerminatingSignals(const SupportFolder& folder)
+{
+    if (folder.handle_ < 0)
+        return;
+    SignalCleanUp& cleanUp = signalCleanUp();
+    {
+        const std::lock_guard guard(cleanUp.lock);
+        if (cleanUp.folder >= 0)
+            return;
+        cleanUp.base = ::fcntl(folder.baseHandle_, F_DUPFD_CLOEXEC, 0);
+        cleanUp.folder = ::fcntl(folder.handle_, F_DUPFD_CLOEXEC, 0);
+        cleanUp.name = QFile::encodeName(folder.name_);
+    }
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    std::thread(watchSignals, ends[0]).detach();
+    signalPipeWrite.store(ends[1]);
+    struct sigaction action {};
+    action.sa_handler = onTerminatingSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
 
 bool IsPrivateTemporaryFolder(const QString& nativeFolder)
 {
@@ -117,19 +270,42 @@ bool SupportFolder::create(const QString& baseFolder, QString* error)
         return false;
     }
     // A fresh random name nobody else can claim first; made and then opened by name in
-    // the open base folder, where nobody else may rename or replace it.
+    // the open base folder, where nobody else may rename or replace it. It is made
+    // under a name no clean-up of ended runs looks at, locked, and only then renamed.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral("vaq%1").arg(QRandomGenerator::system()->generate64() & 0xffffffffffULL, 10, 36,
-                                                         QLatin1Char('0'));
+        const QString random = QStringLiteral("%1").arg(QRandomGenerator::system()->generate64() & 0xffffffffffffULL,
+                                                        kRandomNameLength, 36, QLatin1Char('0')).right(kRandomNameLength);
+        const QString name = QLatin1String(kNamePrefix) + random;
         const QByteArray encoded = QFile::encodeName(name);
-        if (::mkdirat(baseHandle_, encoded.constData(), 0700) != 0) {
+        const QByteArray unlocked = QByteArray(kUnlockedPrefix) + encoded;
+        if (::mkdirat(baseHandle_, unlocked.constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
             break;
         }
-        handle_ = ::openat(baseHandle_, encoded.constData(), kFolderOpenFlags);
-        if (handle_ < 0)
+        handle_ = ::openat(baseHandle_, unlocked.constData(), kFolderOpenFlags);
+        if (handle_ < 0) {
+            ::unlinkat(baseHandle_, unlocked.constData(), AT_REMOVEDIR);
             break;
+        }
+        // A file system without locks lets nobody take one, so no other run ever
+        // removes the folder there either.
+        if (::flock(handle_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(handle_);
+            handle_ = -1;
+            ::unlinkat(baseHandle_, unlocked.constData(), AT_REMOVEDIR);
+            continue;
+        }
+        if (::renameat2(baseHandle_, unlocked.constData(), baseHandle_, encoded.constData(), RENAME_NOREPLACE) != 0) {
+            const int why = errno;
+            ::unlinkat(baseHandle_, unlocked.constData(), AT_REMOVEDIR);
+            ::close(handle_);
+            handle_ = -1;
+            if (why == EEXIST)
+                continue;
+            errno = why;
+            break;
+        }
         struct stat made {};
         if (::fstat(handle_, &made) != 0)
             break;

@@ -18,6 +18,17 @@ bool IsPrivateTemporaryFolder(const QString& nativeFolder);
 // folder ($XDG_DATA_HOME, ~/.local/share). Made when missing. Empty when there is none.
 QString PrivateFallbackFolder();
 
+// Removes this user's support folders in baseFolder whose run has ended (killed, or
+// ended without its clean-up): only folders with the name a run gives them, owned by
+// the user, that no live run holds its lock on. The number removed.
+int RemoveEndedRunFolders(const QString& baseFolder);
+
+class SupportFolder;
+
+// From now on SIGTERM, SIGINT and SIGHUP empty and remove the folder before the
+// process ends by the signal. Once per process; later calls change nothing.
+void RemoveOnTerminatingSignals(const SupportFolder& folder);
+
 class SupportFolder {
 public:
     SupportFolder() = default;
@@ -26,7 +37,8 @@ public:
     SupportFolder& operator=(const SupportFolder&) = delete;
 
     // Makes a fresh folder (mode 0700, a random name beginning with "vaq") in base, which
-    // must be private (see above). False with the reason in *error.
+    // must be private (see above), and holds its lock while the object lives, which
+    // tells other runs the folder is in use. False with the reason in *error.
     bool create(const QString& baseFolder, QString* error);
     bool isOpen() const { return handle_ >= 0; }
 
@@ -46,6 +58,8 @@ public:
     void removeAll();
 
 private:
+    friend void RemoveOnTerminatingSignals(const SupportFolder& folder);
+
     int baseHandle_ = -1;
     int handle_ = -1;
     unsigned long long device_ = 0;

@@ -117,22 +117,4 @@ void TraceLog::WriteSettingsBlock(const QString& logFile, const TraceSettingsBlo
     m_firstWrite = false;
 }
 
-bool IsSecretName(const QString& name)
-{
-    const QString upper = name.toUpper();
-    for (const char* word : {"PASSWORD", "PASSWD", "PWD", "PIDKEY", "SECRET"})
-        if (upper.contains(QLatin1String(word)))
-            return true;
-    return false;
-}
-
-QStringList MaskSecretValues(const QStringList& pairs)
-{
-    QStringList masked = pairs;
-    for (qsizetype i = 0; i + 1 < masked.size(); i += 2)
-        if (IsSecretName(masked.at(i)) && !masked.at(i + 1).isEmpty())
-            masked[i + 1] = kMaskedValue;
-    return masked;
-}
-
 } // namespace tarn::setup

@@ -3,6 +3,7 @@
 // raises an error: a line that cannot be written is lost and the setup goes on.
 #pragma once
 
+#include "setup/engine/secret_names.h"
 #include "setup/engine/trace_settings.h"
 
 #include <QString>
@@ -28,12 +29,5 @@ private:
 
 // The native file a TraceLogFile value names.
 QString NativeLogPath(const QString& logFile);
-
-// True for variable and property names whose values are secrets (passwords, product
-// keys): their values never reach the log.
-bool IsSecretName(const QString& name);
-// The pairs with every secret value replaced by a mask.
-QStringList MaskSecretValues(const QStringList& pairs);
-inline const QString kMaskedValue = QStringLiteral("********");
 
 } // namespace tarn::setup

@@ -191,13 +191,13 @@ void runAdvertisedFileType(CommandCall& call)
 
 void AddRegistryCommands(CommandTable& table)
 {
-    PlugHandler(table, "Delete Registry", runDeleteRegistry);
-    PlugHandler(table, "Read Registry", runReadRegistry);
-    PlugHandler(table, "Check Registry", runCheckRegistry);
-    PlugHandler(table, "Register Library", runRegisterLibrary);
-    PlugHandler(table, "Write Registry", runWriteRegistry);
-    PlugHandler(table, "Create File Type", runCreateFileType);
-    PlugHandler(table, "Advertised File Type", runAdvertisedFileType);
+    AddCommand(table, "Delete Registry", runDeleteRegistry);
+    AddCommand(table, "Read Registry", runReadRegistry, {CheckRule::defines(1)});
+    AddCommand(table, "Check Registry", runCheckRegistry, {CheckRule::defines(1)});
+    AddCommand(table, "Register Library", runRegisterLibrary, {CheckRule::definesWhenNotEmpty(3)});
+    AddCommand(table, "Write Registry", runWriteRegistry);
+    AddCommand(table, "Create File Type", runCreateFileType);
+    AddCommand(table, "Advertised File Type", runAdvertisedFileType);
 }
 
 } // namespace tarn::setup

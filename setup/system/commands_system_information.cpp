@@ -184,12 +184,8 @@ void runGetSystemSettings(CommandCall& call)
 
 void AddSystemInformationCommands(CommandTable& table)
 {
-    const std::pair<const char*, CommandHandler> handlers[] = {{"Get OS or SP Level", runGetOsOrSpLevel},
-                                                               {"Get System Settings", runGetSystemSettings}};
-    for (const auto& [name, handler] : handlers) {
-        if (!table.replaceHandler(QString::fromLatin1(name), handler))
-            throw std::logic_error(std::string("unknown script command: ") + name);
-    }
+    AddCommand(table, "Get OS or SP Level", runGetOsOrSpLevel, {CheckRule::defines(1)});
+    AddCommand(table, "Get System Settings", runGetSystemSettings, {CheckRule::defines(1)});
 }
 
 } // namespace tarn::setup

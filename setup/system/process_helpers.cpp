@@ -1,13 +1,10 @@
 #include "setup/system/process_helpers.h"
 
-#include "setup/engine/engine_context.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-#include <QWidget>
 
 namespace tarn::setup {
 
@@ -42,24 +39,6 @@ bool IsProcessRunning(const QString& name)
     return false;
 }
 
-bool FindTopLevelWindow(const QString& classPart, const QString& titlePart, bool close)
-{
-    if (classPart.isEmpty() && titlePart.isEmpty())
-        return false;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!classPart.isEmpty() && !QString::fromLatin1(w->metaObject()->className()).contains(classPart))
-            continue;
-        if (!titlePart.isEmpty() && !w->windowTitle().contains(titlePart))
-            continue;
-        if (close)
-            w->close();
-        return true;
-    }
-    return false;
-}
-
 std::pair<QString, QString> SplitAtDelimiter(const QString& text, const QString& delimiter)
 {
     const qsizetype at = delimiter.isEmpty() ? -1 : text.indexOf(delimiter);
@@ -71,12 +50,6 @@ std::pair<QString, QString> SplitAtDelimiter(const QString& text, const QString&
 QString NewGuidString()
 {
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-}
-
-bool RebootWindows(EngineContext& ctx)
-{
-    ctx.services().RebootComputer();
-    return true;
 }
 
 } // namespace tarn::setup

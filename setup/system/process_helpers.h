@@ -8,17 +8,18 @@
 
 namespace tarn::setup {
 
-struct EngineContext;
-
 // A running process whose program file name (without folder) equals the name, case
 // ignored.
 bool IsProcessRunning(const QString& name);
 
-// Walks this program's top-level windows (the only ones it can see here): true when
-// one's class name (its widget class) holds the class part and its title holds the
-// title part (each when given, case-sensitive); with close, the first match is closed.
-// False when both parts are empty.
+// Walks the X display's top-level windows, the topmost first: true when one's class
+// (WM_CLASS) holds the class part and its title holds the title part (each when given,
+// case-sensitive); with close, the first match is asked to close. False when both parts
+// are empty or there is no X display.
 bool FindTopLevelWindow(const QString& classPart, const QString& titlePart, bool close);
+// Asks up to `limit` matching windows, the topmost first, to close and waits for none of
+// them; how many were asked.
+int CloseTopLevelWindows(const QString& classPart, const QString& titlePart, int limit);
 
 // (before, after) at the first delimiter; without it (text, "").
 std::pair<QString, QString> SplitAtDelimiter(const QString& text, const QString& delimiter);
@@ -26,7 +27,8 @@ std::pair<QString, QString> SplitAtDelimiter(const QString& text, const QString&
 // A new GUID in registry form, "{...}", upper-case.
 QString NewGuidString();
 
-// Asks the setup program's shell to restart the machine; true when it was asked.
-bool RebootWindows(EngineContext& ctx);
+// Asks the login manager on the system bus to restart the machine; true when it took
+// the request, else false with the reason in `error`.
+bool RebootWindows(QString* error);
 
 } // namespace tarn::setup

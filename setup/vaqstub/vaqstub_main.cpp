@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << tarn::setup::DecodeArgument(QByteArray(argv[i]));
     // A silent run shows nothing and must also run where there is no display.
     const bool headless =
         tarn::setup::ParseCommandLine(arguments).silent && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");

@@ -25,6 +25,7 @@ public:
     QStringList errorMessages;
     QStringList errorCaptions;
     int reboots = 0;
+    QString rebootRefusal; // when not empty, restarts are refused with this reason
     int cancelState = 1;
     int freedDialogs = 0;
     int bootStraps = 0;
@@ -53,7 +54,12 @@ public:
     }
     void ProcessPendingMessages(int position) override { pumpPositions.append(position); }
     void ProcessOneMessage() override {}
-    void RebootComputer() override { ++reboots; }
+    bool RebootComputer(QString* error) override
+    {
+        ++reboots;
+        *error = rebootRefusal;
+        return rebootRefusal.isEmpty();
+    }
     std::optional<QString> ChooseLanguage(const QStringList& languages, const QString& preselected) override;
     void RunBootStrap(EngineContext&) override { ++bootStraps; }
     void WriteInstanceData(EngineContext&) override { ++instanceDataWrites; }

@@ -1,5 +1,4 @@
 #include "tools/regsim/device_link.h"
-#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,56 +14,7 @@
 namespace tarn::regsim {
 namespace {
 
-// Pseudo-terminals are the only targets a simulator ever links to.
-bool isPseudoTerminalPath(const QString& path)
-{
-    return path.startsWith(QLatin1String("/dev/pts/"));
-}
-
-struct LinkRecord {
-    QString target;
-    quint64 inode = 0;
-};
-
-std::optional<quint64> linkInode(const QString& path)
-{
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return std::nullopt;
-    return static_cast<quint64>(status.st_ino);
-}
-
-std::optional<LinkRecord> readRecord(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QList<QByteArray> lines = file.read(4096).split('\n');
-    if (lines.size() < 2)
-        return std::nullopt;
-    bool ok = false;
-    LinkRecord record {QFile::decodeName(lines.at(0)), lines.at(1).toULongLong(&ok)};
-    if (!ok)
-        return std::nullopt;
-    return record;
-}
-
-bool writeRecord(const QString& path, const LinkRecord& record)
-{
-    return tarn::files::WriteWholeFile(path, QFile::encodeName(record.target) + '\n'
-                                                + QByteArray::number(record.inode) + '\n');
-}
-
-// Whether the link is the very one a simulator made: its record names the link's
-// target and inode, so a link a user put in its place, even to the same
-// pseudo-terminal, is not taken for it.
-bool isSimulatorLink(const PortFiles& files)
-{
-    const std::optional<LinkRecord> record = readRecord(files.record);
-    const std::optional<quint64> inode = linkInode(files.link);
-    return record && inode && *inode == record->inode && isPseudoTerminalPath(record->target)
-        && QFile::symLinkTarget(files.link) == record->target;
-}
+using tarn::serial::IsSimulatorLink;
 
 // What the crash handler needs, prepared while nothing is wrong: it may call nothing
 // but async-signal-safe functions.
@@ -108,9 +58,7 @@ void forgetLinkOnCrash()
 
 PortFiles portFilesOf(const QString& root, int port)
 {
-    const QString n = QString::number(port);
-    return {root + QStringLiteral("/dosdevices/com") + n, root + QStringLiteral("/regsim/com") + n + QStringLiteral(".lock"),
-            root + QStringLiteral("/regsim/com") + n + QStringLiteral(".link")};
+    return tarn::serial::SimulatorPortFilesOf(root, port);
 }
 
 bool removeLeftoverLink(const PortFiles& files)
@@ -121,7 +69,7 @@ bool removeLeftoverLink(const PortFiles& files)
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
         return false; // a live simulator serves the port
-    if (!isSimulatorLink(files))
+    if (!IsSimulatorLink(files))
         return false;
     const bool removed = QFile::remove(files.link);
     QFile::remove(files.record);
@@ -149,7 +97,7 @@ bool DeviceLink::create(const PortFiles& files, const QString& target, QString* 
     }
     const QFileInfo existing(files.link);
     if (existing.isSymLink()) {
-        if (!isSimulatorLink(files)) {
+        if (!IsSimulatorLink(files)) {
             *error = QStringLiteral("%1 is mapped to %2; choose another port").arg(files.link, existing.symLinkTarget());
             return false;
         }
@@ -165,8 +113,8 @@ bool DeviceLink::create(const PortFiles& files, const QString& target, QString* 
     const QByteArray temporaryName = QFile::encodeName(temporary);
     std::optional<quint64> inode;
     if (::symlink(QFile::encodeName(target).constData(), temporaryName.constData()) == 0)
-        inode = linkInode(temporary);
-    if (!inode || !writeRecord(files.record, {target, *inode})
+        inode = tarn::serial::SymbolicLinkInode(temporary);
+    if (!inode || !tarn::serial::WriteSimulatorLinkRecord(files.record, {target, *inode})
         || ::rename(temporaryName.constData(), QFile::encodeName(files.link).constData()) != 0) {
         *error = QStringLiteral("cannot link %1 to %2: %3")
                      .arg(files.link, target, QString::fromLocal8Bit(std::strerror(errno)));
@@ -185,7 +133,7 @@ void DeviceLink::remove()
     if (!linked_)
         return;
     forgetLinkOnCrash();
-    if (isSimulatorLink(files_)) {
+    if (IsSimulatorLink(files_)) {
         QFile::remove(files_.link);
         QFile::remove(files_.record);
     }

@@ -8,6 +8,8 @@
 // included.
 #pragma once
 
+#include "platform/serial/simulator_link.h"
+
 #include <QLockFile>
 #include <QString>
 
@@ -16,11 +18,7 @@
 namespace tarn::regsim {
 
 // The files of port n in a machine root.
-struct PortFiles {
-    QString link;   // <root>/dosdevices/comN
-    QString lock;   // <root>/regsim/comN.lock, held while a simulator serves the port
-    QString record; // <root>/regsim/comN.link, what the last simulator linked
-};
+using PortFiles = tarn::serial::SimulatorPortFiles;
 PortFiles portFilesOf(const QString& root, int port);
 
 // Removes the port's link when a simulator made it and no live simulator holds the

@@ -93,10 +93,11 @@ TEST_F(ArchiveWrapperTest, FailuresGiveTheListingTextsOrTheCode)
         const QStringList* fileList;
         QString listText;
         QString extractText;
+        QString reason = QString(); // the entry refused and why
     } cases[] = {
         { "missing.7z", nullptr, kNotFound, kNotFound },
         { "broken.7z", nullptr, kCannotOpen, kCannotOpen },
-        { "escape.zip", nullptr, QString(), "#1005" },
+        { "escape.zip", nullptr, QString(), "#1005", "\"../escape.txt\" would land outside the target folder" },
         { "ok.7z", &missingName, QString(), "#1008" },
         { "missing.7z", &missingName, kNotFound, "#1001" },
     };
@@ -106,8 +107,11 @@ TEST_F(ArchiveWrapperTest, FailuresGiveTheListingTextsOrTheCode)
         QStringList names;
         EXPECT_EQ(ListArchiveFiles(path(c.archive), {}, error, &names), c.listText.isEmpty());
         EXPECT_EQ(error, c.listText);
-        EXPECT_FALSE(ExtractArchiveFiles(path(c.archive), {}, path("out"), true, true, error, c.fileList));
+        QString reason = QStringLiteral("left over");
+        EXPECT_FALSE(ExtractArchiveFiles(path(c.archive), {}, path("out"), true, true, error, c.fileList, {}, {}, {}, {},
+            &reason));
         EXPECT_EQ(error, c.extractText);
+        EXPECT_EQ(reason, c.reason);
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape.txt")));
 }

@@ -2,6 +2,7 @@
 // write", leaves no half file and keeps the old file it was to replace. An entry that
 // announces more than the disk can take is refused before a byte of it is written.
 #include "platform/archive/archive_library.h"
+#include "platform/archive/archive_wrapper.h"
 #include "tests/platform/archive/archive_fixtures.h"
 #include "tests/support/small_filesystem.h"
 
@@ -82,6 +83,13 @@ TEST_F(ExtractionOnAFullDisk, AnEntryLargerThanTheFreeSpaceIsRefusedBeforeItIsWr
     EXPECT_EQ(extractInto(archive, disk.path()), VAQ_ERROR_CANNOT_WRITE);
     expectOnlyTheOldFile(disk);
     EXPECT_EQ(disk.freeBytes(), freeBefore);
+
+    // The wrapper says which entry did not fit, and why.
+    QString error;
+    QString reason;
+    EXPECT_FALSE(ExtractArchiveFiles(archive, {}, disk.path(), true, true, error, nullptr, {}, {}, {}, {}, &reason));
+    EXPECT_EQ(error, "#1006");
+    EXPECT_EQ(reason, "\"payload.bin\": No space left on device");
 }
 
 TEST_F(ExtractionOnAFullDisk, EntriesThatFitOneByOneButNotTogetherStopAtTheFirstThatDoesNot)

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,64 @@ TEST(WholeFile, EveryReaderRefusesDevicesPipesAndHugeFiles)
             }
         }
     }
+}
+
+TEST(WholeFile, TheWriterReplacesOnlyRegularFilesAndWritesThroughALinkToOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString target = dir.filePath(QStringLiteral("target"));
+    writeFile(target, "old");
+    ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("to-target"))));
+    ASSERT_TRUE(QFile::link(pipe, dir.filePath(QStringLiteral("to-pipe"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("to-device"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nothing")), dir.filePath(QStringLiteral("to-nothing"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+
+    const struct {
+        const char* name;
+        bool written;
+    } cases[] = {
+        {"new", true},        {"target", true},      {"to-target", true}, {"pipe", false},
+        {"to-pipe", false},   {"to-device", false},  {"to-nothing", false}, {"folder", false},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QString error;
+        EXPECT_EQ(tarn::files::WriteWholeFile(path, "new", &error), c.written) << c.name;
+        if (!c.written) {
+            EXPECT_EQ(error, tarn::files::NotARegularFileText()) << c.name;
+        }
+    }
+    EXPECT_EQ(contentsOf(target), "new");
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("to-target"))).isSymLink()) << "the link stays a link";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nothing")))) << "no file made behind a dangling link";
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe is not replaced";
+}
+
+TEST(WholeFile, ASecretFileIsTheOwnersAloneFromItsFirstByte)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    const QString widened = dir.filePath(QStringLiteral("widened"));
+    writeFile(widened, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(widened).constData(), 0644), 0);
+    for (const QString& path : {fresh, widened}) {
+        ASSERT_TRUE(tarn::files::WriteWholeFile(path, "secret", nullptr, tarn::files::FileAccess::OwnerOnly));
+        EXPECT_EQ(contentsOf(path), "secret");
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << path.toStdString();
+    }
+    // A refused secret leaves no empty file behind.
+    const QString inFolderGone = dir.filePath(QStringLiteral("gone/file"));
+    EXPECT_FALSE(tarn::files::WriteWholeFile(inFolderGone, "secret", nullptr, tarn::files::FileAccess::OwnerOnly));
+    EXPECT_FALSE(QFileInfo::exists(inFolderGone));
 }
 
 } // namespace

@@ -12,15 +12,10 @@ namespace {
 
 using registry::Root;
 using testing::buildPackage;
+using testing::readAll;
 
 const QString Product = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}");
 const QString DemoKey = QStringLiteral("Software\\DemoMaker\\Demo");
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QString installed(const QString& relative)
 {
@@ -189,14 +184,30 @@ TEST_F(InstallerTest, CancelLeavesNothingHalfInstalled)
 
 TEST_F(InstallerTest, CustomActionsFailNamingTheAction)
 {
-    const QString custom = buildPackage(QStringLiteral("custom_action"), work.path());
-    ASSERT_FALSE(custom.isEmpty());
-    EXPECT_EQ(installer.installProduct(custom, {}), result::InstallFailure);
-    bool named = false;
-    for (const auto& [type, text] : messages)
-        named = named || (type == message::Error && text.contains(QLatin1String("RunHelper")));
-    EXPECT_TRUE(named);
-    EXPECT_FALSE(QFileInfo::exists(paths::toNative(QStringLiteral("C:\\Program Files\\Custom\\app.txt"))));
+    // A custom action that runs only at removal refuses the package as early as one that
+    // runs at installation: otherwise the product could never be removed.
+    const struct {
+        const char* fixture;
+        const char* action;
+        const char* file;
+    } packages[] = {
+        {"custom_action", "RunHelper", "C:\\Program Files\\Custom\\app.txt"},
+        {"removal_action", "CleanUp", "C:\\Program Files\\Removal\\app.txt"},
+    };
+    const QStringList before = filesUnderRoot();
+    for (const auto& p : packages) {
+        SCOPED_TRACE(p.fixture);
+        const QString custom = buildPackage(QString::fromLatin1(p.fixture), work.path());
+        ASSERT_FALSE(custom.isEmpty());
+        messages.clear();
+        EXPECT_EQ(installer.installProduct(custom, {}), result::InstallFailure);
+        bool named = false;
+        for (const auto& [type, text] : messages)
+            named = named || (type == message::Error && text.contains(QLatin1String(p.action)));
+        EXPECT_TRUE(named);
+        EXPECT_FALSE(QFileInfo::exists(paths::toNative(QString::fromLatin1(p.file))));
+        EXPECT_EQ(filesUnderRoot(), before);
+    }
 }
 
 TEST_F(InstallerTest, RestartAndBadPackagesHaveTheirCodes)

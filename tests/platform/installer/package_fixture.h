@@ -4,6 +4,7 @@
 #include "platform/installer/msi_database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -14,6 +15,13 @@ namespace tarn::installer::testing {
 inline QString fixtureFolder()
 {
     return QStringLiteral(TARN_INSTALLER_FIXTURES);
+}
+
+// A file's bytes; "<missing>" when it cannot be read.
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // Builds data/<name>.wxs into <folder>/<name>.msi; empty on failure (with the reason added to the test).

@@ -50,7 +50,7 @@ TEST(WizardDialogs, ADialogShownWhileTheWizardIsInTheTrayWaitsForTheIcon)
     WizardRun w;
     w.addDialog("Welcome", kWelcomeForm);
     w.addDialog("Licence", kLicenceForm, kLicenceRules);
-    w.ctx.commands.replaceHandler("Get System Settings", clickTrayIcon);
+    w.ctx.commands.add({"Get System Settings", clickTrayIcon, {}});
     const QString script = Cmd("Display Dialog", {"Welcome", "", "FALSE"}) + Cmd("System Tray", {"TRUE", "", "", ""})
         + Cmd("Display Dialog", {"Licence", "", "FALSE"}) + Cmd("Get System Settings", {"X"})
         + Cmd("System Tray", {"", "", "", "TRUE"});
@@ -117,7 +117,7 @@ TEST(WizardDialogs, ADialogWithoutWaitingIsCurrentUntilHidden)
 {
     WizardRun w;
     w.addDialog("Welcome", kWelcomeForm);
-    w.ctx.commands.replaceHandler("Get System Settings", recordCurrentDialog);
+    w.ctx.commands.add({"Get System Settings", recordCurrentDialog, {}});
     const QString script = Cmd("Display Dialog", {"Welcome", "RES", "FALSE"}) + SetVar("SHOWN", "$WINDOWHANDLE$")
         + Cmd("Get System Settings", {"X"})
         + Cmd("Hide Dialog") + SetVar("AFTER", "$WINDOWHANDLE$") + Cmd("Hide Dialog");

@@ -85,14 +85,17 @@ TEST(InstallAssembly, QueuesItsRowsWithTheExpandedPath)
 TEST(InstallAssembly, AWebMediaBlockItCannotFetchEndsTheScriptAfterActivatingTheRows)
 {
     DotNetRun r;
-    // Interactive: the error shows in a box (a silent run writes it to its trace log).
+    // Interactive: the error report shows in a box (a silent run writes it to its trace
+    // log and standard error), and the run fails.
     ASSERT_EQ(r.run("cache-mode: 2\n> Install Assembly\n@media Block\\\n@media-id 5E\n|\n|\n| C:\\x.dll\n"
                         + SetVar("AFTER", "ran"),
                     false),
-              ScriptOutcome::Finished);
+              ScriptOutcome::ScriptError);
+    EXPECT_EQ(r.ctx.exitCode, 1603);
     EXPECT_EQ(r.ctx.installerPropertyQueue, (QStringList{"A5E", "FALSE", "A5E", "TRUE"}));
     ASSERT_EQ(r.services.errorMessages.size(), 1);
-    EXPECT_EQ(r.services.errorMessages.first(), "Unable to download installation data from the web");
+    EXPECT_EQ(r.services.errorMessages.first(),
+              "Runtime error in setup script:\n\nLine 1: Unable to download installation data from the web");
     EXPECT_FALSE(r.ctx.ScriptVariables.VariableExists("AFTER"));
 }
 

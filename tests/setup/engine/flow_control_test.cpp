@@ -3,6 +3,9 @@
 #include "setup/engine/resume_entry.h"
 #include "tests/setup/engine/script_run.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace tarn::setup;
@@ -219,7 +222,7 @@ TEST(FlowControl, WizardLoopStepsThroughItsDialogs)
     };
     for (const Case& c : cases) {
         ScriptRun r;
-        r.ctx.commands.replaceHandler(QStringLiteral("Display Dialog"), fakeDisplayDialog);
+        r.ctx.commands.add({QStringLiteral("Display Dialog"), fakeDisplayDialog, {}});
         r.services.dialogResults = c.answers;
         const QString script = SetVar(QStringLiteral("TRACE"), QString()) + Cmd(QStringLiteral("Wizard Loop"))
             + Cmd(QStringLiteral("Display Dialog"), {"A"}) + Cmd(QStringLiteral("Comment")) + Cmd(QStringLiteral("Display Dialog"), {"B"})
@@ -232,6 +235,11 @@ TEST(FlowControl, WizardLoopStepsThroughItsDialogs)
 
 TEST(FlowControl, RebootAndResumeRegistersTheProgramToRunAgain)
 {
+    // The desktop's autostart entry goes to the test's own configuration folder.
+    QTemporaryDir config;
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString autostart = config.path() + "/autostart/vaqstub-resume-ABCDEF12.desktop";
     ScriptRun r;
     r.load(QStringLiteral("product-code: {ABCDEF12-0000-0000-0000-000000000000}\n") + SetVar(QStringLiteral("ALLUSERS"), QStringLiteral("FALSE"))
            + Cmd(QStringLiteral("Reboot and Resume")));
@@ -242,9 +250,21 @@ TEST(FlowControl, RebootAndResumeRegistersTheProgramToRunAgain)
     EXPECT_EQ(entry.name, "ABCDEF12");
     EXPECT_EQ(entry.data, "C:\\setup\\setup.exe /s TARGET=x");
     EXPECT_FALSE(entry.allUsers);
+    EXPECT_TRUE(QFile::exists(autostart));
 
     // The next run removes the entry before its first command.
     ScriptRun again;
     again.load(QStringLiteral("product-code: {ABCDEF12-0000-0000-0000-000000000000}\n") + Cmd(QStringLiteral("Comment")));
     EXPECT_EQ(again.run(), ScriptOutcome::Finished);
+    EXPECT_FALSE(QFile::exists(autostart));
+
+    // A refused restart ends the script with its reason and takes the entries back.
+    ScriptRun refused;
+    refused.services.rebootRefusal = QStringLiteral("no permission");
+    refused.load(QStringLiteral("product-code: {ABCDEF12-0000-0000-0000-000000000000}\n") + Cmd(QStringLiteral("Reboot and Resume")));
+    EXPECT_EQ(refused.run(), ScriptOutcome::ScriptError);
+    EXPECT_TRUE(refused.ctx.lastScriptError.contains("The computer cannot be restarted: no permission"))
+        << refused.ctx.lastScriptError.toStdString();
+    EXPECT_FALSE(QFile::exists(autostart));
+    previousConfig.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", previousConfig);
 }

@@ -36,15 +36,13 @@ TEST(Interpreter, AnErrorIsReportedWithItsLineAndEndsTheScript)
     }
 }
 
-TEST(Interpreter, CommandsOfLaterPartsRaiseAClearError)
+TEST(Interpreter, PluginNamesComeBeforeTheBuiltInCommands)
 {
-    ScriptRun r;
-    EXPECT_EQ(r.run(Cmd("Create Folder", {"C:\\x"})), ScriptOutcome::ScriptError);
-    EXPECT_EQ(r.ctx.lastScriptError,
-              "Runtime error in setup script:\n\nLine 1: The command \"Create Folder\" is not available in this build of the setup program.");
     ScriptRun p;
     EXPECT_EQ(p.run(QStringLiteral("plugin: Set Variable\n") + SetVar("X", "1")), ScriptOutcome::ScriptError)
         << "plug-in names are tried before the built-in commands";
+    EXPECT_EQ(p.ctx.lastScriptError,
+              "Runtime error in setup script:\n\nLine 1: The command \"Set Variable\" is not available in this build of the setup program.");
 }
 
 TEST(Interpreter, TheMessagePumpRunsEvery314Positions)

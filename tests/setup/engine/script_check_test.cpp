@@ -26,16 +26,6 @@ TEST(ScriptCheck, BadScriptsAreRefusedWith314BeforeAnyCommandRuns)
         {ran + var + IfCmd("V", "0", "$NOPE$") + Cmd("End"), 2, "Variable not defined: $NOPE$"},
         {ran + Cmd("Convert Case", {"LATER", "TRUE"}) + SetVar("LATER", "x"), 1, "Variable not defined: LATER"},
         {ran + Cmd("Replace String", {"$NOPE$", "a", "b"}), 1, "Variable not defined: $NOPE$"},
-        {ran + Cmd("Is MSI Setup Installed", {"{x}", ""}), 1, "Variable required"},
-        {ran + Cmd("Find All Files", {"C:\\", "*.*", "TRUE", ""}), 1, "Variable required"},
-        {ran + Cmd("Check Disk Space", {""}), 1, "Variable required"},
-        {ran + Cmd("Display Dialog", {""}), 1, "Dialog name not specified"},
-        {ran + Cmd("Display Dialog", {"Welcome", "", "TRUE", "$NOPE$"}), 1, "Variable not defined: $NOPE$"},
-        {ran + Cmd("Delete Files", {"C:\\x", "*.*", "FALSE", "FALSE"}), 1, "At least one delete mode must be selected"},
-        {ran + Cmd("Install Files", {"a", "b", ""}), 1,
-         "A target folder must be specified for files that are being installed.\rThe value $TARGETDIR$ represents the destination folder chosen by the user."},
-        {ran + Cmd("Web Media Block", {"bad|name", "http://x"}), 1, "Web Media Block name must be a legal file name"},
-        {ran + Cmd("Web Media Block", {"Block", ""}), 1, "Web Media Block must have at least one download URL"},
         {ran + Cmd("Evaluate Expression", {"$A$ = ", "R"}), 1,
          "Syntax error in expression. Please review the help topic \"Evaluate Expression\" for the correct syntax."},
         {ran + Cmd("Wizard Loop") + Cmd("Display Dialog", {"A"}) + ran + Cmd("End"), 3,
@@ -62,13 +52,13 @@ TEST(ScriptCheck, ScriptsThatPass)
     const QString passing[] = {
         Cmd("GoTo Label", {"later"}) + Cmd("Label", {"later"}),
         SetVar("EARLY", "x") + Cmd("Convert Case", {"EARLY", "TRUE"}),
-        Cmd("Get Folder Location", {"$FOLDER$", "5"}) + Cmd("Convert Case", {"FOLDER", "TRUE"}),
         Cmd("Mathematics", {"1", "2", "0", "SUM"}) + Cmd("Replace String", {"$SUM$", "1", "2"}),
         SetVar("KEEP$QOPF$QOPF$TRUE", "x") + Cmd("Convert Case", {"KEEP", "TRUE"}),
         Cmd("Wizard Loop") + "> Set Variable\n@disabled\n| A\n| b\n" + Cmd("Comment") + Cmd("Display Dialog", {"D"}) + Cmd("End"),
         "> If\n@disabled\n| X\n| 0\n| 1\n" + Cmd("Comment"),
         "> Label\n@disabled\n| L\n" + Cmd("GoTo Label", {"L"}),
         SetVar("A", "1") + Cmd("Evaluate Expression", {"$A$ = \"1\" and (\"b\" < \"c\")", "R"}),
+        SetVar("A", "1") + Cmd("Evaluate Expression", {QString(300, u'(') + "$A$ = \"1\"" + QString(300, u')'), "R"}),
         Cmd("Some Unknown Command", {"anything"}),
     };
     for (const QString& script : passing) {
@@ -80,18 +70,16 @@ TEST(ScriptCheck, ScriptsThatPass)
     }
 }
 
-TEST(ScriptCheck, TheTableKnowsEveryCommandOfTheScriptLanguage)
+TEST(ScriptCheck, TheEngineTableKnowsItsOwnCommands)
 {
     const CommandTable table = CommandTable::builtIn();
     const char* names[] = {"GoTo Label", "If", "Else If", "Else", "End", "Wizard Loop", "Terminate Install", "Terminate with Exit Code",
                            "Reboot Computer", "Reboot and Resume", "Set Variable", "Localization Variable", "Parse String",
                            "Replace String", "Convert Case", "Mathematics", "Evaluate Expression", "Get Temporary File",
-                           "Get Environment", "Set Environment", "Web Media Block", "Create Folder", "Extract 7Zip Archive",
-                           "Edit INI File", "Register Library", "Run Light Mode Setup", "Install ODBC Driver", "Get System Settings",
-                           "Hide Dialog", "Define Component", "System Tray", "IIS Anonymous User", "Remove Assemblies",
-                           "Set 64 Bit Mode", "Comment", "Ignore", "Label", "Code Folding Region", "Compiler Variable End"};
+                           "Get Environment", "Set Environment", "Comment", "Ignore", "Label", "Code Folding Region",
+                           "Compiler Variable End"};
     for (const char* name : names)
         EXPECT_NE(table.find(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(table.find(QStringLiteral("set variable")), nullptr) << "names match exactly";
-    EXPECT_FALSE(table.find(QStringLiteral("Create Folder"))->built);
+    EXPECT_EQ(table.find(QStringLiteral("Create Folder")), nullptr) << "the command groups add their own commands";
 }

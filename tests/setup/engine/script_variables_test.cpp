@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -43,13 +46,120 @@ TEST(Expansion, CasesOfTheReferenceSyntax)
         {"$SELF$", "$SELF$"},                   // the pass changes nothing: no further pass
         {"$A$$A$", "alphaalpha"},
         {"$$A$", "$alpha"},                     // a "$" that opens nothing is kept
-        {"cost $PRICE$A$", "cost 5alpha"},      // values join the text and are read again
+        {"cost $PRICE$A$", "cost $PRICEalpha"}, // A comes first in the store and takes the "$"
         {"$EMPTY$", ""},
         {"trailing $", "trailing $"},
         {"$", "$"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(s.vars.ExpandVariables(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST(Expansion, EachVariableInStoreOrderReplacesEveryOccurrence)
+{
+    using Definitions = std::initializer_list<std::pair<const char*, const char*>>;
+    struct Case {
+        Definitions store; // in store order
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        // An earlier variable takes a "$" that a later reference needed.
+        {{{"A", "alpha"}, {"PRICE", "5$"}}, "cost $PRICE$A$", "cost $PRICEalpha"},
+        {{{"PRICE", "5$"}, {"A", "alpha"}}, "cost $PRICE$A$", "cost 5alpha"},
+        {{{"BB", "bee"}, {"AA", "ay"}}, "$AA$BB$", "$AAbee"},
+        {{{"AA", "ay"}, {"BB", "bee"}}, "$AA$BB$", "ayBB$"},
+        // A value's "$" joins the text after it into a reference of a later variable in
+        // the same pass, and of an earlier one only in the next pass.
+        {{{"OPEN", "$LA"}, {"LATE", "late"}}, "$OPEN$TE$", "late"},
+        {{{"LATE", "late"}, {"OPEN", "$LA"}}, "$OPEN$TE$", "late"},
+        {{{"OPEN", "$LA"}, {"LATE", "$OPEN$"}}, "$OPEN$TE$", "$LA"},
+        // Of two references sharing a "$", the left one is replaced; the third stands alone.
+        {{{"V", "x"}}, "$V$V$V$", "xVx"},
+        {{{"V", "$"}}, "$V$V$V$", "$"},
+        {{{"A", "1"}, {"B", "2"}}, "$B$$A$$B$", "212"},
+        // What a value brings is read again in the next pass.
+        {{{"N", "$NEWLINE$"}}, "a$N$b", "a\r\nb"},
+    };
+    for (const Case& c : cases) {
+        Store s(c.store);
+        EXPECT_EQ(s.vars.ExpandVariables(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+    }
+}
+
+namespace {
+
+// The rule as plainly as it can be written: for each variable in store order, every
+// occurrence of its reference, found from left to right in the text as it stands, is
+// replaced; passes repeat while the text changes and holds a "$". Nothing when the
+// text grows past `limit`.
+std::optional<QString> PlainExpansion(const QList<std::pair<QString, QString>>& store, const QString& input, int limit)
+{
+    if (!input.contains(u'$'))
+        return input;
+    const auto pass = [&](QString text) {
+        for (const auto& [name, value] : store) {
+            const QString reference = u'$' + name + u'$';
+            QString out;
+            qsizetype from = 0;
+            for (qsizetype at; (at = text.indexOf(reference, from, Qt::CaseInsensitive)) >= 0; from = at + reference.size())
+                out += text.mid(from, at - from) + value;
+            text = out + text.mid(from);
+        }
+        return text;
+    };
+    QString previous = input;
+    QString text = pass(input);
+    for (int n = 1; n < ScriptVariables::kMaxExpansionPasses; ++n) {
+        if (text.size() > limit)
+            return std::nullopt;
+        if (text == previous || !text.contains(u'$'))
+            break;
+        previous = text;
+        text = pass(previous);
+    }
+    if (text.size() > limit)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+TEST(Expansion, AgreesWithThePlainRuleOnRandomTexts)
+{
+    // Few letters and many "$": references that share signs, values that bring signs
+    // and join their neighbours into new references, names in either case.
+    const QString letters = QStringLiteral("$$$ABab");
+    const QStringList names = {"A", "B", "AB", "BA", "AA"};
+    QRandomGenerator random(34);
+    const auto randomText = [&](int maxLength) {
+        QString text;
+        for (int i = random.bounded(maxLength + 1); i > 0; --i)
+            text += letters.at(random.bounded(letters.size()));
+        return text;
+    };
+    int compared = 0;
+    for (int round = 0; round < 4000; ++round) {
+        MessageTable messages;
+        ScriptVariables vars(&messages);
+        QList<std::pair<QString, QString>> store;
+        QStringList order = names;
+        for (qsizetype i = order.size() - 1; i > 0; --i)
+            order.swapItemsAt(i, random.bounded(static_cast<int>(i + 1)));
+        for (const QString& name : order.mid(0, random.bounded(1, static_cast<int>(order.size()) + 1))) {
+            const QString value = randomText(4);
+            store.append({name, value});
+            vars.AssignVariable(name, value, QStringLiteral("Initialization"));
+        }
+        const QString text = randomText(14);
+        const std::optional<QString> expected = PlainExpansion(store, text, 2000);
+        if (!expected)
+            continue; // a value that grows without end: the length limit's test covers it
+        ++compared;
+        ASSERT_EQ(vars.ExpandVariables(text), *expected) << "text " << text.toStdString() << " store "
+            << [&] { QString s; for (const auto& [n, v] : store) s += n + '=' + v + ' '; return s.toStdString(); }();
+    }
+    EXPECT_GT(compared, 3000);
 }
 
 TEST(Expansion, ASelfReferenceInsideLongerTextStopsAndStaysBounded)

@@ -196,7 +196,13 @@ TEST(Expressions, Evaluate)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Evaluate(QString::fromLatin1(c.text)), QString::fromLatin1(c.result)) << c.text;
-    EXPECT_EQ(Evaluate(QString(100000, u'(')), "ERROR") << "deep nesting is a syntax error, not a crash";
+    EXPECT_EQ(Evaluate(QString(100000, u'(')), "ERROR") << "parentheses left open are a syntax error, not a crash";
+    for (const int depth : {300, 100000}) {
+        const QString nested = QString(depth, u'(') + QStringLiteral("\"a\" = \"a\"") + QString(depth, u')');
+        EXPECT_EQ(Evaluate(nested), "TRUE") << depth << " levels deep";
+        EXPECT_EQ(Evaluate(nested + QStringLiteral(" and ") + nested.left(depth) + QStringLiteral("\"a\" = \"b\"")
+                           + QString(depth, u')')), "FALSE");
+    }
     EXPECT_TRUE(IsValidExpression(QStringLiteral("$A$ = $B$")));
     EXPECT_FALSE(IsValidExpression(QStringLiteral("$A$ = B")));
 }

@@ -73,7 +73,7 @@ TEST(Listings, DeeperEntriesStandBeforeTheFoldersThatHoldThem)
     EXPECT_EQ(ListSubFolders("C:\\fx\\A", true), (QStringList{"C:\\fx\\A\\B\\C", "C:\\fx\\A\\B"}));
     EXPECT_EQ(ListSubFolders("C:\\fx\\A\\", false), (QStringList{"C:\\fx\\A\\B"}));
     EXPECT_EQ(FindFilesRecursive("C:\\fx\\A\\*.txt", true), (QStringList{"C:\\fx\\A\\B\\g.txt", "C:\\fx\\A\\f.txt"}));
-    EXPECT_EQ(ListFilesByMask("C:\\fx\\A\\*.*", false), (QStringList{"C:\\fx\\A\\c.log", "C:\\fx\\A\\f.txt"}));
+    EXPECT_EQ(FindFilesRecursive("C:\\fx\\A\\*.*", false), (QStringList{"C:\\fx\\A\\c.log", "C:\\fx\\A\\f.txt"}));
     ListingOptions withFolders;
     withFolders.recurse = true;
     withFolders.includeFolders = true;

@@ -20,20 +20,22 @@ public:
 
 TEST(IisRoutines, EachGivesItsFailureValueWithoutAWebServer)
 {
-    EXPECT_EQ(GetIISSiteList(), "");
-    EXPECT_EQ(GetIISSiteIndex("Default Web Site"), 0);
+    ScriptRun r;
+    EngineContext& ctx = r.ctx;
+    EXPECT_EQ(GetIISSiteList(ctx), "");
+    EXPECT_EQ(GetIISSiteIndex(ctx, "Default Web Site"), 0);
     QString value = "old";
-    EXPECT_FALSE(GetIISProperty(1, false, "docs", "Path", value));
+    EXPECT_FALSE(GetIISProperty(ctx, 1, false, "docs", "Path", value));
     EXPECT_EQ(value, kIisPropertyError);
-    EXPECT_FALSE(SetIISProperty(1, true, "", "ServerComment", "x"));
-    EXPECT_FALSE(CreateIISSite(SiteSettings{}));
-    EXPECT_FALSE(CreateVirtualFolder(VirtualFolderSettings{}));
-    EXPECT_FALSE(DeleteVirtualFolder(1, "docs"));
-    EXPECT_FALSE(DeleteIISSite(1));
-    EXPECT_EQ(GetIISSiteStatus(1), -1);
-    EXPECT_FALSE(ControlIISSite(1, 0));
-    EXPECT_EQ(GetIISAnonymousUser(), "");
-    EXPECT_EQ(NextFreeSiteNumber(), -1);
+    EXPECT_FALSE(SetIISProperty(ctx, 1, true, "", "ServerComment", "x"));
+    EXPECT_FALSE(CreateIISSite(ctx, SiteSettings{}));
+    EXPECT_FALSE(CreateVirtualFolder(ctx, VirtualFolderSettings{}));
+    EXPECT_FALSE(DeleteVirtualFolder(ctx, 1, "docs"));
+    EXPECT_FALSE(DeleteIISSite(ctx, 1));
+    EXPECT_EQ(GetIISSiteStatus(ctx, 1), -1);
+    EXPECT_FALSE(ControlIISSite(ctx, 1, 0));
+    EXPECT_EQ(GetIISAnonymousUser(ctx), "");
+    EXPECT_EQ(NextFreeSiteNumber(ctx), -1);
     EXPECT_EQ(VirtualFolderPath(""), "Root");
     EXPECT_EQ(VirtualFolderPath("docs"), "Root/docs");
 }

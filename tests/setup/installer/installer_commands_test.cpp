@@ -3,6 +3,7 @@
 #include "platform/installer/installer.h"
 #include "platform/installer/msi_database.h"
 #include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
 #include "setup/installer/database_edits.h"
 #include "setup/installer/installer_commands.h"
 #include "tests/platform/installer/package_fixture.h"
@@ -84,17 +85,48 @@ TEST(InstallerCommands, ApplyChangesEditsThePackageAndInstallsIt)
 
 TEST(InstallerCommands, ARefusedPackageGivesErrorAndTheInstallersText)
 {
+    // Refused before anything is installed, whether the action runs at installation or
+    // only at removal; the trace log names the action.
+    const struct {
+        const char* fixture;
+        const char* product;
+        const char* action;
+    } packages[] = {
+        {"custom_action", "{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E22}", "RunHelper"},
+        {"removal_action", "{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E33}", "CleanUp"},
+    };
+    for (const auto& p : packages) {
+        SCOPED_TRACE(p.fixture);
+        ScriptRun run;
+        AddInstallerCommands(run.ctx.commands);
+        ASSERT_TRUE(placePackage(QString::fromLatin1(p.fixture)));
+        run.run(header(QString::fromLatin1(p.product)) + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
+        EXPECT_EQ(run.value("RESULT"), QStringLiteral("ERROR"));
+        EXPECT_EQ(run.value("LASTERROR"), QStringLiteral("Fatal error during installation"));
+        const QString trace = run.services.traceLines.join(QLatin1Char('\n'));
+        EXPECT_TRUE(trace.contains(QLatin1String("1603"))) << trace.toStdString();
+        EXPECT_TRUE(trace.contains(QLatin1String(p.action))) << trace.toStdString();
+        EXPECT_EQ(tarn::installer::Installer::queryProductState(QString::fromLatin1(p.product)),
+                  tarn::installer::state::Unknown);
+    }
+}
+
+TEST(InstallerCommands, ACancelRollsTheInstallationBackAndSaysWhy)
+{
     ScriptRun run;
     AddInstallerCommands(run.ctx.commands);
-    ASSERT_TRUE(placePackage(QStringLiteral("custom_action")));
-    run.run(header(QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E22}"))
-            + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
-    EXPECT_EQ(run.value("RESULT"), QStringLiteral("ERROR"));
-    EXPECT_EQ(run.value("LASTERROR"), QStringLiteral("Fatal error during installation"));
-    bool traced = false;
-    for (const QString& line : run.services.traceLines)
-        traced = traced || line.contains(QLatin1String("1603"));
-    EXPECT_TRUE(traced);
+    ASSERT_TRUE(placePackage(QStringLiteral("demo")));
+    // The user has answered the cancel question: the installer hears it at its next
+    // message.
+    run.services.cancelState = -1;
+    run.run(header(kProduct) + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
+    EXPECT_EQ(run.value("RESULT"), QStringLiteral("CANCEL"));
+    EXPECT_EQ(run.value("LASTERROR"), QStringLiteral("User cancelled installation"));
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(kProduct), tarn::installer::state::Unknown);
+    EXPECT_FALSE(QFileInfo::exists(tarn::paths::toNative(QStringLiteral("C:\\Program Files\\Demo\\app.txt"))));
+    tarn::registry::Registry reg;
+    for (auto root : {tarn::registry::Root::LocalMachine, tarn::registry::Root::CurrentUser})
+        EXPECT_FALSE(reg.keyExists(root, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProduct));
 }
 
 TEST(InstallerCommands, IsMsiSetupInstalledIsFalseForAnUnknownProduct)

@@ -65,6 +65,14 @@ PackageRun runWithPackage(SetupFolder& folder, const QString& package, const QSt
     return run;
 }
 
+// The demo package built in `work`, with the script's revision code as its package
+// code (the product the script installs); empty on failure.
+QString demoPackage(const QTemporaryDir& work)
+{
+    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("demo"), work.path());
+    return !package.isEmpty() && tarn::installer::testing::setPackageCode(package, kRevision) ? package : QString();
+}
+
 QByteArray contents(const QString& path)
 {
     QFile f(path);
@@ -77,9 +85,8 @@ TEST(PackedInstallerCommands, ApplyChangesInstallsAndRemovesARealPackage)
 {
     SetupFolder folder;
     QTemporaryDir work;
-    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("demo"), work.path());
+    const QString package = demoPackage(work);
     ASSERT_FALSE(package.isEmpty());
-    ASSERT_TRUE(tarn::installer::testing::setPackageCode(package, kRevision));
     const QString traceLog = QDir(work.path()).filePath(QStringLiteral("trace.log"));
 
     const QString install = Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT")
@@ -270,9 +277,8 @@ TEST(PackedInstallerCommands, AnAdvertisedProductIsInstalledLocallyByTheNextRun)
 {
     SetupFolder folder;
     QTemporaryDir work;
-    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("demo"), work.path());
+    const QString package = demoPackage(work);
     ASSERT_FALSE(package.isEmpty());
-    ASSERT_TRUE(tarn::installer::testing::setPackageCode(package, kRevision));
     const QString traceLog = QDir(work.path()).filePath(QStringLiteral("trace.log"));
     const QString appTxt = tarn::paths::toNative(QStringLiteral("C:\\Program Files\\Demo\\app.txt"));
     auto run = [&](const char* install) {
@@ -296,4 +302,66 @@ TEST(PackedInstallerCommands, AnAdvertisedProductIsInstalledLocallyByTheNextRun)
     EXPECT_EQ(local.kept.value("K_INSTALLED"), "TRUE");
     EXPECT_TRUE(QFileInfo::exists(appTxt));
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+TEST(PackedInstallerCommands, APerUserProductIsRemovedWholeThroughTheSetupItsEntriesName)
+{
+    SetupFolder folder;
+    QTemporaryDir work;
+    const QString package = demoPackage(work);
+    ASSERT_FALSE(package.isEmpty());
+    const QString traceLog = QDir(work.path()).filePath(QStringLiteral("trace.log"));
+    const PackageRun installed = runWithPackage(
+        folder, package,
+        Command("Set Variable", {"ALLUSERS", "FALSE"}) + Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"})
+            + Keep("RESULT") + Command("Set Variable", {"CACHE", "$ENGINECACHE$"}) + Keep("CACHE"),
+        traceLog);
+    ASSERT_EQ(installed.kept.value("K_RESULT"), "COMPLETE") << installed.output.toStdString();
+    const QString cache = installed.kept.value("K_CACHE");
+    ASSERT_TRUE(QFileInfo(tarn::paths::toNative(cache + QStringLiteral("setup"))).isFile()) << cache.toStdString();
+
+    // Both entries of the product code, the user's and the installer's own, name the
+    // cached setup with its removal arguments: no program that does not exist here.
+    {
+        tarn::registry::Registry reg;
+        const QString key = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProduct;
+        const QString removal = QStringLiteral("\"%1setup\" REMOVE=TRUE MODIFY=FALSE").arg(cache);
+        for (auto root : {tarn::registry::Root::CurrentUser, tarn::registry::Root::LocalMachine}) {
+            const auto value = reg.value(root, key, QStringLiteral("UninstallString"));
+            ASSERT_TRUE(value) << tarn::registry::rootName(root).toStdString();
+            EXPECT_EQ(value->text, removal);
+        }
+    }
+
+    // The removal finds the product in the user's cache: it runs for that user, and the
+    // cache goes with the product (and with it the instance data the kept values live
+    // in: the machine shows what the run did).
+    const PackageRun removed =
+        runWithPackage(folder, package, Command("Apply Changes", {"", "RESULT", "FALSE", "TRUE"}), traceLog);
+    EXPECT_EQ(removed.exitCode, 0) << removed.output.toStdString();
+    EXPECT_TRUE(contents(traceLog).contains("Installation ended with result 0.")) << contents(traceLog).toStdString();
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(kProduct), tarn::installer::state::Unknown);
+    EXPECT_FALSE(QFileInfo::exists(tarn::paths::toNative(cache))) << cache.toStdString();
+    tarn::registry::Registry reg;
+    for (auto root : {tarn::registry::Root::CurrentUser, tarn::registry::Root::LocalMachine}) {
+        EXPECT_FALSE(reg.keyExists(root, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProduct));
+        EXPECT_FALSE(reg.keyExists(root, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo Product")));
+    }
+}
+
+TEST(PackedInstallerCommands, ARefusedCustomActionIsNamedOnStandardErrorWhenSilent)
+{
+    SetupFolder folder;
+    QTemporaryDir work;
+    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("removal_action"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    const QString traceLog = QDir(work.path()).filePath(QStringLiteral("trace.log"));
+    const PackageRun run = runWithPackage(
+        folder, package, Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT") + Keep("LASTERROR"),
+        traceLog);
+    EXPECT_EQ(run.kept.value("K_RESULT"), "ERROR") << run.output.toStdString();
+    EXPECT_EQ(run.kept.value("K_LASTERROR"), "Fatal error during installation");
+    EXPECT_TRUE(run.output.contains(QLatin1String("custom action CleanUp"))) << run.output.toStdString();
+    EXPECT_TRUE(contents(traceLog).contains("custom action CleanUp"));
+    EXPECT_FALSE(QFileInfo::exists(tarn::paths::toNative(QStringLiteral("C:\\Program Files\\Removal\\app.txt"))));
 }

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -90,6 +91,7 @@ bool NginxServer::start()
         "%4"
         "    root %1/www;\n"
         "    location /missing/ { return 404; }\n"
+        "    location /broken/ { return 500; }\n"
         "    location /nohead/ { if ($request_method = HEAD) { return 405; } }\n"
         "    location /noranges/ { max_ranges 0; }\n"
         "    location /slow/ { limit_rate 32k; }\n"
@@ -153,4 +155,14 @@ QStringList NginxServer::requests() const
     if (!log.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray NginxServer::etag(const QString& location, const QString& name) const
+{
+    // nginx's own rule: the modification time and the size, in hexadecimal.
+    const QFileInfo file(m_dir.filePath(QStringLiteral("www/%1/%2").arg(location, name)));
+    return QStringLiteral("\"%1-%2\"")
+        .arg(file.lastModified().toSecsSinceEpoch(), 0, 16)
+        .arg(file.size(), 0, 16)
+        .toLatin1();
 }

@@ -2,6 +2,7 @@
 // files and logs in a temporary folder. Locations under the served root:
 //   /files/     plain files, ranges served
 //   /missing/   always 404
+//   /broken/    always 500
 //   /nohead/    refuses HEAD with 405, serves GET
 //   /noranges/  ignores Range and always answers 200 with the whole file
 //   /slow/      sends 32 KB a second
@@ -35,6 +36,8 @@ public:
     void serveIn(const QString& location, const QString& name, const QByteArray& content);
     // One line per request: method, path, status and the Range header asked for.
     QStringList requests() const;
+    // The ETag nginx sends for a file it serves from a location's folder.
+    QByteArray etag(const QString& location, const QString& name) const;
 
 private:
     bool start();

@@ -1,19 +1,29 @@
 // Media blocks fetched by the setup program as its own process, silently ("/s"): a web
 // block from nginx (whole, resumed, through an authenticating proxy, from the second
-// mirror) and the offline block beside the program.
+// mirror), the offline block beside the program, and how a fetch that fails ends the
+// run and says why.
 #include "tests/setup/files/packed_run.h"
 #include "tests/setup/media/media_archive.h"
 #include "tests/setup/media/nginx_server.h"
 #include "tests/setup/media/tinyproxy_server.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace tarn::setup::testing;
 
@@ -39,9 +49,73 @@ QString BlockScript(const QString& block, const QString& mirrors)
 {
     return "cache-mode: 2\n"
            "media-file: Block|a\\one.txt|placed\n"
-           + Command("Web Media Block", {"Block", mirrors})
+           + Command("Web Media Block", {block, mirrors})
            + "> Install Files\n@media " + block + "\\\n@media-id 4D\n| 1\n| 2\n| C:\\Target\\\n"
            + Command("Set Variable", {"AFTER", "ran"}) + Keep("AFTER");
+}
+
+// A failed run: its exit status, what it wrote (standard error included) and its trace log.
+struct FailedRun {
+    int exitCode = -1;
+    QString output;
+    QStringList trace;
+};
+
+FailedRun RunLogged(SetupFolder& folder, const QString& body)
+{
+    folder.build(ScriptHeader() + body);
+    const QString log = folder.path("trace.log");
+    FailedRun run;
+    run.exitCode = folder.run({"/s", "/l=" + log});
+    run.output = folder.output();
+    // Compared without the indent that shows how deep a line was written.
+    for (const QString& line : ReadCrLfLines(log))
+        run.trace << line.trimmed();
+    return run;
+}
+
+// The setup program started as its own process without waiting for it, so a test can
+// end it by a signal.
+class StartedSetup {
+public:
+    StartedSetup(SetupFolder& folder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TARN_ROOT", folder.machineRoot());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(folder.program(), {"/s"});
+        EXPECT_TRUE(m_process.waitForStarted(10000));
+    }
+    ~StartedSetup()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
+    // Whether it ended by the signal within the time.
+    bool endedBySignal()
+    {
+        return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::CrashExit;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Waits until the file holds more than `size` bytes.
+bool WaitForFile(const QString& path, qint64 size)
+{
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (QFileInfo(path).size() > size)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 class PackedWebMedia : public ::testing::Test {
@@ -52,8 +126,12 @@ protected:
             qunsetenv(name);
         server = new NginxServer;
         archive = SevenZipArchive({{"Block/a/one.txt", "one\r\n"}, {"Block/noise.bin", kNoise}});
-        if (server->running())
+        if (server->running()) {
             server->serve("Block.7zip", archive);
+            server->serve("Hostile.7zip", SevenZipArchive({{"Hostile/../../evil.txt", "evil"}}));
+            server->serve("Damaged.7zip", kNoise);
+            server->serve("Other.7zip", SevenZipArchive({{"Elsewhere/x.txt", "x"}}));
+        }
     }
     static void TearDownTestSuite()
     {
@@ -98,6 +176,7 @@ TEST_F(PackedWebMedia, ADownloadCutShortIsResumed)
 {
     // What an earlier run left when its connection broke after 5000 bytes.
     tarn::test::WriteTestFile(folder.setupDir() + "/data/Block.7zip.part", archive.left(5000));
+    tarn::test::WriteTestFile(folder.setupDir() + "/data/Block.7zip.part.version", server->etag("files", "Block.7zip"));
     expectBlockFetched(RunPacked(folder, BlockScript("Block", server->url("/files/Block.7zip"))));
     EXPECT_TRUE(requests().contains("GET /files/Block.7zip 206 \"bytes=2952-\"")) << requests().join('\n').toStdString();
 }
@@ -123,13 +202,156 @@ TEST_F(PackedWebMedia, TheSystemProxyWithItsPasswordIsUsed)
     EXPECT_FALSE(outcome.output.contains("s3cret"));
 }
 
-TEST_F(PackedWebMedia, AFailedFetchEndsTheScriptWithTheError)
+TEST_F(PackedWebMedia, AFailedFetchEndsTheRunAsAScriptErrorThatSaysWhy)
 {
-    folder.build(ScriptHeader() + BlockScript("Block", server->url("/missing/Block.7zip")));
-    EXPECT_EQ(folder.run({"/s"}), 0) << folder.output().toStdString();
-    EXPECT_TRUE(folder.output().contains("Unable to download installation data from the web")) << folder.output().toStdString();
-    EXPECT_EQ(FindBelow(folder.machineRoot(), "/placed/one.txt"), QString());
-    EXPECT_EQ(FindBelow(folder.machineRoot(), "setup.dat"), QString()) << "the script ended at the failed command";
+    const QString tls = server->tlsUrl("/files/Block.7zip");
+    struct Case {
+        QString block;
+        QString mirrors;
+        QString message; // of the message table
+        QString reason;  // the trace line before the error report
+    };
+    QList<Case> cases = {
+        {"Block", server->url("/missing/Block.7zip"), "Unable to download installation data from the web",
+         "Download of Block: " + server->url("/missing/Block.7zip") + ": The server answered 404"},
+        {"Block", server->url("/broken/Block.7zip"), "Unable to download installation data from the web",
+         "Download of Block: " + server->url("/broken/Block.7zip") + ": The server answered 500"},
+        {"Hostile", server->url("/files/Hostile.7zip"), "Unable to extract installation data downloaded from the web",
+         "Extraction of Hostile: #1005: \"Hostile/../../evil.txt\" would land outside the target folder"},
+        {"Damaged", server->url("/files/Damaged.7zip"), "Unable to extract installation data downloaded from the web",
+         "Extraction of Damaged: The archive cannot be opened: unsupported archive or incorrect password"},
+    };
+    if (!tls.isEmpty())
+        cases.append({"Block", tls, "Unable to download installation data from the web",
+                      "Download of Block: " + tls + ": SSL certificate problem: self-signed certificate"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        SetupFolder run;
+        const FailedRun failed = RunLogged(run, BlockScript(c.block, c.mirrors));
+        EXPECT_EQ(failed.exitCode, 255) << "1603 does not fit an exit status; it never reads as success";
+        const QString report = "Runtime error in setup script: Line 2: " + c.message;
+        EXPECT_TRUE(failed.output.contains("Runtime error in setup script:\n\nLine 2: " + c.message))
+            << failed.output.toStdString();
+        EXPECT_TRUE(failed.trace.contains(c.reason)) << failed.trace.join('\n').toStdString();
+        EXPECT_TRUE(failed.trace.contains("<ScriptError>" + report + "</ScriptError>")) << failed.trace.join('\n').toStdString();
+        EXPECT_EQ(failed.trace.value(failed.trace.size() - 1), "<ExitCode>1603</ExitCode>");
+        EXPECT_EQ(FindBelow(run.machineRoot(), "/placed/one.txt"), QString());
+        EXPECT_EQ(FindBelow(run.machineRoot(), "evil.txt"), QString());
+        EXPECT_EQ(FindBelow(run.machineRoot(), "setup.dat"), QString()) << "the script ended at the failed command";
+    }
+}
+
+TEST_F(PackedWebMedia, EveryFailedMirrorAndProxyIsNamedInTheTraceLog)
+{
+    TinyproxyServer proxy("field", "s3cret");
+    if (!proxy.running())
+        GTEST_SKIP() << "no tinyproxy: " << proxy.skipReason().toStdString();
+    const QString proxyAddress = QStringLiteral("http://127.0.0.1:%1").arg(proxy.port());
+    const QString wrongProxy = QStringLiteral("http://field:wrong@127.0.0.1:%1").arg(proxy.port());
+    const QString tls = server->tlsUrl("/files/Block.7zip");
+    struct Case {
+        const char* variable; // the proxy setting, empty: none
+        QString proxy;
+        QString mirrors;
+        QStringList lines;
+    };
+    QList<Case> cases = {
+        {"", "", server->url("/missing/Block.7zip") + "$NEWLINE$" + server->url("/broken/Block.7zip"),
+         {"Download of Block: " + server->url("/missing/Block.7zip") + ": The server answered 404",
+          "Download of Block: " + server->url("/broken/Block.7zip") + ": The server answered 500"}},
+        // tinyproxy answers wrong credentials with 401 as a server would.
+        {"http_proxy", wrongProxy, server->url("/files/Block.7zip"),
+         {"Download of Block: " + server->url("/files/Block.7zip") + ": The server answered 401 (through the proxy "
+          + proxyAddress + ")"}},
+    };
+    if (!tls.isEmpty())
+        cases.append({"https_proxy", wrongProxy, tls,
+                      {"Download of Block: " + tls + ": The proxy " + proxyAddress
+                       + " refused the user name or password"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mirrors.toStdString());
+        if (*c.variable)
+            qputenv(c.variable, c.proxy.toUtf8());
+        SetupFolder run;
+        const FailedRun failed = RunLogged(run, BlockScript("Block", c.mirrors));
+        if (*c.variable)
+            qunsetenv(c.variable);
+        EXPECT_EQ(failed.exitCode, 255);
+        const QStringList reasons = failed.trace.filter("Download of Block: ");
+        EXPECT_EQ(reasons, c.lines) << failed.trace.join('\n').toStdString();
+        EXPECT_FALSE(failed.trace.join('\n').contains("wrong"));
+        EXPECT_FALSE(failed.output.contains("wrong"));
+    }
+}
+
+TEST_F(PackedWebMedia, AnArchiveWithoutItsBlocksFolderIsNoted)
+{
+    const FailedRun run = RunLogged(folder, "cache-mode: 2\n" + Command("Web Media Block", {"Other", server->url("/files/Other.7zip")})
+        + "> Install Files\n@media Other\\\n@media-id 4D\n| 1\n| 2\n| C:\\Target\\\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.trace.contains("The archive Other.7zip holds no folder Other: nothing of the block was placed there"))
+        << run.trace.join('\n').toStdString();
+}
+
+TEST_F(PackedWebMedia, APartialDownloadOfAnOlderVersionIsStartedOverAndSigtermLeavesNoSupportFolder)
+{
+    // The first run fetches the first version slowly and is ended by SIGTERM halfway.
+    server->serveIn("slow", "Version.7zip", SevenZipArchive({{"Version/which.txt", "first"}, {"Version/noise.bin", kNoise}}));
+    const QString script = BlockScript("Version", server->url("/slow/Version.7zip"));
+    folder.build(ScriptHeader() + script);
+    const QString part = folder.setupDir() + "/data/Version.7zip.part";
+    {
+        StartedSetup first(folder);
+        ASSERT_TRUE(WaitForFile(part, 8192));
+        EXPECT_EQ(folder.supportFolders().size(), 1);
+        first.signal(SIGTERM);
+        EXPECT_TRUE(first.endedBySignal());
+    }
+    EXPECT_EQ(folder.supportFolders(), QStringList()) << "the support folder goes with the run";
+    EXPECT_TRUE(QFileInfo::exists(part));
+    EXPECT_TRUE(QFileInfo::exists(folder.setupDir() + "/data/Version.7zip.part.version"));
+
+    // Meanwhile the server got a second version: the partial file is of no use.
+    const qsizetype held = QFileInfo(part).size();
+    server->serveIn("slow", "Version.7zip", SevenZipArchive({{"Version/which.txt", "second"}}));
+    const PackedOutcome second = RunPacked(folder, script);
+    EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+    EXPECT_EQ(tarn::test::ReadTestFile(FindBelow(folder.machineRoot(), "/Version/which.txt")), "second");
+    const QString range = QStringLiteral("GET /slow/Version.7zip 200 \"bytes=%1-\"").arg(held - 2048);
+    EXPECT_TRUE(requests().contains(range)) << requests().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(part));
+}
+
+TEST_F(PackedWebMedia, TheNextRunRemovesTheSupportFolderOfAKilledRunButNoOtherFolder)
+{
+    server->serveIn("slow", "Killed.7zip", SevenZipArchive({{"Killed/noise.bin", kNoise}}));
+    folder.build(ScriptHeader() + BlockScript("Killed", server->url("/slow/Killed.7zip")));
+    {
+        StartedSetup killed(folder);
+        ASSERT_TRUE(WaitForFile(folder.setupDir() + "/data/Killed.7zip.part", 4096));
+        killed.signal(SIGKILL);
+        EXPECT_TRUE(killed.endedBySignal());
+    }
+    const QStringList left = folder.supportFolders();
+    ASSERT_EQ(left.size(), 1) << "nothing runs when a process is killed outright";
+
+    // A folder a live run holds, and folders that only look like support folders.
+    const QString temp = folder.temporaryFolder();
+    QDir(temp).mkpath("vaq0000000live/held");
+    QDir(temp).mkpath("vaq-notes");
+    QDir(temp).mkpath("vaqSHOUTING");
+    const int live = ::open(QFile::encodeName(temp + "/vaq0000000live").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+
+    const FailedRun next = RunLogged(folder, Command("Set Variable", {"A", "1"}));
+    ::close(live);
+    EXPECT_EQ(next.exitCode, 0) << next.output.toStdString();
+    EXPECT_TRUE(next.trace.contains("<EndedRuns>1</EndedRuns>")) << next.trace.join('\n').toStdString();
+    QStringList kept = folder.supportFolders();
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"vaq-notes", "vaq0000000live", "vaqSHOUTING"}));
+    EXPECT_TRUE(QFileInfo(temp + "/vaq0000000live/held").isDir());
 }
 
 TEST_F(PackedWebMedia, TheOfflineBlockIsCopiedAndStaysBesideTheProgram)

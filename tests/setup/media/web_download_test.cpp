@@ -135,6 +135,8 @@ protected:
 
     QString target() const { return m_dir.filePath(QStringLiteral("archive.7zip")); }
     QString partial() const { return PartialFile::partialPathFor(target()); }
+    // What an earlier download kept of the version its partial file holds.
+    void keepVersion(const QByteArray& validator) { WriteAll(PartialFile::validatorPathFor(target()), validator); }
     // The requests nginx saw since the test began.
     QStringList requests() const { return server->requests().mid(m_requestsBefore); }
 
@@ -173,6 +175,7 @@ TEST_F(WebDownload, ResumeCutsThePartialFileAndAsksForTheRest)
     QByteArray held = content.left(5000);
     held.replace(2952, 2048, QByteArray(2048, '\0'));
     WriteAll(partial(), held);
+    keepVersion(server->etag(QStringLiteral("files"), QStringLiteral("archive.7zip")));
     request.resume = true;
     request.url = server->url(QStringLiteral("/files/archive.7zip"));
     const DownloadResult result = DownloadFile(request);
@@ -184,19 +187,29 @@ TEST_F(WebDownload, ResumeCutsThePartialFileAndAsksForTheRest)
 
 TEST_F(WebDownload, WholeFileAgainWhenResumeCannotContinue)
 {
+    const QByteArray current = server->etag(QStringLiteral("files"), QStringLiteral("archive.7zip"));
     const struct {
         const char* path;
         qsizetype held;
         bool resume;
+        QByteArray version; // kept beside the partial file; empty: none
         const char* get;
     } cases[] = {
-        {"/files/archive.7zip", 2048, true, "GET /files/archive.7zip 200 \"-\""},           // too little to resume
-        {"/files/archive.7zip", 9000, false, "GET /files/archive.7zip 200 \"-\""},          // resume not asked
-        {"/noranges/archive.7zip", 9000, true, "GET /noranges/archive.7zip 200 \"bytes=6952-\""}, // 200 to a range
+        {"/files/archive.7zip", 2048, true, current, "GET /files/archive.7zip 200 \"-\""},  // too little to resume
+        {"/files/archive.7zip", 9000, false, current, "GET /files/archive.7zip 200 \"-\""}, // resume not asked
+        {"/noranges/archive.7zip", 9000, true, current, "GET /noranges/archive.7zip 200 \"bytes=6952-\""}, // 200 to a range
+        // The partial file is of another version of the file, or of one nobody knows.
+        {"/files/archive.7zip", 9000, true, "\"5f0c1a2b-4b000\"", "GET /files/archive.7zip 200 \"bytes=6952-\""},
+        {"/files/archive.7zip", 9000, true, "Mon, 01 Jan 2024 00:00:00 GMT", "GET /files/archive.7zip 200 \"bytes=6952-\""},
+        {"/files/archive.7zip", 9000, true, QByteArray(), "GET /files/archive.7zip 200 \"-\""},
+        {"/files/archive.7zip", 9000, true, current + "\r\nX-Injected: 1", "GET /files/archive.7zip 200 \"-\""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(std::string(c.path) + " " + c.version.toStdString());
         WriteAll(partial(), QByteArray(c.held, 'j'));
+        QFile::remove(PartialFile::validatorPathFor(target()));
+        if (!c.version.isEmpty())
+            keepVersion(c.version);
         QFile::remove(target());
         m_requestsBefore = static_cast<int>(server->requests().size());
         request.resume = c.resume;
@@ -205,7 +218,45 @@ TEST_F(WebDownload, WholeFileAgainWhenResumeCannotContinue)
         ASSERT_TRUE(result.ok()) << result.message.toStdString();
         EXPECT_EQ(ReadAll(target()), content);
         EXPECT_TRUE(requests().contains(QString::fromLatin1(c.get))) << requests().join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(PartialFile::validatorPathFor(target()))) << "the download is whole";
     }
+}
+
+TEST_F(WebDownload, EachFailedMirrorIsNamedWithItsReasonAndNoPassword)
+{
+    const QString tls = server->tlsUrl(QStringLiteral("/files/archive.7zip"));
+    QStringList mirrors = {server->url(QStringLiteral("/missing/archive.7zip")).replace("http://", "http://field:s3cret@"),
+        QStringLiteral("http://127.0.0.1:1/archive.7zip")};
+    if (!tls.isEmpty())
+        mirrors << tls;
+    const DownloadResult result = DownloadFromMirrors(mirrors, request);
+    EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
+    const QStringList lines = result.message.split('\n');
+    ASSERT_EQ(lines.size(), mirrors.size()) << result.message.toStdString();
+    EXPECT_EQ(lines.at(0), server->url(QStringLiteral("/missing/archive.7zip")) + ": The server answered 404");
+    EXPECT_TRUE(lines.at(1).startsWith("http://127.0.0.1:1/archive.7zip: Failed to connect to 127.0.0.1 port 1"))
+        << lines.at(1).toStdString();
+    if (!tls.isEmpty()) {
+        EXPECT_TRUE(lines.at(2).startsWith(tls + ": SSL certificate problem")) << lines.at(2).toStdString();
+    }
+    EXPECT_FALSE(result.message.contains("s3cret"));
+}
+
+TEST(AddressWithoutCredentials, TheUserAndPasswordAreLeftOut)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"http://user:pw@host:8080/a@b", "http://host:8080/a@b"},
+        {"https://user@host/", "https://host/"},
+        {"user:pw@proxy:3128", "proxy:3128"},
+        {"http://host/path?to=x@y", "http://host/path?to=x@y"},
+        {"http://a@b:c@host/", "http://host/"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressWithoutCredentials(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
 
 TEST_F(WebDownload, ErrorStatusWritesNothing)
@@ -340,7 +391,8 @@ TEST_F(WebDownload, ThroughAProxyWithUserAndPassword)
     DownloadResult result = DownloadFile(request);
     EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
     EXPECT_TRUE(result.httpStatus == 401 || result.httpStatus == 407) << result.httpStatus; // tinyproxy says 401
-    EXPECT_FALSE(result.message.contains(QStringLiteral("wrong")));
+    // tinyproxy answers 401 as a server would; the message names the proxy all the same.
+    EXPECT_EQ(result.message, QStringLiteral("The server answered 401 (through the proxy 127.0.0.1:%1)").arg(proxy.port()));
     EXPECT_TRUE(requests().isEmpty()); // the proxy let nothing through
     EXPECT_FALSE(QFile::exists(target()));
 

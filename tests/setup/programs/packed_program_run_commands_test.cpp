@@ -5,6 +5,7 @@
 #include "tools/scriptpack/script_packer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -113,6 +114,33 @@ TEST(PackedProgramRuns, RunLightModeSetupLeavesAScriptAloneWhoseKeptCopyExists)
     EXPECT_EQ(outcome.kept.value("K_CODE"), "-1");
     EXPECT_EQ(ReadAll(script), "script");
     EXPECT_EQ(ReadAll(script + ".nox"), "an older kept copy");
+}
+
+// What others put beside the script stays as it was: a planted link at the built
+// program's name is never written through, and a library of that name is neither
+// replaced nor deleted.
+TEST(PackedProgramRuns, RunLightModeSetupTouchesNothingItDidNotMake)
+{
+    SetupFolder f;
+    const QString victim = f.path("victim.txt");
+    WriteAll(victim, "precious");
+    const QString plantedLink = f.path("linked");
+    ASSERT_TRUE(QDir().mkpath(plantedLink));
+    ASSERT_TRUE(QFile::link(victim, plantedLink + "/light.vaq.to"));
+    const QString plantedLibrary = f.path("library");
+    ASSERT_TRUE(QDir().mkpath(plantedLibrary));
+    WriteAll(plantedLibrary + "/libvaq.so", "another library");
+
+    for (const QString& folder : {plantedLink, plantedLibrary}) {
+        const QString script = folder + "/light.vaq";
+        WriteAll(script, "script");
+        RunPacked(f, Command("Run Light Mode Setup", {windowsForm(script), "CODE", "/s", "TRUE"}) + Keep("CODE"));
+        EXPECT_EQ(ReadAll(script), "script") << folder.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(script + ".nox")) << folder.toStdString();
+    }
+    EXPECT_EQ(ReadAll(victim), "precious");
+    EXPECT_TRUE(QFileInfo(plantedLink + "/light.vaq.to").isSymLink());
+    EXPECT_EQ(ReadAll(plantedLibrary + "/libvaq.so"), "another library");
 }
 
 TEST(PackedProgramRuns, RunProgramOpensADocumentThroughTheDesktopsOpener)

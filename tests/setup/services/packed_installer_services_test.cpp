@@ -8,6 +8,8 @@
 #include "tests/setup/files/packed_run.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -25,7 +27,8 @@ class ServiceToolStandIns {
 public:
     ServiceToolStandIns()
     {
-        write("systemctl", "");
+        // The service manager refuses units whose name says so.
+        write("systemctl", "case \"$3\" in *Refused*) echo 'Failed to link unit: Invalid argument' >&2; exit 1 ;; esac\n");
         write("odbcinst", "cat >> \"$STANDIN_DIR/odbcinst.input\"\n");
         m_path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
@@ -127,9 +130,33 @@ TEST(PackedInstallerServices, ApplyChangesInstallsTheServiceAsAUnitAndRegistersO
           "| Meters 100% ok\n| 7\n| 8\n| 16\n| 2\n| 11\n| 12\n| NT AUTHORITY\\LocalService\n| secret\n| Tcpip[~]+Group[~]Dhcp[~][~]\n"
         + "> Install Service\n@media-id 5E\n| 1\n| C:\\x.exe\n| 3\n| bad name;rm\n| Bad\n| \n| 7\n| 8\n| 16\n| 2\n| 11\n"
           "| 12\n| \n| \n| \n"
-        + "> Create ODBC DSN\n@media-id 3C\n" + Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT");
-    const PackedOutcome installed = RunPackedWith(f, install, {"/s"}, built);
+        + "> Install Service\n@media-id 6F\n| 1\n| " + tool + "\n| 3\n| RefusedAgent\n| Refused\n| \n| 7\n| 8\n| 16\n| 3\n"
+          "| 11\n| 12\n| \n| \n| \n"
+        + "> Create ODBC DSN\n@media-id 3C\n" + Command("Set Variable", {"SVCPASSWORD$QOPF$QOPF$TRUE", "hunter3"})
+        + Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT");
+    const QString log = work.filePath("setup.log");
+    const PackedOutcome installed = RunPackedWith(f, install, {"/s", "/l=" + log, "DBPASSWORD=hunter 4"}, built);
     EXPECT_EQ(installed.kept.value("K_RESULT"), "COMPLETE") << installed.output.toStdString();
+
+    // The service's password is written nowhere; other secrets only to files their owner
+    // alone may read, and never to the trace log.
+    const QByteArray logText = ReadAll(log);
+    EXPECT_TRUE(logText.contains("DBPASSWORD=********")) << logText.toStdString();
+    for (const char* secret : {"secret", "hunter3", "hunter 4"})
+        EXPECT_FALSE(logText.contains(secret)) << secret;
+    bool keptSecret = false;
+    const QStringList cacheFiles{"*.par", "*.msi", "*.dat", "*.lan"};
+    for (QDirIterator it(f.machineRoot(), cacheFiles, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        const QByteArray bytes = ReadAll(file);
+        EXPECT_FALSE(bytes.contains("secret")) << file.toStdString();
+        if (bytes.contains("hunter3") || bytes.contains("hunter 4")) {
+            keptSecret = keptSecret || file.endsWith(".dat");
+            EXPECT_EQ(QFileInfo(file).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                      QFile::Permissions()) << file.toStdString();
+        }
+    }
+    EXPECT_TRUE(keptSecret) << "the kept variable is in the instance data";
 
     const QString toolFile = tarn::paths::toNative(tool);
     ASSERT_TRUE(QFile::exists(toolFile)) << toolFile.toStdString();
@@ -148,7 +175,10 @@ TEST(PackedInstallerServices, ApplyChangesInstallsTheServiceAsAUnitAndRegistersO
     EXPECT_FALSE(ReadAll(unit).contains("secret")) << "a unit file holds no password";
     EXPECT_EQ(QDir(f.machineRoot() + "/systemd/system").entryList(QDir::Files), QStringList{"TarnAgent.service"});
     EXPECT_EQ(standIns.calls("systemctl"), (QStringList{"[stop][--][TarnAgent.service]", "[enable][--][" + unit + "]",
+                                                        "[link][--][" + f.machineRoot() + "/systemd/system/RefusedAgent.service]",
                                                         "[start][--][TarnAgent.service]"}));
+    EXPECT_TRUE(logText.contains("\"RefusedAgent\" not installed")) << logText.toStdString();
+    EXPECT_TRUE(logText.contains("Failed to link unit: Invalid argument")) << logText.toStdString();
     EXPECT_EQ(standIns.calls("odbcinst"), (QStringList{"[-i][-d][-r]", "[-i][-s][-l][-r]"}));
     EXPECT_EQ(standIns.odbcInput(), "[Tarn Meter Driver]\nDriver=" + toolFile + "\nFileUsage=1\n"
                                     "[Tarn Meters]\nDriver=Tarn Meter Driver\nLocation=Demo Product data\n");

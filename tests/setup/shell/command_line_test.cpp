@@ -85,3 +85,23 @@ TEST(ExitCodes, NoFailureEverReadsAsSuccess)
     for (const auto& [code, status] : cases)
         EXPECT_EQ(ProcessExitStatus(code), status) << code;
 }
+
+TEST(CommandLine, BytesThatAreNoUtf8ReadAsTheScriptsCodePage)
+{
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"NAME=plain", "NAME=plain"},
+        {"NAME=caf\xc3\xa9", "NAME=caf\u00e9"},                // UTF-8 stays UTF-8
+        {"NAME=caf\xe9", "NAME=caf\u00e9"},                    // a Windows-1252 byte
+        {"NAME=\x80 \x9f \x81", "NAME=\u20ac \u0178 \u0081"},   // the code page's own characters
+        {"NAME=\xc3\xa9\xe9", "NAME=\u00e9\u00e9"},            // both in one argument
+        {"\xc0\xaf", "\u00c0\u00af"},                          // an overlong form is two bytes
+        {"\xed\xa0\x80", "\u00ed\u00a0\u20ac"},                // an encoded surrogate too
+        {"\xf0\x9f\x98\x80!", "\U0001F600!"},                  // four bytes
+        {"\xf0\x9f\x98", "\u00f0\u0178\u02dc"},                // cut short
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeArgument(c.bytes), c.text) << c.bytes.toHex().toStdString();
+}

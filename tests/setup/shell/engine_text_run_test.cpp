@@ -183,6 +183,7 @@ TEST(EngineTextRun, TheGeneratorMovesOnBeforeADrawFails)
 
 TEST(EngineTextRun, ParameterBlocksComeFromTheScriptsStructure)
 {
+    const QString kNamedBlock = QStringLiteral("{B10C0000-0000-4000-8000-00000000E4D0}");
     // Each script's parameter line holds the identifier of another command's block.
     struct Case {
         const char* what;
@@ -203,6 +204,14 @@ TEST(EngineTextRun, ParameterBlocksComeFromTheScriptsStructure)
          {{"the earlier block", "F", "f"}, {"the value", "G", GeneratedBlockId(0)}}},
         {"an identifier in other letter case", keep("H", GeneratedBlockId(1).toLower()) + keep("I", "i"),
          {{"the value", "H", GeneratedBlockId(1).toLower()}, {"the later block", "I", "i"}}},
+        {"a later End whose named block has no lines",
+         SetVar("X", "1") + Cmd("If", {"X", "0", "1", "FALSE"}) + SetVar("G", kNamedBlock) + Cmd("End")
+             .replace("> End\n", "> End\n@block " + kNamedBlock + "\n") + keep("J", "$G$"),
+         {{"the value", "J", kNamedBlock}}},
+        {"a later End whose named block has no lines, last",
+         SetVar("X", "1") + keep("K", kNamedBlock) + Cmd("If", {"X", "0", "1", "FALSE"})
+             + QStringLiteral("> End\n@block ") + kNamedBlock + "\n",
+         {{"the value", "K", kNamedBlock}}},
     };
     for (const Case& c : cases) {
         SetupFolder f;

@@ -2,12 +2,16 @@
 // kind: the instance data keeps its old file when the disk is full, and every reader
 // refuses a device, a pipe and a file far larger than its format before reading it.
 #include "platform/files/whole_file.h"
+#include "platform/paths/paths.h"
 #include "setup/engine/engine_context.h"
 #include "setup/engine/language_file.h"
 #include "setup/engine/message_table.h"
 #include "setup/engine/script_error.h"
 #include "setup/engine/script_reader.h"
 #include "setup/engine/translations.h"
+#include "setup/fileutil/pending_deletes.h"
+#include "setup/files/ini_file.h"
+#include "setup/files/text_file.h"
 #include "setup/shell/instance_data.h"
 #include "tests/setup/shell/setup_fixture.h"
 #include "tests/support/small_filesystem.h"
@@ -71,6 +75,11 @@ TEST(SetupFiles, EveryReaderRefusesDevicesPipesAndHugeFiles)
              return !LoadLanguageFile(table, path, QStringLiteral("English"));
          }},
         {"text lines", kAnsiTextFileSizeLimit, [](const QString& path) { return ReadAnsiLines(path).isEmpty(); }},
+        {"text file read line by line", kMaxTextFileBytes, [](const QString& path) { return !OpenTextForReading(path); }},
+        {"INI file", kMaxIniFileBytes, [](const QString& path) {
+             bool missing = true;
+             return !ReadTextFileBytes(path, kMaxIniFileBytes, &missing) && !missing;
+         }},
         {"instance data", kInstanceDataSizeLimit, [](const QString& path) {
              EngineContext ctx;
              ComponentModel model;
@@ -92,6 +101,39 @@ TEST(SetupFiles, EveryReaderRefusesDevicesPipesAndHugeFiles)
         for (const QString& path : {QStringLiteral("/dev/zero"), pipe, huge})
             EXPECT_TRUE(r.refuses(path)) << r.name << ": " << path.toStdString();
     }
+}
+
+// Every setup start reads the list of files to delete: a pipe or a device in its place
+// must neither hang the start nor fill memory, and a list far too large is no list.
+TEST(SetupFiles, TheListOfPendingDeletesIsReadOnlyAsAFileOfItsSize)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QByteArray previous = qgetenv("TARN_ROOT");
+    qputenv("TARN_ROOT", QFile::encodeName(root.path()));
+    const QString list = PendingDeletesFile();
+    const QString listed = root.filePath(QStringLiteral("listed"));
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0); }},
+        {"link to a device", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), list)); }},
+        {"huge list", [&] {
+             QFile file(list);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(tarn::paths::toWindows(listed).toUtf8() + '\n');
+             ASSERT_TRUE(file.resize(64 * 1024 * 1024)); // sparse
+         }},
+    };
+    for (const auto& c : cases) {
+        WriteAll(listed, "kept");
+        c.plant();
+        CarryOutPendingDeletes();
+        EXPECT_TRUE(QFile::exists(listed)) << c.name;
+        QFile::remove(list);
+    }
+    qputenv("TARN_ROOT", previous);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "setup/shell/progress_status.h"
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -64,4 +65,18 @@ TEST(ProgressStatus, WritersOnManyThreadsNeverTearAnEntry)
     }
     for (auto& w : writers)
         w.join();
+}
+
+TEST(ProgressStatus, AWorkerWaitsForTheAnswerToTheCancelQuestion)
+{
+    for (const bool yes : {false, true}) {
+        ProgressStatus p;
+        p.beginCancelQuestion();
+        std::future<bool> cancelled = std::async(std::launch::async, [&] { return p.AwaitCancelAnswer(); });
+        // However long the user takes, the worker does not pass the open question.
+        EXPECT_EQ(cancelled.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+        p.endCancelQuestion(yes);
+        EXPECT_EQ(cancelled.get(), yes);
+        EXPECT_EQ(p.GetCancelState(), yes ? -1 : 1);
+    }
 }

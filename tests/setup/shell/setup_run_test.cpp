@@ -1,8 +1,10 @@
 // The setup program end to end: real setups made by the packer, run as processes.
+#include "setup/shell/instance_data.h"
 #include "tests/setup/shell/setup_fixture.h"
 #include "tests/support/script_text.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
@@ -38,7 +40,9 @@ TEST(SetupRun, ABareProgramWithoutAScriptEnds13)
     QFile::copy(QStringLiteral(VAQ_LIBRARY_FILE), f.setupDir() + "/libvaq.so");
     const QString log = f.path("trace.log");
     EXPECT_EQ(f.run({"/s", "/l=" + log}), 13) << f.output().toStdString();
-    EXPECT_EQ(ReadCrLfLines(log), (QStringList{"<Kestrel>", "  <SetupSplash>", "    <StubSize>"}));
+    EXPECT_EQ(ReadCrLfLines(log), (QStringList{"<Kestrel>", "  <SetupSplash>", "    <StubSize>",
+                                               "  <SetupError>For internal use only</SetupError>"}));
+    EXPECT_TRUE(f.output().contains("For internal use only\n")) << "a silent run says why on standard error";
 }
 
 TEST(SetupRun, StartupFailuresEndWithTheirCodesAndLeaveTheirTagsOpen)
@@ -48,6 +52,7 @@ TEST(SetupRun, StartupFailuresEndWithTheirCodesAndLeaveTheirTagsOpen)
         Built built;
         int code;
         QString lastTag;
+        QString text; // the box's text, in the trace log and on standard error when silent
     };
     Built noResources;
     noResources.resources = false;
@@ -56,9 +61,9 @@ TEST(SetupRun, StartupFailuresEndWithTheirCodesAndLeaveTheirTagsOpen)
     Built noDatabase;
     noDatabase.database = false;
     const Case cases[] = {
-        {"resource archive missing", noResources, 14, "    <ExtractArchive>"},
-        {"resource archive broken", broken, 15, "    <ExtractArchive>"},
-        {"installer database missing", noDatabase, 16, "    <ExtractResource>"},
+        {"resource archive missing", noResources, 14, "    <ExtractArchive>", "Setup resource not found"},
+        {"resource archive broken", broken, 15, "    <ExtractArchive>", "Setup resource decompression failure"},
+        {"installer database missing", noDatabase, 16, "    <ExtractResource>", "Setup database not found"},
     };
     for (const Case& c : cases) {
         SetupFolder f;
@@ -66,11 +71,29 @@ TEST(SetupRun, StartupFailuresEndWithTheirCodesAndLeaveTheirTagsOpen)
         const QString log = f.path("trace.log");
         EXPECT_EQ(f.run({"-S", "/l=" + log}), c.code) << c.name << f.output().toStdString();
         const QStringList lines = ReadCrLfLines(log);
-        ASSERT_FALSE(lines.isEmpty()) << c.name;
-        EXPECT_EQ(lines.last(), c.lastTag) << c.name;
+        ASSERT_GE(lines.size(), 2) << c.name;
+        EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{c.lastTag, "  <SetupError>" + c.text + "</SetupError>"}))
+            << c.name;
+        EXPECT_TRUE(f.output().contains(c.text + "\n")) << c.name << f.output().toStdString();
         EXPECT_FALSE(lines.contains("</Kestrel>")) << c.name;
         EXPECT_EQ(f.supportFolders().size(), 1) << c.name << ": the support folder stays as it was";
     }
+}
+
+TEST(SetupRun, AStartupExceptionOfASilentRunSaysWhyAndEndsWith11)
+{
+    SetupFolder f;
+    f.build(kHeader + SetVar("KEPT$QOPF$QOPF$TRUE", "1"));
+    ASSERT_EQ(f.run({"/s"}), 0) << f.output().toStdString();
+    QDirIterator it(f.machineRoot(), {"setup.dat"}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const QString data = it.next();
+    WriteAll(data, "not instance data at all");
+    const QString log = f.path("trace.log");
+    EXPECT_EQ(f.run({"/s", "/l=" + log}), 11) << f.output().toStdString();
+    const QString text = "Runtime error in install: The instance data file " + data + " is damaged";
+    EXPECT_TRUE(ReadCrLfLines(log).contains("  <SetupError>" + text + "</SetupError>")) << ReadAll(log).toStdString();
+    EXPECT_TRUE(f.output().contains(text + "\n")) << f.output().toStdString();
 }
 
 TEST(SetupRun, ASilentRunWritesEveryTagInOrderAndCleansUp)
@@ -109,9 +132,36 @@ TEST(SetupRun, AScriptThatFailsItsCheckRunsNothingAndEndsWith314)
     const QString log = f.path("trace.log");
     EXPECT_EQ(f.run({"/s", "/l=" + log}), 255) << "314 does not fit an exit status; it never reads as success";
     const QStringList lines = ReadCrLfLines(log);
-    const QStringList checkTags{"    <Variables>", "    </Variables>", "    <CompileScript>", "<ExitCode>314</ExitCode>"};
+    const QString finding = "The script failed its check: Insufficient END statements";
+    const QStringList checkTags{"    <Variables>", "    </Variables>", "    <CompileScript>",
+                                "    <CheckFailed>" + finding + "</CheckFailed>", "<ExitCode>314</ExitCode>"};
     EXPECT_EQ(lines, kStartupTags + checkTags);
+    EXPECT_TRUE(f.output().contains(finding + "\n")) << f.output().toStdString();
     EXPECT_EQ(ReadAll(marker), QByteArray());
+}
+
+TEST(SetupRun, TheCheckNamesTheLineTheCommandAndTheRule)
+{
+    const struct {
+        QString script;
+        QString finding;
+    } cases[] = {
+        {Cmd("If", {"A", "0", "1", "FALSE"}) + Cmd("Label", {"INSIDE"}) + Cmd("End"),
+         "The script failed its check at line 2 (Label): LABEL statements cannot be nested inside loops/conditionals"},
+        {Cmd("Label", {"TWICE"}) + Cmd("Label", {"twice"}),
+         "The script failed its check at line 2 (Label): LABEL re-defined: twice"},
+        {Cmd("Wizard Loop") + SetVar("A", "1") + Cmd("End"),
+         "The script failed its check at line 2 (Set Variable): Statements other than DISPLAY DIALOG not allowed inside WIZARD LOOP"},
+    };
+    for (const auto& c : cases) {
+        SetupFolder f;
+        f.build(kHeader + c.script);
+        const QString log = f.path("trace.log");
+        EXPECT_EQ(f.run({"/s", "/l=" + log}), 255);
+        EXPECT_TRUE(ReadCrLfLines(log).contains("    <CheckFailed>" + c.finding + "</CheckFailed>"))
+            << ReadAll(log).toStdString();
+        EXPECT_TRUE(f.output().contains(c.finding + "\n")) << f.output().toStdString();
+    }
 }
 
 TEST(SetupRun, TerminateWithExitCodeEndsTheProcessWithIt)
@@ -150,4 +200,28 @@ TEST(SetupRun, PresetsReachTheScript)
     f.build(kHeader + SetVar("CODE", "3") + Cmd("Terminate with Exit Code", {"$CODE$"}));
     EXPECT_EQ(f.run({"/s", "code=23"}), 23) << f.output().toStdString();
     EXPECT_EQ(f.run({"/s", "-code=23"}), 3) << "a preset with a leading dash presets nothing";
+}
+
+TEST(SetupRun, APresetThatIsNoUtf8KeepsEveryCharacter)
+{
+    SetupFolder f;
+    // In a silent run the preset outlasts the script's own value and is kept.
+    f.build(kHeader + SetVar("NAME$QOPF$QOPF$TRUE", "script"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARN_ROOT", f.machineRoot());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // The shell hands the program the bytes as typed in a Windows-1252 terminal.
+    process.start("/bin/sh", {"-c", "exec \"$0\" /s \"$(printf 'name=caf\\351 \\200 \\303\\251')\"", f.program()});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    QDirIterator it(f.machineRoot(), {"setup.dat"}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const auto data = tarn::setup::ParseInstanceData(ReadAll(it.next()));
+    ASSERT_TRUE(data);
+    const qsizetype at = data->pairs.indexOf("NAME");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(data->pairs.value(at + 1), QString::fromUtf8("caf\u00e9 \u20ac \u00e9"));
 }

@@ -3,6 +3,7 @@
 // The users are made by the test when it runs as root; elsewhere it is skipped.
 #include "setup/shell/support_folder.h"
 #include "tests/setup/shell/setup_fixture.h"
+#include "tests/support/local_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,59 +19,10 @@
 
 using namespace tarn::setup;
 using namespace tarn::setup::testing;
+using tarn::testing::ActingAs;
+using tarn::testing::LocalUser;
 
 namespace {
-
-// A local user for the length of one test, removed again however the test ends.
-class LocalUser {
-public:
-    explicit LocalUser(const QString& role)
-        : name_(QStringLiteral("tarn%1%2").arg(role).arg(::getpid()))
-    {
-        const int made = QProcess::execute(QStringLiteral("useradd"),
-            { "--system", "--user-group", "--no-create-home", "--shell", "/usr/sbin/nologin", name_ });
-        if (made != 0)
-            return;
-        created_ = true;
-        if (const struct passwd* entry = ::getpwnam(name_.toLocal8Bit().constData())) {
-            uid_ = entry->pw_uid;
-            gid_ = entry->pw_gid;
-        }
-    }
-    ~LocalUser()
-    {
-        if (created_)
-            QProcess::execute(QStringLiteral("userdel"), { name_ });
-    }
-    bool exists() const { return created_ && uid_ != 0; }
-    uid_t uid() const { return uid_; }
-    gid_t gid() const { return gid_; }
-
-private:
-    QString name_;
-    bool created_ = false;
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
-};
-
-// The test process acts as the user until the object goes (root's rights come back:
-// only the effective ids change).
-class ActingAs {
-public:
-    explicit ActingAs(const LocalUser& user)
-    {
-        ok_ = ::setegid(user.gid()) == 0 && ::seteuid(user.uid()) == 0;
-    }
-    ~ActingAs()
-    {
-        if (::seteuid(0) != 0 || ::setegid(0) != 0)
-            std::abort(); // a test program that cannot become root again must not go on
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
-};
 
 class SupportFolderUsers : public ::testing::Test {
 protected:
@@ -104,22 +56,31 @@ protected:
 
 TEST_F(SupportFolderUsers, OnlyAFolderTheUserAloneMayChangeHoldsSupportFolders)
 {
+    enum class Owner { Victim, Other, Root };
     const struct {
         const char* name;
-        bool ownedByVictim;
+        Owner owner;
         mode_t mode;
         bool isPrivate;
     } cases[] = {
-        { "own", true, 0700, true },
-        { "own-readable", true, 0755, true },
-        { "own-group-writable", true, 0770, false },
-        { "own-world-writable", true, 0777, false },
-        { "others", false, 0755, false },
-        { "others-world-writable", false, 0777, false },
-        { "sticky-like-tmp", false, 01777, true },
+        { "own", Owner::Victim, 0700, true },
+        { "own-readable", Owner::Victim, 0755, true },
+        { "own-group-writable", Owner::Victim, 0770, false },
+        { "own-world-writable", Owner::Victim, 0777, false },
+        { "others", Owner::Other, 0755, false },
+        { "others-world-writable", Owner::Other, 0777, false },
+        { "sticky-like-tmp", Owner::Root, 01777, true },
+        { "own-sticky", Owner::Victim, 01777, true },
+        // Its owner may rename anything in it, the support folder included.
+        { "others-sticky", Owner::Other, 01777, false },
     };
     for (const auto& c : cases) {
-        const QString folder = folderOf(c.ownedByVictim ? *victim : *other, QString::fromLatin1(c.name), c.mode);
+        const QString name = QString::fromLatin1(c.name);
+        const QString folder = c.owner == Owner::Root ? folderOf(*victim, name, c.mode)
+                                                      : folderOf(c.owner == Owner::Victim ? *victim : *other, name, c.mode);
+        if (c.owner == Owner::Root) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, 0), 0);
+        }
         ActingAs acting(*victim);
         ASSERT_TRUE(acting.ok());
         EXPECT_EQ(IsPrivateTemporaryFolder(folder), c.isPrivate) << c.name;

@@ -111,3 +111,24 @@ TEST(TraceLog, SecretNames)
     for (const char* name : {"TARGETDIR", "USERNAME", "PRODUCTCODE", "PROGRESS"})
         EXPECT_FALSE(IsSecretName(QString::fromLatin1(name))) << name;
 }
+
+TEST(TraceLog, SecretAssignmentsInsideValuesAreMasked)
+{
+    const struct {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"/s SERVICEPASSWORD=hunter3 RUNAPP=TRUE", "/s SERVICEPASSWORD=******** RUNAPP=TRUE"},
+        {"DbPwd=\"two words\" /l=x.log", "DbPwd=******** /l=x.log"},
+        {"PIDKEY= TARGETDIR=C:\\T", "PIDKEY= TARGETDIR=C:\\T"},
+        {"MYPASSWORDFILE=C:\\p.txt,SECRET=a", "MYPASSWORDFILE=********"},
+        {"NOTAPASSWORD", "NOTAPASSWORD"},
+        // An argument with a blank is quoted whole on CMDLINE, its own quotes escaped.
+        {"/s \"DBPASSWORD=hunter 4\" A=1", "/s \"DBPASSWORD=********\" A=1"},
+        {"\"PWD=say \\\"hi there\\\"\" B=2", "\"PWD=********\" B=2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskSecretAssignments(QString::fromLatin1(c.text)), QString::fromLatin1(c.masked)) << c.text;
+    EXPECT_EQ(MaskSecretValues({"CMDLINE", "/s DBPASSWORD=x", "PWD", "y"}),
+              (QStringList{"CMDLINE", "/s DBPASSWORD=********", "PWD", kMaskedValue}));
+}

@@ -1,5 +1,6 @@
 // The simulator as its own process on a pseudo-terminal, driven the way the configurator
 // and the firmware loader drive a regulator.
+#include "platform/serial/serial_port.h"
 #include "tests/support/regsim_process.h"
 #include "tests/tools/regsim/line_client.h"
 #include "tools/regsim/device_link.h"
@@ -370,6 +371,43 @@ TEST_F(SimulatorProcess, TheLaunchersCleanUpRemovesOnlyALeftoverNoSimulatorHolds
     endWith(sim, SIGKILL);
     EXPECT_TRUE(tarn::regsim::removeLeftoverLink(files));
     EXPECT_FALSE(QFileInfo(files.link).isSymLink());
+}
+
+// The programs open COMn through the machine root's link: after a simulator was killed
+// the link leads to whatever pseudo-terminal has that number now, so it is refused
+// with a message, while a link the user made to a pseudo-terminal still opens.
+TEST_F(SimulatorProcess, APortIsNotOpenedThroughTheLinkOfASimulatorThatEnded)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QByteArray previousRoot = qgetenv("TARN_ROOT");
+    qputenv("TARN_ROOT", QFile::encodeName(root.path()));
+    const tarn::regsim::PortFiles files = tarn::regsim::portFilesOf(root.path(), 11);
+    tarn::serial::SerialPort port;
+    port.setCommPort(11);
+    {
+        RegSim sim(onPort(11, root.path()));
+        ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
+        EXPECT_EQ(port.open(), tarn::serial::OpenResult::Ok) << port.errorText().toStdString();
+        port.close();
+        endWith(sim, SIGKILL);
+    }
+    ASSERT_TRUE(QFileInfo(files.link).isSymLink()) << "a killed simulator leaves its link";
+    // Another program takes pseudo-terminals now, perhaps the very number.
+    const int other = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(port.open(), tarn::serial::OpenResult::NoSuchPort);
+    EXPECT_TRUE(port.errorText().contains("has ended")) << port.errorText().toStdString();
+
+    ASSERT_EQ(::grantpt(other), 0);
+    ASSERT_EQ(::unlockpt(other), 0);
+    // The user's link replaces the old one as "ln -sf" does: made beside it, renamed over it.
+    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(::ptsname(other)), files.link + ".user"));
+    ASSERT_EQ(::rename(QFile::encodeName(files.link + ".user").constData(), QFile::encodeName(files.link).constData()), 0);
+    EXPECT_EQ(port.open(), tarn::serial::OpenResult::Ok) << port.errorText().toStdString();
+    port.close();
+    ::close(other);
+    qputenv("TARN_ROOT", previousRoot);
 }
 
 TEST(SimulatorCommandLine, BadOptionsEndWithAUsageMessage)

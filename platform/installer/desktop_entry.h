@@ -1,0 +1,25 @@
+// The desktop entry (".desktop" file) that stands for an installed shortcut.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tarn::installer {
+
+struct DesktopEntry {
+    QString name, comment;
+    QString program;       // native path of the program or document started
+    QString arguments;     // the shortcut's arguments, a Windows command-line text
+    QString workingFolder; // native; empty: none
+};
+
+// The entry's text: the arguments split by the Windows command-line rules, and every
+// argument of Exec= quoted and escaped by the desktop entry rules, so a desktop opens
+// exactly the program and arguments the shortcut names.
+QString DesktopEntryText(const DesktopEntry& entry);
+
+// A Windows command-line text split into its arguments (quotes group, backslashes
+// escape only the quotes they precede).
+QStringList SplitWindowsArguments(const QString& text);
+
+} // namespace tarn::installer

@@ -1,0 +1,52 @@
+#include "platform/installer/desktop_entry.h"
+
+#include <gtest/gtest.h>
+
+namespace tarn::installer {
+namespace {
+
+TEST(DesktopEntryTest, ExecQuotesAndEscapesEachArgumentByTheDesktopEntryRules)
+{
+    struct Case {
+        const char* program;
+        const char* arguments; // a Windows command line
+        const char* exec;      // the line as it stands in the file
+    };
+    const Case cases[] = {
+        {"/opt/app", "", "Exec=/opt/app"},
+        {"/opt/My App/run", "-v", R"(Exec="/opt/My App/run" -v)"},
+        // A literal percent sign is doubled, inside quotes too.
+        {"/opt/app", R"(--title "50% done")", R"(Exec=/opt/app --title "50%% done")"},
+        // Quote, backtick, dollar and backslash are escaped inside the quotes; the
+        // backslash then once more as the file's string escape.
+        {"/opt/app", R"("say \"hi\"" $HOME `x` C:\dir)",
+         R"(Exec=/opt/app "say \\"hi\\"" "\\$HOME" "\\`x\\`" "C:\\\\dir")"},
+        // Windows rules: backslashes escape only the quotes they precede.
+        {"/opt/app", R"(a\\\"b c\\d)", R"(Exec=/opt/app "a\\\\\\"b" "c\\\\\\\\d")"},
+        {"/opt/app", R"("" x)", R"(Exec=/opt/app "" x)"},
+    };
+    for (const Case& c : cases) {
+        DesktopEntry entry;
+        entry.name = QStringLiteral("App");
+        entry.program = QString::fromUtf8(c.program);
+        entry.arguments = QString::fromUtf8(c.arguments);
+        const QString text = DesktopEntryText(entry);
+        EXPECT_TRUE(text.contains(QLatin1Char('\n') + QString::fromUtf8(c.exec) + QLatin1Char('\n')))
+            << c.arguments << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("Path=")));
+    }
+}
+
+TEST(DesktopEntryTest, TheWorkingFolderBecomesPathAndNamesStayOnOneLine)
+{
+    DesktopEntry entry;
+    entry.name = QStringLiteral("Two\nLines");
+    entry.comment = QStringLiteral("back\\slash");
+    entry.program = QStringLiteral("/opt/app");
+    entry.workingFolder = QStringLiteral("/opt/work dir");
+    EXPECT_EQ(DesktopEntryText(entry), QStringLiteral("[Desktop Entry]\nType=Application\nName=Two Lines\n"
+                                                      "Comment=back\\\\slash\nExec=/opt/app\nPath=/opt/work dir\n"));
+}
+
+} // namespace
+} // namespace tarn::installer

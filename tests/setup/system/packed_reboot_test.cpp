@@ -1,0 +1,123 @@
+// The restart commands of packed scripts, run by the setup program as its own process
+// against a private bus whose login manager is a stand-in that records each request and
+// can refuse it. The autostart folders are the test's own.
+#include "platform/registry/registry.h"
+#include "tests/setup/files/packed_run.h"
+#include "tests/support/private_system_bus.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::setup::testing;
+using tarn::registry::Registry;
+using tarn::registry::Root;
+
+namespace {
+
+const QString kRunKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+// The eight characters of the packed scripts' product code after its brace.
+const QString kEntryName = QStringLiteral("6A1F0C2E");
+
+// Private user and system configuration folders for the runs the test starts.
+class ConfigFolders {
+public:
+    ConfigFolders()
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+            m_previous.append({name, qgetenv(name)});
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(user()));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system()) + ":/etc/xdg");
+    }
+    ~ConfigFolders()
+    {
+        for (const auto& [name, value] : m_previous)
+            value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    }
+    QString user() const { return m_dir.path() + QStringLiteral("/user"); }
+    QString system() const { return m_dir.path() + QStringLiteral("/system"); }
+    QString entry(bool allUsers) const
+    {
+        return (allUsers ? system() : user()) + QStringLiteral("/autostart/vaqstub-resume-") + kEntryName + QStringLiteral(".desktop");
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QList<std::pair<const char*, QByteArray>> m_previous;
+};
+
+std::optional<QString> runValue(bool allUsers)
+{
+    Registry registry;
+    const auto value = registry.value(allUsers ? Root::LocalMachine : Root::CurrentUser, kRunKey, kEntryName);
+    return value ? std::optional<QString>(value->text) : std::nullopt;
+}
+
+const QString kAfter = Command("Set Variable", {"AFTER", "ran"}) + Keep("AFTER");
+
+} // namespace
+
+TEST(PackedReboot, TheLoginManagerIsAskedAndARefusalFailsTheRun)
+{
+    for (const bool refuse : {false, true}) {
+        tarn::testing::PrivateSystemBus bus(refuse);
+        ASSERT_TRUE(bus.answers()) << bus.error().toStdString();
+        SetupFolder f;
+        const PackedOutcome out = RunPacked(f, Keep("AFTER") + Command("Reboot Computer") + kAfter);
+        EXPECT_EQ(bus.requests(1), QStringList{"Reboot interactive=false"}) << out.output.toStdString();
+        EXPECT_NE(out.kept.value("K_AFTER"), "ran") << "the script ends at the restart";
+        if (!refuse) {
+            EXPECT_EQ(out.exitCode, 0) << out.output.toStdString();
+            continue;
+        }
+        EXPECT_NE(out.exitCode, 0) << "a refused restart is no success";
+        EXPECT_TRUE(out.output.contains("The computer cannot be restarted: the login manager refused the restart: "
+                                        "Interactive authentication required."))
+            << out.output.toStdString();
+    }
+}
+
+TEST(PackedReboot, RebootAndResumeLeavesEntriesThatTheNextRunRemoves)
+{
+    for (const bool allUsers : {false, true}) {
+        tarn::testing::PrivateSystemBus bus;
+        ASSERT_TRUE(bus.answers()) << bus.error().toStdString();
+        ConfigFolders config;
+        SetupFolder f;
+        const QString body = Command("Set Variable", {"ALLUSERS", allUsers ? "TRUE" : "FALSE"}) + Keep("ALLUSERS")
+            + Command("Reboot and Resume");
+        const PackedOutcome out = RunPackedWith(f, body, {"/s", "NAME=two words", "$HOME\\x%"});
+        ASSERT_EQ(out.exitCode, 0) << out.output.toStdString();
+        EXPECT_EQ(bus.requests(1), QStringList{"Reboot interactive=false"});
+
+        EXPECT_EQ(runValue(allUsers), "Z:" + QString(f.program()).replace('/', '\\') + " /s \"NAME=two words\" $HOME\\x%");
+        EXPECT_EQ(runValue(!allUsers), std::nullopt);
+        const QString text = QString::fromUtf8(ReadAll(config.entry(allUsers)));
+        EXPECT_TRUE(text.startsWith("[Desktop Entry]\nType=Application\n")) << text.toStdString();
+        // Each argument quoted, with the Exec key's escapes: \$ for "$", \\\\ for "\", %% for "%".
+        EXPECT_TRUE(text.contains("\nExec=\"" + f.program() + "\" \"/s\" \"NAME=two words\" \"\\\\$HOME\\\\\\\\x%%\"\n"))
+            << text.toStdString();
+        EXPECT_FALSE(QFile::exists(config.entry(!allUsers)));
+
+        // The next run removes both before its first command.
+        const PackedOutcome next = RunPacked(f, Command("Comment"));
+        EXPECT_EQ(next.exitCode, 0) << next.output.toStdString();
+        EXPECT_EQ(runValue(allUsers), std::nullopt);
+        EXPECT_FALSE(QFile::exists(config.entry(allUsers)));
+        EXPECT_EQ(bus.requests(1).size(), 1) << "the next run asked for no restart";
+    }
+}
+
+TEST(PackedReboot, ARefusedRestartLeavesNoResumeEntry)
+{
+    tarn::testing::PrivateSystemBus bus(true);
+    ASSERT_TRUE(bus.answers()) << bus.error().toStdString();
+    ConfigFolders config;
+    SetupFolder f;
+    const PackedOutcome out = RunPacked(f, Keep("AFTER") + Command("Reboot and Resume"));
+    EXPECT_NE(out.exitCode, 0) << out.output.toStdString();
+    EXPECT_EQ(bus.requests(1), QStringList{"Reboot interactive=false"});
+    EXPECT_EQ(runValue(false), std::nullopt);
+    EXPECT_FALSE(QFile::exists(config.entry(false)));
+}
