@@ -62,10 +62,11 @@ TEST_F(DesktopExport, MenuAndDesktopEntriesGoToTheApplicationsFolderOfTheirScope
         const QString entry = tarn::paths::specialFolder(c.folder) + QLatin1String(c.entry);
         SCOPED_TRACE(entry.toStdString());
         const QString exported = DesktopExportPath(entry, QStringLiteral("TarnQ750 Suite"));
-        if (*c.exported == 0)
+        if (*c.exported == 0) {
             EXPECT_TRUE(exported.isEmpty()) << exported.toStdString();
-        else
+        } else {
             EXPECT_EQ(exported.toStdString(), ((c.system ? system() : user()) + QLatin1String(c.exported)).toStdString());
+        }
     }
 }
 

@@ -444,8 +444,9 @@ TEST(SuiteSetup, AtTheKeyboardCancelOnAnyPageInstallsNothing)
                     EXPECT_EQ(Focused(w), form->findControl(QStringLiteral("btnCancel"))->widget());
                     Press(w, Qt::Key_Space);
                 }
-                if (answer == 0)
+                if (answer == 0) {
                     EXPECT_TRUE(form->isVisible() && form->result == -1) << "No keeps the page";
+                }
             }
         };
         for (const char* page : {"Welcome", "Licence", "Folder", "Features"}) {
