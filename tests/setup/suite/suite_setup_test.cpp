@@ -468,8 +468,9 @@ TEST(SuiteSetup, AtTheKeyboardCancelOnAnyPageInstallsNothing)
 }
 
 // The setup program beside its media, run again where the suite is installed: it asks
-// what to do. Repair puts back a file the user lost; a further run removes the suite.
-TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsThenRemovesTheSuite)
+// what to do. Repair puts back a file the user lost, modify changes the parts, and a
+// last run removes the suite.
+TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
 {
     SuiteMachine m;
     const QSet<QString> before = m.files();
@@ -482,6 +483,12 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsThenRemovesTheSuite)
     const auto choice = [](QWidget* w, const char* name) {
         auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
         return qobject_cast<QAbstractButton*>(form->findControl(QLatin1String(name))->widget());
+    };
+    // A radio button takes a click on its round mark or its text, not beside them.
+    const auto pick = [&](QWidget* w, const char* name) {
+        QAbstractButton* button = choice(w, name);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        EXPECT_TRUE(button->isChecked()) << name;
     };
     {
         WizardRun wizard(m, QStringLiteral("suite-setup-repair-"));
@@ -501,11 +508,37 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsThenRemovesTheSuite)
     expectInstalled(programFolder);
     EXPECT_FALSE(m.uninstallString().isEmpty());
 
+    // Modify: the hyperlink controls unticked are no longer registered; the files stay.
+    {
+        WizardRun wizard(m, QStringLiteral("suite-setup-modify-"));
+        wizard.user.then("Maintenance", [&](QWidget* w) {
+            pick(w, "rbModify");
+            Press(w, Qt::Key_Return);
+        });
+        wizard.user.then("Features", [](QWidget* w) {
+            auto* parts = qobject_cast<QListWidget*>(w);
+            ASSERT_TRUE(parts && parts->count() == 2);
+            QTest::mouseClick(parts->viewport(), Qt::LeftButton, {}, parts->visualItemRect(parts->item(1)).center());
+            Press(w, Qt::Key_Space);
+            EXPECT_EQ(parts->item(1)->checkState(), Qt::Unchecked);
+            Press(w, Qt::Key_Return);
+        });
+        wizard.user.then("Finish", [](QWidget* w) {
+            Press(w, Qt::Key_Space); // do not start TarnQ750
+            Press(w, Qt::Key_Return);
+        });
+        EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+        EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Features", "Progress", "Finish"}));
+    }
+    EXPECT_FALSE(tarn::registry::Registry().keyExists(Root::ClassesRoot, kControlClass));
+    EXPECT_TRUE(QFileInfo(native(programFolder + QStringLiteral("\\libCELTA10.so"))).isFile());
+    EXPECT_TRUE(QFileInfo(quillon).isExecutable());
+
     {
         WizardRun wizard(m, QStringLiteral("suite-setup-remove-"));
         wizard.user.then("Maintenance", [&](QWidget* w) {
-            QTest::mouseClick(choice(w, "rbRemove"), Qt::LeftButton);
-            EXPECT_TRUE(choice(w, "rbRemove")->isChecked());
+            pick(w, "rbRemove");
             Press(w, Qt::Key_Return);
         });
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
