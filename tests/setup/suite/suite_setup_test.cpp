@@ -484,6 +484,10 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
         auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
         return qobject_cast<QAbstractButton*>(form->findControl(QLatin1String(name))->widget());
     };
+    const auto finishWithoutStarting = [](QWidget* w) {
+        Press(w, Qt::Key_Space); // unticks "Start TarnQ750 now"
+        Press(w, Qt::Key_Return);
+    };
     // A radio button takes a click on its round mark or its text, not beside them.
     const auto pick = [&](QWidget* w, const char* name) {
         QAbstractButton* button = choice(w, name);
@@ -496,10 +500,7 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
             EXPECT_TRUE(choice(w, "rbRepair")->isChecked()) << "repair is offered first";
             Press(w, Qt::Key_Return);
         });
-        wizard.user.then("Finish", [](QWidget* w) {
-            Press(w, Qt::Key_Space); // do not start TarnQ750
-            Press(w, Qt::Key_Return);
-        });
+        wizard.user.then("Finish", finishWithoutStarting);
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
         EXPECT_EQ(wizard.user.left(), 0);
         EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Progress", "Finish"}));
@@ -523,10 +524,7 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
             EXPECT_EQ(parts->item(1)->checkState(), Qt::Unchecked);
             Press(w, Qt::Key_Return);
         });
-        wizard.user.then("Finish", [](QWidget* w) {
-            Press(w, Qt::Key_Space); // do not start TarnQ750
-            Press(w, Qt::Key_Return);
-        });
+        wizard.user.then("Finish", finishWithoutStarting);
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
         EXPECT_EQ(wizard.user.left(), 0);
         EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Features", "Progress", "Finish"}));
