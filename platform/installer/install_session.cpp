@@ -2,6 +2,7 @@
 
 #include "platform/installer/cabinet.h"
 #include "platform/installer/desktop_entry.h"
+#include "platform/installer/desktop_export.h"
 #include "platform/installer/install_condition.h"
 #include "platform/installer/install_journal.h"
 #include "platform/installer/msi_database.h"
@@ -142,6 +143,7 @@ private:
     bool installFiles();
     bool writeRegistry();
     bool createShortcuts();
+    bool exportToDesktop(const QString& component, const QString& entryPath, const QByteArray& entryText);
     bool registerProduct();
     bool unregisterProduct();
 
@@ -646,13 +648,32 @@ bool Session::createShortcuts()
         if (!s.workingDirectory.isEmpty())
             desktop.workingFolder = paths::toNative(format(QLatin1Char('[') + s.workingDirectory + QLatin1Char(']')));
         const QStringList made = missingFolders(QFileInfo(entryPath).path());
-        if (!journal_.placeBytes(DesktopEntryText(desktop).toUtf8(), entryPath))
+        const QByteArray entryText = DesktopEntryText(desktop).toUtf8();
+        if (!journal_.placeBytes(entryText, entryPath))
             return false;
         folderList_.append(made);
         const QString entry = s.component + QLatin1Char('\t') + entryWindows;
         if (!files_.contains(entry))
             files_.append(entry);
+        if (!exportToDesktop(s.component, entryPath, entryText))
+            return false;
     }
+    return true;
+}
+
+// The same entry in the desktop's applications folder, removed with the component.
+bool Session::exportToDesktop(const QString& component, const QString& entryPath, const QByteArray& entryText)
+{
+    const QString exported = DesktopExportPath(entryPath, props_.value(QStringLiteral("ProductName")));
+    if (exported.isEmpty())
+        return true;
+    if (!journal_.placeBytes(entryText, exported))
+        return false;
+    // Recorded like every file of the product, as a Windows path ("Z:\..." outside the
+    // machine root).
+    const QString entry = component + QLatin1Char('\t') + paths::toWindows(exported);
+    if (!files_.contains(entry))
+        files_.append(entry);
     return true;
 }
 

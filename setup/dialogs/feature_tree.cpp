@@ -122,6 +122,9 @@ void FillComponentCheckList(WizardSession& s, DialogControl& control)
             continue;
         auto* item = new QListWidgetItem(name, box);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        // A locked part is shown greyed: the user sees that its tick cannot change.
+        if (IsComponentOrParentListed(m.LockedComponents, name))
+            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         item->setCheckState(p < m.ComponentSelected.size() && m.ComponentSelected.at(p) == kTrueText ? Qt::Checked
                                                                                                      : Qt::Unchecked);
     }

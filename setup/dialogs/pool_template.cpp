@@ -3,9 +3,11 @@
 #include "setup/dialogs/control_factory.h"
 #include "setup/dialogs/dialog_handlers.h"
 #include "setup/dialogs/property_adapters.h"
+#include "setup/dialogs/window_frame.h"
 #include "setup/dialogs/wizard_session.h"
 #include "setup/forms/form_reader.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -74,8 +76,7 @@ PoolTemplate::PoolTemplate(WizardSession& session) : QWidget(nullptr, Qt::Dialog
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
     setFont(f);
-    // No close button of its own: the user cannot close a dialog.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
+    applyFrame();
     metaTimer.setSingleShot(true);
     connect(&metaTimer, &QTimer::timeout, this, [this] { MetaTimerTimer(*this); });
     timer1.setInterval(1000);
@@ -110,6 +111,7 @@ std::unique_ptr<PoolTemplate> PoolTemplate::FromForm(WizardSession& session, con
         return nullptr;
     }
     applyTabOrder(*form);
+    form->applyFrame();
     form->self().hint = designFileName;
     form->timer1.start();
     return form;
@@ -135,6 +137,27 @@ DialogControl* PoolTemplate::controlOf(const QWidget* widget) const
         if (c->widget() == widget)
             return c.get();
     return nullptr;
+}
+
+void PoolTemplate::applyFrame()
+{
+    const WindowFrame frame = FrameOf(*m_self);
+    if (windowFlags() != frame.flags)
+        setWindowFlags(frame.flags);
+    if (frame.fixedSize) {
+        setFixedSize(size());
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void PoolTemplate::setDesignedSize(const QSize& size)
+{
+    if (minimumSize() == maximumSize())
+        setFixedSize(size);
+    else
+        resize(size);
 }
 
 void PoolTemplate::fire(DialogControl& control, const QString& event, const EventArgs& args)
@@ -163,6 +186,20 @@ void PoolTemplate::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         FormMinimised(*this);
+}
+
+void PoolTemplate::keyPressEvent(QKeyEvent* event)
+{
+    // Keys that the focused control did not take: Enter and Escape press the dialog's
+    // default and cancel buttons, as on any desktop dialog.
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (QAbstractButton* button = ButtonForKey(*this, event->key())) {
+            event->accept();
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool PoolTemplate::eventFilter(QObject* watched, QEvent* event)

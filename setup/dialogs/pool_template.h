@@ -65,10 +65,17 @@ public:
 
     DialogControl* addControl(std::unique_ptr<DialogControl> control);
 
+    // Gives the window the frame its border style asks for (window_frame.h); a fixed
+    // frame keeps the dialog at its designed size.
+    void applyFrame();
+    // The dialog's designed client size, also when its frame is fixed.
+    void setDesignedSize(const QSize& size);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -101,8 +101,11 @@ void RefreshProgressControls(WizardSession& s, const QString& textIn, qint64 pos
             refreshFromDesignText(s, *form, c);
             break;
         case C::StaticText:
-            if (c.tag == 1)
+            // An empty status has nothing new to say: the line keeps what it shows.
+            if (c.tag == 1 && !text.isEmpty())
                 SetControlText(c, text);
+            else if (c.tag == 1)
+                break;
             else
                 refreshFromDesignText(s, *form, c);
             break;

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -431,14 +432,20 @@ bool SetControlProperty(DialogControl& c, const QString& nameIn, const QString& 
             const auto v = textInt(text);
             if (!v)
                 return false;
-            if (name == u"LEFT")
+            if (name == u"LEFT") {
                 w->move(*v, w->y());
-            else if (name == u"TOP")
+                return true;
+            }
+            if (name == u"TOP") {
                 w->move(w->x(), *v);
-            else if (name == u"WIDTH" || name == u"CLIENTWIDTH")
-                w->resize(std::max(0, *v), w->height());
+                return true;
+            }
+            const QSize size = name == u"WIDTH" || name == u"CLIENTWIDTH" ? QSize(std::max(0, *v), w->height())
+                                                                           : QSize(w->width(), std::max(0, *v));
+            if (c.is(C::Form))
+                static_cast<PoolTemplate*>(w)->setDesignedSize(size);
             else
-                w->resize(w->width(), std::max(0, *v));
+                w->resize(size);
             return true;
         }
         if (name == u"VISIBLE" || name == u"ENABLED" || name == u"CHECKED" || name == u"READONLY"
@@ -483,6 +490,13 @@ bool SetControlProperty(DialogControl& c, const QString& nameIn, const QString& 
                 keepExtra(c, nameIn, boolText(*b));
                 return true;
             }
+        }
+        if (name == u"DEFAULT" && textBool(text)) {
+            // Enter presses it (window_frame.h); the button shows that it would.
+            if (auto* button = qobject_cast<QPushButton*>(w))
+                button->setDefault(*textBool(text));
+            keepExtra(c, nameIn, boolText(*textBool(text)));
+            return true;
         }
         if (name == u"CAPTION" && hasCaption(c.cls())) {
             setCaption(c, text);

@@ -30,6 +30,17 @@ QString nativeFolderWithSlash(const QString& windowsFolder)
     return native.endsWith(u'/') ? native : native + u'/';
 }
 
+// Where the dialog's client area lies on the screen as the user left it. Positions are
+// kept and given as client positions: the frame's size is the window manager's and is
+// not known before a window is on screen, so mixing frame and client positions would
+// move every dialog by the height of its title bar.
+QPoint clientPosition(const PoolTemplate& form)
+{
+    if (form.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return form.normalGeometry().topLeft();
+    return form.geometry().topLeft();
+}
+
 } // namespace
 
 WizardDialogManager::WizardDialogManager() = default;
@@ -153,6 +164,10 @@ bool WizardDialogManager::ShowDialog(const QString& key, QString* customText, bo
     if (!form)
         return false;
     const bool wasVisible = form->isVisible();
+    // A dialog opens at its designed size, whatever the user did to it before.
+    if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    form->applyFrame();
 
     // Dialogs of one size open where the user left the previous one; a dialog of
     // another size is centred and becomes the new reference.
@@ -161,10 +176,10 @@ bool WizardDialogManager::ShowDialog(const QString& key, QString* customText, bo
     if (s.centre) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
+        form->setGeometry(QRect(area.center() - QPoint(form->width() / 2, form->height() / 2), form->size()));
         s.lastSize = form->size();
     } else {
-        form->move(s.lastPosition);
+        form->setGeometry(QRect(s.lastPosition, form->size()));
     }
     s.centre = false;
     s.shell.progress.clearCancel();
@@ -185,7 +200,7 @@ bool WizardDialogManager::ShowDialog(const QString& key, QString* customText, bo
         *result = form->windowHandle();
         showStep(*form, wasVisible);
     }
-    s.lastPosition = form->pos();
+    s.lastPosition = clientPosition(*form);
     return true;
 }
 
@@ -211,7 +226,7 @@ void HideDialogs(WizardSession& s, const QString& key)
         if (s.shown == form)
             s.shown = nullptr;
         s.currentKey.clear();
-        s.lastPosition = form->pos();
+        s.lastPosition = clientPosition(*form);
     }
 }
 

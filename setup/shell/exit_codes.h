@@ -10,6 +10,9 @@ inline constexpr int kExitNoScript = 13;
 inline constexpr int kExitNoResourceArchive = 14;
 inline constexpr int kExitResourceExtractionFailed = 15;
 inline constexpr int kExitNoInstallerDatabase = 16;
+// What a setup the user cancelled ends with (the installer's own code for a run the
+// user ended); install scripts end with it through "Terminate with Exit Code".
+inline constexpr int kExitCancelled = 1602;
 
 // The status a code that does not fit into 1..255 leaves the process with: the
 // status keeps only eight bits, and 256 or 512 would otherwise read as success.

@@ -24,6 +24,16 @@ void ShellServices::WriteTraceLog(const QString& line)
 void ShellServices::SetProgressStatus(const QString& text, qint64 position, qint64 maximum, qint64 minimum)
 {
     m_state.progress.SetProgressStatus(text, position, maximum, minimum);
+    if (m_refreshQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        &m_mainThread,
+        [this] {
+            m_refreshQueued.store(false);
+            if (m_ctx.busy.load())
+                RefreshProgressDialog(kProgressStoredValues, true, 0, 0, 0);
+        },
+        Qt::QueuedConnection);
 }
 
 void ShellServices::RefreshProgressDialog(const QString& text, bool handOverCancel, qint64 position, qint64 maximum,

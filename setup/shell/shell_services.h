@@ -9,6 +9,10 @@
 #include "setup/shell/progress_status.h"
 #include "setup/shell/trace_log.h"
 
+#include <QObject>
+
+#include <atomic>
+
 namespace tarn::setup {
 
 // The shell's part of one run's state.
@@ -53,6 +57,11 @@ private:
     ShellState& m_state;
     DialogManager& m_dialogs;
     bool m_scriptNesting = false;
+    // A progress change from a worker refreshes the dialog on the main thread at once,
+    // one refresh queued at a time: the dialog's timer alone ticks too seldom for an
+    // installer run that is over in a second.
+    QObject m_mainThread;
+    std::atomic<bool> m_refreshQueued{false};
 };
 
 } // namespace tarn::setup

@@ -46,8 +46,13 @@ void KeyboardUser::step()
 {
     dialogs::WizardSession* s = m_manager.session();
     PoolTemplate* form = s ? s->current() : nullptr;
-    if (!form || !form->isVisible() || form->result != -1 || s->shown != form || m_steps.empty())
+    if (!form || !form->isVisible() || form->result != -1 || s->shown != form)
         return;
+    if (m_steps.empty()) {
+        ADD_FAILURE() << "no keys for the dialog " << form->self().hint.toStdString();
+        form->result = 2; // cancelled, so that the run ends instead of waiting for keys
+        return;
+    }
     auto [name, keys] = std::move(m_steps.front());
     m_steps.pop_front();
     EXPECT_EQ(form->self().hint, name + ".dfm");
@@ -59,11 +64,16 @@ void KeyboardUser::step()
             first = c->widget();
         }
     form->activateWindow();
+    // Keys that move the focus between controls (arrows among radio buttons) need the
+    // window to be the active one.
+    (void)QTest::qWaitForWindowActive(form, 2000);
     if (first)
         first->setFocus(Qt::TabFocusReason);
     keys(first);
-    if (form->result == -1)
+    if (form->result == -1) {
         ADD_FAILURE() << "the keys did not end the dialog " << name.toStdString();
+        form->result = 2; // cancelled, so that the run ends instead of waiting for keys
+    }
 }
 
 QWidget* Focused(QWidget* start)

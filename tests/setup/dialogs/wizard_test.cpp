@@ -9,6 +9,7 @@
 #include "tests/setup/dialogs/test_dialogs.h"
 #include "tests/setup/dialogs/wizard_fixture.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tarn::setup;
@@ -173,4 +174,97 @@ TEST(WizardDialogs, ADamagedDesignFileStopsTheLoadWithItsReason)
     WizardRun unknown;
     unknown.addDialog("Welcome", "object Welcome: TPoolTemplate\n  object X: TWebBrowser\n  end\nend\n");
     EXPECT_THROW(unknown.load(Cmd("Display Dialog", {"Welcome", "RES", "TRUE"})), ScriptError);
+}
+
+// Any design file's Default and Cancel buttons answer Enter and Escape, and its border
+// style decides whether the window can be resized and maximised; none can be closed.
+TEST(WizardDialogs, DefaultAndCancelButtonsAnswerEnterAndEscapeAndTheBorderStyleSetsTheFrame)
+{
+    const QByteArray form = R"(object Keys: TPoolTemplate
+  Caption = 'Keys'
+  ClientWidth = 300
+  ClientHeight = 120
+  %BORDER%
+  object edtName: TEdit
+    Left = 8
+    Top = 8
+    Width = 280
+    Height = 22
+    TabOrder = 0
+  end
+  object btnBack: TButton
+    Left = 40
+    Top = 80
+    Width = 80
+    Height = 25
+    Caption = '< &Back'
+    Tag = 2
+    TabOrder = 1
+  end
+  object btnNext: TButton
+    Left = 120
+    Top = 80
+    Width = 80
+    Height = 25
+    Caption = '&Next >'
+    Default = True
+    Tag = 1
+    TabOrder = 2
+  end
+  object btnCancel: TButton
+    Left = 210
+    Top = 80
+    Width = 80
+    Height = 25
+    Caption = 'Cancel'
+    Cancel = True
+    Tag = 3
+    TabOrder = 3
+  end
+end
+)";
+    WizardRun w;
+    w.addDialog("Sizeable", QByteArray(form).replace("%BORDER%", "BorderStyle = bsSizeable"));
+    w.addDialog("Fixed", QByteArray(form).replace("%BORDER%", ""));
+    tarn::ui::ScriptedAnswerer boxes;
+    const QString caption = GetWizardCaption(QString(), false);
+    boxes.expect("Are you sure you want to cancel?", caption, tarn::ui::Answer::No);
+    boxes.expect("Are you sure you want to cancel?", caption, tarn::ui::Answer::Yes);
+    const auto key = [](QWidget* to, Qt::Key k) { QTest::keyClick(to, k); };
+    w.then([&](PoolTemplate& f) {
+        EXPECT_TRUE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(f.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_NE(f.minimumSize(), f.maximumSize());
+        QWidget* edit = Control(f, "edtName").widget();
+        edit->setFocus();
+        key(edit, Qt::Key_Escape); // asks; "No" keeps the dialog
+        EXPECT_EQ(f.result, -1);
+        key(edit, Qt::Key_Return); // from the edit: the default button
+    });
+    w.then([&](PoolTemplate& f) {
+        // A dialog border: fixed at its designed size, no maximise, no close.
+        EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(f.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(f.minimumSize(), QSize(300, 120));
+        EXPECT_EQ(f.maximumSize(), QSize(300, 120));
+        EXPECT_FALSE(f.close());
+        EXPECT_TRUE(f.isVisible());
+        QWidget* back = Control(f, "btnBack").widget();
+        back->setFocus();
+        key(back, Qt::Key_Return); // a focused push button takes Enter itself
+    });
+    w.then([&](PoolTemplate& f) {
+        // A disabled default button does not answer.
+        Control(f, "btnNext").widget()->setEnabled(false);
+        key(Control(f, "edtName").widget(), Qt::Key_Return);
+        EXPECT_EQ(f.result, -1);
+        key(Control(f, "edtName").widget(), Qt::Key_Escape);
+    });
+    const QString script = Cmd("Display Dialog", {"Sizeable", "R1", "TRUE"}) + Cmd("Display Dialog", {"Fixed", "R2", "TRUE"})
+        + Cmd("Display Dialog", {"Fixed", "R3", "TRUE"});
+    ASSERT_EQ(w.run(script), ScriptOutcome::Finished) << w.ctx.lastScriptError.toStdString();
+    EXPECT_EQ(w.value("R1"), "NEXT");
+    EXPECT_EQ(w.value("R2"), "BACK");
+    EXPECT_EQ(w.value("R3"), "CANCEL");
+    EXPECT_EQ(w.stepsLeft(), 0);
 }

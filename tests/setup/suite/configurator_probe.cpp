@@ -4,14 +4,15 @@
 //   TARN_PROBE_REPORT    the report file (the probe does nothing without it)
 //   TARN_PROBE_PASSWORD  the password to log on with; without it the probe only notes
 //                        that the program started, and ends it
-// The report has one "name=value" line per finding: "program", then "logon" (the
-// connection opened), "title", "box <name>" for every text box of the screen in front,
-// and "ended" once the probe ends the program.
+// The report has one "name=value" line per finding: "program", "folder" (the working
+// folder it started in), then "logon" (the connection opened), "title", "box <name>" for
+// every text box of the screen in front, and "ended" once the probe ends the program.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -31,6 +32,7 @@ public:
         connect(&timer_, &QTimer::timeout, this, &Probe::look);
         timer_.start();
         note(QStringLiteral("program"), QCoreApplication::applicationFilePath());
+        note(QStringLiteral("folder"), QDir::currentPath());
     }
 
 protected:

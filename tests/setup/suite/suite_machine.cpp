@@ -23,6 +23,10 @@ SuiteMachine::SuiteMachine() : m_previousRoot(qgetenv("TARN_ROOT"))
         EXPECT_TRUE(QFile::copy(from, to)) << from.toStdString() << " (build the suite_setup target)";
         QFile::setPermissions(to, QFile::permissions(from));
     }
+    // The media's data folder with its source marker.
+    QDir().mkpath(setupDir() + QStringLiteral("/data"));
+    for (const QString& name : QDir(QStringLiteral(TARN_SUITE_DIST "/data")).entryList(QDir::Files))
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TARN_SUITE_DIST "/data/") + name, setupDir() + QStringLiteral("/data/") + name));
 }
 
 SuiteMachine::~SuiteMachine()

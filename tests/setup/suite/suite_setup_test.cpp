@@ -12,15 +12,23 @@
 #include "platform/registry/registry.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
 #include "setup/fileutil/windows_command_line.h"
+#include "setup/shell/exit_codes.h"
 #include "setup/shell/setup_program.h"
 #include "tests/setup/dialogs/wizard_keyboard.h"
 #include "tests/setup/suite/suite_machine.h"
 #include "tests/support/regsim_process.h"
+#include "tests/support/scripted_answerer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,6 +65,20 @@ QMap<QString, QString> readReport(const QString& path)
     return report;
 }
 
+// The suite's entries in the desktop's applications folders (the test's own, see
+// test_main.cpp): file name -> text.
+QMap<QString, QByteArray> desktopEntries()
+{
+    QMap<QString, QByteArray> entries;
+    const QString system = qEnvironmentVariable("XDG_DATA_DIRS").section(u':', 0, 0);
+    for (const QString& data : {qEnvironmentVariable("XDG_DATA_HOME"), system}) {
+        const QDir folder(data + QStringLiteral("/applications"));
+        for (const QString& name : folder.entryList({QStringLiteral("tarnq750-suite-*")}, QDir::Files))
+            entries.insert(name, contents(folder.filePath(name)));
+    }
+    return entries;
+}
+
 // What the installer package puts into the machine, for the program folder given.
 void expectInstalled(const QString& programFolder)
 {
@@ -90,6 +112,20 @@ void expectInstalled(const QString& programFolder)
         entry = userMenu + QStringLiteral("/TarnQ750 Suite/TarnQ750.desktop");
     EXPECT_TRUE(contents(entry).contains(QStringLiteral("Exec=\"%1/TarnQ750\"").arg(folder).toUtf8()))
         << contents(entry).toStdString();
+    // The same entries in the desktop's applications menu, with one that removes the suite
+    // through the setup program kept in its engine cache.
+    const QMap<QString, QByteArray> exported = desktopEntries();
+    EXPECT_EQ(exported.keys(), (QStringList{"tarnq750-suite-quillon.desktop", "tarnq750-suite-remove-tarnq750-suite.desktop",
+                                            "tarnq750-suite-tarnq750.desktop"}));
+    EXPECT_EQ(exported.value(QStringLiteral("tarnq750-suite-tarnq750.desktop")), contents(entry));
+    const QByteArray remove = exported.value(QStringLiteral("tarnq750-suite-remove-tarnq750-suite.desktop"));
+    EXPECT_TRUE(remove.contains("Name=Remove TarnQ750 Suite\n")) << remove.toStdString();
+    // (The path is quoted only where the desktop entry rules need it.)
+    EXPECT_TRUE(QByteArray(remove).replace('"', "").contains(
+        QStringLiteral("Exec=%1/{3117E0D3-BB3B-4A27-B0EF-FE8DCC2E301D}/setup REMOVE=TRUE MODIFY=FALSE\n")
+            .arg(tarn::paths::specialFolder(tarn::paths::SpecialFolder::CommonAppData))
+            .toUtf8()))
+        << remove.toStdString();
 
     // CELTA10's controls are registered where the library was installed.
     tarn::registry::Registry reg;
@@ -121,6 +157,96 @@ void expectRemovedThroughTheUninstallEntry(SuiteMachine& m, const QSet<QString>&
               tarn::installer::state::Unknown);
     tarn::registry::Registry reg;
     EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, kControlClass));
+    EXPECT_TRUE(desktopEntries().isEmpty()) << QStringList(desktopEntries().keys()).join(u' ').toStdString();
+}
+
+// The setup program in this process with the wizard on screen, answered by a user at the
+// keyboard; a picture of every dialog goes to the build folder.
+struct WizardRun {
+    explicit WizardRun(SuiteMachine& m, const QString& shotPrefix = QStringLiteral("suite-setup-"))
+        : camera(QStringLiteral(TARN_SHOT_DIR "/") + shotPrefix), user(manager)
+    {
+        env.programFile = m.setupProgram();
+        env.archiveLibraryFile = m.setupDir() + QStringLiteral("/libvaq.so");
+        env.dialogs = &manager;
+        using tarn::installer::Installer;
+        env.products.isInstalled = [](const QString& productCode) {
+            return Installer::queryProductState(productCode) == tarn::installer::state::Installed;
+        };
+        env.products.needsUpgrade = [](const QString& productCode, const QString& revisionCode) {
+            return Installer::productInfo(productCode, QStringLiteral("PackageCode")).toLower() != revisionCode.toLower();
+        };
+        qApp->installEventFilter(&camera);
+    }
+    ~WizardRun() { qApp->removeEventFilter(&camera); }
+
+    int run()
+    {
+        SetupProgram program(env);
+        const int code = program.run();
+        lastError = program.context().lastScriptError;
+        return code;
+    }
+
+    dialogs::WizardDialogManager manager;
+    SetupEnvironment env;
+    DialogCamera camera;
+    KeyboardUser user;
+    QString lastError;
+};
+
+// Where the dialog's client area lies once the window manager has put it on screen.
+QRect placeOf(QWidget* w)
+{
+    QWidget* form = w->window();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+    QRect last;
+    // The window manager's answer to the placement comes as a configure event or two.
+    for (int i = 0; i < 20 && form->geometry() != last; ++i) {
+        last = form->geometry();
+        QTest::qWait(25);
+    }
+    return form->geometry();
+}
+
+// What the progress page showed while it was on screen: each value of its bar with the
+// bar's maximum, and the status line at that moment.
+class ProgressWatch : public QObject {
+public:
+    struct Seen {
+        int value;
+        int maximum;
+        QString status;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* form = qobject_cast<dialogs::PoolTemplate*>(watched);
+        if (!form || event->type() != QEvent::Show || form->self().hint != QLatin1String("Progress.dfm") || m_watching)
+            return false;
+        m_watching = true;
+        auto* bar = qobject_cast<QProgressBar*>(form->findControl(QStringLiteral("barProgress"))->widget());
+        auto* status = qobject_cast<QLabel*>(form->findControl(QStringLiteral("stProgress"))->widget());
+        connect(bar, &QProgressBar::valueChanged, this, [this, bar, status](int value) {
+            seen.push_back({value, bar->maximum(), status->text()});
+        });
+        return false;
+    }
+
+private:
+    bool m_watching = false;
+};
+
+// Nothing of the suite in the machine: no file, no registration, no product.
+void expectNothingInstalled(SuiteMachine& m, const QSet<QString>& before)
+{
+    const QSet<QString> added = m.files() - before;
+    EXPECT_TRUE(added.isEmpty()) << QStringList(added.values()).join(u'\n').toStdString();
+    EXPECT_TRUE(m.uninstallString().isEmpty());
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(QStringLiteral("{A68B2602-3BA4-43A0-A9B8-4DC9822BEE6F}")),
+              tarn::installer::state::Unknown);
 }
 
 } // namespace
@@ -175,61 +301,255 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
     const QString programFolder = QStringLiteral("C:\\Tallis\\Regulator Suite");
     const QString report = m.path(QStringLiteral("started.txt"));
     {
-        dialogs::WizardDialogManager manager;
-        SetupEnvironment env;
-        env.programFile = m.setupProgram();
-        env.archiveLibraryFile = m.setupDir() + QStringLiteral("/libvaq.so");
-        env.dialogs = &manager;
-        using tarn::installer::Installer;
-        env.products.isInstalled = [](const QString& productCode) {
-            return Installer::queryProductState(productCode) == tarn::installer::state::Installed;
-        };
-        env.products.needsUpgrade = [](const QString& productCode, const QString& revisionCode) {
-            return Installer::productInfo(productCode, QStringLiteral("PackageCode")).toLower() != revisionCode.toLower();
-        };
-        SetupProgram program(env);
-        DialogCamera camera(QStringLiteral(TARN_SHOT_DIR "/suite-setup-"));
-        qApp->installEventFilter(&camera);
-        KeyboardUser user(manager);
-        user.then("Welcome", [](QWidget* w) { Press(w, Qt::Key_Space); });
-        user.then("Licence", [](QWidget* w) {
-            Press(w, Qt::Key_Space); // accept
-            Press(w, Qt::Key_Tab);
-            Press(w, Qt::Key_Space);
+        WizardRun wizard(m);
+        // Every page opens where the previous one was left: centred at first, then where
+        // the user moved it, whatever the frame the window manager puts around it.
+        QRect first, moved;
+        wizard.user.then("Welcome", [&](QWidget* w) {
+            first = placeOf(w);
+            const QRect screen = w->screen()->availableGeometry();
+            EXPECT_LE((first.center() - screen.center()).manhattanLength(), 2) << "the first page is centred";
+            Press(w, Qt::Key_Return);
         });
-        user.then("Folder", [&](QWidget* w) {
+        wizard.user.then("Licence", [&](QWidget* w) {
+            QWidget* form = w->window();
+            EXPECT_EQ(placeOf(w), first);
+            // The user can neither close a page nor resize or maximise it: a close request
+            // leaves it on screen, and it keeps its designed size.
+            EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+            EXPECT_FALSE(form->close());
+            form->showMaximized();
+            QTest::qWait(200);
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->size(), QSize(462, 260));
+            Press(w, Qt::Key_Space); // accept
+            Press(w, Qt::Key_Return);
+        });
+        wizard.user.then("Folder", [&](QWidget* w) {
+            EXPECT_EQ(placeOf(w), first);
             EXPECT_EQ(qobject_cast<QLineEdit*>(w)->text(), "C:\\Program Files\\TarnQ750 Suite\\");
+            w->window()->move(w->window()->pos() + QPoint(37, 23)); // the user drags it aside
+            moved = placeOf(w);
+            EXPECT_EQ(moved.topLeft(), first.topLeft() + QPoint(37, 23));
             Press(w, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(Focused(w), programFolder);
-            Press(w, Qt::Key_Tab);
-            Press(w, Qt::Key_Space);
+            Press(w, Qt::Key_Return);
         });
-        user.then("Features", [](QWidget* w) {
-            Press(w, Qt::Key_Tab);
+        wizard.user.then("Features", [&](QWidget* w) {
+            EXPECT_EQ(placeOf(w), moved);
+            auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+            auto* parts = qobject_cast<QListWidget*>(w);
+            ASSERT_TRUE(parts && parts->count() == 2);
+            const auto text = [form](const char* name) {
+                return qobject_cast<QLabel*>(form->findControl(QLatin1String(name))->widget());
+            };
+            // The programs are always installed: their tick is greyed.
+            EXPECT_EQ(parts->item(0)->text(), "Programs");
+            EXPECT_EQ(parts->item(0)->checkState(), Qt::Checked);
+            EXPECT_FALSE(parts->item(0)->flags() & Qt::ItemIsEnabled);
+            // The description of the part clicked, whole and wrapped; the size has its caption.
+            QTest::mouseClick(parts->viewport(), Qt::LeftButton, {}, parts->visualItemRect(parts->item(1)).center());
+            EXPECT_EQ(text("stDescription")->text(), "CELTA10, the hyperlink label controls, registered for other programs");
+            EXPECT_TRUE(text("stDescription")->wordWrap());
+            EXPECT_LE(text("stDescription")->heightForWidth(text("stDescription")->width()), text("stDescription")->height());
+            EXPECT_EQ(text("lblRequired")->text(), "Disk space required:");
+            // Every file is installed whatever the choice: unticking the controls changes
+            // no size. Ticked again, they are registered.
+            const QString size = text("stRequired")->text();
+            EXPECT_FALSE(size.isEmpty());
             Press(w, Qt::Key_Space);
-        });
-        user.then("Finish", [](QWidget* w) {
-            // "Start TarnQ750 now" stays ticked.
-            Press(w, Qt::Key_Tab);
+            EXPECT_EQ(parts->item(1)->checkState(), Qt::Unchecked);
+            EXPECT_EQ(text("stRequired")->text(), size);
             Press(w, Qt::Key_Space);
+            EXPECT_EQ(parts->item(1)->checkState(), Qt::Checked);
+            Press(w, Qt::Key_Return);
         });
+        wizard.user.then("Finish", [&](QWidget* w) {
+            // After the progress page, which opened there too.
+            EXPECT_EQ(placeOf(w), moved);
+            // "Start TarnQ750 now" stays ticked; Enter presses Finish.
+            Press(w, Qt::Key_Return);
+        });
+        ProgressWatch progress;
+        qApp->installEventFilter(&progress);
         // The program the last command starts carries the probe, which notes that it ran.
         qputenv("LD_PRELOAD", QFile::encodeName(kProbe));
         qputenv("TARN_PROBE_REPORT", QFile::encodeName(report));
         qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
-        const int code = program.run();
+        const int code = wizard.run();
         qunsetenv("LD_PRELOAD");
         qunsetenv("TARN_PROBE_REPORT");
-        qApp->removeEventFilter(&camera);
-        EXPECT_EQ(code, 0) << program.context().lastScriptError.toStdString();
-        EXPECT_EQ(user.left(), 0);
-        EXPECT_EQ(camera.taken, (QStringList{"Welcome", "Licence", "Folder", "Features", "Progress", "Finish"}));
+        EXPECT_EQ(code, 0) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+        EXPECT_EQ(wizard.camera.taken, (QStringList{"Welcome", "Licence", "Folder", "Features", "Progress", "Finish"}));
+        qApp->removeEventFilter(&progress);
+        // The bar went up with the installer's progress to its end, and the status line
+        // always said what was going on.
+        ASSERT_FALSE(progress.seen.empty());
+        EXPECT_TRUE(std::any_of(progress.seen.begin(), progress.seen.end(),
+                                [](const auto& p) { return p.value > 0 && p.value < p.maximum; }))
+            << "no step between the start and the end";
+        EXPECT_EQ(progress.seen.back().value, progress.seen.back().maximum);
+        for (const auto& p : progress.seen)
+            EXPECT_FALSE(p.status.isEmpty()) << p.value << " of " << p.maximum;
     }
     const QSet<QString> installed = m.files() - before;
     expectInstalled(programFolder);
     EXPECT_TRUE(QTest::qWaitFor([&] { return readReport(report).value(QStringLiteral("ended")) == "1"; }, 60000))
         << contents(report).toStdString();
     EXPECT_EQ(readReport(report).value(QStringLiteral("program")), native(programFolder + QStringLiteral("\\TarnQ750")));
+    EXPECT_EQ(readReport(report).value(QStringLiteral("folder")), native(programFolder));
 
     expectRemovedThroughTheUninstallEntry(m, installed, programFolder);
+}
+
+// Cancel on any page, by the mouse, by Escape or by the keyboard's Tab and Space, and
+// confirmed: nothing is installed and the setup ends with the cancel code. "No" to the
+// question keeps the page.
+TEST(SuiteSetup, AtTheKeyboardCancelOnAnyPageInstallsNothing)
+{
+    enum class How { Mouse, Escape, TabToCancel };
+    struct Case {
+        const char* page;
+        How how;
+        int tabsToCancel;
+    };
+    const Case cases[] = {
+        {"Welcome", How::Mouse, 0},
+        {"Licence", How::Escape, 0},
+        {"Folder", How::Escape, 0},
+        {"Features", How::TabToCancel, 3},
+    };
+    const QString question = QStringLiteral("Are you sure you want to cancel?");
+    const QString caption = SuiteTitle + QStringLiteral(" - Kestrel Wizard");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        SuiteMachine m;
+        const QSet<QString> before = m.files();
+        WizardRun wizard(m, QStringLiteral("suite-setup-cancel-%1-").arg(QLatin1String(c.page)));
+        tarn::ui::ScriptedAnswerer boxes;
+        boxes.expect(question, caption, tarn::ui::Answer::No).expect(question, caption, tarn::ui::Answer::Yes);
+        const auto cancel = [&](QWidget* w) {
+            auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+            ASSERT_TRUE(form);
+            for (int answer = 0; answer < 2; ++answer) {
+                if (c.how == How::Mouse) {
+                    QTest::mouseClick(form->findControl(QStringLiteral("btnCancel"))->widget(), Qt::LeftButton);
+                } else if (c.how == How::Escape) {
+                    Press(w, Qt::Key_Escape);
+                } else {
+                    for (int i = 0; answer == 0 && i < c.tabsToCancel; ++i)
+                        Press(w, Qt::Key_Tab);
+                    EXPECT_EQ(Focused(w), form->findControl(QStringLiteral("btnCancel"))->widget());
+                    Press(w, Qt::Key_Space);
+                }
+                if (answer == 0) {
+                    EXPECT_TRUE(form->isVisible() && form->result == -1) << "No keeps the page";
+                }
+            }
+        };
+        for (const char* page : {"Welcome", "Licence", "Folder", "Features"}) {
+            if (QLatin1String(page) == QLatin1String(c.page)) {
+                wizard.user.then(page, cancel);
+                break;
+            }
+            wizard.user.then(page, [page](QWidget* w) {
+                if (QLatin1String(page) == QLatin1String("Licence"))
+                    Press(w, Qt::Key_Space); // accept
+                Press(w, Qt::Key_Return);
+            });
+        }
+        EXPECT_EQ(wizard.run(), kExitCancelled) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+        EXPECT_EQ(wizard.camera.taken.value(wizard.camera.taken.size() - 1), QLatin1String(c.page));
+        expectNothingInstalled(m, before);
+    }
+}
+
+// The setup program beside its media, run again where the suite is installed: it asks
+// what to do. Repair puts back a file the user lost, modify changes the parts, and a
+// last run removes the suite.
+TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
+{
+    SuiteMachine m;
+    const QSet<QString> before = m.files();
+    ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s")}), 0) << m.output().toStdString();
+    const QSet<QString> installed = m.files() - before;
+    const QString programFolder = QStringLiteral("C:\\Program Files\\TarnQ750 Suite");
+    const QString quillon = native(programFolder + QStringLiteral("\\Quillon"));
+    ASSERT_TRUE(QFile::remove(quillon));
+
+    const auto choice = [](QWidget* w, const char* name) {
+        auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+        return qobject_cast<QAbstractButton*>(form->findControl(QLatin1String(name))->widget());
+    };
+    const auto finishWithoutStarting = [](QWidget* w) {
+        Press(w, Qt::Key_Space); // unticks "Start TarnQ750 now"
+        Press(w, Qt::Key_Return);
+    };
+    // A radio button takes a click on its round mark or its text, not beside them.
+    const auto pick = [&](QWidget* w, const char* name) {
+        QAbstractButton* button = choice(w, name);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        EXPECT_TRUE(button->isChecked()) << name;
+    };
+    {
+        WizardRun wizard(m, QStringLiteral("suite-setup-repair-"));
+        wizard.user.then("Maintenance", [&](QWidget* w) {
+            EXPECT_TRUE(choice(w, "rbRepair")->isChecked()) << "repair is offered first";
+            Press(w, Qt::Key_Return);
+        });
+        wizard.user.then("Finish", finishWithoutStarting);
+        EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+        EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Progress", "Finish"}));
+    }
+    EXPECT_TRUE(QFileInfo(quillon).isExecutable()) << "the repair put the lost program back";
+    expectInstalled(programFolder);
+    EXPECT_FALSE(m.uninstallString().isEmpty());
+
+    // Modify: the hyperlink controls unticked are no longer registered; the files stay.
+    {
+        WizardRun wizard(m, QStringLiteral("suite-setup-modify-"));
+        wizard.user.then("Maintenance", [&](QWidget* w) {
+            pick(w, "rbModify");
+            Press(w, Qt::Key_Return);
+        });
+        wizard.user.then("Features", [](QWidget* w) {
+            auto* parts = qobject_cast<QListWidget*>(w);
+            ASSERT_TRUE(parts && parts->count() == 2);
+            QTest::mouseClick(parts->viewport(), Qt::LeftButton, {}, parts->visualItemRect(parts->item(1)).center());
+            Press(w, Qt::Key_Space);
+            EXPECT_EQ(parts->item(1)->checkState(), Qt::Unchecked);
+            Press(w, Qt::Key_Return);
+        });
+        wizard.user.then("Finish", finishWithoutStarting);
+        EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+        EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Features", "Progress", "Finish"}));
+    }
+    EXPECT_FALSE(tarn::registry::Registry().keyExists(Root::ClassesRoot, kControlClass));
+    EXPECT_TRUE(QFileInfo(native(programFolder + QStringLiteral("\\libCELTA10.so"))).isFile());
+    EXPECT_TRUE(QFileInfo(quillon).isExecutable());
+
+    {
+        WizardRun wizard(m, QStringLiteral("suite-setup-remove-"));
+        wizard.user.then("Maintenance", [&](QWidget* w) {
+            pick(w, "rbRemove");
+            Press(w, Qt::Key_Return);
+        });
+        EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+        EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Progress"}));
+    }
+    const QSet<QString> left = m.files() & installed;
+    EXPECT_TRUE(left.isEmpty()) << QStringList(left.values()).join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(native(programFolder)));
+    EXPECT_TRUE(m.uninstallString().isEmpty());
+    EXPECT_EQ(tarn::installer::Installer::queryProductState(QStringLiteral("{A68B2602-3BA4-43A0-A9B8-4DC9822BEE6F}")),
+              tarn::installer::state::Unknown);
+    tarn::registry::Registry reg;
+    EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, kControlClass));
+    EXPECT_TRUE(desktopEntries().isEmpty());
 }

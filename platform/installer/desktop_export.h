@@ -1,0 +1,20 @@
+// Shortcuts in the machine root's start menu or on its desktop are also exported as
+// desktop entries into the desktop's applications folder, so that they appear in the
+// desktop's own applications menu.
+#pragma once
+
+#include <QString>
+
+namespace tarn::installer {
+
+// Where the desktop entry written at entryNative (a native path in the machine root)
+// is also written: empty unless it lies in a start menu or on a desktop of the machine
+// root. All users' entries go to the system's applications folder (the first folder of
+// $XDG_DATA_DIRS, "/usr/local/share" by default, + "/applications") when this process
+// may write there, else, like one user's entries, to the user's ($XDG_DATA_HOME, by
+// default ~/.local/share, + "/applications"). The file's name is made of the product's
+// and the entry's names, lower case, other characters than letters and digits written
+// as "-": "tarnq750-suite-quillon.desktop".
+QString DesktopExportPath(const QString& entryNative, const QString& productName);
+
+} // namespace tarn::installer
