@@ -89,14 +89,14 @@ QString SuiteMachine::uninstallString() const
     return {};
 }
 
-int SuiteMachine::runUninstallString()
+int SuiteMachine::runUninstallString(const QStringList& extraArguments)
 {
     const QStringList words = SplitWindowsCommandLine(uninstallString());
     if (words.isEmpty()) {
         ADD_FAILURE() << "the suite has no uninstall registration";
         return -1;
     }
-    return run(tarn::paths::toNative(words.first()), words.mid(1));
+    return run(tarn::paths::toNative(words.first()), words.mid(1) + extraArguments);
 }
 
 } // namespace tarn::setup::testing

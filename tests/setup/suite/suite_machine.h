@@ -55,8 +55,8 @@ public:
     // there is none.
     QString uninstallString() const;
     // Runs the uninstall string as the system's program list would: the program and its
-    // arguments split by the Windows rules. Its exit code.
-    int runUninstallString();
+    // arguments split by the Windows rules, then any extra arguments. Its exit code.
+    int runUninstallString(const QStringList& extraArguments = {});
 
 private:
     QTemporaryDir m_dir;

@@ -146,7 +146,9 @@ void expectRemovedThroughTheUninstallEntry(SuiteMachine& m, const QSet<QString>&
     const QString cached = native(words.first());
     EXPECT_EQ(contents(QFileInfo(cached).path() + QStringLiteral("/libvaq.so")),
               contents(m.setupDir() + QStringLiteral("/libvaq.so")));
-    EXPECT_EQ(m.runUninstallString(), 0) << m.output().toStdString();
+    // Unattended: a removal at the keyboard ends with a box saying so, which nobody
+    // would answer in this subprocess (the second-run test answers it).
+    EXPECT_EQ(m.runUninstallString({QStringLiteral("/s")}), 0) << m.output().toStdString();
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(cached).path()));
     const QSet<QString> left = m.files() & installed;
     EXPECT_TRUE(left.isEmpty()) << QStringList(left.values()).join(u'\n').toStdString();
@@ -539,6 +541,10 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
             pick(w, "rbRemove");
             Press(w, Qt::Key_Return);
         });
+        // The removal's end is said, after its progress.
+        tarn::ui::ScriptedAnswerer boxes;
+        boxes.expect(SuiteTitle + QStringLiteral(" has been removed from this computer."), SuiteTitle,
+                     tarn::ui::Answer::Ok);
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
         EXPECT_EQ(wizard.user.left(), 0);
         EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Progress"}));
