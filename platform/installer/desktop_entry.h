@@ -18,8 +18,4 @@ struct DesktopEntry {
 // exactly the program and arguments the shortcut names.
 QString DesktopEntryText(const DesktopEntry& entry);
 
-// A Windows command-line text split into its arguments (quotes group, backslashes
-// escape only the quotes they precede).
-QStringList SplitWindowsArguments(const QString& text);
-
 } // namespace tarn::installer

@@ -3,6 +3,7 @@
 #include "setup/engine/engine_context.h"
 #include "platform/files/whole_file.h"
 #include "platform/paths/paths.h"
+#include "platform/process/desktop_exec.h"
 #include "platform/registry/registry.h"
 
 #include <QDir>
@@ -16,22 +17,6 @@ namespace {
 void traceResume(EngineContext& ctx, const QString& line)
 {
     ctx.services().WriteTraceLog(QStringLiteral("    ") + line);
-}
-
-// One argument of a desktop entry's Exec key: quoted, with the characters the quoting
-// reserves escaped, then the string escapes of the file itself applied on top (so a
-// backslash becomes four), and "%" doubled so no field code is read into it.
-QString execArgument(const QString& argument)
-{
-    QString quoted;
-    for (QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
-    }
-    quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    quoted.replace(QStringLiteral("%"), QStringLiteral("%%"));
-    return u'"' + quoted + u'"';
 }
 
 } // namespace
@@ -69,13 +54,12 @@ QString AutostartFile(bool allUsers, const QString& entryName)
 
 std::optional<QByteArray> AutostartEntryText(const QString& program, const QStringList& arguments)
 {
-    QStringList exec{execArgument(program)};
     for (const QString& argument : arguments) {
         if (argument.contains(u'\n') || argument.contains(u'\r'))
             return std::nullopt;
-        exec << execArgument(argument);
     }
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Resume setup\nExec=") + exec.join(u' ')
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Resume setup\nExec=")
+        + tarn::process::DesktopExecValue(program, arguments)
         + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     return text.toUtf8();
 }

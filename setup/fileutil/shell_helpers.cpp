@@ -2,7 +2,7 @@
 
 #include "setup/fileutil/file_system.h"
 #include "setup/fileutil/program_start.h"
-#include "setup/fileutil/windows_command_line.h"
+#include "platform/process/windows_command_line.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -63,7 +63,7 @@ qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool 
         start.arguments = QStringList{info.absoluteFilePath()};
     } else {
         start.program = info.absoluteFilePath();
-        start.arguments = SplitWindowsCommandLine(parameters);
+        start.arguments = tarn::process::SplitWindowsCommandLine(parameters);
     }
     const pid_t pid = StartProgram(start);
     if (pid < 0)

@@ -6,7 +6,7 @@
 #include "setup/files/file_commands.h"
 #include "setup/fileutil/file_utilities.h"
 #include "setup/fileutil/program_start.h"
-#include "setup/fileutil/windows_command_line.h"
+#include "platform/process/windows_command_line.h"
 #include "setup/programs/light_mode_setup.h"
 #include "setup/programs/program_commands.h"
 #include "setup/system/wow64_mode.h"
@@ -170,7 +170,7 @@ void runProgramAs(CommandCall& call)
     ProgramStart start;
     start.program = NativePath(PathParameter(call, 1));
     const QString folder = PathParameter(call, 2);
-    start.arguments = SplitWindowsCommandLine(PathParameter(call, 3));
+    start.arguments = tarn::process::SplitWindowsCommandLine(PathParameter(call, 3));
     (void)RequireScriptInteger(call.param(4)); // the show mode: a text that is no number is an error
     const QString user = PathParameter(call, 5);
     const bool wait = ScriptTextToBool(call.param(9));

@@ -5,7 +5,7 @@
 #include "setup/engine/command_call.h"
 #include "setup/files/file_commands.h"
 #include "setup/fileutil/file_utilities.h"
-#include "setup/fileutil/windows_command_line.h"
+#include "platform/process/windows_command_line.h"
 #include "setup/services/service_commands.h"
 #include "setup/system/wow64_mode.h"
 
@@ -126,7 +126,7 @@ void runScheduleTask(CommandCall& call)
     auto exactlyTrue = [&call](int k) { return call.vars().ExpandPath(call.expanded(k)) == QLatin1String("TRUE"); };
     const QString folder = PathParameter(call, 10);
     const QString program = NativePath(PathParameter(call, 11));
-    const QStringList arguments = SplitWindowsCommandLine(PathParameter(call, 12));
+    const QStringList arguments = tarn::process::SplitWindowsCommandLine(PathParameter(call, 12));
     auto refuse = [&call](const QString& why) { call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": ") + why); };
     if (!IsThisComputer(computer))
         return refuse(QStringLiteral("tasks on other computers cannot be scheduled from here"));

@@ -2,7 +2,7 @@
 
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
-#include "setup/fileutil/windows_command_line.h"
+#include "platform/process/windows_command_line.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -91,7 +91,7 @@ QString SuiteMachine::uninstallString() const
 
 int SuiteMachine::runUninstallString(const QStringList& extraArguments)
 {
-    const QStringList words = SplitWindowsCommandLine(uninstallString());
+    const QStringList words = tarn::process::SplitWindowsCommandLine(uninstallString());
     if (words.isEmpty()) {
         ADD_FAILURE() << "the suite has no uninstall registration";
         return -1;

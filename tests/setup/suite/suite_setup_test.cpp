@@ -11,7 +11,7 @@
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
-#include "setup/fileutil/windows_command_line.h"
+#include "platform/process/windows_command_line.h"
 #include "setup/shell/exit_codes.h"
 #include "setup/shell/setup_program.h"
 #include "tests/setup/dialogs/wizard_keyboard.h"
@@ -141,7 +141,7 @@ void expectRemovedThroughTheUninstallEntry(SuiteMachine& m, const QSet<QString>&
 {
     // The registered setup program lies in its engine cache with its archive library,
     // without which it could not start.
-    const QStringList words = SplitWindowsCommandLine(m.uninstallString());
+    const QStringList words = tarn::process::SplitWindowsCommandLine(m.uninstallString());
     ASSERT_FALSE(words.isEmpty());
     const QString cached = native(words.first());
     EXPECT_EQ(contents(QFileInfo(cached).path() + QStringLiteral("/libvaq.so")),

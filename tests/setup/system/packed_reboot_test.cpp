@@ -95,8 +95,9 @@ TEST(PackedReboot, RebootAndResumeLeavesEntriesThatTheNextRunRemoves)
         EXPECT_EQ(runValue(!allUsers), std::nullopt);
         const QString text = QString::fromUtf8(ReadAll(config.entry(allUsers)));
         EXPECT_TRUE(text.startsWith("[Desktop Entry]\nType=Application\n")) << text.toStdString();
-        // Each argument quoted, with the Exec key's escapes: \$ for "$", \\\\ for "\", %% for "%".
-        EXPECT_TRUE(text.contains("\nExec=\"" + f.program() + "\" \"/s\" \"NAME=two words\" \"\\\\$HOME\\\\\\\\x%%\"\n"))
+        // Arguments with a reserved character quoted, with the Exec key's escapes: \$ for
+        // "$", \\\\ for "\", %% for "%" (the test's folder holds no reserved character).
+        EXPECT_TRUE(text.contains("\nExec=" + f.program() + " /s \"NAME=two words\" \"\\\\$HOME\\\\\\\\x%%\"\n"))
             << text.toStdString();
         EXPECT_FALSE(QFile::exists(config.entry(!allUsers)));
 

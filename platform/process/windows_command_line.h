@@ -5,11 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-namespace tarn::setup {
+namespace tarn::process {
 
 // Blanks and tabs separate arguments outside double quotes; backslashes count only
 // before a double quote (2n of them give n and the quote opens or closes a quoted
 // part, 2n+1 give n and a literal quote); inside quotes "" is a literal quote.
 QStringList SplitWindowsCommandLine(const QString& text);
 
-} // namespace tarn::setup
+} // namespace tarn::process

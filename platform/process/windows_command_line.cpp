@@ -1,6 +1,6 @@
-#include "setup/fileutil/windows_command_line.h"
+#include "platform/process/windows_command_line.h"
 
-namespace tarn::setup {
+namespace tarn::process {
 
 QStringList SplitWindowsCommandLine(const QString& text)
 {
@@ -55,4 +55,4 @@ QStringList SplitWindowsCommandLine(const QString& text)
     return arguments;
 }
 
-} // namespace tarn::setup
+} // namespace tarn::process

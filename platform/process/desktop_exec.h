@@ -1,0 +1,19 @@
+// How a desktop entry (".desktop" file) names the program it starts: the Exec key's
+// quoting and the escapes of the file's string values, in one place for every entry
+// the programs write (shortcuts, menu entries, the setup's resume at log-in).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tarn::process {
+
+// A value of type string: a backslash and the control characters as their escapes.
+QString DesktopEntryString(const QString& text);
+
+// The value of Exec= that starts exactly program with arguments: each argument quoted
+// when it holds a reserved character, '"', '`', '$' and '\' escaped inside the quotes,
+// '%' doubled (a single one starts a field code); then the string escapes.
+QString DesktopExecValue(const QString& program, const QStringList& arguments);
+
+} // namespace tarn::process
