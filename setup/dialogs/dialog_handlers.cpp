@@ -99,10 +99,16 @@ void buttonClick(PoolTemplate& form, DialogControl& c, const QString& handler)
         break;
     case 3: {
         // A running installer waits for the answer: it must not finish behind the question.
+        // The question is closed on every way out, so the installer never waits for ever.
+        struct OpenQuestion {
+            ProgressStatus& progress;
+            bool cancel = false;
+            ~OpenQuestion() { progress.endCancelQuestion(cancel); }
+        } question{s.shell.progress};
         s.shell.progress.beginCancelQuestion();
         const auto answer = tarn::ui::MessageBox(s.ctx.messages.text(40), GetWizardCaption(s.ctx.wizardTitle, s.ctx.wizardTitleOnly),
                                                  tarn::ui::Icon::Question, tarn::ui::Buttons::YesNo, tarn::ui::Answer::No);
-        s.shell.progress.endCancelQuestion(answer == tarn::ui::Answer::Yes);
+        question.cancel = answer == tarn::ui::Answer::Yes;
         if (answer == tarn::ui::Answer::Yes) {
             if (c.widget())
                 c.widget()->setEnabled(false);
