@@ -88,4 +88,9 @@ QString DesktopExportPath(const QString& entryNative, const QString& productName
     return folder + u'/' + name;
 }
 
+QStringList DesktopExportFolders()
+{
+    return {systemApplications(), userApplications()};
+}
+
 } // namespace tarn::installer

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tarn::installer {
 
@@ -16,5 +17,8 @@ namespace tarn::installer {
 // and the entry's names, lower case, other characters than letters and digits written
 // as "-": "tarnq750-suite-quillon.desktop".
 QString DesktopExportPath(const QString& entryNative, const QString& productName);
+
+// The applications folders that DesktopExportPath() may choose (system's, user's).
+QStringList DesktopExportFolders();
 
 } // namespace tarn::installer

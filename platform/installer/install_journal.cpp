@@ -1,14 +1,12 @@
 #include "platform/installer/install_journal.h"
 
+#include "platform/installer/journal_format.h"
 #include "platform/paths/paths.h"
 
-#include <QDataStream>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -24,9 +23,8 @@ namespace tarn::installer {
 
 namespace {
 
-const QString kFolderPrefix = QStringLiteral(".installer-rollback-");
-const QString kJournalName = QStringLiteral("journal");
-const QString kLockName = QStringLiteral("lock");
+using namespace journal;
+
 constexpr qint64 kCopyChunk = 1 << 20;
 
 // Windows runs any file it is asked to; here an installed program or shared library
@@ -83,118 +81,53 @@ QString systemErrorText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-QByteArray encodeField(const QString& text)
+// A name for a new file beside `target` that no one can guess: it is journalled before
+// the file is made, so that a kill at any point leaves nothing the next run cannot find.
+QString tempNameBeside(const QString& target)
 {
-    return QUrl::toPercentEncoding(text);
-}
-
-QString decodeField(const QByteArray& field)
-{
-    return QUrl::fromPercentEncoding(field);
-}
-
-// A registry value as one journal field; "none" for a value that did not exist, "tree"
-// for a key that did not exist either.
-QString encodeValue(const registry::Value& v)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << quint32(v.type) << v.text << v.strings << v.dword << v.qword << v.bytes;
-    return QStringLiteral("v:") + QString::fromLatin1(bytes.toBase64());
-}
-
-std::optional<registry::Value> decodeValue(const QString& field)
-{
-    if (!field.startsWith(QLatin1String("v:")))
-        return std::nullopt;
-    const QByteArray bytes = QByteArray::fromBase64(field.mid(2).toLatin1());
-    QDataStream in(bytes);
-    registry::Value v;
-    quint32 type = 0;
-    in >> type >> v.text >> v.strings >> v.dword >> v.qword >> v.bytes;
-    if (in.status() != QDataStream::Ok)
-        return std::nullopt;
-    v.type = registry::ValueType(type);
-    return v;
-}
-
-// Undoes the journal's entries, last first. A change the dead run noted but never made
-// is undone harmlessly: its kept copy or its target is simply not there.
-void replay(registry::Registry& reg, const QString& folder, const QVector<QStringList>& entries)
-{
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-        const QStringList& e = *it;
-        const QString op = e.value(0);
-        const QString target = paths::toNative(e.value(1));
-        if ((op == QLatin1String("new") || op == QLatin1String("temp")) && !target.isEmpty()) {
-            if (QFileInfo(target).isFile() || QFileInfo(target).isSymLink())
-                QFile::remove(target);
-        } else if (op == QLatin1String("kept") && !target.isEmpty()) {
-            const QString kept = QDir(folder).filePath(e.value(2));
-            if (QFileInfo(kept).isFile() || QFileInfo(kept).isSymLink())
-                ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData());
-        } else if (op == QLatin1String("dir") && !target.isEmpty()) {
-            QDir().rmdir(target);
-        } else if (op == QLatin1String("rmdir") && !target.isEmpty()) {
-            QDir().mkpath(target);
-        } else if (op == QLatin1String("value")) {
-            const std::optional<registry::Root> root = registry::rootFromName(e.value(1));
-            if (!root)
-                continue;
-            const QString key = e.value(2), name = e.value(3), before = e.value(4);
-            if (const std::optional<registry::Value> v = decodeValue(before))
-                reg.setValue(*root, key, name, *v);
-            else if (before == QLatin1String("tree"))
-                reg.deleteTree(*root, key);
-            else
-                reg.deleteValue(*root, key, name);
-        }
-    }
-}
-
-QVector<QStringList> readJournal(const QString& folder, bool* committed)
-{
-    QVector<QStringList> entries;
-    *committed = false;
-    QFile in(QDir(folder).filePath(kJournalName));
-    if (!in.open(QIODevice::ReadOnly))
-        return entries;
-    while (!in.atEnd()) {
-        const QByteArray line = in.readLine();
-        if (!line.endsWith('\n'))
-            break; // the dead run's last, unfinished line: its change was never made
-        QStringList fields;
-        for (const QByteArray& f : line.chopped(1).split('\t'))
-            fields.append(decodeField(f));
-        if (fields.value(0) == QLatin1String("commit"))
-            *committed = true;
-        entries.append(fields);
-    }
-    return entries;
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 8; ++i)
+        suffix += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
+    return QFileInfo(target).path() + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".new-")
+           + suffix;
 }
 
 } // namespace
 
 InstallJournal::InstallJournal(registry::Registry& reg) : reg_(reg)
 {
-    RecoverDeadRuns(reg_);
+    recoveryNotes_ = RecoverDeadRuns(reg_);
+    rootFd_ = OpenMachineRoot();
     QTemporaryDir made(paths::machineRoot() + QLatin1Char('/') + kFolderPrefix + QStringLiteral("XXXXXX"));
-    if (!made.isValid()) {
+    if (!rootFd_ || !made.isValid()) {
         error_ = QStringLiteral("Cannot create the roll-back folder: %1").arg(made.errorString());
         return;
     }
     made.setAutoRemove(false);
     folder_ = made.path();
-    lock_ = std::make_unique<QFile>(QDir(folder_).filePath(kLockName));
-    log_ = std::make_unique<QFile>(QDir(folder_).filePath(kJournalName));
+    folderName_ = QFile::encodeName(QFileInfo(folder_).fileName());
+    // Everything in the folder is made through its handle: whoever owns the machine
+    // root may put another folder or a link at its name.
+    folderFd_ = FileHandle(::openat(rootFd_.get(), folderName_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    constexpr int create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    struct stat st{};
+    if (folderFd_ && ::fstat(folderFd_.get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700)
+        lock_ = FileHandle(::openat(folderFd_.get(), kLockName.toLatin1().constData(), create, 0600));
     // The lock tells the next run that this one is alive; the system drops it when the
     // process dies, however it dies.
-    if (!lock_->open(QIODevice::WriteOnly) || ::flock(lock_->handle(), LOCK_EX | LOCK_NB) != 0
-        || !log_->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    FileHandle log;
+    if (lock_ && ::flock(lock_.get(), LOCK_EX | LOCK_NB) == 0)
+        log = FileHandle(::openat(folderFd_.get(), kJournalName.toLatin1().constData(), create | O_APPEND, 0600));
+    log_ = std::make_unique<QFile>();
+    if (!log || !log_->open(log.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         error_ = QStringLiteral("Cannot create the roll-back journal in %1").arg(folder_);
-        QDir(folder_).removeRecursively();
+        log_.reset();
+        removeFolder();
         folder_.clear();
+        return;
     }
+    log.release();
 }
 
 InstallJournal::~InstallJournal()
@@ -261,30 +194,28 @@ QString InstallJournal::keepAside(const QString& target, bool link)
     const QString kept = QDir(folder_).filePath(name);
     if (!note({QStringLiteral("kept"), paths::toWindows(target), name}))
         return {};
-    const QByteArray from = QFile::encodeName(target), to = QFile::encodeName(kept);
+    const QByteArray from = QFile::encodeName(target), to = QFile::encodeName(name);
     if (link) {
-        if (::link(from.constData(), to.constData()) == 0 || QFile::copy(target, kept))
+        if (::linkat(AT_FDCWD, from.constData(), folderFd_.get(), to.constData(), 0) == 0 || QFile::copy(target, kept))
             return kept;
         return {};
     }
-    return ::rename(from.constData(), to.constData()) == 0 ? kept : QString();
+    return ::renameat(AT_FDCWD, from.constData(), folderFd_.get(), to.constData()) == 0 ? kept : QString();
 }
 
 std::unique_ptr<QFile> InstallJournal::openBeside(const QString& target, QString* temp)
 {
     if (!makeFolder(QFileInfo(target).path()))
         return nullptr;
-    auto out = std::make_unique<QTemporaryFile>(QFileInfo(target).path() + QStringLiteral("/.")
-                                                + QFileInfo(target).fileName() + QStringLiteral(".new-XXXXXX"));
-    out->setAutoRemove(false);
-    if (!out->open()) {
-        error_ = QStringLiteral("Cannot write %1: %2").arg(target, out->errorString());
+    *temp = tempNameBeside(target);
+    if (!note({QStringLiteral("temp"), paths::toWindows(*temp)}))
         return nullptr;
-    }
-    *temp = out->fileName();
-    if (!note({QStringLiteral("temp"), paths::toWindows(*temp)})) {
-        out->close();
-        QFile::remove(*temp);
+    const int fd = ::open(QFile::encodeName(*temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    auto out = std::make_unique<QFile>();
+    if (fd < 0 || !out->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, systemErrorText(errno));
+        if (fd >= 0)
+            ::close(fd);
         return nullptr;
     }
     return out;
@@ -350,7 +281,7 @@ bool InstallJournal::placeFile(const QString& source, const QString& target)
         target,
         [&](QFile& out) {
             if (own) {
-                const QByteArray from = QFile::encodeName(source), to = QFile::encodeName(out.fileName());
+                const QByteArray from = QFile::encodeName(source), to = QFile::encodeName(temp);
                 // Swapped with the empty file that holds the name rather than renamed
                 // over it: ext4 takes a rename over an existing file for a rewrite,
                 // writes the file's data out before its next journal commit, and the
@@ -445,12 +376,37 @@ void InstallJournal::removeEmptyFolder(const QString& folder)
         QDir().rmdir(folder);
 }
 
+// Each key the write will make, from the top down, so that a roll-back removes them
+// deepest first.
+bool InstallJournal::noteMissingKeys(registry::Root root, const QString& key)
+{
+    QStringList missing;
+    for (QString k = key; !k.isEmpty() && !reg_.keyExists(root, k); k = k.section(QLatin1Char('\\'), 0, -2))
+        missing.prepend(k);
+    for (const QString& k : missing)
+        if (!note({QStringLiteral("key"), registry::rootName(root), k}))
+            return false;
+    return true;
+}
+
+bool InstallJournal::createKey(registry::Root root, const QString& key)
+{
+    if (!noteMissingKeys(root, key))
+        return false;
+    if (!reg_.createKey(root, key)) {
+        error_ = QStringLiteral("Cannot create the registry key %1: %2").arg(key, reg_.lastError());
+        return false;
+    }
+    return true;
+}
+
 bool InstallJournal::setValue(registry::Root root, const QString& key, const QString& name,
                               const registry::Value& value)
 {
-    const bool keyExisted = reg_.keyExists(root, key);
+    if (!noteMissingKeys(root, key))
+        return false;
     const std::optional<registry::Value> before = reg_.value(root, key, name);
-    const QString state = before ? encodeValue(*before) : keyExisted ? QStringLiteral("none") : QStringLiteral("tree");
+    const QString state = before ? encodeValue(*before) : QStringLiteral("none");
     if (!note({QStringLiteral("value"), registry::rootName(root), key, name, state}))
         return false;
     if (!reg_.setValue(root, key, name, value)) {
@@ -480,9 +436,7 @@ void InstallJournal::commit()
     note({QStringLiteral("commit")});
     entries_.clear();
     log_.reset();
-    if (!folder_.isEmpty())
-        QDir(folder_).removeRecursively();
-    lock_.reset();
+    removeFolder();
 }
 
 void InstallJournal::rollback()
@@ -491,29 +445,24 @@ void InstallJournal::rollback()
     QVector<QStringList> entries;
     for (const Entry& e : entries_)
         entries.append(e.fields);
-    replay(reg_, folder_, entries);
+    if (folderFd_)
+        ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), entries);
     entries_.clear();
     log_.reset();
-    if (!folder_.isEmpty())
-        QDir(folder_).removeRecursively();
+    removeFolder();
+}
+
+void InstallJournal::removeFolder()
+{
+    if (folderFd_ && !RemoveJournalFolder(rootFd_.get(), folderName_, folderFd_.get()))
+        recoveryNotes_.append(QStringLiteral("The roll-back folder %1 cannot be removed.").arg(folder_));
+    folderFd_.reset();
     lock_.reset();
 }
 
-void InstallJournal::RecoverDeadRuns(registry::Registry& reg)
+QStringList InstallJournal::RecoverDeadRuns(registry::Registry& reg)
 {
-    QDirIterator it(paths::machineRoot(), {kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
-    while (it.hasNext()) {
-        const QString folder = it.next();
-        QFile lock(QDir(folder).filePath(kLockName));
-        // A live run holds its lock; a folder without one died before it took it.
-        if (lock.open(QIODevice::ReadOnly) && ::flock(lock.handle(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        bool committed = false;
-        const QVector<QStringList> entries = readJournal(folder, &committed);
-        if (!committed)
-            replay(reg, folder, entries);
-        QDir(folder).removeRecursively();
-    }
+    return RecoverJournals(reg);
 }
 
 } // namespace tarn::installer

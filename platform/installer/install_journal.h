@@ -6,6 +6,7 @@
 // Paths in the journal are Windows paths, so a moved machine root keeps its journals.
 #pragma once
 
+#include "platform/installer/journal_replay.h"
 #include "platform/registry/registry.h"
 
 #include <QFile>
@@ -48,6 +49,8 @@ public:
 
     bool isReady() const;
     QString error() const { return error_; }
+    // What the recovery of dead runs' journals left, and why: lines for the trace log.
+    QStringList recoveryNotes() const { return recoveryNotes_; }
     // The run's private folder (native): the package's files are unpacked there.
     QString folder() const { return folder_; }
 
@@ -68,6 +71,9 @@ public:
     // Removes the folder when it is empty (no roll-back needed: it is made again).
     void removeEmptyFolder(const QString& folder);
 
+    // Creates the key and its missing parents; a roll-back removes those it made once
+    // they are empty again.
+    bool createKey(registry::Root root, const QString& key);
     bool setValue(registry::Root root, const QString& key, const QString& name, const registry::Value& value);
     bool deleteValue(registry::Root root, const QString& key, const QString& name);
 
@@ -75,8 +81,9 @@ public:
     void rollback();
 
     // Rolls back (or finishes) the journals of runs that died, and removes their
-    // folders. Each run does this before its own changes.
-    static void RecoverDeadRuns(registry::Registry& reg);
+    // folders. Each run does this before its own changes. Returns what it left and why
+    // (see RecoverJournals()).
+    static QStringList RecoverDeadRuns(registry::Registry& reg);
 
 private:
     struct Entry {
@@ -87,15 +94,20 @@ private:
     std::unique_ptr<QFile> openBeside(const QString& target, QString* temp);
     bool writeBeside(const QString& target, const std::function<bool(QFile&)>& fill, QString* temp);
     bool putInPlace(const QString& temp, const QString& target);
+    bool noteMissingKeys(registry::Root root, const QString& key);
+    void removeFolder();
 
     registry::Registry& reg_;
     QString folder_;
-    std::unique_ptr<QFile> lock_; // held while the run lives
+    QByteArray folderName_; // its name in the machine root
+    FileHandle rootFd_, folderFd_;
+    FileHandle lock_; // held while the run lives
     std::unique_ptr<QFile> log_;
     QVector<Entry> entries_;
     int asideCount_ = 0;
     bool done_ = false;
     QString error_;
+    QStringList recoveryNotes_;
 };
 
 } // namespace tarn::installer

@@ -8,6 +8,7 @@
 #include "platform/installer/msi_database.h"
 #include "platform/installer/package_model.h"
 #include "platform/installer/product_store.h"
+#include "platform/installer/root_boundary.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 
@@ -133,6 +134,7 @@ private:
     QString folderPath(const QString& key) const { return folders_.value(key); }
     QString format(const QString& text) const;
     bool chooseComponents(QString* error);
+    bool refuseTargetsOutsideRoot(QString* error) const;
     QString localPackage() const;
     bool startKeepingPackage();
     bool extractFiles(Database& db, QString* error);
@@ -396,6 +398,60 @@ bool Session::chooseComponents(QString* error)
     return true;
 }
 
+// Nothing of a package reaches out of the machine root, whatever its folders and
+// properties say: every folder, every file and shortcut the run would write, and every
+// shortcut's program and working folder are checked before anything is installed. A
+// registry key is checked too: a NUL would cut its name short where it is stored.
+bool Session::refuseTargetsOutsideRoot(QString* error) const
+{
+    for (auto it = folders_.cbegin(); it != folders_.cend(); ++it) {
+        if (const QString why = WhyOutsideMachineRoot(it.value()); !why.isEmpty()) {
+            *error = QStringLiteral("The installer package's folder %1 is refused: %2.").arg(it.key(), why);
+            return false;
+        }
+    }
+    auto plainName = [](const QString& name) {
+        return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+               && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/'))
+               && !name.contains(QLatin1Char(':')) && !name.contains(QChar(0));
+    };
+    for (const FileRow& f : model_.files) {
+        if (!components_.contains(f.component))
+            continue;
+        const ComponentRow* c = model_.component(f.component);
+        const QString path = (c ? folderPath(c->directory) : QString()) + f.name;
+        const QString why = !c                  ? QStringLiteral("its component %1 is missing").arg(f.component)
+                            : !plainName(f.name) ? QStringLiteral("its name %1 is not a plain file name").arg(f.name)
+                                                 : WhyOutsideMachineRoot(path);
+        if (!why.isEmpty()) {
+            *error = QStringLiteral("The installer package's file %1 (%2) is refused: %3.").arg(f.key, path, why);
+            return false;
+        }
+    }
+    for (const ShortcutRow& s : model_.shortcuts) {
+        if (!components_.contains(s.component))
+            continue;
+        QString why = WhyOutsideMachineRoot(folderPath(s.directory) + s.name);
+        if (why.isEmpty() && s.target.contains(QLatin1Char('[')))
+            why = WhyOutsideMachineRoot(format(s.target));
+        if (why.isEmpty() && !s.workingDirectory.isEmpty())
+            why = WhyOutsideMachineRoot(format(QLatin1Char('[') + s.workingDirectory + QLatin1Char(']')));
+        if (!why.isEmpty()) {
+            *error = QStringLiteral("The installer package's shortcut %1 is refused: %2.").arg(s.key, why);
+            return false;
+        }
+    }
+    for (const RegistryRow& r : model_.registry) {
+        if (components_.contains(r.component) && format(r.path).contains(QChar(0))) {
+            *error = QStringLiteral("The installer package's registry row %1 is refused: its key name holds a NUL "
+                                    "character.")
+                         .arg(r.key);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Where the product keeps its package (Windows path): a patch leaves the product's own
 // package in place.
 QString Session::localPackage() const
@@ -606,7 +662,8 @@ bool Session::writeRegistry()
         // "+", "-" and "*" without a value only say what to do with the key itself.
         if (!r.hasValue && r.hasName
             && (r.name == QLatin1String("+") || r.name == QLatin1String("-") || r.name == QLatin1String("*"))) {
-            reg_.createKey(*root, key);
+            if (!journal_.createKey(*root, key))
+                return false;
             continue;
         }
         const QString name = r.hasName ? format(r.name) : QString();
@@ -755,6 +812,8 @@ bool Session::unregisterProduct()
 
 unsigned Session::run()
 {
+    for (const QString& note : journal_.recoveryNotes())
+        tell(message::Info, note);
     if (!journal_.isReady())
         return fail(journal_.error());
     QString error;
@@ -791,6 +850,8 @@ unsigned Session::run()
     const bool removing = components_.isEmpty();
     if (removing && !before_)
         return result::Success; // nothing installed, nothing to install
+    if (!removing && !refuseTargetsOutsideRoot(&error))
+        return fail(error);
 
     qint64 total = 0;
     for (const FileRow& f : model_.files)

@@ -1,0 +1,371 @@
+#include "platform/installer/journal_replay.h"
+
+#include "platform/installer/desktop_export.h"
+#include "platform/installer/journal_format.h"
+#include "platform/installer/root_boundary.h"
+#include "platform/paths/paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace tarn::installer {
+
+namespace {
+
+using namespace journal;
+
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Never blocks on a FIFO or a device, never takes a terminal.
+constexpr int kOpenPlain = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// Deeper than any folder a journal or a package's files make.
+constexpr int kMaxDepth = 64;
+constexpr qint64 kMaxJournalBytes = qint64(256) << 20;
+
+QString errorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool plainName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// Where an entry's path lies: below the machine root, as a file directly in one of the
+// desktop's applications folders (the exported desktop entries), or as one of those
+// folders or a folder above them (made for an export).
+struct Place {
+    enum Kind { Root, Applications, AboveApplications } kind = Root;
+    QString base;      // Applications: the folder
+    QStringList parts; // Root: the path below the root; Applications: the file name
+};
+
+std::optional<Place> placeOf(const QString& windowsPath)
+{
+    const QString native = QDir::cleanPath(paths::toNative(windowsPath));
+    if (native.isEmpty() || native == QLatin1String("."))
+        return std::nullopt;
+    const QString below = PathBelowMachineRoot(native);
+    if (!below.isEmpty())
+        return Place{Place::Root, {}, below.split(QLatin1Char('/'))};
+    for (const QString& folder : DesktopExportFolders()) {
+        const QString clean = QDir::cleanPath(folder);
+        if (clean == native || clean.startsWith(native + QLatin1Char('/')))
+            return Place{Place::AboveApplications, native, {}};
+        const int cut = native.lastIndexOf(QLatin1Char('/'));
+        if (native.left(cut) == clean && plainName(native.mid(cut + 1)))
+            return Place{Place::Applications, clean, {native.mid(cut + 1)}};
+    }
+    return std::nullopt;
+}
+
+// The folder that holds the entry's target, opened step by step without following a
+// link, and the target's name in it. `make` creates missing folders on the way.
+struct Located {
+    FileHandle parent;
+    QByteArray name;
+};
+
+std::optional<Located> locate(int rootFd, const Place& place, bool make)
+{
+    if (place.kind == Place::Applications) {
+        FileHandle folder(::open(QFile::encodeName(place.base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder)
+            return std::nullopt;
+        return Located{std::move(folder), QFile::encodeName(place.parts.value(0))};
+    }
+    if (place.kind != Place::Root || place.parts.isEmpty())
+        return std::nullopt;
+    FileHandle current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    for (int i = 0; current && i + 1 < place.parts.size(); ++i) {
+        const QByteArray part = QFile::encodeName(place.parts[i]);
+        FileHandle next(::openat(current.get(), part.constData(), kOpenFolder));
+        if (!next && errno == ENOENT && make && ::mkdirat(current.get(), part.constData(), 0777) == 0)
+            next = FileHandle(::openat(current.get(), part.constData(), kOpenFolder));
+        current = std::move(next);
+    }
+    if (!current)
+        return std::nullopt;
+    return Located{std::move(current), QFile::encodeName(place.parts.last())};
+}
+
+bool isFileOrLink(int folderFd, const QByteArray& name)
+{
+    struct stat st{};
+    return ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+           && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+void undo(registry::Registry& reg, int rootFd, int folderFd, const QStringList& e)
+{
+    const QString op = e.value(0);
+    if (op == QLatin1String("value")) {
+        const std::optional<registry::Root> root = registry::rootFromName(e.value(1));
+        if (!root)
+            return;
+        const QString key = e.value(2), name = e.value(3), before = e.value(4);
+        if (const std::optional<registry::Value> v = decodeValue(before))
+            reg.setValue(*root, key, name, *v);
+        else if (before == QLatin1String("tree")) // journals of earlier runs
+            reg.deleteTree(*root, key);
+        else
+            reg.deleteValue(*root, key, name);
+        return;
+    }
+    if (op == QLatin1String("key")) {
+        // Made by the run: it goes when the run's values have gone and nothing else is in it.
+        const std::optional<registry::Root> root = registry::rootFromName(e.value(1));
+        const QString key = e.value(2);
+        if (root && reg.keyExists(*root, key) && reg.valueNames(*root, key).isEmpty()
+            && reg.subKeys(*root, key).isEmpty())
+            reg.deleteKey(*root, key);
+        return;
+    }
+    const std::optional<Place> place = placeOf(e.value(1));
+    if (!place)
+        return;
+    if (place->kind == Place::AboveApplications) {
+        // Folders the run made for an exported desktop entry; named by this process's
+        // own settings, not by the journal alone.
+        if (op == QLatin1String("dir"))
+            QDir().rmdir(place->base);
+        return;
+    }
+    const std::optional<Located> at = locate(rootFd, *place, op == QLatin1String("rmdir"));
+    if (!at)
+        return;
+    const char* name = at->name.constData();
+    if (op == QLatin1String("new") || op == QLatin1String("temp")) {
+        if (isFileOrLink(at->parent.get(), at->name))
+            ::unlinkat(at->parent.get(), name, 0);
+    } else if (op == QLatin1String("kept")) {
+        const QByteArray kept = QFile::encodeName(e.value(2));
+        if (isFileOrLink(folderFd, kept))
+            ::renameat(folderFd, kept.constData(), at->parent.get(), name);
+    } else if (op == QLatin1String("dir")) {
+        ::unlinkat(at->parent.get(), name, AT_REMOVEDIR);
+    } else if (op == QLatin1String("rmdir")) {
+        ::mkdirat(at->parent.get(), name, 0777);
+    }
+}
+
+// Removes what the folder holds, never following a link.
+bool removeContents(int folderFd, int depth)
+{
+    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    QVector<QByteArray> names;
+    while (const dirent* d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    bool all = true;
+    for (const QByteArray& name : names) {
+        struct stat st{};
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            FileHandle sub(::openat(folderFd, name.constData(), kOpenFolder));
+            all = sub && depth < kMaxDepth && removeContents(sub.get(), depth + 1)
+                  && ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0 && all;
+        } else {
+            all = ::unlinkat(folderFd, name.constData(), 0) == 0 && all;
+        }
+    }
+    return all;
+}
+
+// Opens the lock or the journal of a journal folder: a regular file of this account, or
+// why not. Missing is no fault (the run died before it made the file).
+QString openOwnFile(int folderFd, const QString& name, FileHandle* file)
+{
+    *file = FileHandle(::openat(folderFd, QFile::encodeName(name).constData(), kOpenPlain));
+    if (!*file) {
+        if (errno == ENOENT)
+            return {};
+        return errno == ELOOP ? QStringLiteral("its %1 is a link").arg(name)
+                              : QStringLiteral("its %1 cannot be opened (%2)").arg(name, errorText(errno));
+    }
+    struct stat st{};
+    if (::fstat(file->get(), &st) != 0)
+        return QStringLiteral("its %1 cannot be read (%2)").arg(name, errorText(errno));
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("its %1 is not a regular file").arg(name);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("its %1 belongs to another account (user id %2)").arg(name).arg(st.st_uid);
+    return {};
+}
+
+// The journal's complete lines; `committed` when the run got to its end.
+std::optional<QVector<QStringList>> readEntries(int fd, bool* committed)
+{
+    QByteArray text;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || text.size() + n > kMaxJournalBytes)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        text.append(chunk, n);
+    }
+    QVector<QStringList> entries;
+    *committed = false;
+    const QList<QByteArray> lines = text.split('\n');
+    // The last piece is the dead run's unfinished line (or nothing): its change was
+    // never made.
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        QStringList fields;
+        for (const QByteArray& f : lines[i].split('\t'))
+            fields.append(decodeField(f));
+        if (fields.value(0) == QLatin1String("commit"))
+            *committed = true;
+        entries.append(fields);
+    }
+    return entries;
+}
+
+// Recovers one journal folder; why it was left, or empty.
+QString recoverOne(registry::Registry& reg, int rootFd, const QByteArray& name)
+{
+    FileHandle folder(::openat(rootFd, name.constData(), kOpenFolder));
+    if (!folder)
+        return errno == ELOOP || errno == ENOTDIR ? QStringLiteral("it is a link or not a folder")
+                                                  : QStringLiteral("it cannot be opened (%1)").arg(errorText(errno));
+    struct stat st{};
+    if (::fstat(folder.get(), &st) != 0)
+        return QStringLiteral("it cannot be read (%1)").arg(errorText(errno));
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another account (user id %1)").arg(st.st_uid);
+    if ((st.st_mode & 07777) != 0700)
+        return QStringLiteral("its access mode is %1, not 700").arg(st.st_mode & 07777, 0, 8);
+
+    FileHandle lock;
+    if (const QString why = openOwnFile(folder.get(), kLockName, &lock); !why.isEmpty())
+        return why;
+    // A live run holds its lock; a folder without one died before it took it.
+    if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? QString() : QStringLiteral("its lock cannot be taken (%1)").arg(errorText(errno));
+
+    FileHandle file;
+    if (const QString why = openOwnFile(folder.get(), kJournalName, &file); !why.isEmpty())
+        return why;
+    bool committed = false;
+    QVector<QStringList> entries;
+    if (file) {
+        const std::optional<QVector<QStringList>> read = readEntries(file.get(), &committed);
+        if (!read)
+            return QStringLiteral("its journal cannot be read whole");
+        entries = *read;
+    }
+    if (const QString why = WhyJournalCannotReplay(entries); !why.isEmpty())
+        return why;
+    if (!committed)
+        ReplayJournal(reg, rootFd, folder.get(), entries);
+    if (!RemoveJournalFolder(rootFd, name, folder.get()))
+        return QStringLiteral("it was rolled back but cannot be removed");
+    return {};
+}
+
+} // namespace
+
+FileHandle OpenMachineRoot()
+{
+    return FileHandle(::open(QFile::encodeName(paths::machineRoot()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+QString WhyJournalCannotReplay(const QVector<QStringList>& entries)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QStringList& e = entries[i];
+        const QString op = e.value(0);
+        const QString line = QStringLiteral("line %1").arg(i + 1);
+        if (op == QLatin1String("commit"))
+            continue;
+        if (op == QLatin1String("value") || op == QLatin1String("key")) {
+            if (!registry::rootFromName(e.value(1)))
+                return QStringLiteral("%1 names no registry root").arg(line);
+            continue;
+        }
+        const bool known = op == QLatin1String("new") || op == QLatin1String("temp") || op == QLatin1String("kept")
+                           || op == QLatin1String("dir") || op == QLatin1String("rmdir");
+        if (!known)
+            return QStringLiteral("%1 is no entry of a roll-back journal").arg(line);
+        const std::optional<Place> place = placeOf(e.value(1));
+        if (!place || (place->kind != Place::Root && op == QLatin1String("rmdir"))
+            || (place->kind == Place::AboveApplications && op != QLatin1String("dir")))
+            return QStringLiteral("%1 names %2, outside the machine root").arg(line, e.value(1));
+        if (op == QLatin1String("kept")) {
+            const QString kept = e.value(2);
+            if (!plainName(kept) || kept == kLockName || kept == kJournalName)
+                return QStringLiteral("%1 keeps a copy outside the journal folder (%2)").arg(line, kept);
+        }
+    }
+    return {};
+}
+
+void ReplayJournal(registry::Registry& reg, int rootFd, int folderFd, const QVector<QStringList>& entries)
+{
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        undo(reg, rootFd, folderFd, *it);
+}
+
+bool RemoveJournalFolder(int rootFd, const QByteArray& name, int folderFd)
+{
+    if (!removeContents(folderFd, 0))
+        return false;
+    // Only while the name still stands for this folder: whoever owns the root may have
+    // put another there.
+    struct stat held{}, named{};
+    if (::fstat(folderFd, &held) != 0 || ::fstatat(rootFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return false;
+    return ::unlinkat(rootFd, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+QStringList RecoverJournals(registry::Registry& reg)
+{
+    QStringList notes;
+    const FileHandle root = OpenMachineRoot();
+    if (!root)
+        return {QStringLiteral("The machine root %1 cannot be opened to look for roll-back journals: %2")
+                    .arg(paths::machineRoot(), errorText(errno))};
+    QVector<QByteArray> names;
+    const int fd = ::fcntl(root.get(), F_DUPFD_CLOEXEC, 0);
+    if (DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd)) {
+        const QByteArray prefix = QFile::encodeName(kFolderPrefix);
+        while (const dirent* d = ::readdir(dir))
+            if (QByteArray(d->d_name).startsWith(prefix))
+                names.append(QByteArray(d->d_name));
+        ::closedir(dir);
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    for (const QByteArray& name : names) {
+        const QString why = recoverOne(reg, root.get(), name);
+        if (!why.isEmpty())
+            notes.append(QStringLiteral("The roll-back journal %1 is left where it is: %2.")
+                             .arg(paths::machineRoot() + QLatin1Char('/') + QFile::decodeName(name), why));
+    }
+    return notes;
+}
+
+} // namespace tarn::installer

@@ -1,0 +1,77 @@
+// Undoing a roll-back journal, and the recovery of the journals that dead runs left.
+// Everything on disk is reached through handles without following links: the machine
+// root may belong to another account than the installer's, who may turn any name in it
+// into a link at any moment, and a journal found there steers nothing until it is known
+// to be one this installer's runs made.
+#pragma once
+
+#include "platform/registry/registry.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QVector>
+
+#include <unistd.h>
+
+namespace tarn::installer {
+
+// A file descriptor that closes itself.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fd_ = other.release();
+        }
+        return *this;
+    }
+    ~FileHandle() { reset(); }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The machine root, opened for the work on its journals; an invalid handle (errno set)
+// when it cannot be opened.
+FileHandle OpenMachineRoot();
+
+// Why the journal's entries must not be replayed (a path outside the machine root and
+// the desktop's applications folders, a kept copy named outside the journal folder, an
+// unknown entry); empty when every entry may be.
+QString WhyJournalCannotReplay(const QVector<QStringList>& entries);
+
+// Undoes the entries, last first, each path resolved from the root's handle (kept
+// copies from the journal folder's). A change that was noted but never made is undone
+// harmlessly: its kept copy or its target is simply not there.
+void ReplayJournal(registry::Registry& reg, int rootFd, int folderFd, const QVector<QStringList>& entries);
+
+// Removes the journal folder `name` of the machine root, opened as `folderFd`, with all
+// it holds, never following a link; false when anything stays.
+bool RemoveJournalFolder(int rootFd, const QByteArray& name, int folderFd);
+
+// Rolls back (or, when the dead run had committed, only removes) the journal of every
+// dead run in the machine root. A journal that is not plainly one of this installer's
+// own (the folder a link or another account's or open to others, its lock or journal
+// not a regular file of this account, an entry it may not replay) is left where it is;
+// the returned lines say which and why, for the trace log.
+QStringList RecoverJournals(registry::Registry& reg);
+
+} // namespace tarn::installer
