@@ -404,11 +404,19 @@ bool Session::chooseComponents(QString* error)
 // registry key is checked too: a NUL would cut its name short where it is stored.
 bool Session::refuseTargetsOutsideRoot(QString* error) const
 {
+    // The topmost folder out of the root is named: the one its property moved, not
+    // the folders below it.
+    QString outside, why;
     for (auto it = folders_.cbegin(); it != folders_.cend(); ++it) {
-        if (const QString why = WhyOutsideMachineRoot(it.value()); !why.isEmpty()) {
-            *error = QStringLiteral("The installer package's folder %1 is refused: %2.").arg(it.key(), why);
-            return false;
+        const QString reason = WhyOutsideMachineRoot(it.value());
+        if (!reason.isEmpty() && (outside.isEmpty() || it.value().size() < folders_.value(outside).size())) {
+            outside = it.key();
+            why = reason;
         }
+    }
+    if (!outside.isEmpty()) {
+        *error = QStringLiteral("The installer package's folder %1 is refused: %2.").arg(outside, why);
+        return false;
     }
     auto plainName = [](const QString& name) {
         return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")

@@ -45,6 +45,21 @@ QMap<QString, QByteArray> filesUnder(const QString& folder)
     return out;
 }
 
+// Every folder and file under a folder, files with their bytes (the registry aside).
+QMap<QString, QByteArray> entriesUnder(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(folder).relativeFilePath(path);
+        if (!rel.startsWith(QLatin1String("registry.db")))
+            out.insert(rel, QFileInfo(path).isDir() ? QByteArray("<folder>") : readAll(path));
+    }
+    return out;
+}
+
 class InstallerRecoveryTest : public testing::MachineRootFixture {
 protected:
     void SetUp() override
@@ -129,6 +144,53 @@ TEST_F(InstallerRecoveryTest, AKilledRepairNeverLeavesAFileMissingAndIsRolledBac
     ASSERT_EQ(installer.installProduct(demo, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}), result::Success);
     EXPECT_EQ(readAll(app), original);
     EXPECT_TRUE(journalFolders().isEmpty());
+}
+
+// A kill between any two messages of a first installation or of a repair: the next run
+// puts the root back as the dead run found it (or finishes a run that had committed),
+// and the removal after it leaves the root as it was before the product came: no file
+// the dead run was writing stays behind.
+TEST_F(InstallerRecoveryTest, AKillAtAnyMessageLeavesNothingAfterTheNextRunAndTheRemoval)
+{
+    const QString small = buildPackage(QStringLiteral("small"), work.path());
+    ASSERT_FALSE(small.isEmpty());
+    const QString product = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E22}");
+    const PropertyList remove = {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}};
+    // Once installed and removed, the root holds the folders every run makes.
+    ASSERT_EQ(installer.installProduct(small, {}), result::Success);
+    ASSERT_EQ(installer.installProduct(small, remove), result::Success);
+    const QMap<QString, QByteArray> pristine = entriesUnder(root.path());
+    ASSERT_EQ(installer.installProduct(small, {}), result::Success);
+    const QMap<QString, QByteArray> installed = entriesUnder(root.path());
+    ASSERT_EQ(installer.installProduct(small, remove), result::Success);
+
+    for (const bool repair : {false, true}) {
+        const QStringList properties = repair ? QStringList{QStringLiteral("REINSTALL=ALL"), QStringLiteral("REINSTALLMODE=vomus")}
+                                              : QStringList{};
+        if (repair)
+            ASSERT_EQ(installer.installProduct(small, {}), result::Success);
+        bool killed = true;
+        for (int message = 1; killed; ++message) {
+            SCOPED_TRACE((repair ? "repair, killed at message " : "first installation, killed at message ")
+                         + std::to_string(message));
+            // Every message contains the empty text.
+            killed = runKilled(small, QString(), message, properties);
+            runNext();
+            EXPECT_TRUE(journalFolders().isEmpty());
+            const int state = Installer::queryProductState(product);
+            EXPECT_EQ(entriesUnder(root.path()), state == state::Installed ? installed : pristine);
+            if (repair) {
+                EXPECT_EQ(state, state::Installed); // a repair never loses the product
+                continue;
+            }
+            ASSERT_EQ(installer.installProduct(small, remove), result::Success);
+            EXPECT_EQ(entriesUnder(root.path()), pristine);
+        }
+        // The repaired product leaves nothing either.
+        ASSERT_EQ(installer.installProduct(small, remove), result::Success);
+        EXPECT_EQ(entriesUnder(root.path()), pristine);
+        EXPECT_EQ(Installer::queryProductState(product), state::Unknown);
+    }
 }
 
 TEST_F(InstallerRecoveryTest, TheProductFollowsItsMachineRootWhenMovedOrCopied)

@@ -1,0 +1,188 @@
+// Roll-back journals planted in the machine root: the installer replays only what its
+// own runs made, leaves everything else where it is with the reason in the trace log,
+// changes nothing outside the root and never hangs.
+#include "platform/installer/installer.h"
+#include "platform/paths/paths.h"
+#include "package_fixture.h"
+#include "tests/support/local_user.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarn::installer {
+namespace {
+
+using tarn::testing::ActingAs;
+using tarn::testing::LocalUser;
+using testing::buildPackage;
+using testing::readAll;
+
+// Every folder and file under a folder with the bytes of the files.
+QMap<QString, QByteArray> contentsOf(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(folder).relativeFilePath(path), QFileInfo(path).isDir() ? QByteArray("<folder>") : readAll(path));
+    }
+    return out;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// How a planted journal folder is made.
+struct Planted {
+    QString name; // after the prefix
+    enum Kind { Folder, LinkToFolder } kind = Folder;
+    mode_t mode = 0700;
+    enum File { Regular, Fifo, Link } lock = Regular, journal = Regular;
+    QByteArray lines; // the journal's text
+    QMap<QString, QByteArray> kept;
+    QString reason; // in the trace log
+};
+
+class JournalRecoveryTest : public testing::MachineRootFixture {
+protected:
+    void SetUp() override
+    {
+        MachineRootFixture::SetUp();
+        demo = buildPackage(QStringLiteral("demo"), work.path());
+        ASSERT_FALSE(demo.isEmpty());
+        victim = work.filePath(QStringLiteral("victim"));
+        ASSERT_TRUE(QDir().mkpath(victim + QStringLiteral("/untouched")));
+        ASSERT_TRUE(writeFile(victim + QStringLiteral("/secret"), "only for root"));
+        ASSERT_TRUE(writeFile(victim + QStringLiteral("/journal"), "new\tC:\\marker.txt\n"));
+        ASSERT_TRUE(QFile::setPermissions(victim + QStringLiteral("/secret"), QFile::ReadOwner | QFile::WriteOwner));
+        // A file inside the root that any replayed journal below would remove.
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("drive_c"))));
+        ASSERT_TRUE(writeFile(marker(), "stays"));
+    }
+
+    QString marker() const { return root.filePath(QStringLiteral("drive_c/marker.txt")); }
+    QString victimWindows(const char* name) const { return paths::toWindows(victim + QLatin1Char('/') + QLatin1String(name)); }
+    QString folderOf(const Planted& p) const { return root.filePath(QStringLiteral(".installer-rollback-") + p.name); }
+
+    // The journals an attacker would plant: deleting, replacing and moving a file
+    // outside the root, making and removing folders there, a link to a folder, FIFOs
+    // that would hold a run that opens them.
+    QList<Planted> hostileJournals(const QString& reason) const
+    {
+        const QByteArray removeMarker = "new\tC:\\marker.txt\n";
+        return {
+            {QStringLiteral("delete"), Planted::Folder, 0700, Planted::Regular, Planted::Regular,
+             "new\t" + victimWindows("secret").toUtf8() + "\nrmdir\t" + victimWindows("made").toUtf8() + "\ndir\t"
+                 + victimWindows("untouched").toUtf8() + "\n",
+             {}, reason.isEmpty() ? QStringLiteral("outside the machine root") : reason},
+            {QStringLiteral("replace"), Planted::Folder, 0700, Planted::Regular, Planted::Regular,
+             "kept\t" + victimWindows("secret").toUtf8() + "\t1\n", {{QStringLiteral("1"), "the attacker's"}},
+             reason.isEmpty() ? QStringLiteral("outside the machine root") : reason},
+            {QStringLiteral("move"), Planted::Folder, 0700, Planted::Regular, Planted::Regular,
+             "kept\tC:\\stolen\t" + (victim + QStringLiteral("/secret")).toUtf8() + "\n", {},
+             reason.isEmpty() ? QStringLiteral("keeps a copy outside the journal folder") : reason},
+            {QStringLiteral("link"), Planted::LinkToFolder, 0700, Planted::Regular, Planted::Regular, {}, {},
+             QStringLiteral("it is a link or not a folder")},
+            {QStringLiteral("fifo-lock"), Planted::Folder, 0700, Planted::Fifo, Planted::Regular, removeMarker, {},
+             reason.isEmpty() ? QStringLiteral("its lock is not a regular file") : reason},
+            {QStringLiteral("fifo-journal"), Planted::Folder, 0700, Planted::Regular, Planted::Fifo, removeMarker, {},
+             reason.isEmpty() ? QStringLiteral("its journal is not a regular file") : reason},
+        };
+    }
+
+    void plant(const Planted& p)
+    {
+        const QString folder = folderOf(p);
+        if (p.kind == Planted::LinkToFolder) {
+            ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(folder).constData()), 0);
+            return;
+        }
+        ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), p.mode), 0);
+        auto make = [&](Planted::File kind, const QString& name, const QByteArray& text) {
+            const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+            if (kind == Planted::Fifo)
+                ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+            else if (kind == Planted::Link)
+                ASSERT_EQ(::symlink(QFile::encodeName(victim + QStringLiteral("/secret")).constData(), path.constData()), 0);
+            else
+                ASSERT_TRUE(writeFile(QFile::decodeName(path), text));
+        };
+        make(p.lock, QStringLiteral("lock"), {});
+        make(p.journal, QStringLiteral("journal"), p.lines);
+        for (auto it = p.kept.cbegin(); it != p.kept.cend(); ++it)
+            ASSERT_TRUE(writeFile(folder + QLatin1Char('/') + it.key(), it.value()));
+    }
+
+    // Installs the demo product with every journal planted; the run goes on and each
+    // journal stays where it was, named in the trace log with its reason.
+    void installAndCheck(const QList<Planted>& planted)
+    {
+        const QMap<QString, QByteArray> outside = contentsOf(victim);
+        const QString trace = work.filePath(QStringLiteral("trace.log"));
+        Installer installer;
+        installer.enableLog(trace);
+        EXPECT_EQ(installer.installProduct(demo, {}), result::Success);
+        const QString log = QString::fromUtf8(readAll(trace));
+        for (const Planted& p : planted) {
+            SCOPED_TRACE(p.name.toStdString());
+            EXPECT_TRUE(QFileInfo(folderOf(p)).isSymLink() || QFileInfo(folderOf(p)).isDir());
+            const QString line = QStringLiteral("The roll-back journal %1 is left where it is: ").arg(folderOf(p));
+            const qsizetype at = log.indexOf(line);
+            ASSERT_GE(at, 0) << log.toStdString();
+            EXPECT_TRUE(log.mid(at + line.size()).section(QLatin1Char('\n'), 0, 0).contains(p.reason))
+                << log.toStdString();
+        }
+        EXPECT_EQ(contentsOf(victim), outside);
+        EXPECT_EQ(readAll(marker()), "stays");
+        EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("drive_c/stolen"))));
+    }
+
+    QString demo, victim;
+};
+
+// Journals that only the checks inside the folder stop: this account's own folders
+// holding FIFOs, links and paths out of the root, and a folder others may enter.
+TEST_F(JournalRecoveryTest, OwnFoldersWithHostileContentsAreLeftAndNamed)
+{
+    QList<Planted> planted = hostileJournals(QString());
+    planted.append({QStringLiteral("link-lock"), Planted::Folder, 0700, Planted::Link, Planted::Regular,
+                    "new\tC:\\marker.txt\n", {}, QStringLiteral("its lock is a link")});
+    planted.append({QStringLiteral("open"), Planted::Folder, 0755, Planted::Regular, Planted::Regular,
+                    "new\tC:\\marker.txt\n", {}, QStringLiteral("its access mode is 755, not 700")});
+    for (const Planted& p : planted)
+        plant(p);
+    installAndCheck(planted);
+}
+
+// An administrator installs into a machine root that another account owns, who plants
+// journals there.
+TEST_F(JournalRecoveryTest, JournalsPlantedByTheRootsOwnerAreLeftAndNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "installing as root into a second account's machine root needs root";
+    const LocalUser owner(QStringLiteral("j"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    ASSERT_EQ(::chown(QFile::encodeName(root.path()).constData(), owner.uid(), owner.gid()), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(root.filePath(QStringLiteral("drive_c"))).constData(), owner.uid(), owner.gid()), 0);
+    const QList<Planted> planted = hostileJournals(QStringLiteral("it belongs to another account"));
+    {
+        const ActingAs attacker(owner);
+        ASSERT_TRUE(attacker.ok());
+        for (const Planted& p : planted)
+            plant(p);
+    }
+    installAndCheck(planted);
+}
+
+} // namespace
+} // namespace tarn::installer
