@@ -180,7 +180,8 @@ bool InstallJournal::makeFolder(const QString& folder)
         }
     }
     if (!QFileInfo(folder).isDir()) {
-        error_ = QStringLiteral("%1 is not a folder").arg(folder);
+        error_ = folder.isEmpty() ? QStringLiteral("A file's folder names no place of this machine")
+                                  : QStringLiteral("%1 is not a folder").arg(folder);
         return false;
     }
     return true;

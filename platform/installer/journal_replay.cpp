@@ -161,7 +161,8 @@ void undo(registry::Registry& reg, int rootFd, int folderFd, const QStringList& 
 // Removes what the folder holds, never following a link.
 bool removeContents(int folderFd, int depth)
 {
-    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    // A handle of its own: a duplicate would share the reading position.
+    const int fd = ::openat(folderFd, ".", kOpenFolder);
     DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!dir) {
         if (fd >= 0)
@@ -349,7 +350,7 @@ QStringList RecoverJournals(registry::Registry& reg)
         return {QStringLiteral("The machine root %1 cannot be opened to look for roll-back journals: %2")
                     .arg(paths::machineRoot(), errorText(errno))};
     QVector<QByteArray> names;
-    const int fd = ::fcntl(root.get(), F_DUPFD_CLOEXEC, 0);
+    const int fd = ::openat(root.get(), ".", kOpenFolder);
     if (DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd)) {
         const QByteArray prefix = QFile::encodeName(kFolderPrefix);
         while (const dirent* d = ::readdir(dir))
