@@ -160,7 +160,16 @@ TEST_F(JournalRecoveryTest, OwnFoldersWithHostileContentsAreLeftAndNamed)
                     "new\tC:\\marker.txt\n", {}, QStringLiteral("its access mode is 755, not 700")});
     for (const Planted& p : planted)
         plant(p);
+    // A journal of this installer's own form whose path leads through a link in the
+    // root: it is replayed, and the replay does not follow the link.
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
+                        QFile::encodeName(root.filePath(QStringLiteral("drive_c/through"))).constData()),
+              0);
+    const Planted through{QStringLiteral("through"), Planted::Folder, 0700, Planted::Regular, Planted::Regular,
+                          "new\tC:\\through\\secret\nrmdir\tC:\\through\\made\n", {}, {}};
+    plant(through);
     installAndCheck(planted);
+    EXPECT_FALSE(QFileInfo::exists(folderOf(through)));
 }
 
 // An administrator installs into a machine root that another account owns, who plants
