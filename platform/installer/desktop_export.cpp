@@ -42,13 +42,12 @@ QString absoluteOr(const QString& value, const QString& fallback)
     return !value.isEmpty() && QDir::isAbsolutePath(value) ? value : fallback;
 }
 
-QString userApplications()
+QString userData()
 {
-    const QString data = absoluteOr(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath() + QStringLiteral("/.local/share"));
-    return data + QStringLiteral("/applications");
+    return absoluteOr(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath() + QStringLiteral("/.local/share"));
 }
 
-QString systemApplications()
+QString systemData()
 {
     QString first;
     for (const QString& folder : qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts))
@@ -56,7 +55,7 @@ QString systemApplications()
             first = folder;
             break;
         }
-    return absoluteOr(first, QStringLiteral("/usr/local/share")) + QStringLiteral("/applications");
+    return absoluteOr(first, QStringLiteral("/usr/local/share"));
 }
 
 // The folder, or the nearest folder above it that exists, may be written by this process.
@@ -68,9 +67,9 @@ bool writable(const QString& folder)
     return ::access(QFile::encodeName(probe).constData(), W_OK) == 0;
 }
 
-} // namespace
-
-QString DesktopExportPath(const QString& entryNative, const QString& productName)
+// The desktop's data folder an entry at entryNative is exported to; empty when it is
+// not exported.
+QString exportDataFolder(const QString& entryNative)
 {
     const bool allUsers = inside(entryNative, SpecialFolder::CommonStartMenu)
         || inside(entryNative, SpecialFolder::CommonPrograms) || inside(entryNative, SpecialFolder::CommonDesktop);
@@ -78,14 +77,38 @@ QString DesktopExportPath(const QString& entryNative, const QString& productName
         || inside(entryNative, SpecialFolder::Desktop);
     if (!allUsers && !oneUser)
         return {};
+    const QString system = systemData();
+    return allUsers && writable(system + QStringLiteral("/applications")) ? system : userData();
+}
+
+} // namespace
+
+QString DesktopExportPath(const QString& entryNative, const QString& productName)
+{
+    const QString data = exportDataFolder(entryNative);
     const QString entry = idPart(QFileInfo(entryNative).completeBaseName());
-    if (entry.isEmpty())
+    if (data.isEmpty() || entry.isEmpty())
         return {};
     const QString product = idPart(productName);
     const QString name = (product.isEmpty() ? entry : product + u'-' + entry) + QStringLiteral(".desktop");
-    const QString system = systemApplications();
-    const QString folder = allUsers && writable(system) ? system : userApplications();
-    return folder + u'/' + name;
+    return data + QStringLiteral("/applications/") + name;
+}
+
+QString DesktopIconName(const QString& productName, const QString& iconKey)
+{
+    const QString icon = idPart(QFileInfo(iconKey).completeBaseName());
+    const QString product = idPart(productName);
+    if (icon.isEmpty())
+        return {};
+    return product.isEmpty() ? icon : product + u'-' + icon;
+}
+
+QString DesktopIconPath(const QString& entryNative, const QString& iconName, int size)
+{
+    const QString data = exportDataFolder(entryNative);
+    if (data.isEmpty() || iconName.isEmpty() || size <= 0)
+        return {};
+    return data + QStringLiteral("/icons/hicolor/%1x%1/apps/").arg(size) + iconName + QStringLiteral(".png");
 }
 
 } // namespace tarn::installer
