@@ -218,7 +218,9 @@ void PoolTemplate::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     FormShow(*this);
-    focusFirstInTabOrder(*this);
+    // Only when the page opens: a window restored from the task bar keeps its focus.
+    if (!event->spontaneous())
+        focusFirstInTabOrder(*this);
 }
 
 void PoolTemplate::changeEvent(QEvent* event)
