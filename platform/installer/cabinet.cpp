@@ -9,8 +9,10 @@ namespace {
 
 // Only plain names: a cabinet entry named with a folder part or ".." is left in the
 // cabinet (the file it stands for is then reported missing).
-gboolean acceptPlainName(GCabFile* file, gpointer)
+gboolean acceptPlainName(GCabFile* file, gpointer beforeEachFile)
 {
+    if (beforeEachFile && *static_cast<const std::function<void()>*>(beforeEachFile))
+        (*static_cast<const std::function<void()>*>(beforeEachFile))();
     const char* name = gcab_file_get_name(file);
     if (!name || !*name)
         return FALSE;
@@ -20,14 +22,15 @@ gboolean acceptPlainName(GCabFile* file, gpointer)
 }
 
 // Takes over the reference to `in`.
-bool extractFrom(GInputStream* in, const QString& folder, QString* errorText)
+bool extractFrom(GInputStream* in, const QString& folder, QString* errorText, const std::function<void()>& beforeEachFile)
 {
     GCabCabinet* cabinet = gcab_cabinet_new();
     GError* error = nullptr;
     bool ok = G_IS_SEEKABLE(in) && gcab_cabinet_load(cabinet, in, nullptr, &error);
     if (ok) {
         GFile* target = g_file_new_for_path(folder.toUtf8().constData());
-        ok = gcab_cabinet_extract_simple(cabinet, target, acceptPlainName, nullptr, nullptr, &error);
+        ok = gcab_cabinet_extract_simple(cabinet, target, acceptPlainName,
+                                         const_cast<std::function<void()>*>(&beforeEachFile), nullptr, &error);
         g_object_unref(target);
     }
     if (!ok && errorText)
@@ -41,7 +44,8 @@ bool extractFrom(GInputStream* in, const QString& folder, QString* errorText)
 
 } // namespace
 
-bool extractCabinet(const View& view, int field, const QString& folder, QString* error)
+bool extractCabinet(const View& view, int field, const QString& folder, QString* error,
+                    const std::function<void()>& beforeEachFile)
 {
     GInputStream* in = view.openFetchedStream(field);
     if (!in) {
@@ -49,10 +53,11 @@ bool extractCabinet(const View& view, int field, const QString& folder, QString*
             *error = QStringLiteral("The cabinet could not be read: the package holds no data for it");
         return false;
     }
-    return extractFrom(in, folder, error);
+    return extractFrom(in, folder, error, beforeEachFile);
 }
 
-bool extractCabinetFile(const QString& cabinetPath, const QString& folder, QString* error)
+bool extractCabinetFile(const QString& cabinetPath, const QString& folder, QString* error,
+                        const std::function<void()>& beforeEachFile)
 {
     GFile* file = g_file_new_for_path(cabinetPath.toUtf8().constData());
     GError* openError = nullptr;
@@ -64,7 +69,7 @@ bool extractCabinetFile(const QString& cabinetPath, const QString& folder, QStri
         g_clear_error(&openError);
         return false;
     }
-    return extractFrom(G_INPUT_STREAM(in), folder, error);
+    return extractFrom(G_INPUT_STREAM(in), folder, error, beforeEachFile);
 }
 
 } // namespace tarn::installer

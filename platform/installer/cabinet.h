@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tarn::installer {
 
 class View;
@@ -11,10 +13,12 @@ class View;
 // (the File table's key). Names with a folder part are refused, so nothing lands
 // outside `folder`. The cabinet is read piece by piece and each file written as it is
 // unpacked: memory does not grow with the size of the files. False with *error on
-// failure.
+// failure. beforeEachFile, when given, is called before each file is unpacked.
 // The cabinet in field `field` of the view's last fetched row (the package's streams).
-bool extractCabinet(const View& view, int field, const QString& folder, QString* error);
+bool extractCabinet(const View& view, int field, const QString& folder, QString* error,
+                    const std::function<void()>& beforeEachFile = {});
 // A cabinet file (native path).
-bool extractCabinetFile(const QString& cabinetPath, const QString& folder, QString* error);
+bool extractCabinetFile(const QString& cabinetPath, const QString& folder, QString* error,
+                        const std::function<void()>& beforeEachFile = {});
 
 } // namespace tarn::installer

@@ -8,12 +8,19 @@ namespace tarn::installer {
 QString DesktopEntryText(const DesktopEntry& entry)
 {
     using tarn::process::DesktopEntryString;
+    const QStringList arguments = tarn::process::SplitWindowsCommandLine(entry.arguments);
+    const QString exec = entry.machineRoot.isEmpty()
+        ? tarn::process::DesktopExecValue(entry.program, arguments)
+        : tarn::process::DesktopExecValueInRoot(entry.machineRoot, entry.program, arguments);
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\n")
                        .arg(DesktopEntryString(entry.name.simplified()), DesktopEntryString(entry.comment.simplified()),
-                            tarn::process::DesktopExecValue(entry.program,
-                                                            tarn::process::SplitWindowsCommandLine(entry.arguments)));
+                            exec);
     if (!entry.workingFolder.isEmpty())
         text += QStringLiteral("Path=%1\n").arg(DesktopEntryString(entry.workingFolder));
+    if (!entry.icon.isEmpty())
+        text += QStringLiteral("Icon=%1\n").arg(DesktopEntryString(entry.icon));
+    if (!entry.categories.isEmpty())
+        text += QStringLiteral("Categories=%1\n").arg(DesktopEntryString(entry.categories));
     return text;
 }
 

@@ -11,6 +11,9 @@ struct DesktopEntry {
     QString program;       // native path of the program or document started
     QString arguments;     // the shortcut's arguments, a Windows command-line text
     QString workingFolder; // native; empty: none
+    QString machineRoot;   // set for an entry read outside the machine root: started in it
+    QString icon;          // a name of the desktop's icon theme; empty: none
+    QString categories;    // the menu's sections, ";"-separated; empty: none
 };
 
 // The entry's text: the arguments split by the Windows command-line rules, and every

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -42,13 +43,12 @@ QString absoluteOr(const QString& value, const QString& fallback)
     return !value.isEmpty() && QDir::isAbsolutePath(value) ? value : fallback;
 }
 
-QString userApplications()
+QString userData()
 {
-    const QString data = absoluteOr(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath() + QStringLiteral("/.local/share"));
-    return data + QStringLiteral("/applications");
+    return absoluteOr(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath() + QStringLiteral("/.local/share"));
 }
 
-QString systemApplications()
+QString systemData()
 {
     QString first;
     for (const QString& folder : qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts))
@@ -56,7 +56,7 @@ QString systemApplications()
             first = folder;
             break;
         }
-    return absoluteOr(first, QStringLiteral("/usr/local/share")) + QStringLiteral("/applications");
+    return absoluteOr(first, QStringLiteral("/usr/local/share"));
 }
 
 // The folder, or the nearest folder above it that exists, may be written by this process.
@@ -68,9 +68,9 @@ bool writable(const QString& folder)
     return ::access(QFile::encodeName(probe).constData(), W_OK) == 0;
 }
 
-} // namespace
-
-QString DesktopExportPath(const QString& entryNative, const QString& productName)
+// The desktop's data folder an entry at entryNative is exported to; empty when it is
+// not exported.
+QString exportDataFolder(const QString& entryNative)
 {
     const bool allUsers = inside(entryNative, SpecialFolder::CommonStartMenu)
         || inside(entryNative, SpecialFolder::CommonPrograms) || inside(entryNative, SpecialFolder::CommonDesktop);
@@ -78,19 +78,62 @@ QString DesktopExportPath(const QString& entryNative, const QString& productName
         || inside(entryNative, SpecialFolder::Desktop);
     if (!allUsers && !oneUser)
         return {};
+    const QString system = systemData();
+    return allUsers && writable(system + QStringLiteral("/applications")) ? system : userData();
+}
+
+} // namespace
+
+QString DesktopExportPath(const QString& entryNative, const QString& productName)
+{
+    const QString data = exportDataFolder(entryNative);
     const QString entry = idPart(QFileInfo(entryNative).completeBaseName());
-    if (entry.isEmpty())
+    if (data.isEmpty() || entry.isEmpty())
         return {};
     const QString product = idPart(productName);
     const QString name = (product.isEmpty() ? entry : product + u'-' + entry) + QStringLiteral(".desktop");
-    const QString system = systemApplications();
-    const QString folder = allUsers && writable(system) ? system : userApplications();
-    return folder + u'/' + name;
+    return data + QStringLiteral("/applications/") + name;
 }
 
-QStringList DesktopExportFolders()
+QString DesktopIconName(const QString& productName, const QString& iconKey)
 {
-    return {systemApplications(), userApplications()};
+    const QString icon = idPart(QFileInfo(iconKey).completeBaseName());
+    const QString product = idPart(productName);
+    if (icon.isEmpty())
+        return {};
+    return product.isEmpty() ? icon : product + u'-' + icon;
+}
+
+QString DesktopIconPath(const QString& entryNative, const QString& iconName, int size)
+{
+    const QString data = exportDataFolder(entryNative);
+    if (data.isEmpty() || iconName.isEmpty() || size <= 0)
+        return {};
+    return data + QStringLiteral("/icons/hicolor/%1x%1/apps/").arg(size) + iconName + QStringLiteral(".png");
+}
+
+DesktopExportPlace DesktopExportPlaceOf(const QString& native)
+{
+    static const QRegularExpression exportFolder(QStringLiteral("^(applications|icons/hicolor/[0-9]+x[0-9]+/apps)$"));
+    static const QRegularExpression aboveExportFolder(
+        QStringLiteral("^(icons|icons/hicolor|icons/hicolor/[0-9]+x[0-9]+)$"));
+    const QString path = QDir::cleanPath(native);
+    for (const QString& dataFolder : {systemData(), userData()}) {
+        const QString data = QDir::cleanPath(dataFolder);
+        if (data == path || data.startsWith(path + u'/'))
+            return DesktopExportPlace::AboveFolder;
+        if (!path.startsWith(data + u'/'))
+            continue;
+        const QString below = path.mid(data.size() + 1);
+        if (exportFolder.match(below).hasMatch())
+            return DesktopExportPlace::Folder;
+        if (aboveExportFolder.match(below).hasMatch())
+            return DesktopExportPlace::AboveFolder;
+        const int cut = below.lastIndexOf(u'/');
+        if (cut > 0 && exportFolder.match(below.left(cut)).hasMatch())
+            return DesktopExportPlace::File;
+    }
+    return DesktopExportPlace::None;
 }
 
 } // namespace tarn::installer

@@ -18,7 +18,17 @@ namespace tarn::installer {
 // as "-": "tarnq750-suite-quillon.desktop".
 QString DesktopExportPath(const QString& entryNative, const QString& productName);
 
-// The applications folders that DesktopExportPath() may choose (system's, user's).
-QStringList DesktopExportFolders();
+// Where a path lies among the desktop's folders that entries and their icons are
+// exported to (the system's and the user's applications folders and icon theme size
+// folders): a file directly in one, one of those folders, a folder above one, or none.
+enum class DesktopExportPlace { None, File, Folder, AboveFolder };
+DesktopExportPlace DesktopExportPlaceOf(const QString& native);
+// The name in the desktop's icon theme of the picture of an entry, made of the
+// product's name and the icon's key like the entry's file name: "tarnq750-suite-quillon".
+QString DesktopIconName(const QString& productName, const QString& iconKey);
+// Where the picture of that size goes beside the entry exported from entryNative:
+// <data>/icons/hicolor/<size>x<size>/apps/<iconName>.png in the same data folder as
+// the entry; empty when the entry is not exported.
+QString DesktopIconPath(const QString& entryNative, const QString& iconName, int size);
 
 } // namespace tarn::installer

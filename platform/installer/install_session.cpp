@@ -3,12 +3,14 @@
 #include "platform/installer/cabinet.h"
 #include "platform/installer/desktop_entry.h"
 #include "platform/installer/desktop_export.h"
+#include "platform/installer/icon_pictures.h"
 #include "platform/installer/install_condition.h"
 #include "platform/installer/install_journal.h"
 #include "platform/installer/msi_database.h"
 #include "platform/installer/package_model.h"
 #include "platform/installer/product_store.h"
 #include "platform/installer/root_boundary.h"
+#include "platform/installer/unpack_progress.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 
@@ -17,6 +19,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTime>
+
+#include <mutex>
 
 namespace tarn::installer {
 
@@ -145,7 +149,7 @@ private:
     bool installFiles();
     bool writeRegistry();
     bool createShortcuts();
-    bool exportToDesktop(const QString& component, const QString& entryPath, const QByteArray& entryText);
+    bool exportToDesktop(const ShortcutRow& shortcut, const QString& entryPath, DesktopEntry desktop);
     bool registerProduct();
     bool unregisterProduct();
 
@@ -167,6 +171,7 @@ private:
     // product follows its machine root when that is moved or copied.
     QStringList files_, folderList_, values_;
     QString missing_;
+    qint64 filesTotal_ = 0; // the bytes of the files to install: their share of the progress
     bool patch_ = false;
     bool advertise_ = false; // registers the product and its features, installs nothing
     bool cancelled_ = false;
@@ -488,11 +493,26 @@ bool Session::extractFiles(Database& db, QString* error)
 {
     // Unpacked inside the run's own folder in the machine root: a run that dies leaves
     // them where the next run's recovery removes them, and installing one is a rename.
+    // (A cancel here is seen by the next step, as one during the unpacking is.)
+    actionStart(QStringLiteral("UnpackFiles"), QStringLiteral("Unpacking the package's files"));
     unpacked_ = QDir(journal_.folder()).filePath(QStringLiteral("files"));
     if (!QDir().mkpath(unpacked_)) {
         *error = QStringLiteral("Cannot create a folder for the package's files");
         return false;
     }
+    // The files' share of the progress goes with the bytes unpacked, told before each
+    // file and every 200 ms from a watching thread while the library unpacks a large one
+    // (nothing else tells meanwhile); a cancel given then is seen once the unpacking ends.
+    qint64 told = 0;
+    std::mutex telling;
+    const auto report = [this, &told, &telling](qint64 bytes) {
+        const std::lock_guard guard(telling);
+        const qint64 now = std::min(bytes, filesTotal_);
+        if (now > told && tick(now - told))
+            told = now;
+    };
+    const std::function<void()> beforeEachFile = [this, &report] { report(UnpackProgress::BytesIn(unpacked_)); };
+    std::optional<UnpackProgress> watch(std::in_place, unpacked_, report, std::chrono::milliseconds(200));
     for (const MediaRow& m : model_.media) {
         if (m.cabinet.isEmpty())
             continue;
@@ -502,7 +522,7 @@ bool Session::extractFiles(Database& db, QString* error)
                 *error = QStringLiteral("The cabinet %1 is missing from the package").arg(m.cabinet.mid(1));
                 return false;
             }
-            if (!extractCabinet(*view, 2, unpacked_, error))
+            if (!extractCabinet(*view, 2, unpacked_, error, beforeEachFile))
                 return false;
             continue;
         }
@@ -511,9 +531,12 @@ bool Session::extractFiles(Database& db, QString* error)
             *error = QStringLiteral("The cabinet name %1 is not a plain file name").arg(m.cabinet);
             return false;
         }
-        if (!extractCabinetFile(QFileInfo(packagePath_).dir().filePath(m.cabinet), unpacked_, error))
+        if (!extractCabinetFile(QFileInfo(packagePath_).dir().filePath(m.cabinet), unpacked_, error, beforeEachFile))
             return false;
     }
+    watch.reset();
+    if (filesTotal_ > told)
+        tick(filesTotal_ - told);
     return true;
 }
 
@@ -646,8 +669,6 @@ bool Session::installFiles()
         const QString entry = f.component + QLatin1Char('\t') + folder + f.name;
         if (!files_.contains(entry))
             files_.append(entry);
-        if (!tick(f.size))
-            return false;
     }
     return true;
 }
@@ -720,26 +741,41 @@ bool Session::createShortcuts()
         const QString entry = s.component + QLatin1Char('\t') + entryWindows;
         if (!files_.contains(entry))
             files_.append(entry);
-        if (!exportToDesktop(s.component, entryPath, entryText))
+        if (!exportToDesktop(s, entryPath, desktop))
             return false;
     }
     return true;
 }
 
-// The same entry in the desktop's applications folder, removed with the component.
-bool Session::exportToDesktop(const QString& component, const QString& entryPath, const QByteArray& entryText)
+// The same entry in the desktop's applications folder, removed with the component. It
+// starts its program in this machine root, which the desktop does not know of, and
+// names its picture, put into the desktop's icon theme beside it, and its menu section
+// (the package's DesktopCategories).
+bool Session::exportToDesktop(const ShortcutRow& shortcut, const QString& entryPath, DesktopEntry desktop)
 {
-    const QString exported = DesktopExportPath(entryPath, props_.value(QStringLiteral("ProductName")));
+    const QString product = props_.value(QStringLiteral("ProductName"));
+    const QString exported = DesktopExportPath(entryPath, product);
     if (exported.isEmpty())
         return true;
-    if (!journal_.placeBytes(entryText, exported))
-        return false;
-    // Recorded like every file of the product, as a Windows path ("Z:\..." outside the
-    // machine root).
-    const QString entry = component + QLatin1Char('\t') + paths::toWindows(exported);
-    if (!files_.contains(entry))
-        files_.append(entry);
-    return true;
+    const auto place = [&](const QByteArray& bytes, const QString& native) {
+        if (!journal_.placeBytes(bytes, native))
+            return false;
+        // Recorded like every file of the product, as a Windows path ("Z:\..." outside
+        // the machine root).
+        const QString entry = shortcut.component + QLatin1Char('\t') + paths::toWindows(native);
+        if (!files_.contains(entry))
+            files_.append(entry);
+        return true;
+    };
+    const QString iconName = DesktopIconName(product, shortcut.icon);
+    for (const IconPicture& picture : IconPictures(model_.icons.value(shortcut.icon))) {
+        if (!place(picture.png, DesktopIconPath(entryPath, iconName, picture.size)))
+            return false;
+        desktop.icon = iconName;
+    }
+    desktop.machineRoot = paths::machineRoot();
+    desktop.categories = props_.value(QStringLiteral("DesktopCategories"));
+    return place(DesktopEntryText(desktop).toUtf8(), exported);
 }
 
 bool Session::registerProduct()
@@ -861,11 +897,11 @@ unsigned Session::run()
     if (!removing && !refuseTargetsOutsideRoot(&error))
         return fail(error);
 
-    qint64 total = 0;
+    filesTotal_ = 0;
     for (const FileRow& f : model_.files)
         if (components_.contains(f.component))
-            total += f.size;
-    total += model_.registry.size();
+            filesTotal_ += f.size;
+    const qint64 total = filesTotal_ + model_.registry.size();
     if (!tell(message::Progress, QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(total)))
         return cancel();
     if (!removing && !startKeepingPackage())

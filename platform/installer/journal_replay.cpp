@@ -41,8 +41,8 @@ bool plainName(const QString& name)
 }
 
 // Where an entry's path lies: below the machine root, as a file directly in one of the
-// desktop's applications folders (the exported desktop entries), or as one of those
-// folders or a folder above them (made for an export).
+// desktop's export folders (the exported desktop entries and their icons), or as one of
+// those folders or a folder above them (made for an export).
 struct Place {
     enum Kind { Root, Applications, AboveApplications } kind = Root;
     QString base;      // Applications: the folder
@@ -57,13 +57,18 @@ std::optional<Place> placeOf(const QString& windowsPath)
     const QString below = PathBelowMachineRoot(native);
     if (!below.isEmpty())
         return Place{Place::Root, {}, below.split(QLatin1Char('/'))};
-    for (const QString& folder : DesktopExportFolders()) {
-        const QString clean = QDir::cleanPath(folder);
-        if (clean == native || clean.startsWith(native + QLatin1Char('/')))
-            return Place{Place::AboveApplications, native, {}};
+    switch (DesktopExportPlaceOf(native)) {
+    case DesktopExportPlace::File: {
         const int cut = native.lastIndexOf(QLatin1Char('/'));
-        if (native.left(cut) == clean && plainName(native.mid(cut + 1)))
-            return Place{Place::Applications, clean, {native.mid(cut + 1)}};
+        if (plainName(native.mid(cut + 1)))
+            return Place{Place::Applications, native.left(cut), {native.mid(cut + 1)}};
+        break;
+    }
+    case DesktopExportPlace::Folder:
+    case DesktopExportPlace::AboveFolder:
+        return Place{Place::AboveApplications, native, {}};
+    case DesktopExportPlace::None:
+        break;
     }
     return std::nullopt;
 }

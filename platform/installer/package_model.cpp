@@ -71,9 +71,17 @@ std::optional<PackageModel> loadPackage(Database& db, QString* error)
         m.featureComponents.insert(r.text(1), r.text(2));
     for (const Record& r : rowsOf(db, QStringLiteral("Shortcut"),
                                   QStringLiteral("`Shortcut`, `Directory_`, `Name`, `Component_`, `Target`, "
-                                                 "`Arguments`, `Description`, `WkDir`")))
+                                                 "`Arguments`, `Description`, `WkDir`, `Icon_`")))
         m.shortcuts.append(ShortcutRow{r.text(1), r.text(2), longName(r.text(3)), r.text(4), r.text(5), r.text(6),
-                                       r.text(7), r.text(8)});
+                                       r.text(7), r.text(8), r.text(9)});
+    if (db.tableExists(QStringLiteral("Icon"))) {
+        // Icon files are small: read whole, for the desktop entries' pictures.
+        std::optional<View> icons = db.openView(QStringLiteral("SELECT `Name`, `Data` FROM `Icon`"));
+        if (icons && icons->execute())
+            while (const std::optional<Record> r = icons->fetch())
+                if (const std::optional<QByteArray> data = icons->fetchedStream(2))
+                    m.icons.insert(r->text(1), *data);
+    }
     for (const Record& r :
          rowsOf(db, QStringLiteral("Media"), QStringLiteral("`DiskId`, `LastSequence`, `Cabinet`")))
         m.media.append(MediaRow{r.integer(1).value_or(0), r.integer(2).value_or(0), r.text(3)});

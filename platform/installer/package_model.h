@@ -35,6 +35,7 @@ struct FeatureRow {
 };
 struct ShortcutRow {
     QString key, directory, name, component, target, arguments, description, workingDirectory;
+    QString icon; // a key of the Icon table; empty: none
 };
 struct MediaRow {
     int diskId = 0, lastSequence = 0;
@@ -62,6 +63,7 @@ struct PackageModel {
     QVector<ActionRow> executeSequence;
     QStringList sequencedActions; // the actions of every sequence table
     QMap<QString, CustomActionRow> customActions;
+    QMap<QString, QByteArray> icons; // the Icon table: name -> the icon file
     QString packageCode; // summary information revision number
 
     const ComponentRow* component(const QString& key) const;

@@ -48,4 +48,12 @@ QString DesktopExecValue(const QString& program, const QStringList& arguments)
     return DesktopEntryString(exec.join(QLatin1Char(' ')));
 }
 
+QString DesktopExecValueInRoot(const QString& machineRoot, const QString& program, const QStringList& arguments)
+{
+    // "--" ends env's options; the variable then stands before the program.
+    return DesktopExecValue(QStringLiteral("env"),
+                            QStringList{QStringLiteral("--"), QStringLiteral("TARN_ROOT=") + machineRoot, program}
+                                + arguments);
+}
+
 } // namespace tarn::process

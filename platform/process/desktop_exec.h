@@ -16,4 +16,8 @@ QString DesktopEntryString(const QString& text);
 // '%' doubled (a single one starts a field code); then the string escapes.
 QString DesktopExecValue(const QString& program, const QStringList& arguments);
 
+// The same, started in the machine root given (TARN_ROOT set by env), for entries read
+// outside the machine root: the desktop's applications menu starts them without it.
+QString DesktopExecValueInRoot(const QString& machineRoot, const QString& program, const QStringList& arguments);
+
 } // namespace tarn::process

@@ -6,8 +6,11 @@
 #include "setup/dialogs/wizard_session.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/command_table.h"
+#include "setup/engine/engine_context.h"
 #include "setup/engine/integer_text.h"
 #include "setup/engine/translations.h"
+
+#include <cstdio>
 
 namespace tarn::setup::dialogs {
 
@@ -81,8 +84,15 @@ void runMessageBox(CommandCall& call)
     // Codes that are no integer raise the conversion error.
     const int icon = RequireScriptInteger(call.param(3));
     const int buttons = RequireScriptInteger(call.param(4));
-    if (call.ctx.run.SilentMode)
+    if (call.ctx.run.SilentMode) {
+        // A silent run shows no box, but an error it would have shown is the reason the
+        // run ends: the trace log and standard error keep it.
+        if (boxIcon(icon) == Icon::Critical) {
+            call.ctx.services().WriteTraceLog(text);
+            std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        }
         return;
+    }
     const Answer answer = tarn::ui::MessageBox(text, caption, boxIcon(icon), boxButtons(buttons), Answer::Ok);
     if (!call.param(5).isEmpty()) {
         call.vars().DefineIfMissing(call.param(5), call.actionContext());

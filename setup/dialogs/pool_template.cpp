@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -62,6 +63,44 @@ void applyTabOrder(PoolTemplate& form)
         for (size_t i = 1; i < list.size(); ++i)
             QWidget::setTabOrder(list[i - 1]->widget(), list[i]->widget());
     }
+}
+
+// The tab orders from the dialog down to the control: a control inside a panel comes
+// where its panel comes, then in the panel's own order.
+std::vector<int> tabPath(const DialogControl& c)
+{
+    std::vector<int> path;
+    for (const DialogControl* at = &c; at; at = at->parentControl())
+        path.insert(path.begin(), at->tabOrder);
+    return path;
+}
+
+bool takesTabFocus(const DialogControl& c, const QWidget& form)
+{
+    const QWidget* w = c.widget();
+    // Of radio buttons that exclude each other, Tab stops at the ticked one only.
+    if (const auto* radio = qobject_cast<const QRadioButton*>(w); radio && radio->autoExclusive() && !radio->isChecked())
+        return false;
+    return w && c.tabOrder >= 0 && w->isEnabled() && w->isVisibleTo(&form) && (w->focusPolicy() & Qt::TabFocus);
+}
+
+// A page opens with the focus where the design's tab order starts, as Tab then goes on
+// from there: on the first control that can take it.
+void focusFirstInTabOrder(PoolTemplate& form)
+{
+    const DialogControl* first = nullptr;
+    std::vector<int> firstPath;
+    for (const auto& c : form.controls()) {
+        if (!takesTabFocus(*c, form))
+            continue;
+        std::vector<int> path = tabPath(*c);
+        if (!first || path < firstPath) {
+            first = c.get();
+            firstPath = std::move(path);
+        }
+    }
+    if (first)
+        first->widget()->setFocus(Qt::TabFocusReason);
 }
 
 } // namespace
@@ -179,6 +218,9 @@ void PoolTemplate::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     FormShow(*this);
+    // Only when the page opens: a window restored from the task bar keeps its focus.
+    if (!event->spontaneous())
+        focusFirstInTabOrder(*this);
 }
 
 void PoolTemplate::changeEvent(QEvent* event)

@@ -202,7 +202,11 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
     if (mediaPath.size() >= 2 && mediaPath[1] == QLatin1Char(':'))
         mediaPath = mediaPath.mid(2);
 
-    ctx.services().SetProgressStatus(QStringLiteral("Windows Installer"), 0, 100, 0);
+    // The status line says what is being done, for the person watching the progress page.
+    const QString preparing = request.patch                          ? QStringLiteral("Preparing the update")
+                              : request.install || request.advertise ? QStringLiteral("Preparing the installation")
+                                                                     : QStringLiteral("Preparing the removal");
+    ctx.services().SetProgressStatus(preparing, 0, 100, 0);
     // The variable file: the setup's sources, the installer properties of the run and
     // the script's variables that are no installer property.
     VariableRecords records;
@@ -231,7 +235,7 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
         WriteInstallerVariableFile(tempNative, request.productCode, records, &error);
     if (!variableFile)
         ctx.services().WriteTraceLog(error);
-    ctx.services().SetProgressStatus(QStringLiteral("Windows Installer"), 100, 100, 0);
+    ctx.services().SetProgressStatus(preparing, 100, 100, 0);
 
     const QString packageNative = tarn::paths::toNative(request.packagePath);
     if (!request.patch)

@@ -6,6 +6,7 @@
 #include "setup/engine/installed_product.h"
 #include "setup/engine/translations.h"
 #include "setup/shell/disk_space.h"
+#include "setup/shell/exit_codes.h"
 #include "setup/installer/engine_cache_step.h"
 #include "setup/shell/instance_data.h"
 
@@ -254,6 +255,13 @@ void KeepInstanceData(EngineContext& ctx, const ComponentModel& model)
 {
     if (ctx.ScriptVariables.PersistentVariables().isEmpty())
         return;
+    // A first installation the user cancelled leaves nothing of the product behind,
+    // instance data included; a cancelled repair or change keeps the installed product's.
+    if (ctx.exitCode == kExitCancelled
+        && !ScriptTextToBool(ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("MAINTENANCE")))) {
+        ctx.services().WriteTraceLog(QStringLiteral("The cancelled installation keeps no instance data"));
+        return;
+    }
     const QString file = InstanceDataFile(ctx);
     if (file.isEmpty())
         return;

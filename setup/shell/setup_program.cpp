@@ -204,7 +204,12 @@ void SetupProgram::showForms()
     if (m_ctx.run.SilentMode || m_noForms || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     m_splash = std::make_unique<SetupSplash>();
-    m_init = std::make_unique<SetupInit>(m_ctx.messages);
+    // "REMOVE=TRUE" on the command line starts a removal (the uninstall registration's).
+    bool removal = false;
+    const QStringList& pairs = m_ctx.run.CommandLineVariables;
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+        removal = removal || (pairs.at(i) == u"REMOVE" && pairs.at(i + 1).compare(u"TRUE", Qt::CaseInsensitive) == 0);
+    m_init = std::make_unique<SetupInit>(m_ctx.messages, removal);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     if (m_splash->loadPicture(m_setupNative + QStringLiteral("setup.bmp"))) {

@@ -32,7 +32,7 @@ bool SetupSplash::loadPicture(const QString& nativeFile)
     return true;
 }
 
-SetupInit::SetupInit(const MessageTable& messages)
+SetupInit::SetupInit(const MessageTable& messages, bool removal)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_label(new QLabel(this))
     , m_progress(new QProgressBar(this))
@@ -47,7 +47,9 @@ SetupInit::SetupInit(const MessageTable& messages)
     m_label->setObjectName(QStringLiteral("Label1"));
     m_label->setWordWrap(true);
     m_label->setGeometry(56, 16, 297, 33);
-    m_label->setText(messages.text(24));
+    // The language files have no entry for a removal: its text is English only.
+    m_label->setText(removal ? QStringLiteral("Kestrel is preparing the Kestrel Wizard which will remove this application. Please wait.")
+                             : messages.text(24));
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
     m_progress->setGeometry(16, 56, 337, 17);
     m_progress->setTextVisible(false);

@@ -25,10 +25,11 @@ private:
     QLabel* m_image;
 };
 
-// Caption "Kestrel Wizard", the preparing text, a progress bar.
+// Caption "Kestrel Wizard", the preparing text, a progress bar. A run started to remove
+// the product says so instead of announcing an installation.
 class SetupInit : public QDialog {
 public:
-    explicit SetupInit(const MessageTable& messages);
+    explicit SetupInit(const MessageTable& messages, bool removal = false);
     QProgressBar* progressBar() const { return m_progress; }
     QLabel* label() const { return m_label; }
 

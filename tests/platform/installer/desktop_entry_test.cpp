@@ -48,5 +48,22 @@ TEST(DesktopEntryTest, TheWorkingFolderBecomesPathAndNamesStayOnOneLine)
                                                       "Comment=back\\\\slash\nExec=/opt/app\nPath=/opt/work dir\n"));
 }
 
+// The entry in the desktop's applications folder starts its program in the machine root
+// it was installed into, names its picture and its menu section.
+TEST(DesktopEntryTest, AnExportedEntryStartsItsProgramInItsMachineRoot)
+{
+    DesktopEntry entry;
+    entry.name = QStringLiteral("Remove");
+    entry.program = QStringLiteral("/m root/drive_c/ProgramData/{1}/setup");
+    entry.arguments = QStringLiteral("REMOVE=TRUE MODIFY=FALSE");
+    entry.machineRoot = QStringLiteral("/m root");
+    entry.icon = QStringLiteral("suite-remove");
+    entry.categories = QStringLiteral("Utility;");
+    EXPECT_EQ(DesktopEntryText(entry),
+              QStringLiteral("[Desktop Entry]\nType=Application\nName=Remove\nComment=\n"
+                             "Exec=env -- \"TARN_ROOT=/m root\" \"/m root/drive_c/ProgramData/{1}/setup\" REMOVE=TRUE MODIFY=FALSE\n"
+                             "Icon=suite-remove\nCategories=Utility;\n"));
+}
+
 } // namespace
 } // namespace tarn::installer

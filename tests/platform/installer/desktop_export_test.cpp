@@ -80,3 +80,31 @@ TEST_F(DesktopExport, AllUsersEntriesGoToTheUsersFolderWhereTheSystemsCannotBeWr
     EXPECT_EQ(DesktopExportPath(entry, QStringLiteral("TarnQ750 Suite")), user() + QStringLiteral("tarnq750-suite-tarnq750.desktop"));
     chmod(QFile::encodeName(work.filePath(QStringLiteral("system"))).constData(), 0755);
 }
+
+// A dead run's journal may name these places outside the machine root: the exported
+// entries and icons, and the folders made for them; nothing else of the data folders.
+TEST_F(DesktopExport, OnlyEntriesIconsAndTheirFoldersCountAsExportPlaces)
+{
+    struct Case {
+        const char* below; // below the work folder
+        DesktopExportPlace place;
+    };
+    const Case cases[] = {
+        {"user/applications/tarnq750-suite-tarnq750.desktop", DesktopExportPlace::File},
+        {"system/icons/hicolor/48x48/apps/tarnq750-suite-tarnq750.png", DesktopExportPlace::File},
+        {"user/applications", DesktopExportPlace::Folder},
+        {"user/icons/hicolor/256x256/apps", DesktopExportPlace::Folder},
+        {"user/icons/hicolor/16x16", DesktopExportPlace::AboveFolder},
+        {"user/icons", DesktopExportPlace::AboveFolder},
+        {"user", DesktopExportPlace::AboveFolder},
+        {"user/applications/sub/x.desktop", DesktopExportPlace::None},
+        {"user/icons/hicolor/scalable/apps/x.svg", DesktopExportPlace::None},
+        {"user/icons/x.png", DesktopExportPlace::None},
+        {"user/mime/packages/x.xml", DesktopExportPlace::None},
+        {"other/applications/x.desktop", DesktopExportPlace::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.below);
+        EXPECT_EQ(DesktopExportPlaceOf(work.filePath(QLatin1String(c.below))), c.place);
+    }
+}

@@ -140,7 +140,18 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
     EXPECT_EQ(messages.first().first, message::Initialize);
     EXPECT_EQ(messages.last().first, message::Terminate);
     bool masterReset = false, fileData = false, actionStart = false;
+    // The files' bytes move the bar while they are unpacked, before they are placed: in
+    // steps at each file, adding up to all of them.
+    qint64 unpackedTicks = 0;
+    int unpackSteps = 0;
+    QString phase;
     for (const auto& [type, text] : messages) {
+        if (type == message::ActionStart)
+            phase = text.section(u' ', 2, 2);
+        if (type == message::Progress && text.startsWith(QLatin1String("1: 2 2: ")) && phase == u"UnpackFiles.") {
+            unpackedTicks += text.section(u' ', 3, 3).toLongLong();
+            ++unpackSteps;
+        }
         if (type == message::Progress && text.startsWith(QLatin1String("1: 0 2: ")))
             masterReset = text == QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(70000 + 10 + 11 + 5);
         if (type == message::ActionData && text.startsWith(QLatin1String("File: tool.bin, ")))
@@ -151,6 +162,8 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
     EXPECT_TRUE(masterReset);
     EXPECT_TRUE(fileData);
     EXPECT_TRUE(actionStart);
+    EXPECT_EQ(unpackedTicks, 70000 + 10 + 11);
+    EXPECT_GE(unpackSteps, 2) << "the bar moves during the unpacking, not only at its end";
 }
 
 TEST_F(InstallerTest, TheKeptPackageIsACopyThatChangesToTheOriginalLeaveAlone)

@@ -59,7 +59,8 @@ void KeyboardUser::step()
     QWidget* first = nullptr;
     int lowest = INT_MAX;
     for (const auto& c : form->controls())
-        if (c->widget() && c->tabOrder >= 0 && c->tabOrder < lowest && c->widget()->isEnabled()) {
+        if (c->widget() && c->onDialog() && c->tabOrder >= 0 && c->tabOrder < lowest && c->widget()->isEnabled()
+            && c->widget()->isVisibleTo(form) && (c->widget()->focusPolicy() & Qt::TabFocus)) {
             lowest = c->tabOrder;
             first = c->widget();
         }
@@ -67,7 +68,10 @@ void KeyboardUser::step()
     // Keys that move the focus between controls (arrows among radio buttons) need the
     // window to be the active one.
     (void)QTest::qWaitForWindowActive(form, 2000);
-    if (first)
+    // The page itself put the focus there; the keys go where a user's would.
+    EXPECT_EQ(form->focusWidget(), first) << name.toStdString() << ": the focus is on "
+                                          << (form->focusWidget() ? form->focusWidget()->objectName().toStdString() : "nothing");
+    if (first && form->focusWidget() != first)
         first->setFocus(Qt::TabFocusReason);
     keys(first);
     if (form->result == -1) {

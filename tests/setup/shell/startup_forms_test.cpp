@@ -133,7 +133,8 @@ TEST(StartupForms, SplashAndPreparationShowWhileDialogsLoad)
 
 TEST(StartupForms, NoFormsInSilentOrUpdateRunsAndEnglishWithoutALanguageFile)
 {
-    for (const QStringList& arguments : {QStringList{"/s"}, QStringList{"/update"}, QStringList{}}) {
+    for (const QStringList& arguments :
+         {QStringList{"/s"}, QStringList{"/update"}, QStringList{}, QStringList{"REMOVE=TRUE", "MODIFY=FALSE"}}) {
         SetupFolder f;
         f.build(kHeader + kTwoDialogs);
         tarn::ui::ScriptedAnswerer answers;
@@ -141,13 +142,16 @@ TEST(StartupForms, NoFormsInSilentOrUpdateRunsAndEnglishWithoutALanguageFile)
         SetupProgram program(environmentOf(f, arguments, &dialogs));
         EXPECT_EQ(program.run(), 0);
         ASSERT_EQ(dialogs.seen.size(), 2);
-        const bool forms = arguments.isEmpty();
+        const bool removal = arguments.contains("REMOVE=TRUE");
+        const bool forms = arguments.isEmpty() || removal;
         EXPECT_EQ(dialogs.seen.at(0).initVisible, forms) << arguments.join(' ').toStdString();
         EXPECT_FALSE(dialogs.seen.at(0).splashVisible) << "no picture, no splash";
         if (forms) {
             EXPECT_EQ(dialogs.seen.at(0).caption, "Kestrel Wizard");
+            // A removal (the uninstall registration's arguments) is announced as one.
             EXPECT_EQ(dialogs.seen.at(0).text,
-                      "Kestrel is preparing the Kestrel Wizard which will install this application. Please wait.");
+                      QStringLiteral("Kestrel is preparing the Kestrel Wizard which will %1 this application. Please wait.")
+                          .arg(removal ? "remove" : "install"));
         }
     }
 }

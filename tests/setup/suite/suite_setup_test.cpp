@@ -11,27 +11,40 @@
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
+#include "setup/forms/form_reader.h"
 #include "platform/process/windows_command_line.h"
 #include "setup/shell/exit_codes.h"
 #include "setup/shell/setup_program.h"
 #include "tests/setup/dialogs/wizard_keyboard.h"
 #include "tests/setup/suite/suite_machine.h"
+#include "tests/support/local_user.h"
 #include "tests/support/regsim_process.h"
 #include "tests/support/scripted_answerer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarn::setup;
 using namespace tarn::setup::testing;
@@ -79,6 +92,37 @@ QMap<QString, QByteArray> desktopEntries()
     return entries;
 }
 
+// The suite's pictures in the desktop's icon theme beside those entries: file -> size.
+QMap<QString, int> themePictures()
+{
+    QMap<QString, int> pictures;
+    const QString system = qEnvironmentVariable("XDG_DATA_DIRS").section(u':', 0, 0);
+    for (const QString& data : {qEnvironmentVariable("XDG_DATA_HOME"), system}) {
+        QDirIterator it(data + QStringLiteral("/icons/hicolor"), {QStringLiteral("tarnq750-suite-*")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            pictures.insert(file, QImage(file).width());
+        }
+    }
+    return pictures;
+}
+
+// What desktop-file-validate says of the entry: empty when it passes.
+QString desktopFileProblems(const QString& file)
+{
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validate.isEmpty())
+        return QStringLiteral("desktop-file-validate is not installed (Debian package desktop-file-utils)");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(validate, {QStringLiteral("--"), file});
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("desktop-file-validate did not end");
+    const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
+    return process.exitCode() == 0 && said.isEmpty() ? QString() : said + QStringLiteral(" (exit %1)").arg(process.exitCode());
+}
+
 // What the installer package puts into the machine, for the program folder given.
 void expectInstalled(const QString& programFolder)
 {
@@ -114,18 +158,44 @@ void expectInstalled(const QString& programFolder)
         << contents(entry).toStdString();
     // The same entries in the desktop's applications menu, with one that removes the suite
     // through the setup program kept in its engine cache.
+    // They start their programs in this machine root, which the desktop does not know of,
+    // and show a picture of the desktop's icon theme under the menu's Utilities.
     const QMap<QString, QByteArray> exported = desktopEntries();
     EXPECT_EQ(exported.keys(), (QStringList{"tarnq750-suite-quillon.desktop", "tarnq750-suite-remove-tarnq750-suite.desktop",
                                             "tarnq750-suite-tarnq750.desktop"}));
-    EXPECT_EQ(exported.value(QStringLiteral("tarnq750-suite-tarnq750.desktop")), contents(entry));
+    const QByteArray configurator = exported.value(QStringLiteral("tarnq750-suite-tarnq750.desktop"));
+    EXPECT_TRUE(configurator.contains(
+        QStringLiteral("Exec=env -- TARN_ROOT=%1 \"%2/TarnQ750\"\n").arg(tarn::paths::machineRoot(), folder).toUtf8()))
+        << configurator.toStdString();
+    EXPECT_TRUE(configurator.contains(QStringLiteral("Path=%1/\n").arg(folder).toUtf8())) << configurator.toStdString();
     const QByteArray remove = exported.value(QStringLiteral("tarnq750-suite-remove-tarnq750-suite.desktop"));
     EXPECT_TRUE(remove.contains("Name=Remove TarnQ750 Suite\n")) << remove.toStdString();
     // (The path is quoted only where the desktop entry rules need it.)
     EXPECT_TRUE(QByteArray(remove).replace('"', "").contains(
-        QStringLiteral("Exec=%1/{3117E0D3-BB3B-4A27-B0EF-FE8DCC2E301D}/setup REMOVE=TRUE MODIFY=FALSE\n")
-            .arg(tarn::paths::specialFolder(tarn::paths::SpecialFolder::CommonAppData))
+        QStringLiteral("Exec=env -- TARN_ROOT=%1 %2/{3117E0D3-BB3B-4A27-B0EF-FE8DCC2E301D}/setup REMOVE=TRUE MODIFY=FALSE\n")
+            .arg(tarn::paths::machineRoot(), tarn::paths::specialFolder(tarn::paths::SpecialFolder::CommonAppData))
             .toUtf8()))
         << remove.toStdString();
+    QMap<QString, int> sizes;
+    for (const auto& [file, size] : themePictures().asKeyValueRange()) {
+        EXPECT_TRUE(file.endsWith(QStringLiteral("/icons/hicolor/%1x%1/apps/").arg(size) + QFileInfo(file).fileName()))
+            << file.toStdString() << ": " << size;
+        sizes[QFileInfo(file).completeBaseName()] += 1;
+    }
+    for (const char* name : {"tarnq750", "quillon", "remove"}) {
+        const QString icon = QStringLiteral("tarnq750-suite-") + QLatin1String(name);
+        EXPECT_EQ(sizes.value(icon), 7) << icon.toStdString() << ": 16, 24, 32, 48, 64, 128 and 256 pixels";
+    }
+    const QString system = qEnvironmentVariable("XDG_DATA_DIRS").section(u':', 0, 0) + QStringLiteral("/applications/");
+    const QString user = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/");
+    for (const auto& [name, text] : exported.asKeyValueRange()) {
+        const QString icon = QStringLiteral("tarnq750-suite-")
+            + (name.contains(u"remove") ? QStringLiteral("remove") : name.section(u'-', 2).section(u'.', 0, 0));
+        EXPECT_TRUE(text.contains("\nIcon=" + icon.toUtf8() + "\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nCategories=Utility;\n")) << text.toStdString();
+        const QString file = QFileInfo::exists(system + name) ? system + name : user + name;
+        EXPECT_EQ(desktopFileProblems(file), QString()) << file.toStdString();
+    }
 
     // CELTA10's controls are registered where the library was installed.
     tarn::registry::Registry reg;
@@ -160,6 +230,7 @@ void expectRemovedThroughTheUninstallEntry(SuiteMachine& m, const QSet<QString>&
     tarn::registry::Registry reg;
     EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, kControlClass));
     EXPECT_TRUE(desktopEntries().isEmpty()) << QStringList(desktopEntries().keys()).join(u' ').toStdString();
+    EXPECT_TRUE(themePictures().isEmpty()) << QStringList(themePictures().keys()).join(u' ').toStdString();
 }
 
 // The setup program in this process with the wizard on screen, answered by a user at the
@@ -211,6 +282,52 @@ QRect placeOf(QWidget* w)
     return form->geometry();
 }
 
+// The controls of the page that Tab stops at, in the design's tab order: those that can
+// take the focus, and of radio buttons that exclude each other only the ticked one (the
+// arrow keys move among them).
+QStringList designTabStops(dialogs::PoolTemplate* form)
+{
+    std::vector<const dialogs::DialogControl*> stops;
+    for (const auto& c : form->controls()) {
+        QWidget* w = c->widget();
+        if (!w || !c->onDialog() || c->tabOrder < 0 || !w->isEnabled() || !w->isVisible()
+            || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (auto* radio = qobject_cast<QRadioButton*>(w); radio && radio->autoExclusive() && !radio->isChecked())
+            continue;
+        stops.push_back(c.get());
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
+    QStringList names;
+    for (const auto* c : stops)
+        names << c->name();
+    return names;
+}
+
+QString focusedControl(QWidget* w)
+{
+    auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+    const dialogs::DialogControl* c = form ? form->controlOf(Focused(w)) : nullptr;
+    return c ? c->name() : QStringLiteral("<%1>").arg(QLatin1String(Focused(w)->metaObject()->className()));
+}
+
+// The page opens with the focus on the first of its tab stops, and Tab goes round them
+// in the design's order back to the first.
+void expectDesignedFocusAndTabOrder(QWidget* w)
+{
+    auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+    ASSERT_TRUE(form);
+    const QStringList design = designTabStops(form);
+    ASSERT_FALSE(design.isEmpty());
+    EXPECT_EQ(focusedControl(w), design.first()) << form->self().hint.toStdString();
+    QStringList visited{focusedControl(w)};
+    for (int i = 0; i < design.size(); ++i) {
+        Press(w, Qt::Key_Tab);
+        visited << focusedControl(w);
+    }
+    EXPECT_EQ(visited, design + QStringList{design.first()}) << form->self().hint.toStdString();
+}
+
 // What the progress page showed while it was on screen: each value of its bar with the
 // bar's maximum, and the status line at that moment.
 class ProgressWatch : public QObject {
@@ -221,24 +338,42 @@ public:
         QString status;
     };
     std::vector<Seen> seen;
+    QString title;               // the progress page's window title
+    QStringList statuses;        // every status line, in order
+    QString preparing;           // what the start-up form said
+    std::function<void(dialogs::PoolTemplate*)> onShow; // called once the page is on screen
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // QLabel has no signal for its text: the status line is read as it is painted.
+        if (event->type() == QEvent::Paint && watched == m_status.data())
+            if (auto* label = qobject_cast<QLabel*>(watched); label && statuses.value(statuses.size() - 1) != label->text())
+                statuses << label->text();
+        if (auto* w = qobject_cast<QWidget*>(watched); w && event->type() == QEvent::Show
+            && w->objectName() == QLatin1String("TSetupInit"))
+            if (auto* label = w->findChild<QLabel*>(QStringLiteral("Label1")))
+                preparing = label->text();
         auto* form = qobject_cast<dialogs::PoolTemplate*>(watched);
         if (!form || event->type() != QEvent::Show || form->self().hint != QLatin1String("Progress.dfm") || m_watching)
             return false;
         m_watching = true;
+        title = form->windowTitle();
         auto* bar = qobject_cast<QProgressBar*>(form->findControl(QStringLiteral("barProgress"))->widget());
         auto* status = qobject_cast<QLabel*>(form->findControl(QStringLiteral("stProgress"))->widget());
+        statuses << status->text();
         connect(bar, &QProgressBar::valueChanged, this, [this, bar, status](int value) {
             seen.push_back({value, bar->maximum(), status->text()});
         });
+        m_status = status;
+        if (onShow)
+            QTimer::singleShot(0, form, [this, form] { onShow(form); });
         return false;
     }
 
 private:
     bool m_watching = false;
+    QPointer<QObject> m_status; // the status line, compared only: it may be going
 };
 
 // Nothing of the suite in the machine: no file, no registration, no product.
@@ -309,6 +444,7 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
         QRect first, moved;
         wizard.user.then("Welcome", [&](QWidget* w) {
             first = placeOf(w);
+            expectDesignedFocusAndTabOrder(w);
             const QRect screen = w->screen()->availableGeometry();
             EXPECT_LE((first.center() - screen.center()).manhattanLength(), 2) << "the first page is centred";
             Press(w, Qt::Key_Return);
@@ -316,6 +452,8 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
         wizard.user.then("Licence", [&](QWidget* w) {
             QWidget* form = w->window();
             EXPECT_EQ(placeOf(w), first);
+            // The focus on "I accept" (Next is off until it is ticked): Space ticks it.
+            expectDesignedFocusAndTabOrder(w);
             // The user can neither close a page nor resize or maximise it: a close request
             // leaves it on screen, and it keeps its designed size.
             EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
@@ -330,6 +468,7 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
         });
         wizard.user.then("Folder", [&](QWidget* w) {
             EXPECT_EQ(placeOf(w), first);
+            expectDesignedFocusAndTabOrder(w);
             EXPECT_EQ(qobject_cast<QLineEdit*>(w)->text(), "C:\\Program Files\\TarnQ750 Suite\\");
             w->window()->move(w->window()->pos() + QPoint(37, 23)); // the user drags it aside
             moved = placeOf(w);
@@ -340,6 +479,7 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
         });
         wizard.user.then("Features", [&](QWidget* w) {
             EXPECT_EQ(placeOf(w), moved);
+            expectDesignedFocusAndTabOrder(w);
             auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
             auto* parts = qobject_cast<QListWidget*>(w);
             ASSERT_TRUE(parts && parts->count() == 2);
@@ -370,6 +510,7 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
         wizard.user.then("Finish", [&](QWidget* w) {
             // After the progress page, which opened there too.
             EXPECT_EQ(placeOf(w), moved);
+            expectDesignedFocusAndTabOrder(w);
             // "Start TarnQ750 now" stays ticked; Enter presses Finish.
             Press(w, Qt::Key_Return);
         });
@@ -386,15 +527,23 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
         EXPECT_EQ(wizard.user.left(), 0);
         EXPECT_EQ(wizard.camera.taken, (QStringList{"Welcome", "Licence", "Folder", "Features", "Progress", "Finish"}));
         qApp->removeEventFilter(&progress);
-        // The bar went up with the installer's progress to its end, and the status line
-        // always said what was going on. (Which steps between start and end the bar
-        // shows depends on how fast the main thread gets to them: the installation of
-        // the suite is over in a moment, so only its end is certain.)
+        // The bar went up with the installer's progress to its end, with values between
+        // while the files were unpacked, and the status line always said what was going
+        // on.
         ASSERT_FALSE(progress.seen.empty());
         EXPECT_GT(progress.seen.back().maximum, 0);
         EXPECT_EQ(progress.seen.back().value, progress.seen.back().maximum);
-        for (const auto& p : progress.seen)
+        QStringList between;
+        for (const auto& p : progress.seen) {
             EXPECT_FALSE(p.status.isEmpty()) << p.value << " of " << p.maximum;
+            if (p.value > 0 && p.value < p.maximum)
+                between << QStringLiteral("%1 of %2 (%3)").arg(p.value).arg(p.maximum).arg(p.status);
+        }
+        EXPECT_GE(between.size(), 1) << "the bar jumped from its start to its end";
+        std::cout << "The bar showed " << between.size() << " values between its start and its end: "
+                  << between.join(QStringLiteral(", ")).toStdString() << std::endl;
+        EXPECT_EQ(progress.title, QStringLiteral("Installing TarnQ750 Suite - Kestrel Wizard"));
+        EXPECT_FALSE(progress.statuses.contains(QStringLiteral("Windows Installer"))) << progress.statuses.join(u'|').toStdString();
     }
     const QSet<QString> installed = m.files() - before;
     expectInstalled(programFolder);
@@ -500,6 +649,7 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
         WizardRun wizard(m, QStringLiteral("suite-setup-repair-"));
         wizard.user.then("Maintenance", [&](QWidget* w) {
             EXPECT_TRUE(choice(w, "rbRepair")->isChecked()) << "repair is offered first";
+            expectDesignedFocusAndTabOrder(w);
             Press(w, Qt::Key_Return);
         });
         wizard.user.then("Finish", finishWithoutStarting);
@@ -538,16 +688,31 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
     {
         WizardRun wizard(m, QStringLiteral("suite-setup-remove-"));
         wizard.user.then("Maintenance", [&](QWidget* w) {
-            pick(w, "rbRemove");
+            // Alt+E picks "Remove", as its underlined letter says (the button shows the
+            // press for a moment before it takes it).
+            Press(w, Qt::Key_E, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return choice(w, "rbRemove")->isChecked(); }, 5000));
             Press(w, Qt::Key_Return);
         });
         // The removal's end is said, after its progress.
         tarn::ui::ScriptedAnswerer boxes;
         boxes.expect(SuiteTitle + QStringLiteral(" has been removed from this computer."), SuiteTitle,
                      tarn::ui::Answer::Ok);
+        ProgressWatch progress;
+        qApp->installEventFilter(&progress);
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        qApp->removeEventFilter(&progress);
         EXPECT_EQ(wizard.user.left(), 0);
         EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Progress"}));
+        // A removal says so: the progress page's title and every status line.
+        EXPECT_EQ(progress.title, QStringLiteral("Removing TarnQ750 Suite - Kestrel Wizard"));
+        EXPECT_FALSE(progress.statuses.isEmpty());
+        for (const QString& status : progress.statuses) {
+            EXPECT_NE(status, QStringLiteral("Windows Installer"));
+            EXPECT_FALSE(status.contains(QStringLiteral("nstall"))) << status.toStdString();
+        }
+        std::cout << "The removal's status lines: " << progress.statuses.join(QStringLiteral(" | ")).toStdString()
+                  << std::endl;
     }
     const QSet<QString> left = m.files() & installed;
     EXPECT_TRUE(left.isEmpty()) << QStringList(left.values()).join(u'\n').toStdString();
@@ -558,4 +723,154 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
     tarn::registry::Registry reg;
     EXPECT_FALSE(reg.keyExists(Root::ClassesRoot, kControlClass));
     EXPECT_TRUE(desktopEntries().isEmpty());
+}
+
+// Every page of the suite's design: no two of its controls answer the same Alt+letter.
+TEST(SuiteSetup, AtTheKeyboardNoTwoControlsOfAPageShareAMnemonic)
+{
+    const QDir designs(qEnvironmentVariable("TARN_SOURCE_DIR") + QStringLiteral("/setup/suite/dialogs"));
+    const QStringList pages = designs.entryList({QStringLiteral("*.dfm.txt")}, QDir::Files);
+    ASSERT_EQ(pages.size(), 7) << designs.path().toStdString();
+    for (const QString& page : pages) {
+        const tarn::setup::forms::FormReadResult read = tarn::setup::forms::ReadTextForm(contents(designs.filePath(page)));
+        ASSERT_TRUE(read.root) << page.toStdString();
+        QMap<QChar, QStringList> byLetter;
+        std::function<void(const tarn::setup::forms::FormObject&)> walk = [&](const tarn::setup::forms::FormObject& o) {
+            for (const auto& child : o.children) {
+                if (const auto* caption = child.property(QStringLiteral("Caption"))) {
+                    const QString text = caption->toText();
+                    // "&&" is an ampersand; the first single one marks the letter.
+                    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                        if (text.at(i) != u'&')
+                            continue;
+                        if (text.at(i + 1) == u'&') {
+                            ++i;
+                            continue;
+                        }
+                        byLetter[text.at(i + 1).toLower()] << child.name;
+                        break;
+                    }
+                }
+                walk(child);
+            }
+        };
+        walk(*read.root);
+        for (const auto& [letter, names] : byLetter.asKeyValueRange())
+            EXPECT_EQ(names.size(), 1) << page.toStdString() << ": Alt+" << QString(letter).toStdString() << " for "
+                                       << names.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+// Cancel on the progress page while the suite is being installed, confirmed: the
+// installation is rolled back and nothing of the suite stays in the machine root, no
+// instance data either (the registry's empty root keys aside).
+TEST(SuiteSetup, AtTheKeyboardCancelOnTheProgressPageLeavesNothingInTheMachineRoot)
+{
+    SuiteMachine m;
+    const QSet<QString> before = m.files();
+    WizardRun wizard(m, QStringLiteral("suite-setup-cancel-Progress-"));
+    for (const char* page : {"Welcome", "Licence", "Folder", "Features"})
+        wizard.user.then(page, [page](QWidget* w) {
+            if (QLatin1String(page) == QLatin1String("Licence"))
+                Press(w, Qt::Key_Space); // accept
+            Press(w, Qt::Key_Return);
+        });
+    tarn::ui::ScriptedAnswerer boxes;
+    boxes.expect(QStringLiteral("Are you sure you want to cancel?"), SuiteTitle + QStringLiteral(" - Kestrel Wizard"),
+                 tarn::ui::Answer::Yes);
+    ProgressWatch progress;
+    progress.onShow = [](dialogs::PoolTemplate* form) {
+        QTest::mouseClick(form->findControl(QStringLiteral("btnCancel"))->widget(), Qt::LeftButton);
+    };
+    qApp->installEventFilter(&progress);
+    EXPECT_EQ(wizard.run(), kExitCancelled) << wizard.lastError.toStdString();
+    qApp->removeEventFilter(&progress);
+    EXPECT_EQ(wizard.user.left(), 0);
+    EXPECT_EQ(wizard.camera.taken.value(wizard.camera.taken.size() - 1), QStringLiteral("Progress"));
+    expectNothingInstalled(m, before);
+    EXPECT_TRUE(desktopEntries().isEmpty());
+    EXPECT_TRUE(themePictures().isEmpty());
+}
+
+// A removal where the suite is not installed says so and fails with the installer's
+// code for a product that is not installed: at the keyboard with a box, silently on
+// standard error and in the trace log (the exit status holds no more than 255).
+TEST(SuiteSetup, AtTheKeyboardARemovalWhereTheSuiteIsNotInstalledSaysSoAndFailsWith1605)
+{
+    SuiteMachine m;
+    const QSet<QString> before = m.files();
+    const QString text = SuiteTitle + QStringLiteral(" is not installed on this computer: there is nothing to remove.");
+    {
+        WizardRun wizard(m);
+        wizard.env.arguments = {QStringLiteral("REMOVE=TRUE"), QStringLiteral("MODIFY=FALSE")};
+        tarn::ui::ScriptedAnswerer boxes;
+        boxes.expect(text, SuiteTitle, tarn::ui::Answer::Ok);
+        ProgressWatch progress;
+        qApp->installEventFilter(&progress);
+        EXPECT_EQ(wizard.run(), 1605) << wizard.lastError.toStdString();
+        qApp->removeEventFilter(&progress);
+        EXPECT_TRUE(wizard.camera.taken.isEmpty()) << wizard.camera.taken.join(u' ').toStdString();
+        // The start-up form announced a removal.
+        EXPECT_EQ(progress.preparing,
+                  QStringLiteral("Kestrel is preparing the Kestrel Wizard which will remove this application. Please wait."));
+    }
+    const QString log = m.path(QStringLiteral("remove.log"));
+    EXPECT_EQ(m.run(m.setupProgram(), {QStringLiteral("REMOVE=TRUE"), QStringLiteral("MODIFY=FALSE"), QStringLiteral("/s"),
+                                       QStringLiteral("/l=") + log}),
+              255)
+        << m.output().toStdString();
+    EXPECT_TRUE(m.output().contains(text)) << m.output().toStdString();
+    EXPECT_TRUE(contents(log).contains("<ExitCode>1605</ExitCode>")) << contents(log).toStdString();
+    EXPECT_TRUE(contents(log).contains(text.toUtf8())) << contents(log).toStdString();
+    const QSet<QString> added = m.files() - before;
+    EXPECT_TRUE(added.isEmpty()) << QStringList(added.values()).join(u'\n').toStdString();
+}
+
+// Installed by root into a machine root that a second account owns (an administrator
+// installing into a user's root), the suite is removed by its menu entry started as the
+// desktop starts it: without TARN_ROOT, from another folder.
+TEST(SuiteSetup, SilentInstallIntoAnotherAccountsRootIsRemovedByItsMenuEntry)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making the second account needs root";
+    tarn::testing::LocalUser owner(QStringLiteral("s"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    SuiteMachine m;
+    ASSERT_EQ(::chown(QFile::encodeName(m.root()).constData(), owner.uid(), owner.gid()), 0);
+    const QSet<QString> before = m.files();
+    ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s")}), 0) << m.output().toStdString();
+    const QSet<QString> installed = m.files() - before;
+    ASSERT_FALSE(installed.isEmpty());
+
+    const QString system = qEnvironmentVariable("XDG_DATA_DIRS").section(u':', 0, 0) + QStringLiteral("/applications/");
+    const QString user = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/");
+    const QString name = QStringLiteral("tarnq750-suite-remove-tarnq750-suite.desktop");
+    const QByteArray entry = contents(QFileInfo::exists(system + name) ? system + name : user + name);
+    QString exec;
+    for (const QByteArray& line : entry.split('\n'))
+        if (line.startsWith("Exec="))
+            exec = QString::fromUtf8(line.mid(5));
+    ASSERT_FALSE(exec.isEmpty()) << entry.toStdString();
+    ASSERT_FALSE(exec.contains(u'\\') || exec.contains(u'%')) << "no escapes to undo here: " << exec.toStdString();
+
+    // The desktop's environment: no machine root named, a home of its own (where the
+    // default machine root would be), another working folder. The Exec line is quoted
+    // by the shell's rules; unattended, the removal shows no box.
+    QProcessEnvironment desktop = m.environment();
+    desktop.remove(QStringLiteral("TARN_ROOT"));
+    desktop.insert(QStringLiteral("HOME"), m.path(QStringLiteral("home")));
+    QProcess process;
+    process.setProcessEnvironment(desktop);
+    process.setWorkingDirectory(QDir::tempPath());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), exec + QStringLiteral(" /s")});
+    ASSERT_TRUE(process.waitForFinished(180000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    const QSet<QString> left = m.files() & installed;
+    EXPECT_TRUE(left.isEmpty()) << QStringList(left.values()).join(u'\n').toStdString();
+    EXPECT_TRUE(m.uninstallString().isEmpty());
+    EXPECT_TRUE(desktopEntries().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m.path(QStringLiteral("home/.local/share/tarnq750-suite/registry.db"))))
+        << "nothing went to the default machine root";
 }
