@@ -34,7 +34,7 @@ uint32_t attributesOf(unsigned type, unsigned permissions)
     return attributes;
 }
 
-std::string errorText(struct archive* archive)
+std::string readerErrorText(struct archive* archive)
 {
     const char* text = archive_error_string(archive);
     return text ? text : "";
@@ -155,7 +155,7 @@ bool ArchiveReader::coderUnsupported() const
 {
     // The reader has no error code of its own for this; its messages are the only
     // sign, and these are the ones it gives for a method or filter it lacks.
-    const std::string text = archive_ ? errorText(archive_) : std::string();
+    const std::string text = archive_ ? readerErrorText(archive_) : std::string();
     for (const char* start : {"Unknown codec ID", "Unexpected codec ID", "Unsupported ZIP compression method"}) {
         if (text.rfind(start, 0) == 0)
             return true;
@@ -165,7 +165,7 @@ bool ArchiveReader::coderUnsupported() const
 
 std::string ArchiveReader::dataFailureText() const
 {
-    const std::string text = archive_ ? errorText(archive_) : std::string();
+    const std::string text = archive_ ? readerErrorText(archive_) : std::string();
     if (coderUnsupported())
         return "a coder this library cannot decode (" + text + ")";
     if (text.find("CRC") != std::string::npos || text.find("checksum") != std::string::npos)
