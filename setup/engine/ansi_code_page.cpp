@@ -75,7 +75,7 @@ qsizetype FirstNonAnsiCharacter(const QString& text)
 
 int CompareAnsiBytes(const QString& left, const QString& right)
 {
-    // Characters without a byte rank above 0xFF, keeping their Unicode order.
+    // Characters without a byte rank above 0xFF, in UTF-16 order among themselves.
     const auto rank = [](QChar c) {
         const int b = ansiByteOf(c.unicode());
         return b >= 0 ? b : 0x100 + c.unicode();

@@ -140,7 +140,7 @@ bool CopyFolderTree(const QString& source, const QString& target, bool move, QSt
     const QString from = QDir::cleanPath(source);
     const QString to = QDir::cleanPath(target);
     // The system's reason for the file that failed ("No space left on device"), which
-    // the calls above leave in errno.
+    // the failing call leaves in errno.
     const auto failed = [failure](const QString& relative) {
         const int error = errno;
         if (failure)
