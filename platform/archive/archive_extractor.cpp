@@ -95,6 +95,12 @@ private:
         return code;
     }
 
+    // An entry whose data the reader refuses: its name and why.
+    int dataFailure(const ArchiveReader& reader, const EntryInfo& info) const
+    {
+        return fail(reader.failureCode(true), "\"" + info.name + "\": " + reader.dataFailureText());
+    }
+
     bool isWanted(const std::string& name) const
     {
         return !request_.wantedNames || wanted_.count(name) > 0;
@@ -147,6 +153,8 @@ private:
         // every link of the archive is known) rather than once per entry.
         std::unordered_set<std::string> folders;
         bool passwordChecked = false;
+        if (const int code = probeFirstData())
+            return code;
         for (;;) {
             const ArchiveReader::Next step = reader.next();
             if (step == ArchiveReader::Next::End)
@@ -184,6 +192,30 @@ private:
         for (const std::string& folder : folders) {
             if (passesThroughLink(folder))
                 return fail(VAQ_ERROR_UNSAFE_ENTRY, "\"" + folder + "\" would be written through a link");
+        }
+        return 0;
+    }
+
+    // The first data tells whether the archive's coders can be decoded at all (they are
+    // normally the same throughout), so such an archive is refused before anything is
+    // written. A reader of its own: once data of a solid block is read, reaching the
+    // next header means decoding the rest of the block rather than skipping it.
+    int probeFirstData()
+    {
+        PasswordSource noPassword(std::string(), {});
+        ArchiveReader reader(noPassword);
+        if (reader.open(archivePath_))
+            return 0; // the listing's own open says why
+        while (reader.next() == ArchiveReader::Next::Entry) {
+            const EntryInfo& info = reader.entry();
+            if (info.encrypted)
+                return 0; // the password check reads it
+            if (info.type != AE_IFREG || info.size <= 0)
+                continue;
+            if (probeEntryData(reader, 1))
+                return 0;
+            const int code = dataFailure(reader, info);
+            return reader.coderUnsupported() ? unreadableBecause(code) : code;
         }
         return 0;
     }
@@ -362,7 +394,7 @@ private:
             // The formats report a checksum or size mismatch as a mere warning,
             // but the data is wrong all the same.
             if (status != ARCHIVE_OK)
-                return reader.failureCode(true);
+                return dataFailure(reader, info);
             written += static_cast<int64_t>(size);
             // The running total checked too, for an entry that holds more than it said.
             if (written > info.size && !space_->fits(written, folder))

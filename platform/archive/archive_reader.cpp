@@ -34,6 +34,12 @@ uint32_t attributesOf(unsigned type, unsigned permissions)
     return attributes;
 }
 
+std::string readerErrorText(struct archive* archive)
+{
+    const char* text = archive_error_string(archive);
+    return text ? text : "";
+}
+
 bool isSystemError(int error)
 {
     return error == ENOMEM || error == EIO || error == EACCES || error == EPERM || error == EMFILE
@@ -136,11 +142,35 @@ int ArchiveReader::failureCode(bool dataStep) const
 {
     if (isSystemError(archive_errno(archive_)))
         return VAQ_ERROR_GENERAL;
+    if (coderUnsupported())
+        return VAQ_ERROR_CANNOT_OPEN;
     // Encrypted data that cannot be read means a wrong password or an encryption
     // the reader does not know: either way the archive cannot be opened with it.
     if (dataStep && !info_.encrypted)
         return VAQ_ERROR_DAMAGED_DATA;
     return VAQ_ERROR_CANNOT_OPEN;
+}
+
+bool ArchiveReader::coderUnsupported() const
+{
+    // The reader has no error code of its own for this; its messages are the only
+    // sign, and these are the ones it gives for a method or filter it lacks.
+    const std::string text = archive_ ? readerErrorText(archive_) : std::string();
+    for (const char* start : {"Unknown codec ID", "Unexpected codec ID", "Unsupported ZIP compression method"}) {
+        if (text.rfind(start, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string ArchiveReader::dataFailureText() const
+{
+    const std::string text = archive_ ? readerErrorText(archive_) : std::string();
+    if (coderUnsupported())
+        return "a coder this library cannot decode (" + text + ")";
+    if (text.find("CRC") != std::string::npos || text.find("checksum") != std::string::npos)
+        return "a checksum error (" + text + ")";
+    return text.empty() ? std::string("damaged data") : text;
 }
 
 bool probeEntryData(ArchiveReader& reader, size_t limit)

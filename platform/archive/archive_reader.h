@@ -70,6 +70,13 @@ public:
     // The code for the last failed step: damaged input, a password problem or a
     // system error. dataStep selects the code for reading an entry's data.
     int failureCode(bool dataStep = false) const;
+    // Whether the last failed step met a compression method or filter this library
+    // cannot decode (in 7z: ARM64, RISC-V, Deflate64, zstd; in zip: Deflate64). Such an
+    // archive cannot be opened at all, whatever its password.
+    bool coderUnsupported() const;
+    // Why the last data step failed, for a person: "a checksum error (...)", "a coder
+    // this library cannot decode (...)", or the reader's own words.
+    std::string dataFailureText() const;
 
 private:
     struct archive* archive_ = nullptr;

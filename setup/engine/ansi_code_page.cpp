@@ -1,5 +1,6 @@
 #include "setup/engine/ansi_code_page.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tarn::setup {
@@ -70,6 +71,22 @@ qsizetype FirstNonAnsiCharacter(const QString& text)
             return i;
     }
     return -1;
+}
+
+int CompareAnsiBytes(const QString& left, const QString& right)
+{
+    // Characters without a byte rank above 0xFF, in UTF-16 order among themselves.
+    const auto rank = [](QChar c) {
+        const int b = ansiByteOf(c.unicode());
+        return b >= 0 ? b : 0x100 + c.unicode();
+    };
+    const qsizetype common = std::min(left.size(), right.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const int difference = rank(left.at(i)) - rank(right.at(i));
+        if (difference != 0)
+            return difference;
+    }
+    return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
 }
 
 QChar AnsiUpper(QChar c)

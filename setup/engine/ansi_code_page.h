@@ -24,6 +24,12 @@ std::optional<QByteArray> EncodeAnsiText(const QString& text);
 // every character has a byte.
 qsizetype FirstNonAnsiCharacter(const QString& text);
 
+// Orders two texts by their Windows-1252 bytes, as the scripts' byte-wise comparisons
+// do on Windows (so "€" at 0x80 sorts below "à", whatever Unicode says). A text that is
+// a prefix of the other is smaller. A character the code page cannot hold sorts after
+// every byte, in UTF-16 order among such characters. Negative, zero or positive.
+int CompareAnsiBytes(const QString& left, const QString& right);
+
 // Case mapping of the ANSI upper- and lower-case tables: one character always becomes
 // exactly one character ("ß" stays "ß", never "SS"), so a position found in a mapped
 // copy holds in the original. Characters outside the code page take Unicode's simple

@@ -1,5 +1,6 @@
 // Variable commands: assignment (with the persist flag), translated assignment,
 // temporary files and the process environment.
+#include "setup/engine/ansi_code_page.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/installer_queue.h"
 #include "setup/engine/integer_text.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QTemporaryFile>
+
+#include <optional>
 
 namespace tarn::setup {
 
@@ -78,6 +81,21 @@ void runGetTemporaryFile(CommandCall& call)
     call.setResult(1, tarn::paths::toWindows(file.fileName()));
 }
 
+// Scripts name variables as Windows does, without regard to case ("temp", "Path"). A
+// variable of exactly that name wins; among names that differ only in case (which Linux
+// allows) the first in the environment's sorted order is taken.
+std::optional<QString> environmentValue(const QProcessEnvironment& environment, const QString& name)
+{
+    if (environment.contains(name))
+        return environment.value(name);
+    const QString wanted = AnsiUpperText(name);
+    for (const QString& key : environment.keys()) {
+        if (AnsiUpperText(key) == wanted)
+            return environment.value(key);
+    }
+    return std::nullopt;
+}
+
 void runGetEnvironment(CommandCall& call)
 {
     const QString name = call.expanded(1);
@@ -85,8 +103,8 @@ void runGetEnvironment(CommandCall& call)
     QString value;
     if (name.isEmpty())
         value = environment.toStringList().join(QStringLiteral("$NEWLINE$"));
-    else if (environment.contains(name))
-        value = environment.value(name);
+    else if (const std::optional<QString> found = environmentValue(environment, name))
+        value = *found;
     else
         value = QStringLiteral("%") + name + QStringLiteral("%");
     call.setResult(2, value);

@@ -33,7 +33,7 @@ bool holds(const ScriptVariables& vars, const QString& variable, const QString& 
     if (code == QLatin1String("1"))
         return numbers ? *leftNumber == *rightNumber : (!right.isEmpty() && left.contains(right, Qt::CaseSensitive));
     if (code == QLatin1String("2"))
-        return numbers ? *leftNumber > *rightNumber : QString::compare(left, right, Qt::CaseSensitive) > 0;
+        return numbers ? *leftNumber > *rightNumber : CompareAnsiBytes(left, right) > 0;
     if (code == QLatin1String("3"))
         return numbers ? *leftNumber == *rightNumber : (!right.isEmpty() && AnsiUpperText(left).contains(AnsiUpperText(right)));
     if (code == QLatin1String("4"))

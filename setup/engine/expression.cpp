@@ -1,5 +1,7 @@
 #include "setup/engine/expression.h"
 
+#include "setup/engine/ansi_code_page.h"
+
 #include <vector>
 
 namespace tarn::setup {
@@ -119,7 +121,7 @@ private:
         if (!quoted(right))
             return kError;
         skipBlanks();
-        const int order = QString::compare(left, right, Qt::CaseSensitive);
+        const int order = CompareAnsiBytes(left, right);
         if (op == QLatin1String("="))
             return order == 0;
         if (op == QLatin1String("<>"))

@@ -33,6 +33,9 @@ void runExtract7ZipArchive(CommandCall& call)
         DirectExtractMedia worker(call.ctx.services(), std::move(params));
         RunWorker(call.ctx, worker, true);
         result = worker.succeeded() ? QStringLiteral("SUCCESS") : worker.errorText();
+        if (!worker.succeeded())
+            call.ctx.services().WriteTraceLog(QStringLiteral("Extract 7Zip Archive ") + archive + QStringLiteral(": ")
+                                              + worker.failure());
     }
     call.setResultPlain(3, result);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -134,17 +135,28 @@ QStringList FilesBelow(const QString& folder)
     return files;
 }
 
-bool CopyFolderTree(const QString& source, const QString& target, bool move)
+bool CopyFolderTree(const QString& source, const QString& target, bool move, QString* failure)
 {
     const QString from = QDir::cleanPath(source);
     const QString to = QDir::cleanPath(target);
+    // The system's reason for the file that failed ("No space left on device"), which
+    // the failing call leaves in errno.
+    const auto failed = [failure](const QString& relative) {
+        const int error = errno;
+        if (failure)
+            *failure = relative + QStringLiteral(": ")
+                + (error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("it could not be written"));
+        return false;
+    };
     for (const QString& relative : FilesBelow(from)) {
         const QString destination = to + u'/' + relative;
+        errno = 0;
         if (!QDir().mkpath(QFileInfo(destination).path()))
-            return false;
+            return failed(relative);
         const QString file = from + u'/' + relative;
+        errno = 0;
         if (!(move ? MoveFileWhole(file, destination) : CopyFileWhole(file, destination, true)))
-            return false;
+            return failed(relative);
     }
     if (move)
         RemoveTree(from);

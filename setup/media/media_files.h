@@ -22,9 +22,9 @@ bool MoveFileWhole(const QString& source, const QString& target);
 QStringList FilesBelow(const QString& folder);
 
 // Copies or moves every file of the source tree into the target folder, keeping the
-// relative folders. The first failure ends it with false. After a move the source tree
-// is removed.
-bool CopyFolderTree(const QString& source, const QString& target, bool move);
+// relative folders. The first failure ends it with false, and failure (when given) names
+// the file and the system's reason. After a move the source tree is removed.
+bool CopyFolderTree(const QString& source, const QString& target, bool move, QString* failure = nullptr);
 
 // Copies the source over the target when the two files differ in size (a missing
 // target differs) and the target's folder can be made.

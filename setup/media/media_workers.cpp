@@ -88,13 +88,15 @@ void DirectExtractMedia::Execute()
     };
     const auto keepGoing = [this](qint32, qint32) { return !terminated(); };
     m_errorText.clear();
+    QString reason;
     const bool ok = tarn::archive::ExtractArchiveFiles(m_params.archive, m_params.password, m_params.target,
                                                        m_params.modeFlag, m_params.overwriteAll, m_errorText, nullptr,
-                                                       onProgress, {}, keepGoing);
+                                                       onProgress, {}, keepGoing, {}, &reason);
     if (!ok && m_errorText.isEmpty())
         m_errorText = terminated() ? QStringLiteral("Cancelled") : QStringLiteral("The archive could not be extracted");
+    // The script gets the error text alone; the failure names the entry and why too.
     if (!ok)
-        return fail(m_errorText);
+        return fail(reason.isEmpty() ? m_errorText : m_errorText + QStringLiteral(": ") + reason);
     m_succeeded = true;
 }
 
@@ -144,7 +146,9 @@ void ExtractMedia::Execute()
     QString reason;
     const bool ok = tarn::archive::ExtractArchiveFiles(m_params.archive, m_params.password, temp, true, true, error,
                                                        nullptr, onProgress, {}, {}, {}, &reason);
-    m_passwordError = error == QLatin1String(tarn::archive::kArchiveCannotBeOpenedText);
+    // An archive refused with a reason (a coder this library cannot decode) stays
+    // refused whatever password is given.
+    m_passwordError = error == QLatin1String(tarn::archive::kArchiveCannotBeOpenedText) && reason.isEmpty();
     if (!ok && error.isEmpty())
         error = QStringLiteral("The archive could not be extracted");
     if (!ok)
@@ -162,8 +166,10 @@ void ExtractMedia::Execute()
     if (blockFolder.isEmpty() || !distribute(blockFolder))
         return;
     m_blockFolderMissing = !QFileInfo(blockFolder).isDir();
-    if (QFileInfo(blockFolder).isDir() && !CopyFolderTree(blockFolder, folderInside(m_params.target, block), true))
-        return fail(QStringLiteral("The files of ") + block + QStringLiteral(" could not be moved into the data folder"));
+    QString moveFailure;
+    if (QFileInfo(blockFolder).isDir() && !CopyFolderTree(blockFolder, folderInside(m_params.target, block), true, &moveFailure))
+        return fail(QStringLiteral("The files of ") + block + QStringLiteral(" could not be moved into the data folder: ")
+                    + moveFailure);
     // Only now: a failure above leaves the archive for another extraction.
     if (!m_params.keepArchive)
         QFile::remove(m_params.archive);

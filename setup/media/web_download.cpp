@@ -2,6 +2,7 @@
 
 #include "setup/media/download_progress.h"
 #include "setup/media/partial_file.h"
+#include "setup/media/proxy_choice.h"
 
 #include <curl/curl.h>
 
@@ -252,9 +253,13 @@ CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray&
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    if (!request.proxy.host.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.host.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(request.proxy.port));
+    // Exactly the proxy chosen, or none: "" keeps the library from reading the proxy
+    // variables itself, and an empty no-proxy list from exempting hosts a second time.
+    const ProxyChoice proxy = ChooseProxy(request.url, request.proxy);
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.address.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
+    if (proxy.used() && !request.proxy.host.isEmpty()) {
         if (!request.proxy.user.isEmpty()) {
             curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, request.proxy.user.toUtf8().constData());
             curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, request.proxy.password.toUtf8().constData());
@@ -265,8 +270,9 @@ CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray&
 
 DownloadResult Finish(PartialFile& file, DownloadOutcome outcome, long status, const QString& message)
 {
-    // What arrived stays for a later resume; an empty leftover is of no use.
-    if (file.size() == 0)
+    // What arrived stays for a later resume. An empty leftover is of no use, and so is
+    // one whose version the server never named: no later run may continue it.
+    if (file.size() == 0 || file.validator().isEmpty())
         file.discard();
     else
         file.close();
@@ -279,22 +285,10 @@ QString CurlMessage(CURLcode code, const ErrorBuffer& errors)
     return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
 }
 
-// The proxy a request goes through, as the trace log may name it: the one given, else
-// the one the environment names for the address's scheme, as the transfer library
-// picks it; empty for none.
+// The proxy a request goes through, as the trace log may name it; empty for none.
 QString ProxyOf(const DownloadRequest& request)
 {
-    if (!request.proxy.host.isEmpty())
-        return request.proxy.host + u':' + QString::number(request.proxy.port);
-    const bool tls = request.url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
-    const QList<const char*> names = tls ? QList<const char*>{"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}
-                                         : QList<const char*>{"http_proxy", "all_proxy", "ALL_PROXY"};
-    for (const char* name : names) {
-        const QString value = qEnvironmentVariable(name);
-        if (!value.isEmpty())
-            return AddressWithoutCredentials(value);
-    }
-    return {};
+    return ChooseProxy(request.url, request.proxy).shown;
 }
 
 // A proxy that wants other credentials answers 407, to the request itself (plain

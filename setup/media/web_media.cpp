@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 namespace tarn::setup {
 
 namespace {
@@ -60,8 +62,13 @@ void traceFailure(EngineContext& ctx, const QString& what, const MediaWorker* wo
 {
     if (!worker)
         return;
-    for (const QString& reason : worker->failure().split(u'\n', Qt::SkipEmptyParts))
-        ctx.services().WriteTraceLog(what + QStringLiteral(": ") + reason);
+    for (const QString& reason : worker->failure().split(u'\n', Qt::SkipEmptyParts)) {
+        const QString line = what + QStringLiteral(": ") + reason;
+        ctx.services().WriteTraceLog(line);
+        // A silent run shows no box: whoever started it reads why on standard error.
+        if (ctx.run.SilentMode)
+            std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+    }
 }
 
 // The block's name as the progress captions show it.

@@ -1,5 +1,6 @@
 #include "setup/shell/setup_program.h"
 
+#include "platform/archive/archive_library.h"
 #include "platform/archive/archive_wrapper.h"
 #include "platform/archive/image_overlay.h"
 #include "platform/paths/paths.h"
@@ -81,6 +82,18 @@ void reportToStandardError(const QString& report)
     const QByteArray text = (report + u'\n').toLocal8Bit();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
     std::fflush(stderr);
+}
+
+// Whoever meets exit code 15 needs to know whether the resources beside the program are
+// damaged (fetch them again) or were made to write outside their folder (distrust them).
+QString resourceArchiveFailure(const QString& error, const QString& reason)
+{
+    const QString detail = reason.isEmpty() ? error : error + QStringLiteral(": ") + reason;
+    if (error == tarn::archive::ArchiveErrorText(VAQ_ERROR_UNSAFE_ENTRY))
+        return QStringLiteral("the archive is hostile, it would write outside its folder (") + detail + u')';
+    if (error == tarn::archive::ArchiveErrorText(VAQ_ERROR_CANNOT_WRITE))
+        return QStringLiteral("the support folder cannot be written (") + detail + u')';
+    return QStringLiteral("the archive is damaged or no archive this program reads (") + detail + u')';
 }
 
 bool showsDialog(const ScriptLists& lists, int index)
@@ -306,8 +319,10 @@ int SetupProgram::prepareAndRun()
         return kExitNoResourceArchive;
     }
     QString archiveError;
-    if (!tarn::archive::ExtractArchiveFiles(archive, QString(), m_support.handlePath(), true, true, archiveError)) {
-        showError(m_ctx.messages.text(3));
+    QString archiveReason;
+    if (!tarn::archive::ExtractArchiveFiles(archive, QString(), m_support.handlePath(), true, true, archiveError,
+                                            nullptr, {}, {}, {}, {}, &archiveReason)) {
+        showError(m_ctx.messages.text(3) + QStringLiteral(": ") + resourceArchiveFailure(archiveError, archiveReason));
         return kExitResourceExtractionFailed;
     }
     trace(2, QStringLiteral("</ExtractArchive>"));

@@ -24,6 +24,20 @@ QString systemBusAddress()
     return address.isEmpty() ? kDefaultSystemBus : address;
 }
 
+// The bus's own answers when nobody holds the login manager's name or it never replies:
+// nothing refused the restart, it was never asked.
+bool loginManagerAbsent(const QString& errorName)
+{
+    for (const char* name : {"org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
+                             "org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Timeout",
+                             "org.freedesktop.DBus.Error.TimedOut", "org.freedesktop.DBus.Error.Disconnected",
+                             "org.freedesktop.DBus.Error.NoServer", "org.freedesktop.DBus.Error.Spawn.ServiceNotFound"}) {
+        if (errorName == QLatin1String(name))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool RebootWindows(QString* error)
@@ -42,8 +56,9 @@ bool RebootWindows(QString* error)
             const QDBusMessage reply = bus.call(request, QDBus::BlockWithGui, tarn::scaledMs(25000));
             done = reply.type() == QDBusMessage::ReplyMessage;
             if (!done)
-                *error = QStringLiteral("the login manager refused the restart: ") + reply.errorMessage() + QStringLiteral(" (")
-                    + reply.errorName() + u')';
+                *error = (loginManagerAbsent(reply.errorName()) ? QStringLiteral("the login manager cannot be reached: ")
+                                                                : QStringLiteral("the login manager refused the restart: "))
+                    + reply.errorMessage() + QStringLiteral(" (") + reply.errorName() + u')';
         }
     }
     QDBusConnection::disconnectFromBus(name);

@@ -33,12 +33,17 @@ QByteArray busConfiguration(const QString& socket)
 } // namespace
 
 PrivateSystemBus::PrivateSystemBus(bool refuse)
+    : PrivateSystemBus(refuse ? LoginManager::Refuses : LoginManager::Accepts)
+{
+}
+
+PrivateSystemBus::PrivateSystemBus(LoginManager manager)
     : m_previousAddress(qgetenv("DBUS_SYSTEM_BUS_ADDRESS"))
     , m_hadAddress(qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS"))
 {
     // Whatever happens below, the machine's system bus is out of reach from here on.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_dir.path()) + "/bus");
-    m_answers = start(refuse);
+    m_answers = start(manager);
 }
 
 PrivateSystemBus::~PrivateSystemBus()
@@ -53,7 +58,7 @@ PrivateSystemBus::~PrivateSystemBus()
         qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
-bool PrivateSystemBus::start(bool refuse)
+bool PrivateSystemBus::start(LoginManager manager)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
@@ -77,12 +82,14 @@ bool PrivateSystemBus::start(bool refuse)
         return false;
     }
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+    if (manager == LoginManager::Absent)
+        return true;
 
     QObject::connect(&m_logind, &QProcess::readyReadStandardOutput, [this] {
         while (m_logind.canReadLine())
             m_logindLines << QString::fromUtf8(m_logind.readLine()).trimmed();
     });
-    m_logind.start(QStringLiteral(LOGIND_STANDIN_FILE), refuse ? QStringList{QStringLiteral("--refuse")} : QStringList{});
+    m_logind.start(QStringLiteral(LOGIND_STANDIN_FILE), manager == LoginManager::Refuses ? QStringList{QStringLiteral("--refuse")} : QStringList{});
     tarn::ui::WaitUntil([this] { return m_logindLines.contains(QStringLiteral("ready")) || m_logind.state() == QProcess::NotRunning; },
                         20000);
     if (!m_logindLines.contains(QStringLiteral("ready"))) {

@@ -11,14 +11,20 @@ namespace tarn::testing {
 
 class PrivateSystemBus {
 public:
+    enum class LoginManager {
+        Accepts,
+        Refuses, // every restart
+        Absent,  // nobody holds its name on the bus
+    };
+    explicit PrivateSystemBus(LoginManager manager);
     // With refuse, the login manager refuses every restart.
     explicit PrivateSystemBus(bool refuse = false);
     ~PrivateSystemBus();
     PrivateSystemBus(const PrivateSystemBus&) = delete;
     PrivateSystemBus& operator=(const PrivateSystemBus&) = delete;
 
-    // True when the bus runs and the login manager on it answered a ping; else why not
-    // in error().
+    // True when the bus runs and the login manager on it (unless absent) answered a
+    // ping; else why not in error().
     bool answers() const { return m_answers; }
     QString error() const { return m_error; }
     // The restart requests the login manager got ("Reboot interactive=false"), once
@@ -26,7 +32,7 @@ public:
     QStringList requests(int expected);
 
 private:
-    bool start(bool refuse);
+    bool start(LoginManager manager);
 
     QTemporaryDir m_dir;
     QProcess m_daemon;

@@ -29,18 +29,30 @@ void enterPrivateMountNamespace()
 } // namespace
 
 SmallFileSystem::SmallFileSystem(qint64 bytes)
+    : mountPoint_(folder_.path())
+{
+    if (!folder_.isValid()) {
+        skipReason_ = QStringLiteral("no temporary folder");
+        return;
+    }
+    mount(bytes);
+}
+
+SmallFileSystem::SmallFileSystem(qint64 bytes, const QString& mountPoint)
+    : mountPoint_(mountPoint)
+{
+    mount(bytes);
+}
+
+void SmallFileSystem::mount(qint64 bytes)
 {
     if (::geteuid() != 0) {
         skipReason_ = QStringLiteral("mounting a small file system needs root");
         return;
     }
-    if (!folder_.isValid()) {
-        skipReason_ = QStringLiteral("no temporary folder");
-        return;
-    }
     enterPrivateMountNamespace();
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-    if (::mount("tarn-test", QFile::encodeName(folder_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+    if (::mount("tarn-test", QFile::encodeName(mountPoint_).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options.constData())
         != 0) {
         skipReason_ = QStringLiteral("cannot mount a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -52,13 +64,13 @@ SmallFileSystem::SmallFileSystem(qint64 bytes)
 SmallFileSystem::~SmallFileSystem()
 {
     if (mounted_)
-        ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
+        ::umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
 }
 
 qint64 SmallFileSystem::freeBytes() const
 {
     struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(folder_.path()).constData(), &fs) != 0)
+    if (::statvfs(QFile::encodeName(mountPoint_).constData(), &fs) != 0)
         return -1;
     return static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
 }

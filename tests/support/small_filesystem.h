@@ -12,14 +12,17 @@
 class SmallFileSystem {
 public:
     explicit SmallFileSystem(qint64 bytes);
+    // Mounted on an existing empty folder of the test's choice instead, for a program
+    // that puts its files at a place it decides itself.
+    SmallFileSystem(qint64 bytes, const QString& mountPoint);
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
     bool mounted() const { return mounted_; }
     QString skipReason() const { return skipReason_; }
-    QString path() const { return folder_.path(); }
-    QString filePath(const QString& name) const { return folder_.filePath(name); }
+    QString path() const { return mountPoint_; }
+    QString filePath(const QString& name) const { return mountPoint_ + QLatin1Char('/') + name; }
 
     // Bytes a write may still claim.
     qint64 freeBytes() const;
@@ -27,7 +30,10 @@ public:
     bool fill(const QString& name = QStringLiteral("filler"));
 
 private:
+    void mount(qint64 bytes);
+
     QTemporaryDir folder_;
+    QString mountPoint_;
     bool mounted_ = false;
     QString skipReason_;
 };

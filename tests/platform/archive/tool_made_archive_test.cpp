@@ -123,6 +123,93 @@ TEST_F(ToolMadeArchiveTest, DotEntriesExtractLikeBsdtar)
     EXPECT_EQ(treeOf(dir.filePath("routine-tool")), treeOf(expected));
 }
 
+// What the library reads is what its reader decodes; an archive packed with a coder it
+// lacks is refused, naming the entry and the coder, before anything is written; damaged
+// data names the entry and the checksum error.
+TEST_F(ToolMadeArchiveTest, EachCoderIsReadOrRefusedBeforeAnythingIsWritten)
+{
+    const QString sevenZip = QStandardPaths::findExecutable("7zz");
+    if (sevenZip.isEmpty())
+        GTEST_SKIP() << "7zz is not installed (Debian package 7zip)";
+    const QString packed = dir.filePath("packed");
+    QByteArray text;
+    for (int i = 0; i < 4000; ++i)
+        text += QByteArray::number(i * 7919) + "\n";
+    test::WriteTestFile(packed + "/data/first.txt", text);
+    test::WriteTestFile(packed + "/data/second.bin", QByteArray(30'000, 'b'));
+    enum Outcome { Reads, CoderRefused, ChecksumError };
+    const struct {
+        const char* what;
+        QStringList switches; // 7zz's, "-t7z" or "-tzip" first
+        Outcome outcome;
+        qsizetype damageAt = -1; // a byte turned over, for damaged data
+    } cases[] = {
+        {"7z LZMA2", {"-t7z", "-m0=LZMA2"}, Reads},
+        {"7z LZMA", {"-t7z", "-m0=LZMA"}, Reads},
+        {"7z PPMd", {"-t7z", "-m0=PPMd"}, Reads},
+        {"7z bzip2", {"-t7z", "-m0=BZip2"}, Reads},
+        {"7z deflate", {"-t7z", "-m0=Deflate"}, Reads},
+        {"7z stored", {"-t7z", "-m0=Copy"}, Reads},
+        {"7z BCJ", {"-t7z", "-m0=BCJ", "-m1=LZMA2"}, Reads},
+        {"7z BCJ2", {"-t7z", "-m0=BCJ2", "-m1=LZMA"}, Reads},
+        {"7z delta", {"-t7z", "-m0=Delta:4", "-m1=LZMA2"}, Reads},
+        {"7z ARM", {"-t7z", "-m0=ARM", "-m1=LZMA2"}, Reads},
+        {"7z ARM Thumb", {"-t7z", "-m0=ARMT", "-m1=LZMA2"}, Reads},
+        {"7z SPARC", {"-t7z", "-m0=SPARC", "-m1=LZMA2"}, Reads},
+        {"7z PowerPC", {"-t7z", "-m0=PPC", "-m1=LZMA2"}, Reads},
+        {"7z IA-64", {"-t7z", "-m0=IA64", "-m1=LZMA2"}, Reads},
+        {"zip deflate", {"-tzip", "-mm=Deflate"}, Reads},
+        {"zip stored", {"-tzip", "-mm=Copy"}, Reads},
+        {"zip bzip2", {"-tzip", "-mm=BZip2"}, Reads},
+        {"zip LZMA", {"-tzip", "-mm=LZMA"}, Reads},
+        {"zip XZ", {"-tzip", "-mm=xz"}, Reads},
+        {"zip PPMd", {"-tzip", "-mm=PPMd"}, Reads},
+        {"7z ARM64", {"-t7z", "-m0=ARM64", "-m1=LZMA2"}, CoderRefused},
+        {"7z RISC-V", {"-t7z", "-m0=RISCV", "-m1=LZMA2"}, CoderRefused},
+        {"7z Deflate64", {"-t7z", "-m0=Deflate64"}, CoderRefused},
+        {"zip Deflate64", {"-tzip", "-mm=Deflate64"}, CoderRefused},
+        {"7z stored, damaged", {"-t7z", "-m0=Copy"}, ChecksumError, 32 + 100},
+        {"zip stored, damaged", {"-tzip", "-mm=Copy"}, ChecksumError, 200},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = dir.filePath(QStringLiteral("coder-%1.%2").arg(++number).arg(c.switches.first().mid(2)));
+        runTool(sevenZip, QStringList{"a"} + c.switches + QStringList{archive, "data"}, packed);
+        if (c.damageAt >= 0) {
+            QByteArray bytes = readWholeFile(archive);
+            ASSERT_LT(c.damageAt, bytes.size());
+            bytes[c.damageAt] = static_cast<char>(bytes.at(c.damageAt) ^ 0x5A);
+            test::WriteTestFile(archive, bytes);
+        }
+        const QString target = dir.filePath(QStringLiteral("coder-target-%1").arg(number));
+        QString error;
+        QString reason;
+        const bool ok = ExtractArchiveFiles(archive, {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason);
+        switch (c.outcome) {
+        case Reads:
+            EXPECT_TRUE(ok) << error.toStdString() << " " << reason.toStdString();
+            EXPECT_EQ(readWholeFile(target + "/data/first.txt"), text);
+            EXPECT_EQ(readWholeFile(target + "/data/second.bin"), QByteArray(30'000, 'b'));
+            break;
+        case CoderRefused:
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, QString::fromLatin1(kArchiveCannotBeOpenedText));
+            EXPECT_TRUE(reason.startsWith("\"data/")) << reason.toStdString();
+            EXPECT_TRUE(reason.contains("\": a coder this library cannot decode (")) << reason.toStdString();
+            EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                << "nothing is written, not even a folder";
+            break;
+        case ChecksumError:
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, ArchiveErrorText(VAQ_ERROR_DAMAGED_DATA));
+            EXPECT_TRUE(reason.startsWith("\"data/")) << reason.toStdString();
+            EXPECT_TRUE(reason.contains("\": a checksum error (")) << reason.toStdString();
+            break;
+        }
+    }
+}
+
 TEST_F(ToolMadeArchiveTest, OnlyAFolderEntryMayNameTheTargetFolder)
 {
     // A file named "." has no place to go; the archive is refused whole.

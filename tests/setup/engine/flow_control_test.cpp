@@ -137,6 +137,10 @@ TEST(FlowControl, ConditionCodes)
         {"9", "2", "10", false, false},      // numbers compare by value
         {"9x", "2", "10", false, true},      // texts compare byte-wise
         {"-5", "2", "-6", false, true},
+        {"don’t", "2", "doné", false, false}, // the Windows-1252 bytes: ’ is 0x92, é is 0xE9
+        {"doné", "2", "don’t", false, true},
+        {"Ÿ", "2", "ÿ", false, false},        // 0x9F against 0xFF
+        {"ä", "2", "z", false, true},
         {"Hello", "3", "ELL", false, true},
         {"Hello", "3", "", false, false},
         {"Straße", "4", "STRAßE", false, true},

@@ -164,6 +164,37 @@ TEST(VariableCommands, EnvironmentTemporaryFilesAndInstallerProperties)
     EXPECT_EQ(r.ctx.installerPropertyQueue, (QStringList{"A2A", "FALSE", "A2A", "TRUE", "P2A_1", "C:\\bin\r\nx"}));
 }
 
+TEST(VariableCommands, EnvironmentNamesMatchWithoutRegardToCase)
+{
+    qputenv("TARN_ENV_CASE_MIXED", "mixed");
+    qputenv("TARN_ENV_CASE_TWICE", "upper");
+    qputenv("tarn_env_case_twice", "lower");
+    qputenv("TARN_ENV_CASE_É", "accented");
+    qunsetenv("TARN_ENV_CASE_NONE");
+    struct Case {
+        const char* name; // UTF-8
+        const char* value;
+    };
+    const Case cases[] = {
+        {"TARN_ENV_CASE_MIXED", "mixed"},
+        {"tarn_env_case_mixed", "mixed"},
+        {"Tarn_Env_Case_Mixed", "mixed"},
+        {"tarn_env_case_twice", "lower"}, // an exact match comes first
+        {"TARN_ENV_CASE_TWICE", "upper"},
+        {"Tarn_Env_Case_Twice", "upper"}, // else the first in sorted order
+        {"tarn_env_case_é", "accented"},
+        {"tarn_env_case_none", "%tarn_env_case_none%"},
+        {"TARN_ENV_CASE_MIXE", "%TARN_ENV_CASE_MIXE%"},
+    };
+    for (const Case& c : cases) {
+        ScriptRun r;
+        runOk(r, Cmd("Get Environment", {QString::fromUtf8(c.name), "V"}));
+        EXPECT_EQ(r.value("V"), QString::fromUtf8(c.value)) << c.name;
+    }
+    for (const char* name : {"TARN_ENV_CASE_MIXED", "TARN_ENV_CASE_TWICE", "tarn_env_case_twice", "TARN_ENV_CASE_É"})
+        qunsetenv(name);
+}
+
 TEST(Expressions, Evaluate)
 {
     struct Case {
@@ -205,4 +236,30 @@ TEST(Expressions, Evaluate)
     }
     EXPECT_TRUE(IsValidExpression(QStringLiteral("$A$ = $B$")));
     EXPECT_FALSE(IsValidExpression(QStringLiteral("$A$ = B")));
+}
+
+TEST(Expressions, TextsCompareByTheirWindows1252Bytes)
+{
+    struct Case {
+        const char* text; // UTF-8
+        const char* result;
+    };
+    // 0x80-0x9F (€ ‚ „ … ’ “ ” – — ™ Š Œ Ž š œ ž Ÿ) lie below the Latin-1 letters, whatever
+    // their Unicode numbers; characters outside the code page come after every byte.
+    const Case cases[] = {
+        {"\"€\" < \"ÿ\"", "TRUE"},
+        {"\"€\" < \"à\"", "TRUE"},
+        {"\"ž\" < \"à\"", "TRUE"},
+        {"\"Ÿ\" < \"ÿ\"", "TRUE"},
+        {"\"™\" > \"é\"", "FALSE"},
+        {"\"don’t\" < \"doné\"", "TRUE"},
+        {"\"–\" >= \"—\"", "FALSE"},
+        {"\"é\" > \"z\"", "TRUE"},
+        {"\"ÿ\" < \"Ω\"", "TRUE"},
+        {"\"Ω\" < \"☃\"", "TRUE"},
+        {"\"Š\" = \"š\"", "FALSE"},
+        {"\"doné\" <= \"doné\"", "TRUE"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Evaluate(QString::fromUtf8(c.text)), QString::fromLatin1(c.result)) << c.text;
 }

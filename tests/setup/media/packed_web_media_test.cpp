@@ -13,13 +13,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include "tests/support/small_filesystem.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,6 +48,39 @@ QString FindBelow(const QString& root, const QString& suffix)
 }
 
 const QByteArray kNoise = NoiseBytes(64 * 1024, 7);
+
+// A 7z archive of the block's one file packed by 7zz with the coders given; empty when
+// 7zz is missing (Debian package 7zip).
+QByteArray SevenZipWithCoders(const QString& block, const QStringList& coders)
+{
+    const QString tool = QStandardPaths::findExecutable("7zz");
+    QTemporaryDir dir;
+    if (tool.isEmpty() || !dir.isValid())
+        return {};
+    tarn::test::WriteTestFile(dir.filePath(block + "/a.txt"), QByteArray("packed with another coder\r\n").repeated(50));
+    QProcess pack;
+    pack.setWorkingDirectory(dir.path());
+    pack.start(tool, QStringList{"a", "-t7z"} + coders + QStringList{"packed.7z", block});
+    if (!pack.waitForFinished(60000) || pack.exitCode() != 0)
+        return {};
+    return tarn::test::ReadTestFile(dir.filePath("packed.7z"));
+}
+
+// A stored 7z archive whose first file's data has one byte turned over: its checksum
+// no longer holds.
+QByteArray DamagedData(const QString& block)
+{
+    QByteArray bytes = SevenZipArchive({{block + "/a.txt", QByteArray("checked by its CRC\r\n").repeated(20)}});
+    const qsizetype inData = 32 + 5; // past the signature header, where stored data begins
+    bytes[inData] = static_cast<char>(bytes.at(inData) ^ 0x5A);
+    return bytes;
+}
+
+// Whether a line of the list begins with the text.
+bool HasLineStarting(const QStringList& lines, const QString& text)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(text); });
+}
 
 // A script that names the block with its mirrors and runs "Install Files" on it, then
 // marks that it went on.
@@ -131,6 +170,10 @@ protected:
             server->serve("Hostile.7zip", SevenZipArchive({{"Hostile/../../evil.txt", "evil"}}));
             server->serve("Damaged.7zip", kNoise);
             server->serve("Other.7zip", SevenZipArchive({{"Elsewhere/x.txt", "x"}}));
+            server->serve("BadData.7zip", DamagedData("BadData"));
+            arm64 = SevenZipWithCoders("Arm64", {"-m0=ARM64", "-m1=LZMA2"});
+            if (!arm64.isEmpty())
+                server->serve("Arm64.7zip", arm64);
         }
     }
     static void TearDownTestSuite()
@@ -159,12 +202,14 @@ protected:
 
     static NginxServer* server;
     static QByteArray archive;
+    static QByteArray arm64; // empty without 7zz
     SetupFolder folder;
     qsizetype before = 0;
 };
 
 NginxServer* PackedWebMedia::server = nullptr;
 QByteArray PackedWebMedia::archive;
+QByteArray PackedWebMedia::arm64;
 
 TEST_F(PackedWebMedia, AWholeBlockIsDownloadedAndPlaced)
 {
@@ -220,7 +265,13 @@ TEST_F(PackedWebMedia, AFailedFetchEndsTheRunAsAScriptErrorThatSaysWhy)
          "Extraction of Hostile: #1005: \"Hostile/../../evil.txt\" would land outside the target folder"},
         {"Damaged", server->url("/files/Damaged.7zip"), "Unable to extract installation data downloaded from the web",
          "Extraction of Damaged: The archive cannot be opened: unsupported archive or incorrect password"},
+        {"BadData", server->url("/files/BadData.7zip"), "Unable to extract installation data downloaded from the web",
+         "Extraction of BadData: #1007: \"BadData/a.txt\": a checksum error (7-Zip bad CRC: "},
     };
+    if (!arm64.isEmpty())
+        cases.append({"Arm64", server->url("/files/Arm64.7zip"), "Unable to extract installation data downloaded from the web",
+                      "Extraction of Arm64: The archive cannot be opened: unsupported archive or incorrect password: "
+                      "\"Arm64/a.txt\": a coder this library cannot decode (Unexpected codec ID: a)"});
     if (!tls.isEmpty())
         cases.append({"Block", tls, "Unable to download installation data from the web",
                       "Download of Block: " + tls + ": SSL certificate problem: self-signed certificate"});
@@ -232,11 +283,16 @@ TEST_F(PackedWebMedia, AFailedFetchEndsTheRunAsAScriptErrorThatSaysWhy)
         const QString report = "Runtime error in setup script: Line 2: " + c.message;
         EXPECT_TRUE(failed.output.contains("Runtime error in setup script:\n\nLine 2: " + c.message))
             << failed.output.toStdString();
-        EXPECT_TRUE(failed.trace.contains(c.reason)) << failed.trace.join('\n').toStdString();
+        EXPECT_TRUE(HasLineStarting(failed.trace, c.reason)) << failed.trace.join('\n').toStdString();
+        EXPECT_TRUE(failed.output.contains(c.reason)) << "and on standard error: " << failed.output.toStdString();
+        if (c.reason.contains(": \""))
+            EXPECT_EQ(failed.trace.filter("Extraction of ").size(), 1)
+                << "an archive refused for a named entry is not tried again: " << failed.trace.join('\n').toStdString();
         EXPECT_TRUE(failed.trace.contains("<ScriptError>" + report + "</ScriptError>")) << failed.trace.join('\n').toStdString();
         EXPECT_EQ(failed.trace.value(failed.trace.size() - 1), "<ExitCode>1603</ExitCode>");
         EXPECT_EQ(FindBelow(run.machineRoot(), "/placed/one.txt"), QString());
         EXPECT_EQ(FindBelow(run.machineRoot(), "evil.txt"), QString());
+        EXPECT_EQ(FindBelow(run.machineRoot(), "/a.txt"), QString()) << "nothing of the block is left in place";
         EXPECT_EQ(FindBelow(run.machineRoot(), "setup.dat"), QString()) << "the script ended at the failed command";
     }
 }
@@ -248,17 +304,26 @@ TEST_F(PackedWebMedia, EveryFailedMirrorAndProxyIsNamedInTheTraceLog)
         GTEST_SKIP() << "no tinyproxy: " << proxy.skipReason().toStdString();
     const QString proxyAddress = QStringLiteral("http://127.0.0.1:%1").arg(proxy.port());
     const QString wrongProxy = QStringLiteral("http://field:wrong@127.0.0.1:%1").arg(proxy.port());
+    const QString rightProxy = QStringLiteral("http://field:s3cret@127.0.0.1:%1").arg(proxy.port());
     const QString tls = server->tlsUrl("/files/Block.7zip");
     struct Case {
         const char* variable; // the proxy setting, empty: none
         QString proxy;
         QString mirrors;
         QStringList lines;
+        const char* noProxy = ""; // no_proxy, empty: unset
     };
     QList<Case> cases = {
         {"", "", server->url("/missing/Block.7zip") + "$NEWLINE$" + server->url("/broken/Block.7zip"),
          {"Download of Block: " + server->url("/missing/Block.7zip") + ": The server answered 404",
           "Download of Block: " + server->url("/broken/Block.7zip") + ": The server answered 500"}},
+        // The mirror is exempt from the proxy: the request goes straight to it, and the
+        // failure names no proxy.
+        {"http_proxy", rightProxy, server->url("/missing/Block.7zip"),
+         {"Download of Block: " + server->url("/missing/Block.7zip") + ": The server answered 404"}, "localhost,127.0.0.1"},
+        {"http_proxy", rightProxy, server->url("/missing/Block.7zip"),
+         {"Download of Block: " + server->url("/missing/Block.7zip") + ": The server answered 404 (through the proxy "
+          + proxyAddress + ")"}, "mirror.example.com"},
         // tinyproxy answers wrong credentials with 401 as a server would.
         {"http_proxy", wrongProxy, server->url("/files/Block.7zip"),
          {"Download of Block: " + server->url("/files/Block.7zip") + ": The server answered 401 (through the proxy "
@@ -272,16 +337,50 @@ TEST_F(PackedWebMedia, EveryFailedMirrorAndProxyIsNamedInTheTraceLog)
         SCOPED_TRACE(c.mirrors.toStdString());
         if (*c.variable)
             qputenv(c.variable, c.proxy.toUtf8());
+        if (*c.noProxy)
+            qputenv("no_proxy", c.noProxy);
         SetupFolder run;
+        const qsizetype proxyRequestsBefore = proxy.output().count("Block.7zip");
         const FailedRun failed = RunLogged(run, BlockScript("Block", c.mirrors));
         if (*c.variable)
             qunsetenv(c.variable);
+        qunsetenv("no_proxy");
         EXPECT_EQ(failed.exitCode, 255);
         const QStringList reasons = failed.trace.filter("Download of Block: ");
         EXPECT_EQ(reasons, c.lines) << failed.trace.join('\n').toStdString();
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(failed.output.contains(line)) << "and on standard error: " << failed.output.toStdString();
+        if (QString::fromLatin1(c.noProxy).contains("127.0.0.1"))
+            EXPECT_EQ(proxy.output().count("Block.7zip"), proxyRequestsBefore) << "the proxy was not asked";
         EXPECT_FALSE(failed.trace.join('\n').contains("wrong"));
         EXPECT_FALSE(failed.output.contains("wrong"));
+        EXPECT_FALSE(failed.output.contains("s3cret") || failed.trace.join('\n').contains("s3cret"));
     }
+}
+
+TEST_F(PackedWebMedia, AFullDataFolderSaysSo)
+{
+    // Where the block's files go: the first run shows it.
+    expectBlockFetched(RunPacked(folder, BlockScript("Block", server->url("/files/Block.7zip"))));
+    const QString blockFolder = QFileInfo(FindBelow(folder.machineRoot(), "/Block/noise.bin")).path();
+    const QString dataFolder = QDir(folder.machineRoot()).relativeFilePath(QFileInfo(blockFolder).path());
+
+    // A second machine whose data folder holds the small listed file, not the noise.
+    SetupFolder full;
+    ASSERT_TRUE(QDir().mkpath(full.machineRoot() + "/" + dataFolder));
+    SmallFileSystem disk(16 * 1024, full.machineRoot() + "/" + dataFolder);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const FailedRun failed = RunLogged(full, BlockScript("Block", server->url("/files/Block.7zip")));
+    EXPECT_EQ(failed.exitCode, 255);
+    const QString reason = "Extraction of Block: The files of Block could not be moved into the data folder: noise.bin: "
+        + QString::fromLocal8Bit(std::strerror(ENOSPC));
+    EXPECT_TRUE(failed.trace.contains(reason)) << failed.trace.join('\n').toStdString();
+    EXPECT_TRUE(failed.output.contains(reason + "\n")) << failed.output.toStdString();
+    EXPECT_TRUE(failed.trace.contains("<ScriptError>Runtime error in setup script: Line 2: Unable to extract installation "
+                                      "data downloaded from the web</ScriptError>"))
+        << failed.trace.join('\n').toStdString();
+    EXPECT_EQ(FindBelow(full.machineRoot(), "/Block/noise.bin"), QString());
 }
 
 TEST_F(PackedWebMedia, AnArchiveWithoutItsBlocksFolderIsNoted)

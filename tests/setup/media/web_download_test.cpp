@@ -1,4 +1,5 @@
 #include "setup/media/partial_file.h"
+#include "setup/media/proxy_choice.h"
 #include "setup/media/web_download.h"
 #include "tests/setup/media/nginx_server.h"
 #include "tests/setup/media/tinyproxy_server.h"
@@ -46,10 +47,11 @@ void WriteAll(const QString& path, const QByteArray& content)
 
 // A listening socket on 127.0.0.1 that either never answers (the kernel completes the
 // connection, nobody reads) or, with `serveShort`, answers every request with a
-// Content-Length of 1000 and then closes after 100 bytes.
+// Content-Length of 1000 (and the ETag given, if any) and then closes after 100 bytes.
 class RawServer {
 public:
-    explicit RawServer(bool serveShort)
+    explicit RawServer(bool serveShort, QByteArray etag = {})
+        : m_etag(std::move(etag))
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
@@ -91,7 +93,10 @@ private:
                     break;
                 request.append(buffer, got);
             }
-            QByteArray reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n");
+            QByteArray reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n");
+            if (!m_etag.isEmpty())
+                reply += "ETag: " + m_etag + "\r\n";
+            reply += "\r\n";
             if (request.startsWith("GET")) {
                 ++m_gets;
                 reply += QByteArray(100, 'x');
@@ -101,6 +106,7 @@ private:
         }
     }
 
+    const QByteArray m_etag;
     int m_socket = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stop {false};
@@ -242,6 +248,39 @@ TEST_F(WebDownload, EachFailedMirrorIsNamedWithItsReasonAndNoPassword)
     EXPECT_FALSE(result.message.contains("s3cret"));
 }
 
+TEST(ProxyChoice, NoProxyExemptsNamesDomainsAddressesAndRanges)
+{
+    struct Case {
+        const char* host;
+        const char* noProxy;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1", "localhost, 127.0.0.0/8", true},
+        {"127.0.0.1", "10.0.0.0/8", false},
+        {"127.0.0.1", "127.0.0.2", false},
+        {"10.1.2.3", "10.1.2.0/23", true},
+        {"10.1.4.3", "10.1.2.0/23", false},
+        {"mirror.example.com", "example.com", true},
+        {"mirror.example.com", ".example.com", true},
+        {"example.com", ".example.com", true},
+        {"Mirror.Example.COM", "example.com", true},
+        {"notexample.com", "example.com", false},
+        {"example.com.evil", "example.com", false},
+        {"anything", "*", true},
+        {"a.b", "x.y,a.b", true},
+        {"host", "", false},
+        {"::1", "::1", true},
+        {"fe80::1", "fe80::/10", true},
+        {"2001:db8::1", "fe80::/10", false},
+        {"127.0.0.1", "::1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExemptFromProxy(QString::fromLatin1(c.host), QString::fromLatin1(c.noProxy)), c.exempt)
+            << c.host << " / " << c.noProxy;
+}
+
 TEST(AddressWithoutCredentials, TheUserAndPasswordAreLeftOut)
 {
     const struct {
@@ -262,7 +301,9 @@ TEST(AddressWithoutCredentials, TheUserAndPasswordAreLeftOut)
 TEST_F(WebDownload, ErrorStatusWritesNothing)
 {
     WriteAll(target(), "the archive of the last run");
+    // A partial file a later run may continue: its version is known.
     WriteAll(partial(), QByteArray(4000, 'p'));
+    keepVersion("\"last\"");
     request.resume = true;
     request.url = server->url(QStringLiteral("/missing/archive.7zip"));
     const DownloadResult result = DownloadFile(request);
@@ -353,6 +394,37 @@ TEST_F(WebDownload, ShortDownloadIsRetriedAFewTimesAndNeverBecomesTheFile)
     EXPECT_EQ(cutting.gets(), 3);
     EXPECT_FALSE(QFile::exists(target()));
     EXPECT_TRUE(result.message.contains(QStringLiteral("3 attempts"))) << result.message.toStdString();
+}
+
+TEST_F(WebDownload, ACutDownloadIsKeptOnlyWhenTheServerNamedItsVersion)
+{
+    struct Case {
+        const char* what;
+        QByteArray etag;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no validator: nothing a later run could continue", {}, false},
+        {"an ETag: continued by the next run", "\"v1\"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawServer cutting(true, c.etag);
+        request.url = cutting.url();
+        request.attempts = 1;
+        request.resume = true;
+        const DownloadResult result = DownloadFile(request);
+        EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
+        EXPECT_FALSE(QFile::exists(target()));
+        EXPECT_EQ(QFile::exists(partial()), c.kept);
+        EXPECT_EQ(QFile::exists(PartialFile::validatorPathFor(target())), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(ReadAll(partial()), QByteArray(100, 'x'));
+            EXPECT_EQ(ReadAll(PartialFile::validatorPathFor(target())).trimmed(), c.etag);
+        }
+        QFile::remove(partial());
+        QFile::remove(PartialFile::validatorPathFor(target()));
+    }
 }
 
 TEST_F(WebDownload, UntrustedCertificateIsRefused)

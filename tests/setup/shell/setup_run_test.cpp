@@ -58,11 +58,18 @@ TEST(SetupRun, StartupFailuresEndWithTheirCodesAndLeaveTheirTagsOpen)
     noResources.resources = false;
     Built broken;
     broken.brokenResources = true;
+    Built hostile;
+    hostile.resourceFiles = {{"../escape.txt", "out\r\n"}};
     Built noDatabase;
     noDatabase.database = false;
     const Case cases[] = {
         {"resource archive missing", noResources, 14, "    <ExtractArchive>", "Setup resource not found"},
-        {"resource archive broken", broken, 15, "    <ExtractArchive>", "Setup resource decompression failure"},
+        {"resource archive broken", broken, 15, "    <ExtractArchive>",
+         "Setup resource decompression failure: the archive is damaged or no archive this program reads (The archive "
+         "cannot be opened: unsupported archive or incorrect password)"},
+        {"resource archive hostile", hostile, 15, "    <ExtractArchive>",
+         "Setup resource decompression failure: the archive is hostile, it would write outside its folder (#1005: "
+         "\"../escape.txt\" would land outside the target folder)"},
         {"installer database missing", noDatabase, 16, "    <ExtractResource>", "Setup database not found"},
     };
     for (const Case& c : cases) {

@@ -175,7 +175,9 @@ TEST(StartupForms, StartupFailuresShowTheirMessagesUnlessSilent)
     const Case cases[] = {
         {"no script", ok, true, 13, "For internal use only"},
         {"no resources", noResources, false, 14, "Setup resource not found"},
-        {"broken resources", broken, false, 15, "Setup resource decompression failure"},
+        {"broken resources", broken, false, 15,
+         "Setup resource decompression failure: the archive is damaged or no archive this program reads (The archive "
+         "cannot be opened: unsupported archive or incorrect password)"},
         {"no database", noDatabase, false, 16, "Setup database not found"},
     };
     for (const Case& c : cases) {

@@ -78,6 +78,40 @@ TEST(PackedReboot, TheLoginManagerIsAskedAndARefusalFailsTheRun)
     }
 }
 
+TEST(PackedReboot, ARestartThatCannotBeAskedForSaysWhy)
+{
+    using tarn::testing::PrivateSystemBus;
+    struct Case {
+        const char* name;
+        PrivateSystemBus::LoginManager manager;
+        bool busGone; // the bus's socket points nowhere
+        QString reason;
+    };
+    const Case cases[] = {
+        {"refused", PrivateSystemBus::LoginManager::Refuses, false,
+         "The computer cannot be restarted: the login manager refused the restart: Interactive authentication required."},
+        {"no login manager", PrivateSystemBus::LoginManager::Absent, false,
+         "The computer cannot be restarted: the login manager cannot be reached: "},
+        {"no bus", PrivateSystemBus::LoginManager::Absent, true,
+         "The computer cannot be restarted: the system bus cannot be reached ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateSystemBus bus(c.manager);
+        ASSERT_TRUE(bus.answers()) << bus.error().toStdString();
+        QTemporaryDir nowhere;
+        if (c.busGone)
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(nowhere.filePath("bus")));
+        SetupFolder f;
+        const PackedOutcome out = RunPacked(f, Keep("AFTER") + Command("Reboot Computer") + kAfter);
+        EXPECT_NE(out.exitCode, 0) << "a restart not done is no success";
+        EXPECT_NE(out.kept.value("K_AFTER"), "ran");
+        EXPECT_TRUE(out.output.contains(c.reason)) << out.output.toStdString();
+        if (c.manager != PrivateSystemBus::LoginManager::Refuses)
+            EXPECT_FALSE(out.output.contains("refused")) << out.output.toStdString();
+    }
+}
+
 TEST(PackedReboot, RebootAndResumeLeavesEntriesThatTheNextRunRemoves)
 {
     for (const bool allUsers : {false, true}) {
