@@ -3,11 +3,15 @@
 #include "platform/installer/cabinet.h"
 #include "platform/installer/desktop_entry.h"
 #include "platform/installer/desktop_export.h"
+#include "platform/installer/file_rows.h"
 #include "platform/installer/install_condition.h"
 #include "platform/installer/install_journal.h"
+#include "platform/installer/launch_checks.h"
 #include "platform/installer/msi_database.h"
 #include "platform/installer/package_model.h"
 #include "platform/installer/product_store.h"
+#include "platform/installer/refused_tables.h"
+#include "platform/installer/row_context.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 
@@ -74,17 +78,6 @@ QString withBackslash(QString path)
     return path;
 }
 
-// The folders up to the first existing one that placing something in `folder` makes,
-// in their Windows form (native paths in, for the product's record).
-QStringList missingFolders(const QString& folder)
-{
-    QStringList made;
-    for (QString probe = folder; !probe.isEmpty() && !QFileInfo::exists(probe) && probe != QLatin1String("/");
-         probe = QFileInfo(probe).path())
-        made.append(paths::toWindows(probe));
-    return made;
-}
-
 class Session {
 public:
     Session(const QString& packagePath, const PropertyList& given, bool patch, const Messenger& send)
@@ -140,6 +133,12 @@ private:
     Value registryValue(const QString& raw) const;
 
     bool removeUnchosen();
+    // The row families beside the files (file_rows.h and the like) run with this.
+    RowContext rowContext()
+    {
+        return RowContext{*db_, model_, props_, [this](const QString& text) { return format(text); },
+                          components_, removed_, journal_, files_, folderList_};
+    }
     bool installFiles();
     bool writeRegistry();
     bool createShortcuts();
@@ -159,6 +158,8 @@ private:
     std::optional<InstalledProduct> before_;
     QStringList features_;
     QSet<QString> components_;
+    QSet<QString> removed_; // installed before, removed by this run
+    Database* db_ = nullptr; // the package, open for the whole run
     QString unpacked_; // native: the package's files, unpacked in the journal's folder
     std::unique_ptr<PendingCopy> keptPackage_; // being copied while the files are unpacked
     // What the product holds after the run; paths in their Windows form, so that the
@@ -702,6 +703,7 @@ bool Session::registerProduct()
         {QStringLiteral("VersionString"), Value::fromString(props_.value(QStringLiteral("ProductVersion")))},
         {QStringLiteral("Publisher"), Value::fromString(props_.value(QStringLiteral("Manufacturer")))},
         {QStringLiteral("PackageCode"), Value::fromString(packageCode)},
+        {QStringLiteral("UpgradeCode"), Value::fromString(props_.value(QStringLiteral("UpgradeCode")))},
         {QStringLiteral("InstallLocation"), Value::fromString(installLocation)},
         {QStringLiteral("LocalPackage"), Value::fromString(local)},
         {QStringLiteral("Features"), Value::fromMultiString(features_)},
@@ -786,11 +788,22 @@ unsigned Session::run()
     if (!applySequenceActions(&error))
         return fail(error);
     resolveFolders();
+    db_ = db.get();
+    if (std::optional<QString> refusal =
+            runLaunchChecks(reg_, *db, model_, props_, [this](const QString& text) { return format(text); }))
+        return fail(*refusal);
     if (!chooseComponents(&error))
         return fail(error);
     const bool removing = components_.isEmpty();
     if (removing && !before_)
         return result::Success; // nothing installed, nothing to install
+    if (!removing && !advertise_)
+        if (std::optional<QString> refusal = refusalOfTables(*db, model_, components_))
+            return fail(*refusal);
+    if (before_)
+        for (const QString& c : before_->components)
+            if (!components_.contains(c))
+                removed_.insert(c);
 
     qint64 total = 0;
     for (const FileRow& f : model_.files)
@@ -803,10 +816,11 @@ unsigned Session::run()
         return fail(journal_.error());
     if (!removing && !advertise_ && !extractFiles(*db, &error))
         return fail(error);
-    db.reset();
-
-    const bool done = removeUnchosen()
-                      && (removing || advertise_ || (installFiles() && writeRegistry() && createShortcuts()))
+    RowContext rows = rowContext();
+    const bool done = (advertise_ || (removeFileRows(rows) && moveFileRows(rows))) && removeUnchosen()
+                      && (removing || advertise_
+                          || (installFiles() && createFolderRows(rows) && duplicateFileRows(rows) && writeRegistry()
+                              && createShortcuts()))
                       && (removing ? unregisterProduct() : registerProduct());
     if (cancelled_)
         return cancel();

@@ -33,6 +33,7 @@ std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, co
     p.manufacturer = text("Publisher");
     p.packageCode = text("PackageCode");
     p.installLocation = text("InstallLocation");
+    p.upgradeCode = text("UpgradeCode");
     p.localPackage = text("LocalPackage");
     const auto state = reg.value(hklm, key, QStringLiteral("State"));
     p.state = state ? int(state->dword) : 0;
@@ -43,6 +44,11 @@ std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, co
     p.registryValues = list("RegistryValues");
     p.patches = list("Patches");
     return p;
+}
+
+QStringList installedProductCodes(registry::Registry& reg)
+{
+    return reg.subKeys(registry::Root::LocalMachine, productKeyPath(QString()).chopped(1));
 }
 
 } // namespace tarn::installer

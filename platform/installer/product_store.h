@@ -13,7 +13,7 @@
 namespace tarn::installer {
 
 struct InstalledProduct {
-    QString productCode, productName, version, manufacturer, packageCode, installLocation;
+    QString productCode, productName, version, manufacturer, packageCode, installLocation, upgradeCode;
     QString localPackage;       // Windows path
     int state = 0;
     QStringList features, components;
@@ -29,5 +29,7 @@ QString productKeyPath(const QString& productCode);   // under HKEY_LOCAL_MACHIN
 QString uninstallKeyPath(const QString& productCode); // under HKEY_LOCAL_MACHINE
 
 std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, const QString& productCode);
+// The product codes of every product installed or advertised in the machine root.
+QStringList installedProductCodes(registry::Registry& reg);
 
 } // namespace tarn::installer
