@@ -4,6 +4,7 @@
 #include "platform/installer/desktop_entry.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/file_rows.h"
+#include "platform/installer/ini_rows.h"
 #include "platform/installer/install_condition.h"
 #include "platform/installer/install_journal.h"
 #include "platform/installer/launch_checks.h"
@@ -185,6 +186,13 @@ bool Session::prepareProperties()
     before_ = readInstalledProduct(reg_, props_.value(QStringLiteral("ProductCode")));
     if (before_)
         props_.insert(QStringLiteral("Installed"), QStringLiteral("1"));
+    // A repair, change or removal runs with the properties the product was installed
+    // with, unless it gives them anew: the rows conditioned on them stay as they were.
+    for (const QString& pair : before_ ? before_->properties : QStringList()) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0);
+        if (std::none_of(given_.begin(), given_.end(), [&](const auto& p) { return p.first == name; }))
+            props_.insert(name, pair.section(QLatin1Char('='), 1));
+    }
     return !props_.value(QStringLiteral("ProductCode")).isEmpty();
 }
 
@@ -712,6 +720,8 @@ bool Session::registerProduct()
         {QStringLiteral("Folders"), Value::fromMultiString(folders)},
         {QStringLiteral("RegistryValues"), Value::fromMultiString(values_)},
         {QStringLiteral("Patches"), Value::fromMultiString(patches)},
+        {QStringLiteral("Properties"),
+         Value::fromMultiString(propertiesToKeep(before_ ? before_->properties : QStringList(), given_))},
     };
     for (const auto& [name, value] : product)
         if (!journal_.setValue(hklm, key, name, value))
@@ -817,7 +827,8 @@ unsigned Session::run()
     if (!removing && !advertise_ && !extractFiles(*db, &error))
         return fail(error);
     RowContext rows = rowContext();
-    const bool done = (advertise_ || (removeFileRows(rows) && moveFileRows(rows))) && removeUnchosen()
+    const bool done = (advertise_ || (removeFileRows(rows) && moveFileRows(rows) && iniFileRows(rows, &missing_)))
+                      && removeUnchosen()
                       && (removing || advertise_
                           || (installFiles() && createFolderRows(rows) && duplicateFileRows(rows) && writeRegistry()
                               && createShortcuts()))

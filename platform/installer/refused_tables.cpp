@@ -16,8 +16,6 @@ struct RefusedTable {
 // only describe the installer's own dialogs, costs or signatures have no effect on this
 // machine and are not listed.
 constexpr RefusedTable RefusedTables[] = {
-    {"IniFile", "Component_", "INI file entries"},
-    {"RemoveIniFile", "Component_", "INI file entries to remove"},
     {"Environment", "Component_", "environment variables"},
     {"Extension", "Component_", "file types"},
     {"Class", "Component_", "COM classes"},

@@ -257,13 +257,10 @@ TEST_F(InstallerTablesTest, TablesItDoesNotCarryOutRefuseThePackageBeforeAnythin
         QVariantList values;
         const char* named;
     } cases[] = {
-        {"CREATE TABLE `IniFile` (`IniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, `DirProperty` CHAR(72), "
-         "`Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Value` CHAR(255) NOT NULL, `Action` SHORT NOT NULL, "
-         "`Component_` CHAR(72) NOT NULL PRIMARY KEY `IniFile`)",
-         "INSERT INTO `IniFile` (`IniFile`, `FileName`, `Section`, `Key`, `Value`, `Action`, `Component_`) "
-         "VALUES (?, ?, ?, ?, ?, ?, ?)",
-         {"Ini1", "demo.ini", "Main", "Key", "Value", 0, "%1"},
-         "IniFile table"},
+        {"CREATE TABLE `Font` (`File_` CHAR(72) NOT NULL, `FontTitle` CHAR(128) PRIMARY KEY `File_`)",
+         "INSERT INTO `Font` (`File_`, `FontTitle`) VALUES (?, ?)",
+         {"%2", "Tarn Sans"},
+         "Font table"},
         {"CREATE TABLE `SelfReg` (`File_` CHAR(72) NOT NULL, `Cost` SHORT PRIMARY KEY `File_`)",
          "INSERT INTO `SelfReg` (`File_`) VALUES (?)",
          {"%2"},
@@ -315,6 +312,84 @@ TEST_F(InstallerTablesTest, TablesItDoesNotCarryOutRefuseThePackageBeforeAnythin
             EXPECT_EQ(treeUnder(root.path()), before);
         }
     }
+}
+
+TEST_F(InstallerTablesTest, ARepairOrChangeKeepsThePropertiesTheProductWasInstalledWith)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, {{QStringLiteral("INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Value`, `Component_`) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {"Queued", 2, "Software\\DemoMaker\\Tables", "Queued", "[P7_1]", "MainComp"}}});
+    registry::Registry reg;
+    auto queued = [&] {
+        const auto v = reg.value(registry::Root::LocalMachine, QStringLiteral("Software\\DemoMaker\\Tables"),
+                                 QStringLiteral("Queued"));
+        return v ? v->text : QStringLiteral("<unset>");
+    };
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("P7_1"), QStringLiteral("first")}}), result::Success);
+    EXPECT_EQ(queued(), QStringLiteral("first"));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")},
+                                                 {QStringLiteral("REINSTALLMODE"), QStringLiteral("vomus")}}),
+              result::Success);
+    EXPECT_EQ(queued(), QStringLiteral("first"));
+    // Given anew, a value replaces the kept one, for this run and the next.
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")},
+                                                 {QStringLiteral("P7_1"), QStringLiteral("second")}}),
+              result::Success);
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(queued(), QStringLiteral("second"));
+}
+
+const QString CreateIniFile = QStringLiteral(
+    "CREATE TABLE `IniFile` (`IniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, `DirProperty` CHAR(72), "
+    "`Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Value` CHAR(255) NOT NULL, `Action` SHORT NOT NULL, "
+    "`Component_` CHAR(72) NOT NULL PRIMARY KEY `IniFile`)");
+const QString CreateRemoveIniFile = QStringLiteral(
+    "CREATE TABLE `RemoveIniFile` (`RemoveIniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, `DirProperty` "
+    "CHAR(72), `Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Value` CHAR(255), `Action` SHORT NOT NULL, "
+    "`Component_` CHAR(72) NOT NULL PRIMARY KEY `RemoveIniFile`)");
+
+TEST_F(InstallerTablesTest, IniRowsEditTheFilesInWindows1252AndTheRemovalUndoesThem)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    const QString iniRow = QStringLiteral("INSERT INTO `IniFile` (`IniFile`, `FileName`, `DirProperty`, `Section`, "
+                                          "`Key`, `Value`, `Action`, `Component_`) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    edit(package, {
+                      {CreateIniFile, {}},
+                      {CreateRemoveIniFile, {}},
+                      // "Edit INI File" (A5): folder, section, key and value from the script.
+                      {iniRow, {"Own", "TABLES~1.INI|tables.ini", "P5_1", "[P5_2]", "[P5_3]", "[P5_4]", 0, "MainComp"}},
+                      {iniRow, {"Tag", "legacy.ini", QVariant(), "Apps", "List", "Tables", 3, "MainComp"}},
+                      {iniRow, {"Once", "legacy.ini", QVariant(), "Apps", "Owner", "nobody", 1, "MainComp"}},
+                      {QStringLiteral("INSERT INTO `RemoveIniFile` (`RemoveIniFile`, `FileName`, `Section`, `Key`, "
+                                      "`Action`, `Component_`) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {"Old", "legacy.ini", "Old", "Obsolete", 2, "MainComp"}},
+                  });
+    const QString legacy = native("C:\\Windows\\legacy.ini");
+    // "Zoë €" in Windows-1252, and LF line ends the edits keep.
+    const QByteArray legacyBefore = "[Apps]\nOwner=Zo\xEB \x80\nList=Other\n[Old]\nObsolete=1\n";
+    ASSERT_TRUE(writeAll(legacy, legacyBefore));
+    const PropertyList properties = {{QStringLiteral("P5_1"), QStringLiteral("C:\\Program Files\\Tables\\")},
+                                     {QStringLiteral("P5_2"), QStringLiteral("Main")},
+                                     {QStringLiteral("P5_3"), QStringLiteral("Path")},
+                                     {QStringLiteral("P5_4"), QStringLiteral("C:\\Program Files\\Tables\\Zo\u00EB")}};
+    ASSERT_EQ(installer.installProduct(package, properties), result::Success) << errors.join('\n').toStdString();
+    EXPECT_EQ(readAll(native("C:\\Program Files\\Tables\\tables.ini")),
+              "[Main]\r\nPath=C:\\Program Files\\Tables\\Zo\xEB\r\n");
+    EXPECT_EQ(readAll(legacy), "[Apps]\nOwner=Zo\xEB \x80\nList=Other,Tables\n");
+
+    // A repair without the script's values writes what the installation wrote.
+    const QByteArray own = readAll(native("C:\\Program Files\\Tables\\tables.ini"));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(readAll(native("C:\\Program Files\\Tables\\tables.ini")), own);
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_FALSE(QFileInfo::exists(native("C:\\Program Files\\Tables")));
+    // The tag goes; the line that was there before the package stays, and what the
+    // package removed stays removed.
+    EXPECT_EQ(readAll(legacy), "[Apps]\nOwner=Zo\xEB \x80\nList=Other\n");
 }
 
 } // namespace
