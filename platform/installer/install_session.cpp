@@ -3,6 +3,8 @@
 #include "platform/installer/cabinet.h"
 #include "platform/installer/desktop_entry.h"
 #include "platform/installer/desktop_export.h"
+#include "platform/installer/environment_rows.h"
+#include "platform/installer/feature_conditions.h"
 #include "platform/installer/file_rows.h"
 #include "platform/installer/ini_rows.h"
 #include "platform/installer/install_condition.h"
@@ -138,13 +140,14 @@ private:
     RowContext rowContext()
     {
         return RowContext{*db_, model_, props_, [this](const QString& text) { return format(text); },
-                          components_, removed_, journal_, files_, folderList_};
+                          components_, removed_, journal_, reg_, files_, folderList_};
     }
     bool installFiles();
     bool writeRegistry();
     bool createShortcuts();
     bool exportToDesktop(const QString& component, const QString& entryPath, const QByteArray& entryText);
     bool registerProduct();
+    QStringList keptProperties() const;
     bool unregisterProduct();
 
     QString packagePath_;
@@ -720,8 +723,7 @@ bool Session::registerProduct()
         {QStringLiteral("Folders"), Value::fromMultiString(folders)},
         {QStringLiteral("RegistryValues"), Value::fromMultiString(values_)},
         {QStringLiteral("Patches"), Value::fromMultiString(patches)},
-        {QStringLiteral("Properties"),
-         Value::fromMultiString(propertiesToKeep(before_ ? before_->properties : QStringList(), given_))},
+        {QStringLiteral("Properties"), Value::fromMultiString(keptProperties())},
     };
     for (const auto& [name, value] : product)
         if (!journal_.setValue(hklm, key, name, value))
@@ -745,6 +747,20 @@ bool Session::registerProduct()
         if (!journal_.setValue(hklm, uninstall, name, value))
             return false;
     return true;
+}
+
+// What the product keeps for its later runs: at its installation the public properties
+// of its package (where the setup program writes the values its commands queue) and
+// those the run was given; later, what a run gives anew replaces the kept values.
+QStringList Session::keptProperties() const
+{
+    if (before_)
+        return propertiesToKeep(before_->properties, given_);
+    PropertyList installedWith;
+    for (auto it = model_.properties.cbegin(); it != model_.properties.cend(); ++it)
+        if (it.key() == it.key().toUpper() && it.key() != it.key().toLower())
+            installedWith.append({it.key(), it.value()});
+    return propertiesToKeep({}, installedWith + given_);
 }
 
 bool Session::unregisterProduct()
@@ -802,6 +818,8 @@ unsigned Session::run()
     if (std::optional<QString> refusal =
             runLaunchChecks(reg_, *db, model_, props_, [this](const QString& text) { return format(text); }))
         return fail(*refusal);
+    if (std::optional<QString> unreadable = applyFeatureConditions(*db, model_, props_))
+        return fail(*unreadable);
     if (!chooseComponents(&error))
         return fail(error);
     const bool removing = components_.isEmpty();
@@ -827,7 +845,8 @@ unsigned Session::run()
     if (!removing && !advertise_ && !extractFiles(*db, &error))
         return fail(error);
     RowContext rows = rowContext();
-    const bool done = (advertise_ || (removeFileRows(rows) && moveFileRows(rows) && iniFileRows(rows, &missing_)))
+    const bool done = (advertise_ || (removeFileRows(rows) && moveFileRows(rows) && iniFileRows(rows, &missing_)
+                                        && environmentRows(rows)))
                       && removeUnchosen()
                       && (removing || advertise_
                           || (installFiles() && createFolderRows(rows) && duplicateFileRows(rows) && writeRegistry()

@@ -16,7 +16,6 @@ struct RefusedTable {
 // only describe the installer's own dialogs, costs or signatures have no effect on this
 // machine and are not listed.
 constexpr RefusedTable RefusedTables[] = {
-    {"Environment", "Component_", "environment variables"},
     {"Extension", "Component_", "file types"},
     {"Class", "Component_", "COM classes"},
     {"TypeLib", "Component_", "type libraries"},

@@ -26,6 +26,7 @@ struct RowContext {
     const QSet<QString>& installing; // the components installed (or kept) by this run
     const QSet<QString>& removing;   // the components of the product this run removes
     InstallJournal& journal;
+    registry::Registry& reg; // to read; changes go through the journal
     // The product's record, Windows paths: "component<TAB>path" per file it holds, and
     // the folders it made.
     QStringList& files;

@@ -341,6 +341,54 @@ TEST_F(InstallerTablesTest, ARepairOrChangeKeepsThePropertiesTheProductWasInstal
     EXPECT_EQ(queued(), QStringLiteral("second"));
 }
 
+TEST_F(InstallerTablesTest, EnvironmentRowsChangeTheRegistrysEnvironmentAndTheRemovalUndoesThem)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    const QString row = QStringLiteral("INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
+                                       "VALUES (?, ?, ?, ?)");
+    edit(package, {
+                      {QStringLiteral("CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) "
+                                      "NOT NULL, `Value` CHAR(255), `Component_` CHAR(72) NOT NULL PRIMARY KEY "
+                                      "`Environment`)"),
+                       {}},
+                      {row, {"Home", "=-TABLES_HOME", "[INSTALLDIR]", "MainComp"}},
+                      {row, {"Path", "=-*Path", "[~];[INSTALLDIR]bin", "MainComp"}},
+                      {row, {"Keep", "+KEEP", "new", "MainComp"}},
+                      {row, {"Old", "!OLD", QVariant(), "MainComp"}},
+                      // "Set Environment" (A8) queues the value.
+                      {row, {"Mode", "=-TARN_MODE", "[P8_1]", "MainComp"}},
+                  });
+    using registry::Root;
+    const QString machine = QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
+    const QString user = QStringLiteral("Environment");
+    registry::Registry reg;
+    ASSERT_TRUE(reg.setValue(Root::LocalMachine, machine, QStringLiteral("Path"), registry::Value::fromString("C:\\Windows")));
+    ASSERT_TRUE(reg.setValue(Root::CurrentUser, user, QStringLiteral("KEEP"), registry::Value::fromString("old")));
+    ASSERT_TRUE(reg.setValue(Root::CurrentUser, user, QStringLiteral("OLD"), registry::Value::fromString("gone")));
+    auto text = [&](Root r, const QString& key, const char* name) {
+        const auto v = reg.value(r, key, QString::fromLatin1(name));
+        return v ? v->text : QStringLiteral("<unset>");
+    };
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("P8_1"), QStringLiteral("fast")}}), result::Success)
+        << errors.join('\n').toStdString();
+    EXPECT_EQ(text(Root::CurrentUser, user, "TABLES_HOME"), QStringLiteral("C:\\Program Files\\Tables\\"));
+    EXPECT_EQ(text(Root::LocalMachine, machine, "Path"), QStringLiteral("C:\\Windows;C:\\Program Files\\Tables\\bin"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "KEEP"), QStringLiteral("old"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "OLD"), QStringLiteral("<unset>"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "TARN_MODE"), QStringLiteral("fast"));
+
+    // A repair adds its part once.
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(text(Root::LocalMachine, machine, "Path"), QStringLiteral("C:\\Windows;C:\\Program Files\\Tables\\bin"));
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(text(Root::CurrentUser, user, "TABLES_HOME"), QStringLiteral("<unset>"));
+    EXPECT_EQ(text(Root::LocalMachine, machine, "Path"), QStringLiteral("C:\\Windows"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "KEEP"), QStringLiteral("old"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "TARN_MODE"), QStringLiteral("<unset>"));
+}
+
 const QString CreateIniFile = QStringLiteral(
     "CREATE TABLE `IniFile` (`IniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, `DirProperty` CHAR(72), "
     "`Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Value` CHAR(255) NOT NULL, `Action` SHORT NOT NULL, "
