@@ -10,8 +10,10 @@ QString DesktopEntryText(const DesktopEntry& entry)
     using tarn::process::DesktopEntryString;
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\n")
                        .arg(DesktopEntryString(entry.name.simplified()), DesktopEntryString(entry.comment.simplified()),
-                            tarn::process::DesktopExecValue(entry.program,
-                                                            tarn::process::SplitWindowsCommandLine(entry.arguments)));
+                            entry.document
+                                ? tarn::process::DesktopExecValue(QStringLiteral("xdg-open"), {entry.program})
+                                : tarn::process::DesktopExecValue(
+                                      entry.program, tarn::process::SplitWindowsCommandLine(entry.arguments)));
     if (!entry.workingFolder.isEmpty())
         text += QStringLiteral("Path=%1\n").arg(DesktopEntryString(entry.workingFolder));
     return text;

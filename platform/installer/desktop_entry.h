@@ -11,6 +11,9 @@ struct DesktopEntry {
     QString program;       // native path of the program or document started
     QString arguments;     // the shortcut's arguments, a Windows command-line text
     QString workingFolder; // native; empty: none
+    // The target is a document (or a folder), not a program: the entry opens it with
+    // the desktop's program for its type, as Windows opens a shortcut's document.
+    bool document = false;
 };
 
 // The entry's text: the arguments split by the Windows command-line rules, and every

@@ -657,6 +657,8 @@ bool Session::createShortcuts()
         desktop.comment = s.description;
         desktop.program = paths::toNative(target);
         desktop.arguments = format(s.arguments);
+        const QFileInfo targetFile(desktop.program);
+        desktop.document = targetFile.isDir() || (targetFile.isFile() && !targetFile.isExecutable());
         if (!s.workingDirectory.isEmpty())
             desktop.workingFolder = paths::toNative(format(QLatin1Char('[') + s.workingDirectory + QLatin1Char(']')));
         const QStringList made = missingFolders(QFileInfo(entryPath).path());

@@ -48,5 +48,15 @@ TEST(DesktopEntryTest, TheWorkingFolderBecomesPathAndNamesStayOnOneLine)
                                                       "Comment=back\\\\slash\nExec=/opt/app\nPath=/opt/work dir\n"));
 }
 
+TEST(DesktopEntryTest, ADocumentOpensWithXdgOpen)
+{
+    DesktopEntry entry;
+    entry.name = QStringLiteral("Manual");
+    entry.program = QStringLiteral("/opt/My Docs/manual.pdf");
+    entry.document = true;
+    EXPECT_TRUE(DesktopEntryText(entry).contains(QStringLiteral("\nExec=xdg-open \"/opt/My Docs/manual.pdf\"\n")))
+        << DesktopEntryText(entry).toStdString();
+}
+
 } // namespace
 } // namespace tarn::installer

@@ -180,7 +180,7 @@ TEST_F(InstallerRecoveryTest, PackagesAsWixlWritesThemInstallAndRemoveExactly)
 
     // The shortcut's arguments quoted and escaped, its working folder kept.
     const QString folder = nativeOf("C:\\Program Files\\Tester\\");
-    QByteArray expectedExec = "\nExec=\"" + (folder + QStringLiteral("mini.txt")).toUtf8()
+    QByteArray expectedExec = "\nExec=\"" + (folder + QStringLiteral("mini.sh")).toUtf8()
                               + "\" --title \"50%% done\" \"C:\\\\\\\\x\"\n";
     const QString programs = paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Programs)
                                              + QStringLiteral("\\Tester\\Tester.desktop"));
