@@ -1,5 +1,6 @@
 #include "platform/installer/launch_checks.h"
 
+#include "platform/installer/app_search.h"
 #include "platform/installer/install_condition.h"
 #include "platform/installer/product_store.h"
 
@@ -88,6 +89,9 @@ std::optional<QString> runLaunchChecks(registry::Registry& reg, Database& db, co
 {
     if (sequenceRuns(model, props, "FindRelatedProducts"))
         if (std::optional<QString> refusal = findRelatedProducts(reg, db, props))
+            return refusal;
+    if (sequenceRuns(model, props, "AppSearch"))
+        if (std::optional<QString> refusal = runAppSearch(reg, db, props, format))
             return refusal;
     if (!sequenceRuns(model, props, "LaunchConditions") || !db.tableExists(QStringLiteral("LaunchCondition")))
         return std::nullopt;

@@ -29,7 +29,6 @@ constexpr RefusedTable RefusedTables[] = {
     {"Font", "File_", "fonts"},
     {"LockPermissions", nullptr, "permissions"},
     {"MsiLockPermissionsEx", nullptr, "permissions"},
-    {"AppSearch", nullptr, "searches of the machine"},
     {"CCPSearch", nullptr, "searches for compatible products"},
     {"MsiEmbeddedChainer", nullptr, "a chainer of its own"},
     {"MsiEmbeddedUI", nullptr, "an installer interface of its own"},

@@ -70,6 +70,8 @@ void passChanges(const QMap<QString, QString>& before, const QMap<QString, QStri
     for (const QString& name : names) {
         if (before.value(name) == after.value(name) && before.contains(name) == after.contains(name))
             continue;
+        if (name.isEmpty() || name.contains(QLatin1Char('=')) || name.contains(QChar(0)))
+            continue; // no name a process environment can hold
         if (name.compare(QLatin1String("Path"), Qt::CaseInsensitive) == 0) {
             passPathChange(before.value(name), after.value(name));
             continue;

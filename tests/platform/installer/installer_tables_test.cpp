@@ -370,6 +370,14 @@ TEST_F(InstallerTablesTest, EnvironmentRowsChangeTheRegistrysEnvironmentAndTheRe
         const auto v = reg.value(r, key, QString::fromLatin1(name));
         return v ? v->text : QStringLiteral("<unset>");
     };
+    // A run killed at its end changes nothing once the next run has run.
+    ASSERT_TRUE(runKilled(package, QStringLiteral("RegisterProduct"), {QStringLiteral("P8_1=fast")}));
+    EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
+              result::PackageOpenFailed);
+    EXPECT_EQ(text(Root::LocalMachine, machine, "Path"), QStringLiteral("C:\\Windows"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "OLD"), QStringLiteral("gone"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "TARN_MODE"), QStringLiteral("<unset>"));
+
     ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("P8_1"), QStringLiteral("fast")}}), result::Success)
         << errors.join('\n').toStdString();
     EXPECT_EQ(text(Root::CurrentUser, user, "TABLES_HOME"), QStringLiteral("C:\\Program Files\\Tables\\"));
@@ -387,6 +395,58 @@ TEST_F(InstallerTablesTest, EnvironmentRowsChangeTheRegistrysEnvironmentAndTheRe
     EXPECT_EQ(text(Root::LocalMachine, machine, "Path"), QStringLiteral("C:\\Windows"));
     EXPECT_EQ(text(Root::CurrentUser, user, "KEEP"), QStringLiteral("old"));
     EXPECT_EQ(text(Root::CurrentUser, user, "TARN_MODE"), QStringLiteral("<unset>"));
+}
+
+TEST_F(InstallerTablesTest, SearchesSetPropertiesFromTheMachineRootOrRefuseThePackage)
+{
+    const QString appSearch = QStringLiteral("INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES (?, ?)");
+    const QList<Statement> searches = {
+        {QStringLiteral("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (?, ?, ?)"),
+         {"AppSearch", QVariant(), 50}},
+        {QStringLiteral("CREATE TABLE `DrLocator` (`Signature_` CHAR(72) NOT NULL, `Parent` CHAR(72), `Path` "
+                        "CHAR(255), `Depth` SHORT PRIMARY KEY `Signature_`, `Parent`, `Path`)"),
+         {}},
+        {QStringLiteral("INSERT INTO `RegLocator` (`Signature_`, `Root`, `Key`, `Name`, `Type`) VALUES (?, ?, ?, ?, ?)"),
+         {"OtherSig", 2, "Software\\Other", "Version", 2}},
+        {QStringLiteral("INSERT INTO `DrLocator` (`Signature_`, `Parent`, `Path`, `Depth`) VALUES (?, ?, ?, ?)"),
+         {"SharedSig", QVariant(), "C:\\shared", 0}},
+        {appSearch, {"OTHER_VERSION", "OtherSig"}},
+        {appSearch, {"SHARED_DIR", "SharedSig"}},
+        {QStringLiteral("INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Value`, `Component_`) "
+                        "VALUES (?, ?, ?, ?, ?, ?)"),
+         {"Found", 2, "Software\\DemoMaker\\Tables", "Found", "[OTHER_VERSION]|[SHARED_DIR]", "MainComp"}},
+    };
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, searches);
+    registry::Registry reg;
+    ASSERT_TRUE(reg.setValue(registry::Root::LocalMachine, QStringLiteral("Software\\Other"), QStringLiteral("Version"),
+                             registry::Value::fromString("2.5")));
+    ASSERT_TRUE(QDir().mkpath(native("C:\\shared")));
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
+    const auto found = reg.value(registry::Root::LocalMachine, QStringLiteral("Software\\DemoMaker\\Tables"),
+                                 QStringLiteral("Found"));
+    EXPECT_EQ(found ? found->text : QString(), QStringLiteral("2.5|C:\\shared\\"));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+
+    // A search by component is not made: the package is refused, naming it.
+    QTemporaryDir other;
+    const QString refused = buildPackage(QStringLiteral("tables"), other.path());
+    ASSERT_FALSE(refused.isEmpty());
+    edit(refused, searches + QList<Statement>{
+                                 {QStringLiteral("CREATE TABLE `CompLocator` (`Signature_` CHAR(72) NOT NULL, "
+                                                 "`ComponentId` CHAR(38) NOT NULL, `Type` SHORT PRIMARY KEY `Signature_`)"),
+                                  {}},
+                                 {QStringLiteral("INSERT INTO `CompLocator` (`Signature_`, `ComponentId`, `Type`) "
+                                                 "VALUES (?, ?, ?)"),
+                                  {"CompSig", "{11111111-2222-3333-4444-555555555555}", 1}},
+                                 {appSearch, {"COMP_DIR", "CompSig"}},
+                             });
+    const QMap<QString, QByteArray> before = treeUnder(root.path());
+    errors.clear();
+    EXPECT_EQ(installer.installProduct(refused, {}), result::InstallFailure);
+    EXPECT_TRUE(errors.join('\n').contains(QLatin1String("CompLocator"))) << errors.join('\n').toStdString();
+    EXPECT_EQ(treeUnder(root.path()), before);
 }
 
 const QString CreateIniFile = QStringLiteral(
@@ -423,6 +483,16 @@ TEST_F(InstallerTablesTest, IniRowsEditTheFilesInWindows1252AndTheRemovalUndoesT
                                      {QStringLiteral("P5_2"), QStringLiteral("Main")},
                                      {QStringLiteral("P5_3"), QStringLiteral("Path")},
                                      {QStringLiteral("P5_4"), QStringLiteral("C:\\Program Files\\Tables\\Zo\u00EB")}};
+    // A run killed at its end leaves the files as they were once the next run has run.
+    QStringList pairs;
+    for (const auto& [name, value] : properties)
+        pairs.append(name + QLatin1Char('=') + value);
+    ASSERT_TRUE(runKilled(package, QStringLiteral("RegisterProduct"), pairs));
+    EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
+              result::PackageOpenFailed);
+    EXPECT_EQ(readAll(legacy), legacyBefore);
+    EXPECT_FALSE(QFileInfo::exists(native("C:\\Program Files\\Tables")));
+
     ASSERT_EQ(installer.installProduct(package, properties), result::Success) << errors.join('\n').toStdString();
     EXPECT_EQ(readAll(native("C:\\Program Files\\Tables\\tables.ini")),
               "[Main]\r\nPath=C:\\Program Files\\Tables\\Zo\xEB\r\n");
