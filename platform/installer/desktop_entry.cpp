@@ -8,10 +8,14 @@ namespace tarn::installer {
 QString DesktopEntryText(const DesktopEntry& entry)
 {
     using tarn::process::DesktopEntryString;
-    const QStringList arguments = tarn::process::SplitWindowsCommandLine(entry.arguments);
+    // A document (or a folder) is opened by the desktop's program for its type, as
+    // Windows opens a shortcut's document.
+    const QString program = entry.document ? QStringLiteral("xdg-open") : entry.program;
+    const QStringList arguments =
+        entry.document ? QStringList{entry.program} : tarn::process::SplitWindowsCommandLine(entry.arguments);
     const QString exec = entry.machineRoot.isEmpty()
-        ? tarn::process::DesktopExecValue(entry.program, arguments)
-        : tarn::process::DesktopExecValueInRoot(entry.machineRoot, entry.program, arguments);
+        ? tarn::process::DesktopExecValue(program, arguments)
+        : tarn::process::DesktopExecValueInRoot(entry.machineRoot, program, arguments);
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\n")
                        .arg(DesktopEntryString(entry.name.simplified()), DesktopEntryString(entry.comment.simplified()),
                             exec);

@@ -14,6 +14,9 @@ struct DesktopEntry {
     QString machineRoot;   // set for an entry read outside the machine root: started in it
     QString icon;          // a name of the desktop's icon theme; empty: none
     QString categories;    // the menu's sections, ";"-separated; empty: none
+    // The target is a document (or a folder), not a program: the entry opens it with
+    // the desktop's program for its type, as Windows opens a shortcut's document.
+    bool document = false;
 };
 
 // The entry's text: the arguments split by the Windows command-line rules, and every

@@ -3,13 +3,20 @@
 #include "platform/installer/cabinet.h"
 #include "platform/installer/desktop_entry.h"
 #include "platform/installer/desktop_export.h"
+#include "platform/installer/environment_rows.h"
+#include "platform/installer/feature_conditions.h"
+#include "platform/installer/file_rows.h"
 #include "platform/installer/icon_pictures.h"
+#include "platform/installer/ini_rows.h"
 #include "platform/installer/install_condition.h"
 #include "platform/installer/install_journal.h"
+#include "platform/installer/launch_checks.h"
 #include "platform/installer/msi_database.h"
 #include "platform/installer/package_model.h"
 #include "platform/installer/product_store.h"
+#include "platform/installer/refused_tables.h"
 #include "platform/installer/root_boundary.h"
+#include "platform/installer/row_context.h"
 #include "platform/installer/unpack_progress.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
@@ -79,17 +86,6 @@ QString withBackslash(QString path)
     return path;
 }
 
-// The folders up to the first existing one that placing something in `folder` makes,
-// in their Windows form (native paths in, for the product's record).
-QStringList missingFolders(const QString& folder)
-{
-    QStringList made;
-    for (QString probe = folder; !probe.isEmpty() && !QFileInfo::exists(probe) && probe != QLatin1String("/");
-         probe = QFileInfo(probe).path())
-        made.append(paths::toWindows(probe));
-    return made;
-}
-
 class Session {
 public:
     Session(const QString& packagePath, const PropertyList& given, bool patch, const Messenger& send)
@@ -146,11 +142,18 @@ private:
     Value registryValue(const QString& raw) const;
 
     bool removeUnchosen();
+    // The row families beside the files (file_rows.h and the like) run with this.
+    RowContext rowContext()
+    {
+        return RowContext{*db_, model_, props_, [this](const QString& text) { return format(text); },
+                          components_, removed_, journal_, reg_, files_, folderList_};
+    }
     bool installFiles();
     bool writeRegistry();
     bool createShortcuts();
     bool exportToDesktop(const ShortcutRow& shortcut, const QString& entryPath, DesktopEntry desktop);
     bool registerProduct();
+    QStringList keptProperties() const;
     bool unregisterProduct();
 
     QString packagePath_;
@@ -165,6 +168,8 @@ private:
     std::optional<InstalledProduct> before_;
     QStringList features_;
     QSet<QString> components_;
+    QSet<QString> removed_; // installed before, removed by this run
+    Database* db_ = nullptr; // the package, open for the whole run
     QString unpacked_; // native: the package's files, unpacked in the journal's folder
     std::unique_ptr<PendingCopy> keptPackage_; // being copied while the files are unpacked
     // What the product holds after the run; paths in their Windows form, so that the
@@ -191,6 +196,13 @@ bool Session::prepareProperties()
     before_ = readInstalledProduct(reg_, props_.value(QStringLiteral("ProductCode")));
     if (before_)
         props_.insert(QStringLiteral("Installed"), QStringLiteral("1"));
+    // A repair, change or removal runs with the properties the product was installed
+    // with, unless it gives them anew: the rows conditioned on them stay as they were.
+    for (const QString& pair : before_ ? before_->properties : QStringList()) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0);
+        if (std::none_of(given_.begin(), given_.end(), [&](const auto& p) { return p.first == name; }))
+            props_.insert(name, pair.section(QLatin1Char('='), 1));
+    }
     return !props_.value(QStringLiteral("ProductCode")).isEmpty();
 }
 
@@ -731,6 +743,8 @@ bool Session::createShortcuts()
         desktop.comment = s.description;
         desktop.program = paths::toNative(target);
         desktop.arguments = format(s.arguments);
+        const QFileInfo targetFile(desktop.program);
+        desktop.document = targetFile.isDir() || (targetFile.isFile() && !targetFile.isExecutable());
         if (!s.workingDirectory.isEmpty())
             desktop.workingFolder = paths::toNative(format(QLatin1Char('[') + s.workingDirectory + QLatin1Char(']')));
         const QStringList made = missingFolders(QFileInfo(entryPath).path());
@@ -803,6 +817,7 @@ bool Session::registerProduct()
         {QStringLiteral("VersionString"), Value::fromString(props_.value(QStringLiteral("ProductVersion")))},
         {QStringLiteral("Publisher"), Value::fromString(props_.value(QStringLiteral("Manufacturer")))},
         {QStringLiteral("PackageCode"), Value::fromString(packageCode)},
+        {QStringLiteral("UpgradeCode"), Value::fromString(props_.value(QStringLiteral("UpgradeCode")))},
         {QStringLiteral("InstallLocation"), Value::fromString(installLocation)},
         {QStringLiteral("LocalPackage"), Value::fromString(local)},
         {QStringLiteral("Features"), Value::fromMultiString(features_)},
@@ -811,6 +826,7 @@ bool Session::registerProduct()
         {QStringLiteral("Folders"), Value::fromMultiString(folders)},
         {QStringLiteral("RegistryValues"), Value::fromMultiString(values_)},
         {QStringLiteral("Patches"), Value::fromMultiString(patches)},
+        {QStringLiteral("Properties"), Value::fromMultiString(keptProperties())},
     };
     for (const auto& [name, value] : product)
         if (!journal_.setValue(hklm, key, name, value))
@@ -834,6 +850,20 @@ bool Session::registerProduct()
         if (!journal_.setValue(hklm, uninstall, name, value))
             return false;
     return true;
+}
+
+// What the product keeps for its later runs: at its installation the public properties
+// of its package (where the setup program writes the values its commands queue) and
+// those the run was given; later, what a run gives anew replaces the kept values.
+QStringList Session::keptProperties() const
+{
+    if (before_)
+        return propertiesToKeep(before_->properties, given_);
+    PropertyList installedWith;
+    for (auto it = model_.properties.cbegin(); it != model_.properties.cend(); ++it)
+        if (it.key() == it.key().toUpper() && it.key() != it.key().toLower())
+            installedWith.append({it.key(), it.value()});
+    return propertiesToKeep({}, installedWith + given_);
 }
 
 bool Session::unregisterProduct()
@@ -889,6 +919,12 @@ unsigned Session::run()
     if (!applySequenceActions(&error))
         return fail(error);
     resolveFolders();
+    db_ = db.get();
+    if (std::optional<QString> refusal =
+            runLaunchChecks(reg_, *db, model_, props_, [this](const QString& text) { return format(text); }))
+        return fail(*refusal);
+    if (std::optional<QString> unreadable = applyFeatureConditions(*db, model_, props_))
+        return fail(*unreadable);
     if (!chooseComponents(&error))
         return fail(error);
     const bool removing = components_.isEmpty();
@@ -896,6 +932,13 @@ unsigned Session::run()
         return result::Success; // nothing installed, nothing to install
     if (!removing && !refuseTargetsOutsideRoot(&error))
         return fail(error);
+    if (!removing && !advertise_)
+        if (std::optional<QString> refusal = refusalOfTables(*db, model_, components_))
+            return fail(*refusal);
+    if (before_)
+        for (const QString& c : before_->components)
+            if (!components_.contains(c))
+                removed_.insert(c);
 
     filesTotal_ = 0;
     for (const FileRow& f : model_.files)
@@ -908,10 +951,13 @@ unsigned Session::run()
         return fail(journal_.error());
     if (!removing && !advertise_ && !extractFiles(*db, &error))
         return fail(error);
-    db.reset();
-
-    const bool done = removeUnchosen()
-                      && (removing || advertise_ || (installFiles() && writeRegistry() && createShortcuts()))
+    RowContext rows = rowContext();
+    const bool done = (advertise_ || (removeFileRows(rows) && moveFileRows(rows) && iniFileRows(rows, &missing_)
+                                        && environmentRows(rows)))
+                      && removeUnchosen()
+                      && (removing || advertise_
+                          || (installFiles() && createFolderRows(rows) && duplicateFileRows(rows) && writeRegistry()
+                              && createShortcuts()))
                       && (removing ? unregisterProduct() : registerProduct());
     if (cancelled_)
         return cancel();

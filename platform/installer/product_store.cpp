@@ -1,5 +1,9 @@
 #include "platform/installer/product_store.h"
 
+#include <QMap>
+
+#include <algorithm>
+
 namespace tarn::installer {
 
 QString productKeyPath(const QString& productCode)
@@ -33,6 +37,7 @@ std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, co
     p.manufacturer = text("Publisher");
     p.packageCode = text("PackageCode");
     p.installLocation = text("InstallLocation");
+    p.upgradeCode = text("UpgradeCode");
     p.localPackage = text("LocalPackage");
     const auto state = reg.value(hklm, key, QStringLiteral("State"));
     p.state = state ? int(state->dword) : 0;
@@ -42,7 +47,38 @@ std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, co
     p.folders = list("Folders");
     p.registryValues = list("RegistryValues");
     p.patches = list("Patches");
+    p.properties = list("Properties");
     return p;
+}
+
+QStringList propertiesToKeep(const QStringList& kept, const PropertyList& given)
+{
+    static const QStringList runOnly = {
+        QStringLiteral("ADDLOCAL"),  QStringLiteral("ADDSOURCE"), QStringLiteral("ADDDEFAULT"),
+        QStringLiteral("ADVERTISE"), QStringLiteral("REMOVE"),    QStringLiteral("REINSTALL"),
+        QStringLiteral("REINSTALLMODE"), QStringLiteral("PATCH"), QStringLiteral("REBOOT"),
+    };
+    static const QStringList secret = {QStringLiteral("PASSWORD"), QStringLiteral("PASSWD"), QStringLiteral("PWD"),
+                                       QStringLiteral("PIDKEY"), QStringLiteral("SECRET")};
+    QMap<QString, QString> out;
+    for (const QString& pair : kept)
+        out.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    for (const auto& [name, value] : given) {
+        const QString upper = name.toUpper();
+        if (name.isEmpty() || name.contains(QLatin1Char('=')) || runOnly.contains(upper)
+            || std::any_of(secret.begin(), secret.end(), [&](const QString& s) { return upper.contains(s); }))
+            continue;
+        out.insert(name, value);
+    }
+    QStringList pairs;
+    for (auto it = out.cbegin(); it != out.cend(); ++it)
+        pairs.append(it.key() + QLatin1Char('=') + it.value());
+    return pairs;
+}
+
+QStringList installedProductCodes(registry::Registry& reg)
+{
+    return reg.subKeys(registry::Root::LocalMachine, productKeyPath(QString()).chopped(1));
 }
 
 } // namespace tarn::installer

@@ -3,6 +3,7 @@
 // that it can be changed or removed without its package), and its uninstall entry.
 #pragma once
 
+#include "platform/installer/installer.h"
 #include "platform/registry/registry.h"
 
 #include <QString>
@@ -13,7 +14,7 @@
 namespace tarn::installer {
 
 struct InstalledProduct {
-    QString productCode, productName, version, manufacturer, packageCode, installLocation;
+    QString productCode, productName, version, manufacturer, packageCode, installLocation, upgradeCode;
     QString localPackage;       // Windows path
     int state = 0;
     QStringList features, components;
@@ -23,11 +24,19 @@ struct InstalledProduct {
     QStringList folders;        // made by the installation
     QStringList registryValues; // "root|key|name" per value written
     QStringList patches;        // package codes of the patches applied
+    QStringList properties;     // "NAME=value": what the installation was given (below)
 };
 
 QString productKeyPath(const QString& productCode);   // under HKEY_LOCAL_MACHINE
 QString uninstallKeyPath(const QString& productCode); // under HKEY_LOCAL_MACHINE
 
 std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, const QString& productCode);
+// The properties a product keeps for its later repair, change and removal: those the
+// product was installed with, each replaced by what a later run gives anew. Not kept:
+// the ones that only say what a run does (ADDLOCAL, REMOVE, ...) and secrets.
+QStringList propertiesToKeep(const QStringList& kept, const PropertyList& given);
+
+// The product codes of every product installed or advertised in the machine root.
+QStringList installedProductCodes(registry::Registry& reg);
 
 } // namespace tarn::installer

@@ -8,6 +8,7 @@
 #include "setup/engine/language_file.h"
 #include "setup/engine/script_variables.h"
 #include "setup/engine/worker.h"
+#include "setup/installer/installed_environment.h"
 #include "setup/installer/variable_file.h"
 #include "setup/services/service_rows.h"
 
@@ -297,6 +298,7 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
                                                                          : tarn::paths::toNative(ctx.run.TraceLogFile);
     }
 
+    const RegistryEnvironment environmentBefore = ReadRegistryEnvironment();
     InstallerWorker worker(ctx, backEnd, props, packageNative, traceNative, request.patch);
     RunWorker(ctx, worker, true);
     // A cancel the installer saw has been rolled back whole; one that came after the
@@ -338,6 +340,7 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
         return -1;
     }
     CarryOutServiceRows(ctx, packageNative, request.install, request.advertise);
+    PassEnvironmentChanges(environmentBefore, ReadRegistryEnvironment());
     if (restart) {
         ctx.services().WriteTraceLog(QStringLiteral("Installer result %1: a restart is needed").arg(worker.code));
         return 2;

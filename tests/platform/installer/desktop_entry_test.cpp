@@ -65,5 +65,15 @@ TEST(DesktopEntryTest, AnExportedEntryStartsItsProgramInItsMachineRoot)
                              "Icon=suite-remove\nCategories=Utility;\n"));
 }
 
+TEST(DesktopEntryTest, ADocumentOpensWithXdgOpen)
+{
+    DesktopEntry entry;
+    entry.name = QStringLiteral("Manual");
+    entry.program = QStringLiteral("/opt/My Docs/manual.pdf");
+    entry.document = true;
+    EXPECT_TRUE(DesktopEntryText(entry).contains(QStringLiteral("\nExec=xdg-open \"/opt/My Docs/manual.pdf\"\n")))
+        << DesktopEntryText(entry).toStdString();
+}
+
 } // namespace
 } // namespace tarn::installer

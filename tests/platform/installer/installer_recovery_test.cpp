@@ -242,7 +242,7 @@ TEST_F(InstallerRecoveryTest, PackagesAsWixlWritesThemInstallAndRemoveExactly)
 
     // The shortcut's arguments quoted and escaped, its working folder kept.
     const QString folder = nativeOf("C:\\Program Files\\Tester\\");
-    QByteArray expectedExec = "\nExec=\"" + (folder + QStringLiteral("mini.txt")).toUtf8()
+    QByteArray expectedExec = "\nExec=\"" + (folder + QStringLiteral("mini.sh")).toUtf8()
                               + "\" --title \"50%% done\" \"C:\\\\\\\\x\"\n";
     const QString programs = paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Programs)
                                              + QStringLiteral("\\Tester\\Tester.desktop"));
@@ -277,9 +277,10 @@ TEST_F(InstallerRecoveryTest, AReinstallKeepsTheComponentsStateUnlessTheyAreTran
         ASSERT_EQ(installer.installProduct(tester, {{QStringLiteral("CHOICE"), QStringLiteral("A")}}), result::Success);
         EXPECT_TRUE(QFileInfo::exists(chosen));
         EXPECT_FALSE(QFileInfo::exists(fallback));
-        // A repair that does not queue the value again.
+        // A repair that queues another value (one that gives none keeps the installation's).
         ASSERT_EQ(installer.installProduct(tester, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")},
-                                                    {QStringLiteral("REINSTALLMODE"), QStringLiteral("vomus")}}),
+                                                    {QStringLiteral("REINSTALLMODE"), QStringLiteral("vomus")},
+                                                    {QStringLiteral("CHOICE"), QStringLiteral("B")}}),
                   result::Success);
         EXPECT_EQ(QFileInfo::exists(chosen), !transitive);
         EXPECT_EQ(QFileInfo::exists(fallback), transitive);

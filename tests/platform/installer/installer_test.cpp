@@ -88,10 +88,11 @@ TEST_F(InstallerTest, InstallsWhatTheUnpackerUnpacksThenRemovesIt)
     EXPECT_EQ(Installer::productInfo(Product, QStringLiteral("ProductName")), QStringLiteral("Demo Product"));
     EXPECT_EQ(Installer::productInfo(Product, QStringLiteral("VersionString")), QStringLiteral("1.2.3"));
 
-    // The shortcut is a desktop entry in the start menu's programs folder.
+    // The shortcut is a desktop entry in the start menu's programs folder; its target is
+    // a document, which the entry opens with the desktop's program for it.
     const QString entry = paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Programs)
                                           + QStringLiteral("\\Demo Product\\Demo App.desktop"));
-    EXPECT_TRUE(readAll(entry).contains("Exec=\"" + installed(QStringLiteral("app.txt")).toUtf8() + "\""));
+    EXPECT_TRUE(readAll(entry).contains("\nExec=xdg-open \"" + installed(QStringLiteral("app.txt")).toUtf8() + "\"\n"));
 
     ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}),
               result::Success);

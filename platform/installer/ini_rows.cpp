@@ -1,0 +1,249 @@
+#include "platform/installer/ini_rows.h"
+
+#include "platform/files/whole_file.h"
+#include "platform/paths/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+
+namespace tarn::installer {
+
+namespace {
+
+// Windows keeps INI files smaller than this; a larger one is refused, not read.
+constexpr qint64 MaxIniBytes = 1024 * 1024;
+
+// IniFile actions and their RemoveIniFile counterparts.
+constexpr int AddLineAction = 0, CreateLineAction = 1, RemoveLineAction = 2, AddTagAction = 3, RemoveTagAction = 4;
+
+// Unicode of the bytes 0x80 to 0x9F of Windows-1252; the rest is Latin-1. The five
+// bytes the code page leaves undefined read as the control character of their number.
+constexpr std::array<char16_t, 32> HighRange = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString decode(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += QChar(b >= 0x80 && b < 0xA0 ? HighRange[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+std::optional<QByteArray> encode(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes += char(u);
+            continue;
+        }
+        const auto at = std::find(HighRange.begin(), HighRange.end(), u);
+        if (at == HighRange.end())
+            return std::nullopt;
+        bytes += char(0x80 + (at - HighRange.begin()));
+    }
+    return bytes;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QString> sectionOf(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+}
+
+std::optional<QString> keyOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0 || line.trimmed().startsWith(QLatin1Char(';')))
+        return std::nullopt;
+    return line.left(eq).trimmed();
+}
+
+QStringList tagsOf(const QString& value)
+{
+    QStringList tags;
+    for (const QString& t : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        tags.append(t.trimmed());
+    return tags;
+}
+
+} // namespace
+
+std::optional<QByteArray> editIni(const QByteArray& bytes, IniEdit edit, const QString& section, const QString& key,
+                                  const QString& value)
+{
+    // The file's own line end; CR LF for a new one.
+    const bool lf = bytes.contains('\n') && !bytes.contains("\r\n");
+    const QString eol = lf ? QStringLiteral("\n") : QStringLiteral("\r\n");
+    QString text = decode(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+
+    qsizetype sectionAt = -1, sectionEnd = -1, keyAt = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const auto name = sectionOf(lines[i])) {
+            if (sectionAt >= 0)
+                break;
+            if (sameName(*name, section))
+                sectionAt = sectionEnd = i;
+            continue;
+        }
+        if (sectionAt < 0)
+            continue;
+        if (!lines[i].trimmed().isEmpty())
+            sectionEnd = i;
+        const auto lineKey = keyOf(lines[i]);
+        if (keyAt < 0 && lineKey && sameName(*lineKey, key))
+            keyAt = i;
+    }
+    const QString current = keyAt >= 0 ? lines[keyAt].mid(lines[keyAt].indexOf(QLatin1Char('=')) + 1).trimmed() : QString();
+    std::optional<QString> newValue; // nullopt: the line goes
+    QStringList tags = tagsOf(current);
+    switch (edit) {
+    case IniEdit::AddLine:
+        newValue = value;
+        break;
+    case IniEdit::CreateLine:
+        if (keyAt >= 0)
+            return bytes;
+        newValue = value;
+        break;
+    case IniEdit::AddTag:
+        if (!tags.contains(value, Qt::CaseInsensitive))
+            tags.append(value);
+        newValue = tags.join(QLatin1Char(','));
+        break;
+    case IniEdit::RemoveLine:
+        if (keyAt < 0)
+            return bytes;
+        break;
+    case IniEdit::RemoveOwnLine:
+        if (keyAt < 0 || current != value)
+            return bytes;
+        break;
+    case IniEdit::RemoveTag:
+        if (keyAt < 0)
+            return bytes;
+        tags.removeIf([&](const QString& t) { return t.compare(value, Qt::CaseInsensitive) == 0; });
+        if (!tags.isEmpty())
+            newValue = tags.join(QLatin1Char(','));
+        break;
+    }
+    const QString entry = key + QLatin1Char('=') + newValue.value_or(QString());
+    if (newValue && keyAt >= 0)
+        lines[keyAt] = entry;
+    else if (newValue && sectionAt >= 0)
+        lines.insert(sectionEnd + 1, entry);
+    else if (newValue)
+        lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+    else {
+        lines.removeAt(keyAt);
+        // A section left without keys goes with its last key.
+        bool empty = true;
+        for (qsizetype i = sectionAt + 1; i < lines.size() && empty && !sectionOf(lines[i]); ++i)
+            empty = lines[i].trimmed().isEmpty();
+        if (empty)
+            lines.removeAt(sectionAt);
+    }
+    QString out = lines.join(eol);
+    if (!lines.isEmpty())
+        out += eol;
+    return encode(out);
+}
+
+bool iniFileRows(RowContext& rows, QString* error)
+{
+    struct Row {
+        const char* table;
+        bool removal; // a RemoveIniFile row
+    };
+    for (const Row& table : {Row{"IniFile", false}, Row{"RemoveIniFile", true}}) {
+        const QString name = QString::fromLatin1(table.table);
+        if (!rows.db.tableExists(name))
+            continue;
+        for (const Record& r : rows.db.select(
+                 QStringLiteral("SELECT `%1`, `FileName`, `DirProperty`, `Section`, `Key`, `Value`, `Action`, "
+                                "`Component_` FROM `%1`")
+                     .arg(name))) {
+            const QString component = r.text(8);
+            const bool undo = !table.removal && rows.removing.contains(component);
+            if (!rows.installing.contains(component) && !undo)
+                continue;
+            const int action = r.integer(7).value_or(-1);
+            IniEdit edit;
+            if (action == AddLineAction || action == CreateLineAction)
+                edit = undo ? IniEdit::RemoveOwnLine : action == AddLineAction ? IniEdit::AddLine : IniEdit::CreateLine;
+            else if (action == AddTagAction)
+                edit = undo ? IniEdit::RemoveTag : IniEdit::AddTag;
+            else if (action == RemoveLineAction)
+                edit = IniEdit::RemoveLine;
+            else if (action == RemoveTagAction)
+                edit = IniEdit::RemoveTag;
+            else {
+                *error = QStringLiteral("The %1 row %2 has the unknown action %3.").arg(name, r.text(1)).arg(action);
+                return false;
+            }
+            // Without a folder the file lies in the Windows folder, as Windows keeps it.
+            const QString folder = r.text(3).isEmpty()
+                                       ? paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Windows))
+                                       : rows.folderOf(r.text(3));
+            if (folder.isEmpty())
+                continue;
+            const QString file = QDir(folder).filePath(longName(r.text(2)));
+            QString readError;
+            const bool exists = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
+            const std::optional<QByteArray> before =
+                exists ? files::ReadWholeFile(file, MaxIniBytes, &readError) : QByteArray();
+            if (!before) {
+                *error = QStringLiteral("The INI file %1 cannot be read: %2").arg(file, readError);
+                return false;
+            }
+            if (undo && !exists)
+                continue;
+            const std::optional<QByteArray> after =
+                editIni(*before, edit, rows.format(r.text(4)), rows.format(r.text(5)), rows.format(r.text(6)));
+            if (!after) {
+                *error = QStringLiteral("The entry %1 of the INI file %2 cannot be written in Windows-1252.")
+                             .arg(r.text(5), file);
+                return false;
+            }
+            if (*after == *before && exists)
+                continue;
+            // A file its last entry has left goes.
+            if (after->trimmed().isEmpty() && edit != IniEdit::AddLine && edit != IniEdit::AddTag
+                && edit != IniEdit::CreateLine) {
+                if (!rows.journal.removeFile(file))
+                    return false;
+                continue;
+            }
+            const QStringList made = missingFolders(QDir::cleanPath(folder));
+            if (!rows.journal.makeFolder(folder) || !rows.journal.placeBytes(*after, file))
+                return false;
+            rows.folders.append(made);
+        }
+    }
+    return true;
+}
+
+} // namespace tarn::installer

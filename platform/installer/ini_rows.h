@@ -1,0 +1,30 @@
+// The rows that edit INI files: IniFile (add a line, create a line only where the key
+// is missing, add a tag to a comma-separated value) and RemoveIniFile (remove a line,
+// remove a tag), in Windows-1252 as Windows keeps INI files. The removal of a
+// component takes away what its IniFile rows added.
+#pragma once
+
+#include "platform/installer/row_context.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tarn::installer {
+
+// IniFile and RemoveIniFile rows of the components being installed, and the undoing
+// of the IniFile rows of the components being removed. False with the journal's error,
+// or with `error` set for a file that cannot be read or a value the code page cannot
+// hold.
+bool iniFileRows(RowContext& rows, QString* error);
+
+// One edit of an INI file's bytes; nullopt when a text cannot be written in
+// Windows-1252. Sections and keys compare without regard to case.
+// RemoveOwnLine removes the line only while it holds `value`: the undoing of a line the
+// package wrote, which leaves a line someone has changed since (or that was there first).
+enum class IniEdit { AddLine, CreateLine, AddTag, RemoveLine, RemoveOwnLine, RemoveTag };
+std::optional<QByteArray> editIni(const QByteArray& bytes, IniEdit edit, const QString& section, const QString& key,
+                                  const QString& value);
+
+} // namespace tarn::installer

@@ -1,0 +1,54 @@
+#include "platform/installer/row_context.h"
+
+#include "platform/paths/paths.h"
+
+#include <QFileInfo>
+
+namespace tarn::installer {
+
+QString RowContext::folderOf(const QString& property) const
+{
+    const QString windows = props.value(property);
+    return windows.isEmpty() ? QString() : paths::toNative(windows);
+}
+
+void RowContext::recordFile(const QString& component, const QString& nativePath)
+{
+    const QString entry = component + QLatin1Char('\t') + paths::toWindows(nativePath);
+    if (!files.contains(entry))
+        files.append(entry);
+}
+
+QStringList missingFolders(const QString& folder)
+{
+    QStringList made;
+    for (QString probe = folder; !probe.isEmpty() && !QFileInfo::exists(probe) && probe != QLatin1String("/");
+         probe = QFileInfo(probe).path())
+        made.append(paths::toWindows(probe));
+    return made;
+}
+
+bool matchesWildcard(const QString& name, const QString& pattern)
+{
+    // Iterative matching with one remembered star: linear in practice, never exponential.
+    qsizetype n = 0, p = 0, starAt = -1, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starAt = p++;
+            resumeAt = n;
+        } else if (starAt >= 0) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace tarn::installer

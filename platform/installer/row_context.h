@@ -1,0 +1,49 @@
+// What the installer's row families (folders, INI files, environment, ...) share with
+// the installation run: the package, the properties, the components this run installs
+// and removes, the journal every change goes through, and the product's record of what
+// it holds, so that the removal can take it away again.
+#pragma once
+
+#include "platform/installer/install_journal.h"
+#include "platform/installer/msi_database.h"
+#include "platform/installer/package_model.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tarn::installer {
+
+struct RowContext {
+    Database& db;
+    const PackageModel& model;
+    const QMap<QString, QString>& props;
+    // Text of a row formatted as the installer formats it ("[PROPERTY]", "[#file]").
+    std::function<QString(const QString&)> format;
+    const QSet<QString>& installing; // the components installed (or kept) by this run
+    const QSet<QString>& removing;   // the components of the product this run removes
+    InstallJournal& journal;
+    registry::Registry& reg; // to read; changes go through the journal
+    // The product's record, Windows paths: "component<TAB>path" per file it holds, and
+    // the folders it made.
+    QStringList& files;
+    QStringList& folders;
+
+    // The native path of a folder a property names ("" when it names none).
+    QString folderOf(const QString& property) const;
+    // Records a file as the component's, so that its removal takes the file away.
+    void recordFile(const QString& component, const QString& nativePath);
+};
+
+// The folders up to the first existing one that placing something in `folder` makes,
+// in their Windows form (native paths in, for the product's record).
+QStringList missingFolders(const QString& folder);
+
+// Whether a file name matches a pattern with "*" and "?", as Windows compares names
+// (case-insensitively).
+bool matchesWildcard(const QString& name, const QString& pattern);
+
+} // namespace tarn::installer

@@ -1,0 +1,514 @@
+// The rows beside a package's files: carried out inside the machine root, undone by the
+// removal and by the roll-back of a killed run, or the package refused before anything
+// is installed, naming what stands in the way.
+#include "platform/installer/installer.h"
+#include "platform/installer/msi_database.h"
+#include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
+#include "package_fixture.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace tarn::installer {
+namespace {
+
+using testing::buildPackage;
+using testing::readAll;
+
+const QString Tables = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E33}");
+
+struct Statement {
+    QString sql;
+    QVariantList values;
+};
+
+// Runs SQL edits on a built package, as a package author does where wixl cannot write
+// a table.
+void edit(const QString& package, const QList<Statement>& statements)
+{
+    QString error;
+    std::unique_ptr<Database> db = Database::open(package, Database::Mode::Direct, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    for (const Statement& s : statements) {
+        Record values(int(s.values.size()));
+        for (int i = 0; i < s.values.size(); ++i) {
+            if (s.values[i].isNull())
+                values.setNull(i + 1);
+            else if (s.values[i].typeId() == QMetaType::Int)
+                values.setInteger(i + 1, s.values[i].toInt());
+            else
+                values.setText(i + 1, s.values[i].toString());
+        }
+        ASSERT_TRUE(db->execute(s.sql, values)) << s.sql.toStdString() << ": " << db->lastError().toStdString();
+    }
+    ASSERT_TRUE(db->commit());
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString native(const char* windowsPath)
+{
+    return paths::toNative(QString::fromUtf8(windowsPath));
+}
+
+// Every file and folder under the machine root with the bytes of each file (the
+// registry aside).
+QMap<QString, QByteArray> treeUnder(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(folder).relativeFilePath(path);
+        if (!rel.startsWith(QLatin1String("registry.db")))
+            out.insert(rel, QFileInfo(path).isDir() ? QByteArray("<folder>") : readAll(path));
+    }
+    return out;
+}
+
+class InstallerTablesTest : public testing::MachineRootFixture {
+protected:
+    void SetUp() override
+    {
+        MachineRootFixture::SetUp();
+        installer.setExternalUi(
+            [this](unsigned type, const QString& text) {
+                if (type == message::Error)
+                    errors.append(text);
+                return IdOk;
+            },
+            0x7FDF);
+    }
+
+    // Runs one installation in its own process, killed at the first message that
+    // contains `text`; true when it died by the kill.
+    bool runKilled(const QString& package, const QString& text, const QStringList& properties)
+    {
+        QProcess runner;
+        runner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        runner.start(QStringLiteral(TARN_INSTALLER_RUNNER), QStringList{package, text, QStringLiteral("1")} + properties);
+        return runner.waitForFinished(120000) && runner.exitStatus() == QProcess::CrashExit;
+    }
+
+    Installer installer;
+    QStringList errors;
+};
+
+const QString CreateMoveFile = QStringLiteral(
+    "CREATE TABLE `MoveFile` (`FileKey` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, `SourceName` CHAR(255), "
+    "`DestName` CHAR(255), `SourceFolder` CHAR(72), `DestFolder` CHAR(72) NOT NULL, `Options` SHORT NOT NULL "
+    "PRIMARY KEY `FileKey`)");
+const QString CreateDuplicateFile = QStringLiteral(
+    "CREATE TABLE `DuplicateFile` (`FileKey` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, `File_` CHAR(72) "
+    "NOT NULL, `DestName` CHAR(255), `DestFolder` CHAR(72) PRIMARY KEY `FileKey`)");
+
+// The tables fixture with the rows of the script's file commands: "Create Folder" (A1),
+// "Copy/Move Local Files" copying (A2) and moving (A3), "Delete Files" (A4), and a copy
+// of the installed file.
+QList<Statement> fileRows()
+{
+    const QString removeFile = QStringLiteral("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
+                                              "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
+    const QString moveFile = QStringLiteral("INSERT INTO `MoveFile` (`FileKey`, `Component_`, `SourceName`, `DestName`, "
+                                            "`SourceFolder`, `DestFolder`, `Options`) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const QString component = QStringLiteral("INSERT INTO `Component` (`Component`, `ComponentId`, `Directory_`, "
+                                             "`Attributes`, `Condition`) VALUES (?, ?, ?, ?, ?)");
+    const QString feature = QStringLiteral("INSERT INTO `FeatureComponents` (`Feature_`, `Component_`) VALUES (?, ?)");
+    return {
+        {QStringLiteral("UPDATE `Component` SET `Condition` = ? WHERE `Component` = ?"), {"A1=\"TRUE\"", "DataComp"}},
+        {CreateMoveFile, {}},
+        {CreateDuplicateFile, {}},
+        {component, {"CopyComp", "{A1B2C3D4-0000-4000-8000-000000000033}", "INSTALLDIR", 0, "A2=\"TRUE\""}},
+        {component, {"MoveComp", "{A1B2C3D4-0000-4000-8000-000000000034}", "INSTALLDIR", 0, "A3=\"TRUE\""}},
+        {component, {"DeleteComp", "{A1B2C3D4-0000-4000-8000-000000000035}", "INSTALLDIR", 0, "A4=\"TRUE\""}},
+        {feature, {"Main", "CopyComp"}},
+        {feature, {"Main", "MoveComp"}},
+        {feature, {"Main", "DeleteComp"}},
+        {moveFile, {"CopyCfg", "CopyComp", QVariant(), QVariant(), "P2_1", "P2_2", 0}},
+        {moveFile, {"MoveTxt", "MoveComp", QVariant(), QVariant(), "P3_1", "P3_2", 1}},
+        {removeFile, {"OldLogs", "DeleteComp", "*.log", "P4_1", 1}},
+        {removeFile, {"RunLogs", "MainComp", "run?.dat", "INSTALLDIR", 2}},
+        {removeFile, {"Spool", "MainComp", QVariant(), "SpoolDir", 3}},
+        {QStringLiteral("INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)"),
+         {"SpoolDir", "C:\\spool\\"}},
+        {QStringLiteral("INSERT INTO `DuplicateFile` (`FileKey`, `Component_`, `File_`, `DestName`, `DestFolder`) "
+                        "VALUES (?, ?, ?, ?, ?)"),
+         {"AppCopy", "MainComp", "AppTxt", "app-copy.txt", QVariant()}},
+    };
+}
+
+const QStringList FileCommandProperties = {
+    QStringLiteral("A1=TRUE"),
+    QStringLiteral("A2=TRUE"),
+    QStringLiteral("P2_1=C:\\incoming\\*.cfg"),
+    QStringLiteral("P2_2=C:\\copies\\"),
+    QStringLiteral("A3=TRUE"),
+    QStringLiteral("P3_1=C:\\incoming\\c.txt"),
+    QStringLiteral("P3_2=C:\\moved\\"),
+    QStringLiteral("A4=TRUE"),
+    QStringLiteral("P4_1=C:\\logs\\"),
+};
+
+PropertyList asProperties(const QStringList& pairs)
+{
+    PropertyList out;
+    for (const QString& p : pairs)
+        out.append({p.section(QLatin1Char('='), 0, 0), p.section(QLatin1Char('='), 1)});
+    return out;
+}
+
+TEST_F(InstallerTablesTest, FileRowsAreCarriedOutRepairedUndoneAndRolledBack)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, fileRows());
+    ASSERT_TRUE(writeAll(native("C:\\incoming\\a.cfg"), "a"));
+    ASSERT_TRUE(writeAll(native("C:\\incoming\\b.cfg"), "b"));
+    ASSERT_TRUE(writeAll(native("C:\\incoming\\c.txt"), "c"));
+    ASSERT_TRUE(writeAll(native("C:\\logs\\old.log"), "old"));
+    ASSERT_TRUE(writeAll(native("C:\\logs\\keep.txt"), "keep"));
+    ASSERT_TRUE(QDir().mkpath(native("C:\\spool")));
+    const QMap<QString, QByteArray> before = treeUnder(root.path());
+
+    // A run killed at its end is rolled back whole by the next one.
+    ASSERT_TRUE(runKilled(package, QStringLiteral("RegisterProduct"), FileCommandProperties));
+    EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
+              result::PackageOpenFailed);
+    EXPECT_EQ(treeUnder(root.path()), before);
+
+    ASSERT_EQ(installer.installProduct(package, asProperties(FileCommandProperties)), result::Success) << errors.join('\n').toStdString();
+    auto checkInstalled = [&] {
+        EXPECT_TRUE(QFileInfo(native("C:\\Program Files\\Tables\\data")).isDir());
+        EXPECT_EQ(readAll(native("C:\\copies\\a.cfg")), "a");
+        EXPECT_EQ(readAll(native("C:\\copies\\b.cfg")), "b");
+        EXPECT_EQ(readAll(native("C:\\incoming\\a.cfg")), "a"); // copied, not moved
+        EXPECT_EQ(readAll(native("C:\\moved\\c.txt")), "c");
+        EXPECT_FALSE(QFileInfo::exists(native("C:\\incoming\\c.txt")));
+        EXPECT_FALSE(QFileInfo::exists(native("C:\\logs\\old.log")));
+        EXPECT_TRUE(QFileInfo::exists(native("C:\\logs\\keep.txt")));
+        EXPECT_FALSE(QFileInfo::exists(native("C:\\spool"))); // empty: removed
+        EXPECT_EQ(readAll(native("C:\\Program Files\\Tables\\app-copy.txt")),
+                  readAll(native("C:\\Program Files\\Tables\\app.txt")));
+    };
+    checkInstalled();
+
+    // A repair does the same again (the folder made, the copy written).
+    ASSERT_TRUE(QDir(native("C:\\Program Files\\Tables\\data")).removeRecursively());
+    ASSERT_EQ(installer.installProduct(package, asProperties(FileCommandProperties)
+                                                    + PropertyList{{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}),
+              result::Success);
+    checkInstalled();
+
+    // The removal takes away the folder, the copy of the installed file and the files
+    // the program left that its rows name; what was copied or moved in from elsewhere
+    // stays, as with Windows.
+    ASSERT_TRUE(writeAll(native("C:\\Program Files\\Tables\\run1.dat"), "run"));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(Installer::queryProductState(Tables), state::Unknown);
+    EXPECT_FALSE(QFileInfo::exists(native("C:\\Program Files\\Tables")));
+    EXPECT_EQ(readAll(native("C:\\copies\\a.cfg")), "a");
+    EXPECT_EQ(readAll(native("C:\\moved\\c.txt")), "c");
+}
+
+TEST_F(InstallerTablesTest, RowsOfComponentsNotInstalledDoNothing)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, fileRows());
+    ASSERT_TRUE(writeAll(native("C:\\incoming\\c.txt"), "c"));
+    ASSERT_TRUE(writeAll(native("C:\\logs\\old.log"), "old"));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("P3_1"), QStringLiteral("C:\\incoming\\c.txt")},
+                                                 {QStringLiteral("P3_2"), QStringLiteral("C:\\moved\\")},
+                                                 {QStringLiteral("P4_1"), QStringLiteral("C:\\logs\\")}}),
+              result::Success);
+    EXPECT_TRUE(QFileInfo::exists(native("C:\\Program Files\\Tables\\app.txt")));
+    EXPECT_FALSE(QFileInfo::exists(native("C:\\Program Files\\Tables\\data")));
+    EXPECT_TRUE(QFileInfo::exists(native("C:\\incoming\\c.txt")));
+    EXPECT_TRUE(QFileInfo::exists(native("C:\\logs\\old.log")));
+}
+
+TEST_F(InstallerTablesTest, AFailedLaunchConditionInstallsNothingAndSaysWhy)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    const QMap<QString, QByteArray> before = treeUnder(root.path());
+    EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("VersionNT"), QStringLiteral("400")}}),
+              result::InstallFailure);
+    EXPECT_TRUE(errors.contains(QStringLiteral("This product needs a newer system."))) << errors.join('\n').toStdString();
+    EXPECT_EQ(treeUnder(root.path()), before);
+    EXPECT_EQ(installer.installProduct(package, {}), result::Success);
+}
+
+TEST_F(InstallerTablesTest, TablesItDoesNotCarryOutRefuseThePackageBeforeAnythingIsInstalled)
+{
+    // Rows on the main component (always installed) refuse the package, naming the
+    // table; the same rows on the documents' component (not installed at level 1) do not.
+    const struct {
+        const char* create;
+        const char* insert;
+        QVariantList values;
+        const char* named;
+    } cases[] = {
+        {"CREATE TABLE `Font` (`File_` CHAR(72) NOT NULL, `FontTitle` CHAR(128) PRIMARY KEY `File_`)",
+         "INSERT INTO `Font` (`File_`, `FontTitle`) VALUES (?, ?)",
+         {"%2", "Tarn Sans"},
+         "Font table"},
+        {"CREATE TABLE `SelfReg` (`File_` CHAR(72) NOT NULL, `Cost` SHORT PRIMARY KEY `File_`)",
+         "INSERT INTO `SelfReg` (`File_`) VALUES (?)",
+         {"%2"},
+         "SelfReg table"},
+        {"CREATE TABLE `TypeLib` (`LibID` CHAR(38) NOT NULL, `Language` SHORT NOT NULL, `Component_` CHAR(72) NOT "
+         "NULL, `Version` LONG, `Description` CHAR(128), `Directory_` CHAR(72), `Feature_` CHAR(38) NOT NULL, `Cost` "
+         "LONG PRIMARY KEY `LibID`, `Language`, `Component_`)",
+         "INSERT INTO `TypeLib` (`LibID`, `Language`, `Component_`, `Feature_`) VALUES (?, ?, ?, ?)",
+         {"{11111111-2222-3333-4444-555555555555}", 0, "%1", "Main"},
+         "TypeLib table"},
+        {"CREATE TABLE `MsiAssembly` (`Component_` CHAR(72) NOT NULL, `Feature_` CHAR(38) NOT NULL, `File_Manifest` "
+         "CHAR(72), `File_Application` CHAR(72), `Attributes` SHORT PRIMARY KEY `Component_`)",
+         "INSERT INTO `MsiAssembly` (`Component_`, `Feature_`) VALUES (?, ?)",
+         {"%1", "Main"},
+         "assembly Tarn.Meters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        for (const bool installed : {true, false}) {
+            const QString component = installed ? QStringLiteral("MainComp") : QStringLiteral("DocComp");
+            const QString file = installed ? QStringLiteral("AppTxt") : QStringLiteral("ReadmeTxt");
+            QTemporaryDir folder;
+            const QString package = buildPackage(QStringLiteral("demo"), folder.path());
+            ASSERT_FALSE(package.isEmpty());
+            QVariantList values;
+            for (const QVariant& v : c.values)
+                values.append(v.typeId() == QMetaType::QString
+                                  ? QVariant(v.toString().replace(QLatin1String("%1"), component).replace(QLatin1String("%2"), file))
+                                  : v);
+            QList<Statement> statements = {{QString::fromLatin1(c.create), {}}, {QString::fromLatin1(c.insert), values}};
+            if (QByteArray(c.named).startsWith("assembly"))
+                statements += {{QStringLiteral("CREATE TABLE `MsiAssemblyName` (`Component_` CHAR(72) NOT NULL, `Name` "
+                                               "CHAR(255) NOT NULL, `Value` CHAR(255) NOT NULL PRIMARY KEY `Component_`, "
+                                               "`Name`)"),
+                                {}},
+                               {QStringLiteral("INSERT INTO `MsiAssemblyName` (`Component_`, `Name`, `Value`) VALUES (?, ?, ?)"),
+                                {component, "Name", "Tarn.Meters"}}};
+            edit(package, statements);
+            const QMap<QString, QByteArray> before = treeUnder(root.path());
+            errors.clear();
+            if (!installed) {
+                EXPECT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
+                EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}),
+                          result::Success);
+                continue;
+            }
+            EXPECT_EQ(installer.installProduct(package, {}), result::InstallFailure);
+            EXPECT_TRUE(errors.join('\n').contains(QLatin1String(c.named))) << errors.join('\n').toStdString();
+            EXPECT_EQ(treeUnder(root.path()), before);
+        }
+    }
+}
+
+TEST_F(InstallerTablesTest, ARepairOrChangeKeepsThePropertiesTheProductWasInstalledWith)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, {{QStringLiteral("INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Value`, `Component_`) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {"Queued", 2, "Software\\DemoMaker\\Tables", "Queued", "[P7_1]", "MainComp"}}});
+    registry::Registry reg;
+    auto queued = [&] {
+        const auto v = reg.value(registry::Root::LocalMachine, QStringLiteral("Software\\DemoMaker\\Tables"),
+                                 QStringLiteral("Queued"));
+        return v ? v->text : QStringLiteral("<unset>");
+    };
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("P7_1"), QStringLiteral("first")}}), result::Success);
+    EXPECT_EQ(queued(), QStringLiteral("first"));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")},
+                                                 {QStringLiteral("REINSTALLMODE"), QStringLiteral("vomus")}}),
+              result::Success);
+    EXPECT_EQ(queued(), QStringLiteral("first"));
+    // Given anew, a value replaces the kept one, for this run and the next.
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")},
+                                                 {QStringLiteral("P7_1"), QStringLiteral("second")}}),
+              result::Success);
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(queued(), QStringLiteral("second"));
+}
+
+TEST_F(InstallerTablesTest, EnvironmentRowsChangeTheRegistrysEnvironmentAndTheRemovalUndoesThem)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    const QString row = QStringLiteral("INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
+                                       "VALUES (?, ?, ?, ?)");
+    edit(package, {
+                      {QStringLiteral("CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) "
+                                      "NOT NULL, `Value` CHAR(255), `Component_` CHAR(72) NOT NULL PRIMARY KEY "
+                                      "`Environment`)"),
+                       {}},
+                      {row, {"Home", "=-TABLES_HOME", "[INSTALLDIR]", "MainComp"}},
+                      {row, {"Path", "=-*Path", "[~];[INSTALLDIR]bin", "MainComp"}},
+                      {row, {"Keep", "+KEEP", "new", "MainComp"}},
+                      {row, {"Old", "!OLD", QVariant(), "MainComp"}},
+                      // "Set Environment" (A8) queues the value.
+                      {row, {"Mode", "=-TARN_MODE", "[P8_1]", "MainComp"}},
+                  });
+    using registry::Root;
+    const QString machine = QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
+    const QString user = QStringLiteral("Environment");
+    registry::Registry reg;
+    ASSERT_TRUE(reg.setValue(Root::LocalMachine, machine, QStringLiteral("Path"), registry::Value::fromString("C:\\Windows")));
+    ASSERT_TRUE(reg.setValue(Root::CurrentUser, user, QStringLiteral("KEEP"), registry::Value::fromString("old")));
+    ASSERT_TRUE(reg.setValue(Root::CurrentUser, user, QStringLiteral("OLD"), registry::Value::fromString("gone")));
+    auto text = [&](Root r, const QString& key, const char* name) {
+        const auto v = reg.value(r, key, QString::fromLatin1(name));
+        return v ? v->text : QStringLiteral("<unset>");
+    };
+    // A run killed at its end changes nothing once the next run has run.
+    ASSERT_TRUE(runKilled(package, QStringLiteral("RegisterProduct"), {QStringLiteral("P8_1=fast")}));
+    EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
+              result::PackageOpenFailed);
+    EXPECT_EQ(text(Root::LocalMachine, machine, "Path"), QStringLiteral("C:\\Windows"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "OLD"), QStringLiteral("gone"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "TARN_MODE"), QStringLiteral("<unset>"));
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("P8_1"), QStringLiteral("fast")}}), result::Success)
+        << errors.join('\n').toStdString();
+    EXPECT_EQ(text(Root::CurrentUser, user, "TABLES_HOME"), QStringLiteral("C:\\Program Files\\Tables\\"));
+    EXPECT_EQ(text(Root::LocalMachine, machine, "Path"), QStringLiteral("C:\\Windows;C:\\Program Files\\Tables\\bin"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "KEEP"), QStringLiteral("old"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "OLD"), QStringLiteral("<unset>"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "TARN_MODE"), QStringLiteral("fast"));
+
+    // A repair adds its part once.
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(text(Root::LocalMachine, machine, "Path"), QStringLiteral("C:\\Windows;C:\\Program Files\\Tables\\bin"));
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(text(Root::CurrentUser, user, "TABLES_HOME"), QStringLiteral("<unset>"));
+    EXPECT_EQ(text(Root::LocalMachine, machine, "Path"), QStringLiteral("C:\\Windows"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "KEEP"), QStringLiteral("old"));
+    EXPECT_EQ(text(Root::CurrentUser, user, "TARN_MODE"), QStringLiteral("<unset>"));
+}
+
+TEST_F(InstallerTablesTest, SearchesSetPropertiesFromTheMachineRootOrRefuseThePackage)
+{
+    const QString appSearch = QStringLiteral("INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES (?, ?)");
+    const QList<Statement> searches = {
+        {QStringLiteral("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (?, ?, ?)"),
+         {"AppSearch", QVariant(), 50}},
+        {QStringLiteral("CREATE TABLE `DrLocator` (`Signature_` CHAR(72) NOT NULL, `Parent` CHAR(72), `Path` "
+                        "CHAR(255), `Depth` SHORT PRIMARY KEY `Signature_`, `Parent`, `Path`)"),
+         {}},
+        {QStringLiteral("INSERT INTO `RegLocator` (`Signature_`, `Root`, `Key`, `Name`, `Type`) VALUES (?, ?, ?, ?, ?)"),
+         {"OtherSig", 2, "Software\\Other", "Version", 2}},
+        {QStringLiteral("INSERT INTO `DrLocator` (`Signature_`, `Parent`, `Path`, `Depth`) VALUES (?, ?, ?, ?)"),
+         {"SharedSig", QVariant(), "C:\\shared", 0}},
+        {appSearch, {"OTHER_VERSION", "OtherSig"}},
+        {appSearch, {"SHARED_DIR", "SharedSig"}},
+        {QStringLiteral("INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Value`, `Component_`) "
+                        "VALUES (?, ?, ?, ?, ?, ?)"),
+         {"Found", 2, "Software\\DemoMaker\\Tables", "Found", "[OTHER_VERSION]|[SHARED_DIR]", "MainComp"}},
+    };
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, searches);
+    registry::Registry reg;
+    ASSERT_TRUE(reg.setValue(registry::Root::LocalMachine, QStringLiteral("Software\\Other"), QStringLiteral("Version"),
+                             registry::Value::fromString("2.5")));
+    ASSERT_TRUE(QDir().mkpath(native("C:\\shared")));
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
+    const auto found = reg.value(registry::Root::LocalMachine, QStringLiteral("Software\\DemoMaker\\Tables"),
+                                 QStringLiteral("Found"));
+    EXPECT_EQ(found ? found->text : QString(), QStringLiteral("2.5|C:\\shared\\"));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+
+    // A search by component is not made: the package is refused, naming it.
+    QTemporaryDir other;
+    const QString refused = buildPackage(QStringLiteral("tables"), other.path());
+    ASSERT_FALSE(refused.isEmpty());
+    edit(refused, searches + QList<Statement>{
+                                 {QStringLiteral("CREATE TABLE `CompLocator` (`Signature_` CHAR(72) NOT NULL, "
+                                                 "`ComponentId` CHAR(38) NOT NULL, `Type` SHORT PRIMARY KEY `Signature_`)"),
+                                  {}},
+                                 {QStringLiteral("INSERT INTO `CompLocator` (`Signature_`, `ComponentId`, `Type`) "
+                                                 "VALUES (?, ?, ?)"),
+                                  {"CompSig", "{11111111-2222-3333-4444-555555555555}", 1}},
+                                 {appSearch, {"COMP_DIR", "CompSig"}},
+                             });
+    const QMap<QString, QByteArray> before = treeUnder(root.path());
+    errors.clear();
+    EXPECT_EQ(installer.installProduct(refused, {}), result::InstallFailure);
+    EXPECT_TRUE(errors.join('\n').contains(QLatin1String("CompLocator"))) << errors.join('\n').toStdString();
+    EXPECT_EQ(treeUnder(root.path()), before);
+}
+
+const QString CreateIniFile = QStringLiteral(
+    "CREATE TABLE `IniFile` (`IniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, `DirProperty` CHAR(72), "
+    "`Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Value` CHAR(255) NOT NULL, `Action` SHORT NOT NULL, "
+    "`Component_` CHAR(72) NOT NULL PRIMARY KEY `IniFile`)");
+const QString CreateRemoveIniFile = QStringLiteral(
+    "CREATE TABLE `RemoveIniFile` (`RemoveIniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, `DirProperty` "
+    "CHAR(72), `Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Value` CHAR(255), `Action` SHORT NOT NULL, "
+    "`Component_` CHAR(72) NOT NULL PRIMARY KEY `RemoveIniFile`)");
+
+TEST_F(InstallerTablesTest, IniRowsEditTheFilesInWindows1252AndTheRemovalUndoesThem)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    const QString iniRow = QStringLiteral("INSERT INTO `IniFile` (`IniFile`, `FileName`, `DirProperty`, `Section`, "
+                                          "`Key`, `Value`, `Action`, `Component_`) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    edit(package, {
+                      {CreateIniFile, {}},
+                      {CreateRemoveIniFile, {}},
+                      // "Edit INI File" (A5): folder, section, key and value from the script.
+                      {iniRow, {"Own", "TABLES~1.INI|tables.ini", "P5_1", "[P5_2]", "[P5_3]", "[P5_4]", 0, "MainComp"}},
+                      {iniRow, {"Tag", "legacy.ini", QVariant(), "Apps", "List", "Tables", 3, "MainComp"}},
+                      {iniRow, {"Once", "legacy.ini", QVariant(), "Apps", "Owner", "nobody", 1, "MainComp"}},
+                      {QStringLiteral("INSERT INTO `RemoveIniFile` (`RemoveIniFile`, `FileName`, `Section`, `Key`, "
+                                      "`Action`, `Component_`) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {"Old", "legacy.ini", "Old", "Obsolete", 2, "MainComp"}},
+                  });
+    const QString legacy = native("C:\\Windows\\legacy.ini");
+    // "Zoë €" in Windows-1252, and LF line ends the edits keep.
+    const QByteArray legacyBefore = "[Apps]\nOwner=Zo\xEB \x80\nList=Other\n[Old]\nObsolete=1\n";
+    ASSERT_TRUE(writeAll(legacy, legacyBefore));
+    const PropertyList properties = {{QStringLiteral("P5_1"), QStringLiteral("C:\\Program Files\\Tables\\")},
+                                     {QStringLiteral("P5_2"), QStringLiteral("Main")},
+                                     {QStringLiteral("P5_3"), QStringLiteral("Path")},
+                                     {QStringLiteral("P5_4"), QStringLiteral("C:\\Program Files\\Tables\\Zo\u00EB")}};
+    // A run killed at its end leaves the files as they were once the next run has run.
+    QStringList pairs;
+    for (const auto& [name, value] : properties)
+        pairs.append(name + QLatin1Char('=') + value);
+    ASSERT_TRUE(runKilled(package, QStringLiteral("RegisterProduct"), pairs));
+    EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
+              result::PackageOpenFailed);
+    EXPECT_EQ(readAll(legacy), legacyBefore);
+    EXPECT_FALSE(QFileInfo::exists(native("C:\\Program Files\\Tables")));
+
+    ASSERT_EQ(installer.installProduct(package, properties), result::Success) << errors.join('\n').toStdString();
+    EXPECT_EQ(readAll(native("C:\\Program Files\\Tables\\tables.ini")),
+              "[Main]\r\nPath=C:\\Program Files\\Tables\\Zo\xEB\r\n");
+    EXPECT_EQ(readAll(legacy), "[Apps]\nOwner=Zo\xEB \x80\nList=Other,Tables\n");
+
+    // A repair without the script's values writes what the installation wrote.
+    const QByteArray own = readAll(native("C:\\Program Files\\Tables\\tables.ini"));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(readAll(native("C:\\Program Files\\Tables\\tables.ini")), own);
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_FALSE(QFileInfo::exists(native("C:\\Program Files\\Tables")));
+    // The tag goes; the line that was there before the package stays, and what the
+    // package removed stays removed.
+    EXPECT_EQ(readAll(legacy), "[Apps]\nOwner=Zo\xEB \x80\nList=Other\n");
+}
+
+} // namespace
+} // namespace tarn::installer
