@@ -70,12 +70,15 @@ public:
     // The code for the last failed step: damaged input, a password problem or a
     // system error. dataStep selects the code for reading an entry's data.
     int failureCode(bool dataStep = false) const;
+    // Why open() refused an archive it never handed to the reader; empty otherwise.
+    const std::string& refusal() const { return refusal_; }
 
 private:
     struct archive* archive_ = nullptr;
     struct archive_entry* raw_ = nullptr;
     EntryInfo info_;
     PasswordSource& password_;
+    std::string refusal_;
 };
 
 // Reading this much of an encrypted entry makes the reader check the password;
