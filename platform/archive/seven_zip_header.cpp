@@ -237,11 +237,14 @@ private:
     {
         if (byte() != kFolder)
             throw unreadableHeader();
-        info.folders.resize(static_cast<size_t>(count()));
+        const uint64_t folders = count();
         if (byte() != 0) // folders kept elsewhere in the file: no archiver writes them
             throw unreadableHeader();
-        for (Folder& f : info.folders)
-            folder(f);
+        // One at a time: room only for the folders the bytes really describe.
+        for (uint64_t i = 0; i < folders; ++i) {
+            info.folders.emplace_back();
+            folder(info.folders.back());
+        }
         if (byte() != kCodersUnpackSize)
             throw unreadableHeader();
         for (Folder& f : info.folders)
