@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::array<uint8_t, 6> kSignature{'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
 constexpr size_t kSignatureHeaderSize = 32;
+// How far into a program the reader looks for an archive behind it.
+constexpr size_t kSelfExtractorWindow = 0x60000 + kSignatureHeaderSize;
 
 // The property ids of the header's structure.
 enum : uint8_t {
@@ -360,21 +362,37 @@ std::vector<uint8_t> unpackHeader(const Coder& coder, const std::vector<uint8_t>
     return unpacked;
 }
 
+// A program with a 7z archive behind it (a self-extractor), which the reader looks for
+// in the program's first few hundred kilobytes.
+bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& start)
+{
+    if (!(start[0] == 'M' && start[1] == 'Z') && !(start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F'))
+        return false;
+    std::vector<uint8_t> head(kSelfExtractorWindow);
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    return got > 0 && std::search(head.begin(), head.begin() + got, kSignature.begin(), kSignature.end()) != head.begin() + got;
+}
+
 } // namespace
 
 std::optional<std::string> SevenZipHeaderRefusal(int fd)
 {
     struct stat status {};
     std::array<uint8_t, kSignatureHeaderSize> start {};
-    if (::fstat(fd, &status) != 0 || !readAt(fd, 0, start.data(), start.size())
-        || !std::equal(kSignature.begin(), kSignature.end(), start.begin()))
+    if (::fstat(fd, &status) != 0 || !readAt(fd, 0, start.data(), start.size()))
         return std::nullopt;
+    if (!std::equal(kSignature.begin(), kSignature.end(), start.begin())) {
+        if (isSelfExtractor(fd, start))
+            return "a 7z archive behind a program (a self-extractor) is not read";
+        return std::nullopt;
+    }
     const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
     const uint64_t offset = littleEndian(start.data() + 12, 8);
-    const uint64_t size = littleEndian(start.data() + 20, 8);
-    // One that ends past the file is the reader's to report as cut short.
-    if (offset > fileSize || size > fileSize - kSignatureHeaderSize - std::min(offset, fileSize - kSignatureHeaderSize))
+    // A header that starts past the file is the reader's to report as cut short. Its
+    // stated size is no bound: the reader reads it byte by byte, as far as the file goes.
+    if (offset > fileSize - kSignatureHeaderSize)
         return std::nullopt;
+    const uint64_t size = std::min(littleEndian(start.data() + 20, 8), fileSize - kSignatureHeaderSize - offset);
     if (size > kSevenZipHeaderLimit)
         return "the archive's header is larger than " + std::to_string(kSevenZipHeaderLimit) + " bytes";
     std::vector<uint8_t> header(static_cast<size_t>(size));
