@@ -146,7 +146,7 @@ private:
     {
         ArchiveReader reader(request_.checkPassword ? *request_.checkPassword : *request_.password);
         if (const int code = reader.open(archivePath_))
-            return unreadableBecause(code);
+            return unreadableBecause(reader.refusal().empty() ? code : fail(code, reader.refusal()));
         std::unordered_set<std::string> found;
         std::vector<std::pair<std::string, std::string>> links;
         // The folders that receive entries, each checked once at the end (when

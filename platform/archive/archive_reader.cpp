@@ -2,8 +2,11 @@
 
 #include "platform/archive/archive_library.h"
 #include "platform/archive/file_time.h"
+#include "platform/archive/seven_zip_header.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
@@ -91,6 +94,16 @@ int ArchiveReader::open(const std::string& path)
 {
     if (const int problem = archiveFileProblem(path))
         return problem;
+    // Checked before the reader makes room for what the header declares.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return VAQ_ERROR_GENERAL;
+    std::optional<std::string> refusal = SevenZipHeaderRefusal(fd);
+    ::close(fd);
+    if (refusal) {
+        refusal_ = std::move(*refusal);
+        return VAQ_ERROR_CANNOT_OPEN;
+    }
     archive_ = archive_read_new();
     if (!archive_)
         return VAQ_ERROR_GENERAL;

@@ -77,12 +77,15 @@ public:
     // Why the last data step failed, for a person: "a checksum error (...)", "a coder
     // this library cannot decode (...)", or the reader's own words.
     std::string dataFailureText() const;
+    // Why open() refused an archive it never handed to the reader; empty otherwise.
+    const std::string& refusal() const { return refusal_; }
 
 private:
     struct archive* archive_ = nullptr;
     struct archive_entry* raw_ = nullptr;
     EntryInfo info_;
     PasswordSource& password_;
+    std::string refusal_;
 };
 
 // Reading this much of an encrypted entry makes the reader check the password;

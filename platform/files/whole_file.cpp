@@ -75,6 +75,20 @@ bool restrictToOwner(const QByteArray& path, Target target, bool* created, QStri
     return true;
 }
 
+// Every byte, or the system's reason why not.
+std::optional<QString> writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return systemErrorText(written < 0 ? errno : EIO);
+        done += written;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error, FileAccess access)
@@ -109,14 +123,12 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
         removeMadeFile();
         return false;
     }
-    // A small write only fills the file's buffer, and commit() renames the temporary
-    // file without looking at how its last flush went: on a full disk that would put
-    // an empty file in place of the old one. So the bytes are flushed and synced
-    // here, where a failure still keeps the old file.
-    std::optional<QString> failure;
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        failure = file.errorString();
-    else if (::fsync(file.handle()) != 0 && errno != EINVAL) // EINVAL: this file system cannot sync
+    // The bytes go straight to the temporary file's descriptor and are synced here,
+    // where a failure still keeps the old file: commit() renames without looking at how
+    // a buffered write went, and a write the disk took only in part leaves the file
+    // device no reason but "Unknown error", where the system says why.
+    std::optional<QString> failure = writeAll(file.handle(), bytes);
+    if (!failure && ::fsync(file.handle()) != 0 && errno != EINVAL) // EINVAL: this file system cannot sync
         failure = systemErrorText(errno);
     if (failure) {
         if (error)

@@ -1,6 +1,8 @@
 #include "setup/engine/resume_entry.h"
 
+#include "setup/engine/command_line_tail.h"
 #include "setup/engine/engine_context.h"
+#include "setup/engine/secret_names.h"
 #include "platform/files/whole_file.h"
 #include "platform/paths/paths.h"
 #include "platform/process/desktop_exec.h"
@@ -19,7 +21,32 @@ void traceResume(EngineContext& ctx, const QString& line)
     ctx.services().WriteTraceLog(QStringLiteral("    ") + line);
 }
 
+// The name of a NAME=value argument (a preset of a script variable, as the command line
+// gives them), else empty.
+QString presetName(const QString& argument)
+{
+    if (argument.startsWith(u'/') || argument.startsWith(u'-'))
+        return {};
+    const qsizetype equals = argument.indexOf(u'=');
+    return equals > 0 ? argument.left(equals) : QString();
+}
+
 } // namespace
+
+QStringList ResumeArguments(const EngineContext& ctx, QStringList* leftOut)
+{
+    QStringList kept;
+    for (const QString& argument : ctx.run.CommandLineArguments) {
+        const QString name = presetName(argument);
+        if (!name.isEmpty() && IsSecretName(name)) {
+            if (leftOut)
+                *leftOut << name;
+            continue;
+        }
+        kept << argument;
+    }
+    return kept;
+}
 
 ResumeEntry MakeResumeEntry(const EngineContext& ctx)
 {
@@ -28,8 +55,9 @@ ResumeEntry MakeResumeEntry(const EngineContext& ctx)
     entry.key = kRunKey;
     entry.name = ctx.lists.productCode.mid(1, 8);
     entry.data = ctx.run.SfxPath.isEmpty() ? ctx.run.ExeFile : ctx.run.SfxPath;
-    if (!ctx.run.CommandLineTail.isEmpty())
-        entry.data += QStringLiteral(" ") + ctx.run.CommandLineTail;
+    const QString tail = CommandLineTail(ResumeArguments(ctx));
+    if (!tail.isEmpty())
+        entry.data += QStringLiteral(" ") + tail;
     return entry;
 }
 
@@ -66,6 +94,20 @@ std::optional<QByteArray> AutostartEntryText(const QString& program, const QStri
 
 void RegisterResumeEntry(EngineContext& ctx)
 {
+    // Secrets stay out of both entries, which others may read. The resumed run finds a
+    // secret the script keeps in the instance data (readable by its owner alone); any
+    // other is gone, and the trace log says so.
+    QStringList leftOut;
+    const QStringList arguments = ResumeArguments(ctx, &leftOut);
+    const bool instanceDataKept = !ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("ENGINECACHE")).isEmpty();
+    for (const QString& name : leftOut) {
+        const bool persisted = ctx.ScriptVariables.PersistentVariables().contains(name, Qt::CaseInsensitive);
+        traceResume(ctx, QStringLiteral("<ResumeEntry>") + name
+            + (persisted && instanceDataKept
+                   ? QStringLiteral(" left out: the resumed run takes it from the instance data")
+                   : QStringLiteral(" left out: its value was not kept for the resumed run"))
+            + QStringLiteral("</ResumeEntry>"));
+    }
     const ResumeEntry entry = MakeResumeEntry(ctx);
     tarn::registry::Registry registry;
     const auto root = entry.allUsers ? tarn::registry::Root::LocalMachine : tarn::registry::Root::CurrentUser;
@@ -75,7 +117,7 @@ void RegisterResumeEntry(EngineContext& ctx)
     // only, as a registry error does; the trace log says why.
     const QString file = AutostartFile(entry.allUsers, entry.name);
     const QString program = tarn::paths::toNative(ctx.run.SfxPath.isEmpty() ? ctx.run.ExeFile : ctx.run.SfxPath);
-    const auto text = AutostartEntryText(program, ctx.run.CommandLineArguments);
+    const auto text = AutostartEntryText(program, arguments);
     QString error;
     if (file.isEmpty())
         error = QStringLiteral("the product code gives no file name");

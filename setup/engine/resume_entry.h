@@ -25,6 +25,9 @@ struct ResumeEntry {
 // value was never stored.
 inline const QString kRunKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
 
+// The run's arguments for the resumed run: every NAME=value whose name marks a secret
+// is left out (its name added to *leftOut), since both entries are readable by others.
+QStringList ResumeArguments(const EngineContext& ctx, QStringList* leftOut = nullptr);
 ResumeEntry MakeResumeEntry(const EngineContext& ctx);
 // The autostart folder of the entry: the user's ($XDG_CONFIG_HOME, else ~/.config) or,
 // for all users, the system's (the first of $XDG_CONFIG_DIRS, else /etc/xdg).

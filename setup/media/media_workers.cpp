@@ -63,6 +63,18 @@ QString MediaWorker::failure() const
     return m_failure;
 }
 
+void MediaWorker::note(const QString& line)
+{
+    std::lock_guard guard(m_failureLock);
+    m_notes << line;
+}
+
+QStringList MediaWorker::notes() const
+{
+    std::lock_guard guard(m_failureLock);
+    return m_notes;
+}
+
 bool MediaWorker::progress(const QString& text, int percentage)
 {
     if (terminated())
@@ -115,6 +127,8 @@ void GrabMedia::Execute()
         return progress(caption + text, percentage);
     };
     const DownloadResult result = DownloadFromMirrors(m_params.urls, request);
+    for (const QString& line : result.notes)
+        note(line);
     if (!result.ok())
         return fail(result.message);
     m_succeeded = true;
@@ -289,6 +303,8 @@ bool RunMediaWorker(EngineContext& ctx, std::unique_ptr<MediaWorker>& worker)
         }
     }
     worker->waitUntilFinished();
+    for (const QString& line : worker->notes())
+        ctx.services().WriteTraceLog(line);
     return cancelled;
 }
 

@@ -42,12 +42,15 @@ public:
     bool succeeded() const { return m_succeeded.load(); }
     // Why it failed, for the trace log.
     QString failure() const;
+    // What it found on its way and set aside, one trace-log line each.
+    QStringList notes() const;
     void disconnectProgress() { m_sink.disconnect(); }
 
 protected:
     // Reports progress (maximum 100, minimum 0); false once the worker was asked to stop.
     bool progress(const QString& text, int percentage);
     void fail(const QString& why);
+    void note(const QString& line);
 
     std::atomic<bool> m_succeeded{false};
 
@@ -55,6 +58,7 @@ private:
     MediaProgressSink m_sink;
     mutable std::mutex m_failureLock;
     QString m_failure;
+    QStringList m_notes;
 };
 
 struct DirectExtractParams {

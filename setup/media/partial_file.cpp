@@ -1,7 +1,5 @@
 #include "setup/media/partial_file.h"
 
-#include "platform/files/whole_file.h"
-
 #include <QFile>
 
 #include <cerrno>
@@ -28,6 +26,20 @@ void removeFile(const QString& path)
     ::unlink(QFile::encodeName(path).constData());
 }
 
+// Why a file found at the name cannot be taken as this run's own: a link (which would
+// lead the write elsewhere), anything but a regular file, or a file of another account
+// (which that account could change under the run). Empty when it can.
+QString unusableReason(int openError, const struct stat* status)
+{
+    if (!status)
+        return openError == ELOOP ? QStringLiteral("it is a link") : QString::fromLocal8Bit(std::strerror(openError));
+    if (!S_ISREG(status->st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (status->st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another account");
+    return {};
+}
+
 } // namespace
 
 PartialFile::PartialFile(QString targetPath)
@@ -50,10 +62,41 @@ QString PartialFile::validatorPathFor(const QString& targetPath)
     return targetPath + QStringLiteral(".part.version");
 }
 
-QByteArray PartialFile::validator() const
+int PartialFile::openOwnFile(const QString& path, int flags)
 {
-    const QByteArray value =
-        tarn::files::ReadWholeFile(validatorPathFor(m_targetPath), kValidatorLimit).value_or(QByteArray()).trimmed();
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return -1;
+    struct stat status {};
+    const bool known = fd >= 0 && ::fstat(fd, &status) == 0;
+    const int openError = errno;
+    const QString reason = unusableReason(openError, known ? &status : nullptr);
+    if (reason.isEmpty()) {
+        // Blocking again: the non-blocking open only kept a pipe from holding the run.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    // Removing the name removes a link itself, never what it leads to.
+    removeFile(path);
+    m_notes << QStringLiteral("\"") + path + QStringLiteral("\" was not used, ") + reason
+            + QStringLiteral(": the download starts over");
+    errno = ENOENT;
+    return -1;
+}
+
+QByteArray PartialFile::validator()
+{
+    QByteArray value;
+    const int fd = openOwnFile(validatorPathFor(m_targetPath), O_RDONLY);
+    if (fd >= 0) {
+        value.resize(kValidatorLimit + 1);
+        const ssize_t got = ::read(fd, value.data(), value.size());
+        ::close(fd);
+        value.resize(got < 0 || got > kValidatorLimit ? 0 : got);
+        value = value.trimmed();
+    }
     // It goes into a request header: a line break or other control character would
     // add a header of its own.
     for (const char c : value)
@@ -65,9 +108,18 @@ QByteArray PartialFile::validator() const
 void PartialFile::setValidator(const QByteArray& validator)
 {
     // Without a validator a later resume starts over, so a failed write costs a
-    // download, never a file of two versions.
-    if (validator.isEmpty() || !tarn::files::WriteWholeFile(validatorPathFor(m_targetPath), validator))
-        removeFile(validatorPathFor(m_targetPath));
+    // download, never a file of two versions. The old name goes first, so a link there
+    // is removed, never written through.
+    const QString path = validatorPathFor(m_targetPath);
+    removeFile(path);
+    if (validator.isEmpty())
+        return;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && ::write(fd, validator.constData(), validator.size()) == validator.size();
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
+        removeFile(path);
 }
 
 bool PartialFile::fail(const QString& what)
@@ -82,17 +134,11 @@ bool PartialFile::open(bool keepExisting)
     close();
     const QByteArray name = QFile::encodeName(m_partialPath);
     if (keepExisting) {
-        m_fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (m_fd >= 0) {
-            struct stat st {};
-            if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode))
-                return true;
-            close();
-            errno = EINVAL;
-            return fail(QStringLiteral("Not a regular file"));
-        }
-        if (errno != ENOENT)
-            return fail(QStringLiteral("Cannot open"));
+        m_fd = openOwnFile(m_partialPath, O_RDWR);
+        if (m_fd >= 0)
+            return true;
+        // Nothing of an earlier download to continue: its validator goes too.
+        removeFile(validatorPathFor(m_targetPath));
     } else if (::unlink(name.constData()) != 0 && errno != ENOENT) {
         return fail(QStringLiteral("Cannot remove"));
     } else {

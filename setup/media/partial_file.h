@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tarn::setup {
 
@@ -21,7 +22,10 @@ public:
     QString path() const { return m_partialPath; }
 
     // keepExisting: continue a partial file from an earlier download (resume); otherwise
-    // any old partial file is removed and a new one created. Links are never followed.
+    // any old partial file is removed and a new one created. Links are never followed:
+    // a link, anything but a regular file, or a file of another account at the partial
+    // file's or the validator's name is removed, the download starts over, and notes()
+    // says why.
     bool open(bool keepExisting);
     // Bytes the partial file holds now.
     qint64 size() const;
@@ -37,14 +41,19 @@ public:
 
     // The server's validator of the version the partial file holds (an ETag or a
     // Last-Modified date); empty when none was kept.
-    QByteArray validator() const;
+    QByteArray validator();
     // Keeps the validator of the version now being written; an empty one is removed.
     void setValidator(const QByteArray& validator);
 
     QString error() const { return m_error; }
+    // What was found at the file's names and set aside, one line each, for the trace log.
+    QStringList notes() const { return m_notes; }
 
 private:
     bool fail(const QString& what);
+    // The run's own regular file at the path, opened without following a link; -1 with
+    // errno ENOENT when there is none (anything else there is removed and noted).
+    int openOwnFile(const QString& path, int flags);
 
     QString m_targetPath;
     QString m_partialPath;
@@ -52,6 +61,7 @@ private:
     qint64 m_position = 0;      // where the next write goes
     qint64 m_writtenBack = 0;   // bytes before this were handed to the disk early
     QString m_error;
+    QStringList m_notes;
 };
 
 } // namespace tarn::setup

@@ -276,7 +276,7 @@ DownloadResult Finish(PartialFile& file, DownloadOutcome outcome, long status, c
         file.discard();
     else
         file.close();
-    return {outcome, status, message};
+    return {outcome, status, message, {}};
 }
 
 QString CurlMessage(CURLcode code, const ErrorBuffer& errors)
@@ -333,14 +333,11 @@ bool WorthRetrying(CURLcode code)
     }
 }
 
-} // namespace
 
-DownloadResult DownloadFile(const DownloadRequest& request)
+DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
 {
-    InitialiseCurlOnce();
-    PartialFile file(request.targetFile);
     if (!file.open(request.resume))
-        return {DownloadOutcome::Failed, 0, file.error()};
+        return {DownloadOutcome::Failed, 0, file.error(), {}};
 
     CurlHandle curl(curl_easy_init());
     if (!curl)
@@ -404,7 +401,7 @@ DownloadResult DownloadFile(const DownloadRequest& request)
             }
             if (!file.commit())
                 return Finish(file, DownloadOutcome::Failed, status, file.error());
-            return {DownloadOutcome::Done, status, QString()};
+            return {DownloadOutcome::Done, status, QString(), {}};
         }
         message = CurlMessage(code, errors);
         if (!WorthRetrying(code))
@@ -415,13 +412,27 @@ DownloadResult DownloadFile(const DownloadRequest& request)
         message + QStringLiteral(" (gave up after %1 attempts)").arg(qMax(1, request.attempts)));
 }
 
+} // namespace
+
+DownloadResult DownloadFile(const DownloadRequest& request)
+{
+    InitialiseCurlOnce();
+    PartialFile file(request.targetFile);
+    DownloadResult result = downloadInto(file, request);
+    result.notes = file.notes();
+    return result;
+}
+
 DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request)
 {
-    DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given")};
+    DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given"), {}};
     QStringList failures;
+    QStringList notes;
     for (const QString& url : urls) {
         request.url = url;
         result = DownloadFile(request);
+        notes << result.notes;
+        result.notes = notes;
         if (result.outcome != DownloadOutcome::Failed)
             return result;
         failures << AddressWithoutCredentials(url) + QStringLiteral(": ") + result.message;

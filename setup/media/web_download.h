@@ -52,6 +52,7 @@ struct DownloadResult {
     DownloadOutcome outcome = DownloadOutcome::Failed;
     long httpStatus = 0; // the last reply's status, 0 when none came
     QString message;     // why it failed, for the trace log; never holds credentials
+    QStringList notes;   // files found beside the target that were set aside, and why
     bool ok() const { return outcome == DownloadOutcome::Done; }
 };
 

@@ -14,6 +14,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -42,6 +50,44 @@ QString nativeOrEmpty(const QString& windowsPath)
     return windowsPath.isEmpty() ? QString() : NativePath(windowsPath);
 }
 
+
+// The marker that says a block was fetched counts only as a regular file of this
+// account's own, not a link: anything else in its place is no proof of a fetch.
+bool hasFetchMarker(const QString& marker)
+{
+    struct stat status {};
+    const QString native = NativePath(marker);
+    return !native.isEmpty() && ::lstat(QFile::encodeName(native).constData(), &status) == 0
+        && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+}
+
+// Makes the marker as an empty file in its folder, opened without following a link at
+// the folder's name or its own: whatever else is found there is removed first. Empty
+// when it was written, else why not.
+QString writeFetchMarker(const QString& marker)
+{
+    const QString native = NativePath(marker);
+    if (native.isEmpty())
+        return QStringLiteral("no such folder");
+    const QFileInfo where(native);
+    const int folder = ::open(QFile::encodeName(where.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const QByteArray name = QFile::encodeName(where.fileName());
+    QString failure;
+    if (!hasFetchMarker(marker))
+        ::unlinkat(folder, name.constData(), 0);
+    const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat status {};
+    if (fd < 0)
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    else if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        failure = QStringLiteral("it is not a regular file");
+    if (fd >= 0)
+        ::close(fd);
+    ::close(folder);
+    return failure;
+}
 
 void removeBlockFolder(const QString& blockFolder)
 {
@@ -184,7 +230,7 @@ void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
     const QString blockFolder = dataFolder + block;
     const QString marker = blockFolder + variable(ctx, "REVISIONCODE");
     if (DirectoryExistsAnsi(blockFolder)) {
-        if (FileExistsAnsi(marker))
+        if (hasFetchMarker(marker))
             return;
         for (int pass = 0; pass < 3; ++pass)
             EmptyFolder(blockFolder, true);
@@ -253,9 +299,10 @@ void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
     }
 
     ForceDirectoriesAnsi(blockFolder);
-    QFile markerFile(NativePath(marker));
-    if (!markerFile.open(QIODevice::WriteOnly))
-        ctx.services().WriteTraceLog(QStringLiteral("The fetch marker could not be written: ") + marker);
+    const QString failure = writeFetchMarker(marker);
+    if (!failure.isEmpty())
+        ctx.services().WriteTraceLog(QStringLiteral("The fetch marker could not be written: ") + marker
+                                     + QStringLiteral(": ") + failure);
 }
 
 void FetchCommandMedia(EngineContext& ctx, const QString& block)

@@ -53,6 +53,13 @@ void runSetAccessControl(CommandCall& call)
     const QString native = NativePath(object);
     if (native.isEmpty())
         return;
+    // A change refused (a link at the name, no such file) is named once with its
+    // reason; the script goes on, as with any access change that fails.
+    QString refusal;
+    const auto attempt = [&](bool done, const QString& why) {
+        if (!done && refusal.isEmpty())
+            refusal = why;
+    };
 
     if (flag(call, 9)) {
         QList<AclAccount> accounts;
@@ -67,16 +74,21 @@ void runSetAccessControl(CommandCall& call)
                 accounts.append(*named);
         }
         for (const AclAccount& account : accounts) {
+            QString why;
             if (flag(call, 7))
-                GrantAclRights(native, account, AclRights::ReadExecute);
+                attempt(GrantAclRights(native, account, AclRights::ReadExecute, &why), why);
             if (flag(call, 8))
-                GrantAclRights(native, account, AclRights::Full);
+                attempt(GrantAclRights(native, account, AclRights::Full, &why), why);
         }
     }
+    QString why;
     if (flag(call, 10))
-        EmptyAcl(native);
+        attempt(EmptyAcl(native, &why), why);
     else if (flag(call, 11))
-        RemoveExtendedAcl(native);
+        attempt(RemoveExtendedAcl(native, &why), why);
+    if (!refusal.isEmpty())
+        call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": \"") + native
+                                          + QStringLiteral("\" was left as it was: ") + refusal);
 }
 
 } // namespace

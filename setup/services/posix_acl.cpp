@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -34,6 +36,7 @@ public:
             ::close(fd_);
             fd_ = -1;
         }
+        openError_ = fd_ < 0 ? errno : 0;
         handlePath_ = "/proc/self/fd/" + QByteArray::number(fd_);
     }
     ~AclObject()
@@ -48,6 +51,14 @@ public:
     // pipe is left alone.
     bool usable() const { return fd_ >= 0 && (S_ISREG(status_.st_mode) || S_ISDIR(status_.st_mode)); }
     bool isFolder() const { return S_ISDIR(status_.st_mode); }
+    // Why the object is not usable.
+    QString refusal() const
+    {
+        if (fd_ < 0)
+            return QString::fromLocal8Bit(std::strerror(openError_));
+        return S_ISLNK(status_.st_mode) ? QStringLiteral("it is a link, which is never followed")
+                                        : QStringLiteral("it is neither a file nor a folder");
+    }
 
     Acl get(acl_type_t type) const { return Acl(acl_get_file(handlePath_.constData(), type)); }
     bool set(acl_type_t type, acl_t acl) const { return acl_set_file(handlePath_.constData(), type, acl) == 0; }
@@ -55,6 +66,7 @@ public:
 
 private:
     int fd_ = -1;
+    int openError_ = 0;
     struct stat status_ {};
     QByteArray handlePath_;
 };
@@ -202,40 +214,47 @@ std::optional<mode_t> plainMode(acl_t acl)
     return user << 6 | (group & mask) << 3 | other;
 }
 
-} // namespace
-
-bool GrantAclRights(const QString& nativePath, const AclAccount& account, AclRights rights)
+// False with the reason in *why (when given): the object's refusal, else the system's
+// error of the step that failed.
+bool refused(const AclObject& object, QString* why)
 {
-    const AclObject object(nativePath);
-    if (!object.usable() || !grantIn(object, ACL_TYPE_ACCESS, account, rights))
-        return false;
-    return !object.isFolder() || grantIn(object, ACL_TYPE_DEFAULT, account, rights);
+    if (why)
+        *why = object.usable() ? QString::fromLocal8Bit(std::strerror(errno)) : object.refusal();
+    return false;
 }
 
-bool EmptyAcl(const QString& nativePath)
+} // namespace
+
+bool GrantAclRights(const QString& nativePath, const AclAccount& account, AclRights rights, QString* why)
+{
+    const AclObject object(nativePath);
+    if (!object.usable() || !grantIn(object, ACL_TYPE_ACCESS, account, rights)
+        || (object.isFolder() && !grantIn(object, ACL_TYPE_DEFAULT, account, rights)))
+        return refused(object, why);
+    return true;
+}
+
+bool EmptyAcl(const QString& nativePath, QString* why)
 {
     const AclObject object(nativePath);
     const Acl acl(acl_from_mode(0));
-    if (!object.usable() || !acl || !object.set(ACL_TYPE_ACCESS, acl.get()))
-        return false;
-    return !object.isFolder() || object.deleteDefault();
+    if (!object.usable() || !acl || !object.set(ACL_TYPE_ACCESS, acl.get())
+        || (object.isFolder() && !object.deleteDefault()))
+        return refused(object, why);
+    return true;
 }
 
-bool RemoveExtendedAcl(const QString& nativePath)
+bool RemoveExtendedAcl(const QString& nativePath, QString* why)
 {
     const AclObject object(nativePath);
     if (!object.usable())
-        return false;
+        return refused(object, why);
     const Acl current = object.get(ACL_TYPE_ACCESS);
-    if (!current)
-        return false;
-    const std::optional<mode_t> plain = plainMode(current.get());
-    if (!plain)
-        return false;
-    const Acl acl(acl_from_mode(*plain));
-    if (!acl || !object.set(ACL_TYPE_ACCESS, acl.get()))
-        return false;
-    return !object.isFolder() || object.deleteDefault();
+    const std::optional<mode_t> plain = current ? plainMode(current.get()) : std::nullopt;
+    const Acl acl(plain ? acl_from_mode(*plain) : nullptr);
+    if (!acl || !object.set(ACL_TYPE_ACCESS, acl.get()) || (object.isFolder() && !object.deleteDefault()))
+        return refused(object, why);
+    return true;
 }
 
 } // namespace tarn::setup

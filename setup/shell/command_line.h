@@ -2,6 +2,8 @@
 // with a value, and NAME=VALUE presets for script variables.
 #pragma once
 
+#include "setup/engine/command_line_tail.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,10 +31,6 @@ QString DecodeArgument(const QByteArray& bytes);
 // whole argument (or, for a switch with a value, the start of it); text inside a
 // NAME=VALUE preset never acts as a switch.
 StartupOptions ParseCommandLine(const QStringList& arguments);
-
-// The command line after the program's name as one text, each argument that holds a
-// blank or a double quote written between double quotes.
-QString CommandLineTail(const QStringList& arguments);
 
 // A switch value in the engine's Windows form; a value that already names a drive
 // ("C:\...") or uses backslashes is kept.

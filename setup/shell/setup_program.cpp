@@ -253,9 +253,9 @@ void SetupProgram::makeSupportFolder()
     if (ended > 0)
         trace(3, QStringLiteral("<EndedRuns>") + QString::number(ended) + QStringLiteral("</EndedRuns>"));
     QString error;
+    RemoveOnTerminatingSignals(m_support);
     if (!m_support.create(m_supportBase, &error))
         throw StartupFailure(error);
-    RemoveOnTerminatingSignals(m_support);
     m_supportNative = m_support.path();
     m_ctx.run.SupportFolder = windowsFolder(m_supportNative);
 }

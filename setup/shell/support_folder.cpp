@@ -157,12 +157,12 @@ void watchSignals(int readEnd)
             continue;
         return;
     }
-    {
-        SignalCleanUp& cleanUp = signalCleanUp();
-        const std::lock_guard guard(cleanUp.lock);
-        if (cleanUp.folder >= 0)
-            removeFolderAt(cleanUp.base, cleanUp.name.constData(), cleanUp.folder);
-    }
+    // Held until the process is gone: a folder being made waits for the lock, so it is
+    // either registered here already or never made.
+    SignalCleanUp& cleanUp = signalCleanUp();
+    cleanUp.lock.lock();
+    if (cleanUp.folder >= 0)
+        removeFolderAt(cleanUp.base, cleanUp.name.constData(), cleanUp.folder);
     ::signal(number, SIG_DFL);
     ::kill(::getpid(), number);
     ::_exit(128 + number); // when the signal was blocked in the other threads
@@ -201,29 +201,22 @@ int RemoveEndedRunFolders(const QString& baseFolder)
     return removed;
 }
 
-void RemoveOnTerminatingSignals(const SupportFolder& folder)
+void RemoveOnTerminatingSignals(SupportFolder& folder)
 {
-    if (folder.handle_ < 0)
-        return;
-    SignalCleanUp& cleanUp = signalCleanUp();
-    {
-        const std::lock_guard guard(cleanUp.lock);
-        if (cleanUp.folder >= 0)
+    folder.removeOnSignal_ = true;
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
             return;
-        cleanUp.base = ::fcntl(folder.baseHandle_, F_DUPFD_CLOEXEC, 0);
-        cleanUp.folder = ::fcntl(folder.handle_, F_DUPFD_CLOEXEC, 0);
-        cleanUp.name = QFile::encodeName(folder.name_);
-    }
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return;
-    std::thread(watchSignals, ends[0]).detach();
-    signalPipeWrite.store(ends[1]);
-    struct sigaction action {};
-    action.sa_handler = onTerminatingSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+        std::thread(watchSignals, ends[0]).detach();
+        signalPipeWrite.store(ends[1]);
+        struct sigaction action {};
+        action.sa_handler = onTerminatingSignal;
+        sigemptyset(&action.sa_mask);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(signal, &action, nullptr);
+    });
 }
 
 bool IsPrivateTemporaryFolder(const QString& nativeFolder)
@@ -269,6 +262,12 @@ bool SupportFolder::create(const QString& baseFolder, QString* error)
         *error = QStringLiteral("The folder %1 is not private to this user").arg(baseFolder);
         return false;
     }
+    // A folder the signal watcher removes is made while holding the watcher's lock, and
+    // registered before the lock goes: a signal at any moment meets either no folder
+    // yet or one the watcher knows, never one in between.
+    std::unique_lock<std::mutex> making;
+    if (removeOnSignal_)
+        making = std::unique_lock(signalCleanUp().lock);
     // A fresh random name nobody else can claim first; made and then opened by name in
     // the open base folder, where nobody else may rename or replace it. It is made
     // under a name no clean-up of ended runs looks at, locked, and only then renamed.
@@ -313,6 +312,13 @@ bool SupportFolder::create(const QString& baseFolder, QString* error)
         inode_ = made.st_ino;
         name_ = name;
         path_ = QDir(baseFolder).filePath(name) + u'/';
+        SignalCleanUp& cleanUp = signalCleanUp();
+        if (removeOnSignal_ && cleanUp.folder < 0) {
+            // Copies of the handles of its own, open until the process ends.
+            cleanUp.base = ::fcntl(baseHandle_, F_DUPFD_CLOEXEC, 0);
+            cleanUp.folder = ::fcntl(handle_, F_DUPFD_CLOEXEC, 0);
+            cleanUp.name = encoded;
+        }
         return true;
     }
     *error = QStringLiteral("Unable to create a support folder in %1: %2").arg(baseFolder, errorText(errno));

@@ -25,9 +25,11 @@ int RemoveEndedRunFolders(const QString& baseFolder);
 
 class SupportFolder;
 
-// From now on SIGTERM, SIGINT and SIGHUP empty and remove the folder before the
-// process ends by the signal. Once per process; later calls change nothing.
-void RemoveOnTerminatingSignals(const SupportFolder& folder);
+// Called before the folder is made: from now on SIGTERM, SIGINT and SIGHUP end the
+// process only after emptying and removing the folder that folder.create() makes, if
+// any, so no signal between its making and the end of the run can leave it behind.
+// The first folder of the process is the one removed; later calls change nothing else.
+void RemoveOnTerminatingSignals(SupportFolder& folder);
 
 class SupportFolder {
 public:
@@ -58,7 +60,7 @@ public:
     void removeAll();
 
 private:
-    friend void RemoveOnTerminatingSignals(const SupportFolder& folder);
+    friend void RemoveOnTerminatingSignals(SupportFolder& folder);
 
     int baseHandle_ = -1;
     int handle_ = -1;
@@ -66,6 +68,7 @@ private:
     unsigned long long inode_ = 0;
     QString name_;
     QString path_;
+    bool removeOnSignal_ = false;
 };
 
 } // namespace tarn::setup

@@ -84,6 +84,25 @@ TEST(WholeFile, EveryWriterOnAFullDiskFailsAndKeepsTheOldFile)
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), before) << "no temporary file stays";
 }
 
+TEST(WholeFile, ASaveThatFitsOnlyInPartSaysTheDiskIsFull)
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = disk.filePath("settings");
+    writeFile(path, "old\r\n");
+    ASSERT_TRUE(disk.fill());
+    // A few blocks free again: the first part of the new content fits, the rest not.
+    const QString filler = disk.filePath("filler");
+    ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - 16 * 1024));
+    ASSERT_GT(disk.freeBytes(), 0);
+
+    QString error;
+    EXPECT_FALSE(tarn::files::WriteWholeFile(path, QByteArray(128 * 1024, 's'), &error));
+    EXPECT_EQ(error, kNoSpace);
+    EXPECT_EQ(contentsOf(path), "old\r\n");
+}
+
 TEST(WholeFile, ReadsAFileUpToItsLimitExactly)
 {
     QTemporaryDir dir;

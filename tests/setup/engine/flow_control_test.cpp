@@ -247,6 +247,7 @@ TEST(FlowControl, RebootAndResumeRegistersTheProgramToRunAgain)
     ScriptRun r;
     r.load(QStringLiteral("product-code: {ABCDEF12-0000-0000-0000-000000000000}\n") + SetVar(QStringLiteral("ALLUSERS"), QStringLiteral("FALSE"))
            + Cmd(QStringLiteral("Reboot and Resume")));
+    r.ctx.run.CommandLineArguments = QStringList{QStringLiteral("/s"), QStringLiteral("TARGET=x")};
     r.ctx.run.CommandLineTail = QStringLiteral("/s TARGET=x");
     EXPECT_EQ(r.run(), ScriptOutcome::Finished);
     EXPECT_EQ(r.services.reboots, 1);

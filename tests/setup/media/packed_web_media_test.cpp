@@ -383,6 +383,46 @@ TEST_F(PackedWebMedia, AFullDataFolderSaysSo)
     EXPECT_EQ(FindBelow(full.machineRoot(), "/Block/noise.bin"), QString());
 }
 
+TEST_F(PackedWebMedia, LinksPlantedBesideTheMediaAreRemovedNeverWrittenThroughAndTheDownloadStartsOver)
+{
+    // Links where the partial download and its validator go, each leading to a file of
+    // someone else's that must stay as it is.
+    const QString data = folder.setupDir() + "/data/";
+    QDir().mkpath(data);
+    const QString victim = folder.path("victim.txt");
+    tarn::test::WriteTestFile(victim, "untouched");
+    for (const QString& name : {QString("Block.7zip.part"), QString("Block.7zip.part.version")})
+        ASSERT_TRUE(QFile::link(victim, data + name)) << name.toStdString();
+
+    const QString script = BlockScript("Block", server->url("/files/Block.7zip"));
+    const FailedRun run = RunLogged(folder, script);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(tarn::test::ReadTestFile(victim), "untouched");
+    EXPECT_EQ(tarn::test::ReadTestFile(FindBelow(folder.machineRoot(), "/placed/one.txt")), "one\r\n");
+    EXPECT_TRUE(run.trace.contains("\"" + data + "Block.7zip.part\" was not used, it is a link: the download starts over"))
+        << run.trace.join('\n').toStdString();
+    EXPECT_TRUE(requests().contains("GET /files/Block.7zip 200 \"-\"")) << requests().join('\n').toStdString();
+
+    // The block's fetch marker swapped for a link, and a validator link beside a partial
+    // file of the run's own: the block is fetched again, from its first byte.
+    const QString marker = FindBelow(folder.machineRoot(), "/Block/{0B0B0B0B-1111-4222-8333-944455556666}");
+    ASSERT_FALSE(marker.isEmpty());
+    ASSERT_TRUE(QFile::remove(marker) && QFile::link(victim, marker));
+    const QString victimVersion = folder.path("version.txt");
+    tarn::test::WriteTestFile(victimVersion, server->etag("files", "Block.7zip"));
+    tarn::test::WriteTestFile(data + "Block.7zip.part", archive.left(5000));
+    ASSERT_TRUE(QFile::link(victimVersion, data + "Block.7zip.part.version"));
+    const qsizetype fetchesBefore = requests().count("GET /files/Block.7zip 200 \"-\"");
+    const FailedRun again = RunLogged(folder, script);
+    EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+    EXPECT_EQ(tarn::test::ReadTestFile(victim), "untouched");
+    EXPECT_EQ(tarn::test::ReadTestFile(victimVersion), server->etag("files", "Block.7zip"));
+    EXPECT_TRUE(again.trace.contains("\"" + data + "Block.7zip.part.version\" was not used, it is a link: the download starts over"))
+        << again.trace.join('\n').toStdString();
+    EXPECT_EQ(requests().count("GET /files/Block.7zip 200 \"-\""), fetchesBefore + 1) << requests().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(marker).isFile() && !QFileInfo(marker).isSymLink());
+}
+
 TEST_F(PackedWebMedia, AnArchiveWithoutItsBlocksFolderIsNoted)
 {
     const FailedRun run = RunLogged(folder, "cache-mode: 2\n" + Command("Web Media Block", {"Other", server->url("/files/Other.7zip")})

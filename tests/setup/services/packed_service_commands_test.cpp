@@ -331,3 +331,27 @@ TEST(PackedServiceCommands, AccessRightsAreSetAndReadBackFromTheFoldersList)
     runToEnd(f, setAccess("0001", "10", "110"));
     EXPECT_EQ(aclText(folder, ACL_TYPE_ACCESS), "user::---\ngroup::---\nother::---\n");
 }
+
+TEST(PackedServiceCommands, AnAccessChangeRefusedOnALinkIsNamedInTheTraceLogWithItsReason)
+{
+    SetupFolder f;
+    const QString target = f.path("outside");
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(QDir().mkpath(f.machineRoot() + "/drive_c"));
+    const QString link = f.machineRoot() + "/drive_c/AclLink";
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString before = aclText(target, ACL_TYPE_ACCESS);
+
+    // Everyone gets read access, then the list is emptied: both refused at the link.
+    f.build(ScriptHeader() + Command("Set Access Control", {"C:\\AclLink", "TRUE", "FALSE", "FALSE", "FALSE", "nobody", "TRUE",
+                                                            "FALSE", "TRUE", "TRUE", "FALSE", "TRUE", "FALSE", "FALSE",
+                                                            "FALSE", "FALSE"}));
+    const QString log = f.path("trace.log");
+    EXPECT_EQ(f.run({"/s", "/l=" + log}), 0) << f.output().toStdString();
+    QStringList trace;
+    for (const QString& line : ReadCrLfLines(log))
+        trace << line.trimmed();
+    EXPECT_TRUE(trace.contains("Set Access Control: \"" + link + "\" was left as it was: it is a link, which is never followed"))
+        << trace.join('\n').toStdString();
+    EXPECT_EQ(aclText(target, ACL_TYPE_ACCESS), before);
+}

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace tarn::setup::testing;
 
 namespace {
@@ -231,4 +237,59 @@ TEST(SetupRun, APresetThatIsNoUtf8KeepsEveryCharacter)
     const qsizetype at = data->pairs.indexOf("NAME");
     ASSERT_GE(at, 0);
     EXPECT_EQ(data->pairs.value(at + 1), QString::fromUtf8("caf\u00e9 \u20ac \u00e9"));
+}
+
+// A signal the moment the support folder appears (under its first name or its final
+// one), and one as soon as the run started: the run ends by the signal and leaves no
+// folder behind, whichever name the folder had.
+TEST(SetupRun, AnEarlySignalLeavesNoSupportFolder)
+{
+    SetupFolder f;
+    f.build(kHeader + SetVar("A", "1"));
+    ASSERT_TRUE(QDir().mkpath(f.temporaryFolder()));
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(f.temporaryFolder()).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    struct Case {
+        int signal;
+        uint32_t event; // 0: as soon as the process runs
+    };
+    const Case cases[] = {{SIGTERM, IN_CREATE}, {SIGINT, IN_CREATE}, {SIGHUP, IN_CREATE}, {SIGTERM, IN_MOVED_TO},
+                          {SIGINT, IN_MOVED_TO}, {SIGHUP, IN_MOVED_TO}, {SIGTERM, 0}, {SIGHUP, 0}};
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TARN_ROOT", f.machineRoot());
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            process.setProcessEnvironment(env);
+            process.start(f.program(), {"/s"});
+            ASSERT_TRUE(process.waitForStarted(10000));
+            bool seen = c.event == 0;
+            while (!seen) {
+                pollfd ready{watch, POLLIN, 0};
+                if (::poll(&ready, 1, 60000) != 1)
+                    break;
+                alignas(inotify_event) char buffer[4096];
+                const ssize_t got = ::read(watch, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    seen = seen || (event->mask & c.event);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            ASSERT_TRUE(seen) << "the run made no support folder";
+            ::kill(static_cast<pid_t>(process.processId()), c.signal);
+            ASSERT_TRUE(process.waitForFinished(60000));
+            // A run that got so far that it ended on its own counts too: it cleans up.
+            const QStringList left = QDir(f.temporaryFolder()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            ASSERT_TRUE(left.isEmpty()) << "signal " << c.signal << " after event " << c.event << " left "
+                                        << left.join(' ').toStdString();
+            // Events of this run that came after the signal are not the next run's.
+            char drain[4096];
+            while (::read(watch, drain, sizeof drain) > 0) {
+            }
+        }
+    }
+    ::close(watch);
 }

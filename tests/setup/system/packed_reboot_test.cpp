@@ -156,3 +156,40 @@ TEST(PackedReboot, ARefusedRestartLeavesNoResumeEntry)
     EXPECT_EQ(runValue(false), std::nullopt);
     EXPECT_FALSE(QFile::exists(config.entry(false)));
 }
+
+TEST(PackedReboot, SecretsStayOutOfTheResumeEntriesAndTheResumedRunTakesTheKeptOnesFromTheInstanceData)
+{
+    tarn::testing::PrivateSystemBus bus;
+    ASSERT_TRUE(bus.answers()) << bus.error().toStdString();
+    ConfigFolders config;
+    SetupFolder f;
+    // The script keeps the password (in instance data its owner alone may read), not the
+    // product key.
+    const QString body = Command("Set Variable", {"PASSWORD$QOPF$QOPF$TRUE", "$PASSWORD$"}) + Keep("PASSWORD")
+        + Command("Reboot and Resume");
+    const QString log = f.path("trace.log");
+    const PackedOutcome out = RunPackedWith(f, body, {"/s", "PASSWORD=hunter2", "PIDKEY=1234-5678", "NAME=kept", "/l=" + log});
+    ASSERT_EQ(out.exitCode, 0) << out.output.toStdString();
+    EXPECT_EQ(out.kept.value("PASSWORD"), "hunter2");
+
+    // All users' entries for an administrator, else the user's.
+    const bool allUsers = QFile::exists(config.entry(true));
+    const QString entry = QString::fromUtf8(ReadAll(config.entry(allUsers)));
+    for (const QString& text : {runValue(allUsers).value_or(QString()), entry}) {
+        EXPECT_TRUE(text.contains("NAME=kept")) << text.toStdString();
+        for (const char* secret : {"PASSWORD", "hunter2", "PIDKEY", "1234-5678"})
+            EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+    }
+    QStringList trace;
+    for (const QString& line : ReadCrLfLines(log))
+        trace << line.trimmed();
+    EXPECT_TRUE(trace.contains("<ResumeEntry>PASSWORD left out: the resumed run takes it from the instance data</ResumeEntry>"))
+        << trace.join('\n').toStdString();
+    EXPECT_TRUE(trace.contains("<ResumeEntry>PIDKEY left out: its value was not kept for the resumed run</ResumeEntry>"))
+        << trace.join('\n').toStdString();
+
+    // The resumed run, started with what the entry holds, has the password again.
+    const PackedOutcome resumed = RunPackedWith(f, body, {"/s", "NAME=kept"});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.output.toStdString();
+    EXPECT_EQ(resumed.kept.value("K_PASSWORD"), "hunter2");
+}
