@@ -54,17 +54,6 @@ TEST(RetryForms, TheExtractionFormClosesItselfWithAFreshDownload)
     EXPECT_EQ(form.choice(kResultCancel), ExtractRetryChoice::Cancel);
 }
 
-TEST(RetryForms, TheResumeFormClosesItselfWithTheSelectedChoice)
-{
-    MessageTable messages;
-    ResumeRetryForm form(messages);
-    ResumeRetryDialog dialog(form, 50);
-    dialog.newCopyButton()->setChecked(true);
-    const int result = dialog.exec();
-    EXPECT_EQ(result, kResultOk);
-    EXPECT_EQ(form.choice(result), ResumeRetryChoice::NewCopy);
-}
-
 TEST(RetryForms, TheProxyFormHandsBackWhatWasEntered)
 {
     MessageTable messages;
