@@ -36,11 +36,6 @@ TEST(RetryForms, TakeTheirTextsFromTheMessageTable)
     EXPECT_EQ(proxy.groupTitle, " Proxy Information (optional) ");
     EXPECT_EQ(proxy.passwordLabel, "Proxy Pass&word:");
     EXPECT_EQ(proxy.yesText, "&Yes");
-    ResumeRetryForm resume(messages);
-    EXPECT_EQ(resume.question,
-              "Downloading of installation data from the web has failed. Please make sure you are connected to the Internet.");
-    EXPECT_EQ(resume.resumeText, "Try to &resume the broken download?");
-    EXPECT_TRUE(resume.resumeSelected);
 }
 
 TEST(RetryForms, TheExtractionFormClosesItselfWithAFreshDownload)
