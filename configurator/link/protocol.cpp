@@ -1,5 +1,7 @@
 #include "configurator/link/protocol.h"
 
+#include "configurator/link/settings_model.h"
+
 namespace tarn::link {
 
 namespace {
@@ -44,22 +46,12 @@ QByteArray StraightLineBytesCrLf(const QString& text)
 
 QString ReadLine(const QString& groupWord, int item)
 {
-    return QStringLiteral("Read %1 %2=").arg(groupWord).arg(item);
+    return CommandWords().at(0) + QStringLiteral("%1 %2=").arg(groupWord).arg(item);
 }
 
 QString EditLine(const QString& groupWord, int item, qint32 value)
 {
-    return QStringLiteral("Edit %1 %2=%3").arg(groupWord).arg(item).arg(value);
-}
-
-QString UpgradeReadLine(const QString& upperGroupWord, int item)
-{
-    return QStringLiteral("READ %1 %2=").arg(upperGroupWord).arg(item);
-}
-
-QString UpgradeEditLine(const QString& upperGroupWord, int item, qint32 value)
-{
-    return QStringLiteral("EDIT %1 %2 =%3").arg(upperGroupWord).arg(item).arg(value);
+    return CommandWords().at(1) + QStringLiteral("%1 %2=%3").arg(groupWord).arg(item).arg(value);
 }
 
 QString CommandEndMark(const QString& expected)

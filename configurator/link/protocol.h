@@ -28,9 +28,6 @@ QByteArray StraightLineBytesCrLf(const QString& text);
 // "Read cnf 3=" and "Edit set 11=-1000" (normal path, group words as GroupNames holds them).
 QString ReadLine(const QString& groupWord, int item);
 QString EditLine(const QString& groupWord, int item, qint32 value);
-// The upgrade path's forms: "READ CNF 3=" and "EDIT CNF 3 =1200".
-QString UpgradeReadLine(const QString& upperGroupWord, int item);
-QString UpgradeEditLine(const QString& upperGroupWord, int item, qint32 value);
 
 // The end mark of the command exchange: expected text, blank, LF, CR.
 QString CommandEndMark(const QString& expected);

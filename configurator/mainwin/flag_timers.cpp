@@ -25,12 +25,6 @@ void FlagTimers::ArmReplyTimeout(int ms)
     transmit_.start(ms);
 }
 
-void FlagTimers::ArmMeteringTimeout(int ms)
-{
-    MeteringTimerTick = false;
-    metering_.start(ms);
-}
-
 void FlagTimers::ArmAnalysisTimeout(int ms)
 {
     AnalysisTimerTick = false;

@@ -20,12 +20,10 @@ public:
 
     QTimer& TransmitCommDelayTimer() { return transmit_; }
     QTimer& DelayTimer() { return delay_; }
-    QTimer& MeteringTimerOnly() { return metering_; }
     QTimer& AnalysisTimerOnly() { return analysis_; }
 
     // Each clears its flag, sets the interval and starts the timer.
     void ArmReplyTimeout(int ms);
-    void ArmMeteringTimeout(int ms);
     void ArmAnalysisTimeout(int ms);
     // Waits `ms` with the delay timer: ends on its first event, which also stops it.
     void Delay(int ms);

@@ -111,12 +111,6 @@ void ProgramOperations::SaveToEEPROM()
     tarn::link::SaveToEEPROM(context);
 }
 
-void ProgramOperations::NotInThisBuild(const QString& what)
-{
-    tarn::ui::MessageBox(QStringLiteral("%1 is not available in this build.").arg(what), QStringLiteral("TarnQ750"),
-                         tarn::ui::Icon::Information);
-}
-
 void ProgramOperations::OpenSettingsFile()
 {
     tarn::link::TransferContext transfer = transferContext();

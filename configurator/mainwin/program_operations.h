@@ -1,6 +1,6 @@
 // What the menus and buttons start, bound to the program's pieces: the connection
-// dialogs and routines and the settings traffic for real; the settings files, the
-// print-out and the metering loops as stand-ins until their pieces are bound.
+// dialogs and routines, the settings traffic and files, the print-out, and the PID
+// window and metering loops that the screens hand in.
 #pragma once
 
 #include "configurator/link/connection/connection_context.h"
@@ -27,21 +27,6 @@ class ResponseWindow;
 namespace tarn::mainwin {
 
 class MainWindowController;
-
-// Screens without boxes, while the settings screens are not bound.
-class NoScreenBoxes : public tarn::screens::ScreenBoxes {
-public:
-    bool HasBox(tarn::link::Screen, int) const override { return false; }
-    QString BoxText(tarn::link::Screen, int) const override { return {}; }
-    void SetBoxText(tarn::link::Screen, int, const QString&) override {}
-    void FocusBox(tarn::link::Screen, int) override {}
-    void RefreshTextBoxes(tarn::link::Screen) override {}
-    int ActiveBoxIndex() const override { return active_; }
-    void SetActiveBoxIndex(int box) override { active_ = box; }
-
-private:
-    int active_ = 0;
-};
 
 struct ProgramParts {
     tarn::link::LinkState& link;
@@ -101,8 +86,6 @@ public:
     std::optional<QString> ShowOpenDialog(const tarn::link::FileDialogRequest& request);
 
 private:
-    void NotInThisBuild(const QString& what);
-
     ProgramParts p_;
     BuildInfoTexts info_;
     MainWindowController* controller_ = nullptr;

@@ -20,7 +20,27 @@ using tarn::link::SettingGroup;
 
 using G = SettingGroup;
 
-std::vector<BoxRule> Rules()
+constexpr int ActivationLeadMs = 10;
+constexpr int ReadLeadMs = 50;
+constexpr int OptionPauseMs = 20;
+
+constexpr int OelShutdownItem = 3;
+constexpr int TransferItem = 4;
+constexpr int GenOverVoltageItem = 9;
+constexpr int LosShutdownItem = 10;
+constexpr int FovShutdownItem = 11;
+constexpr int LosShutdownFrame = 7;
+
+const QString Frames = QStringLiteral("fraProtections");
+const QString OelPair = QStringLiteral("opOELShutdown");
+const QString FovPair = QStringLiteral("opFOVShutdown");
+const QString GovPair = QStringLiteral("opGenOverVoltage");
+const QString LosPair = QStringLiteral("opLOSShutdown");
+const QString TransferPair = QStringLiteral("opTransferFCR");
+
+} // namespace
+
+std::vector<BoxRule> ProtectionController::Rules()
 {
     std::vector<BoxRule> rules;
     rules.push_back(Showing({11, "#0.000", 6, "#0.000", Fixed(0, 6.5), [](const LinkState& s) {
@@ -44,37 +64,6 @@ std::vector<BoxRule> Rules()
                                 tarn::link::FormatNumber(0.1, QStringLiteral("0.0"), s.DecimalSeparator) + QStringLiteral(" steps. ");
                      }}, G::Prt, 16, 10, "#0.0"));
     return rules;
-}
-
-constexpr int ActivationLeadMs = 10;
-constexpr int ReadLeadMs = 50;
-constexpr int OptionPauseMs = 20;
-
-constexpr int OelShutdownItem = 3;
-constexpr int TransferItem = 4;
-constexpr int GenOverVoltageItem = 9;
-constexpr int LosShutdownItem = 10;
-constexpr int FovShutdownItem = 11;
-constexpr int LosShutdownFrame = 7;
-
-const QString Frames = QStringLiteral("fraProtections");
-const QString OelPair = QStringLiteral("opOELShutdown");
-const QString FovPair = QStringLiteral("opFOVShutdown");
-const QString GovPair = QStringLiteral("opGenOverVoltage");
-const QString LosPair = QStringLiteral("opLOSShutdown");
-const QString TransferPair = QStringLiteral("opTransferFCR");
-
-} // namespace
-
-const std::vector<BoxRule>& ProtectionController::Boxes()
-{
-    static const std::vector<BoxRule> boxes = Rules();
-    return boxes;
-}
-
-ProtectionController::ProtectionController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ThisScreen, Name, Boxes())
-{
 }
 
 void ProtectionController::RefreshTextBoxes()

@@ -8,15 +8,12 @@
 
 namespace tarn::screens {
 
-class ProtectionController : public ScreenController {
+class ProtectionController : public SettingsScreenController<ProtectionController> {
 public:
     static constexpr tarn::link::Screen ThisScreen = tarn::link::Screen::Protection;
     static inline const QString Name = QStringLiteral("ORVA04");
 
-    // Boxes 11 to 15, each one setting.
-    static const std::vector<BoxRule>& Boxes();
-
-    ProtectionController(ScreenContext& context, ScreenView& view);
+    using SettingsScreenController::SettingsScreenController;
 
     void Activate() override;
     void Unload() override;
@@ -30,6 +27,10 @@ public:
 protected:
 
 private:
+    friend class SettingsScreenController<ProtectionController>;
+    // Boxes 11 to 15, each one setting.
+    static std::vector<BoxRule> Rules();
+
     void ShowHardwareShutdownFrames();
     void ShowTransferOption(qint32 item4);
     void SelectShutdownPairs();

@@ -100,4 +100,22 @@ private:
     const std::vector<BoxRule>& rules_;
 };
 
+// A settings screen declares its screen (ThisScreen), its form's name (Name) and how its
+// box table is built (Rules); the table is built once and outlives every controller.
+template <class Screen>
+class SettingsScreenController : public ScreenController {
+public:
+    static const std::vector<BoxRule>& Boxes()
+    {
+        static const std::vector<BoxRule> boxes = Screen::Rules();
+        return boxes;
+    }
+
+    // Public, as the screens take it over with a using-declaration.
+    SettingsScreenController(ScreenContext& context, ScreenView& view)
+        : ScreenController(context, view, Screen::ThisScreen, Screen::Name, Boxes())
+    {
+    }
+};
+
 } // namespace tarn::screens

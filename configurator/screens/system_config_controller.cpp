@@ -27,7 +27,18 @@ QString Fmt(const LinkState& s, double value, const char* pattern)
 
 using G = SettingGroup;
 
-std::vector<BoxRule> Rules()
+constexpr int PhaseItem = 2;
+constexpr int FrequencyItem = 5;
+constexpr int LimiterItem = 8;
+constexpr int SensingVoltageItem = 11;
+constexpr int SensingVoltageBox = 3;
+constexpr int SensingCurrentBox = 4;
+constexpr int BusPtFrame = 6;
+constexpr int SystemConfigLayoutBit = 1;
+
+} // namespace
+
+std::vector<BoxRule> SystemConfigController::Rules()
 {
     std::vector<BoxRule> rules;
     rules.push_back(Showing({0, "##0.00", 6, "##0.00", Fixed(1, 150), [](const LinkState& s) {
@@ -56,28 +67,6 @@ std::vector<BoxRule> Rules()
                             G::Cnf, 18, 1000, "#"));
     rules.push_back({5, "#0.00", 0, "#0.00", {}, {}});
     return rules;
-}
-
-constexpr int PhaseItem = 2;
-constexpr int FrequencyItem = 5;
-constexpr int LimiterItem = 8;
-constexpr int SensingVoltageItem = 11;
-constexpr int SensingVoltageBox = 3;
-constexpr int SensingCurrentBox = 4;
-constexpr int BusPtFrame = 6;
-constexpr int SystemConfigLayoutBit = 1;
-
-} // namespace
-
-const std::vector<BoxRule>& SystemConfigController::Boxes()
-{
-    static const std::vector<BoxRule> boxes = Rules();
-    return boxes;
-}
-
-SystemConfigController::SystemConfigController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ThisScreen, Name, Boxes())
-{
 }
 
 void SystemConfigController::RefreshTextBoxes()

@@ -8,16 +8,12 @@
 
 namespace tarn::screens {
 
-class SystemConfigController : public ScreenController {
+class SystemConfigController : public SettingsScreenController<SystemConfigController> {
 public:
     static constexpr tarn::link::Screen ThisScreen = tarn::link::Screen::SystemConfig;
     static inline const QString Name = QStringLiteral("ORVA00");
 
-    // Boxes 0 to 3 are sent; box 4 (the sensing current) is kept in the model only;
-    // box 5 (rated kVAR) follows from the others.
-    static const std::vector<BoxRule>& Boxes();
-
-    SystemConfigController(ScreenContext& context, ScreenView& view);
+    using SettingsScreenController::SettingsScreenController;
 
     void Activate() override;
     void Unload() override;
@@ -38,6 +34,11 @@ protected:
     void PressEnter(int box) override;
 
 private:
+    friend class SettingsScreenController<SystemConfigController>;
+    // Boxes 0 to 3 are sent; box 4 (the sensing current) is kept in the model only;
+    // box 5 (rated kVAR) follows from the others.
+    static std::vector<BoxRule> Rules();
+
     void ApplyModelLayout();
     void PutOptionBack(const QString& pair);
 };

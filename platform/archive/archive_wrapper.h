@@ -50,7 +50,7 @@ VAQ_EXPORT bool ExtractArchiveFiles(const QString& archive, const QString& passw
 // entry's name, its attributes, its size, its stored size (0: not reported) and
 // its time, taken to local time in 2-second steps (as a DOS time holds it) and
 // written in the locale's short date and long time format. A failure gives one of
-// the four texts above.
+// the four texts above. Exported for the library's users; the setup program only extracts.
 VAQ_EXPORT bool ListArchiveFiles(const QString& archive, const QString& password, QString& errorText,
     QStringList* names, QStringList* attributes = nullptr, QStringList* firstSizes = nullptr,
     QStringList* secondSizes = nullptr, QStringList* dates = nullptr, const PasswordCallback& passwordCallback = {});

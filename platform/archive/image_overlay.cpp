@@ -4,18 +4,14 @@
 #include "platform/archive/elf_image.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstdint>
 
 namespace tarn::archive {
 
 namespace {
-
-constexpr qint64 kCopyChunk = 256 * 1024;
 
 std::optional<qint64> imageSizeOf(QFile& file)
 {
@@ -56,34 +52,6 @@ std::optional<QByteArray> readOverlay(const QString& path)
     if (overlay.size() != length)
         return std::nullopt;
     return overlay;
-}
-
-bool copyOverlayToFile(const QString& source, const QString& target)
-{
-    QFile file(source);
-    if (source.isEmpty() || target.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const std::optional<qint64> imageSize = imageSizeOf(file);
-    if (!imageSize || file.size() == *imageSize || !file.seek(*imageSize))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    for (qint64 left = file.size() - *imageSize; left > 0;) {
-        const QByteArray chunk = file.read(std::min(left, kCopyChunk));
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-        left -= chunk.size();
-    }
-    // commit() does not look at how the last flush went: check it while the old file
-    // can still be kept.
-    if (!out.flush()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
 }
 
 QString archiveLibraryPath()

@@ -20,11 +20,6 @@ VAQ_EXPORT std::optional<qint64> imageFileSize(const QString& path);
 // the file cannot be read or is no whole ELF file.
 VAQ_EXPORT std::optional<QByteArray> readOverlay(const QString& path);
 
-// Writes the bytes behind source's image into target, replacing it whole (a
-// temporary file renamed into place). False, and target untouched, when nothing
-// follows the image or either file fails.
-VAQ_EXPORT bool copyOverlayToFile(const QString& source, const QString& target);
-
 // The file this library was loaded from, which holds the language file.
 VAQ_EXPORT QString archiveLibraryPath();
 

@@ -327,21 +327,6 @@ std::optional<QString> Database::summaryText(int property)
     return out;
 }
 
-std::optional<int> Database::summaryInteger(int property)
-{
-    GError* error = nullptr;
-    LibmsiSummaryInfo* si = libmsi_summary_info_new(db_, 0, &error);
-    if (!si) {
-        lastError_ = takeError(error, QString());
-        return std::nullopt;
-    }
-    std::optional<int> out;
-    if (libmsi_summary_info_get_property_type(si, LibmsiProperty(property), nullptr) == LIBMSI_PROPERTY_TYPE_INT)
-        out = libmsi_summary_info_get_int(si, LibmsiProperty(property), nullptr);
-    g_object_unref(si);
-    return out;
-}
-
 bool Database::withSummary(const std::function<bool(void*)>& change)
 {
     GError* error = nullptr;

@@ -96,7 +96,6 @@ public:
     // Summary information: string and integer properties by number (7 template,
     // 9 revision number, 14 page count, 15 word count).
     std::optional<QString> summaryText(int property);
-    std::optional<int> summaryInteger(int property);
     bool setSummaryText(int property, const QString& value);
     bool setSummaryInteger(int property, int value);
 

@@ -4,13 +4,17 @@
 #include "setup/engine/command_call.h"
 #include "setup/engine/translations.h"
 
+#include <stdexcept>
+
 namespace tarn::setup::dialogs {
 
 WizardSession& SessionForCommand(CommandCall& call)
 {
     WizardSession* s = SessionOf(call.ctx);
+    // The wizard adds these commands with its session; a command without one is a fault
+    // of this program, reported as the script's error rather than a crash.
     if (!s)
-        RunUnavailableCommand(call);
+        throw std::logic_error("no wizard session for " + call.name().toStdString());
     return *s;
 }
 

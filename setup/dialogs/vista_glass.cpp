@@ -52,9 +52,4 @@ bool SetGlassProperty(DialogControl& glass, const QString& name, const QString& 
     return false;
 }
 
-bool IsGlassActive(const PoolTemplate&)
-{
-    return false;
-}
-
 } // namespace tarn::setup::dialogs

@@ -8,12 +8,8 @@
 
 namespace tarn::setup::dialogs {
 
-class PoolTemplate;
-
 // name upper-case: GLASSLEFT, GLASSTOP, GLASSRIGHT, GLASSBOTTOM, GLASSENABLED, SHEETOFGLASS
 std::optional<QString> GetGlassProperty(const DialogControl& glass, const QString& upperName);
 bool SetGlassProperty(DialogControl& glass, const QString& upperName, const QString& text);
-// Always false: no desktop here offers the glass frame.
-bool IsGlassActive(const PoolTemplate& form);
 
 } // namespace tarn::setup::dialogs

@@ -14,7 +14,6 @@ CommandTable CommandTable::builtIn()
     AddFlowControlCommands(table);
     AddVariableCommands(table);
     AddTextCommands(table);
-    table.setPluginHandler(RunUnavailableCommand);
     return table;
 }
 
@@ -29,15 +28,6 @@ const CommandSpec* CommandTable::find(const QString& name) const
     return it == m_specs.cend() ? nullptr : &*it;
 }
 
-bool CommandTable::replaceHandler(const QString& name, CommandHandler handler)
-{
-    const auto it = m_specs.find(name);
-    if (it == m_specs.end())
-        return false;
-    it->handler = handler;
-    return true;
-}
-
 QList<QString> CommandTable::names() const
 {
     return m_specs.keys();
@@ -50,12 +40,6 @@ void AddCommand(CommandTable& table, const char* name, CommandHandler handler, c
     if (known && known->handler != handler)
         throw std::logic_error(std::string("script command added twice: ") + name);
     table.add(CommandSpec{command, handler, checks});
-}
-
-void RunUnavailableCommand(CommandCall& call)
-{
-    throw ScriptError(QStringLiteral("The command \"") + call.name()
-                      + QStringLiteral("\" is not available in this build of the setup program."));
 }
 
 } // namespace tarn::setup

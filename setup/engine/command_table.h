@@ -56,12 +56,10 @@ public:
     void add(const CommandSpec& spec);
     // Names match exactly (case-sensitive).
     const CommandSpec* find(const QString& name) const;
-    // Replaces the handler of a known command (tests plug in fakes). False for an
-    // unknown name.
-    bool replaceHandler(const QString& name, CommandHandler handler);
     QList<QString> names() const;
 
-    // Commands the script names as plug-in commands run through this handler.
+    // Commands the script names as plug-in commands run through this handler; the
+    // setup program sets it with the plug-in command group.
     CommandHandler pluginHandler() const { return m_pluginHandler; }
     void setPluginHandler(CommandHandler handler) { m_pluginHandler = handler; }
 
@@ -80,9 +78,6 @@ void AddTextCommands(CommandTable& table);
 // groups claiming one command): it throws std::logic_error.
 void AddCommand(CommandTable& table, const char* name, CommandHandler handler, const QList<CheckRule>& checks = {});
 
-// The handler of a command that cannot run in this setup program (a plug-in command
-// without the plug-in runner, a dialog command without the wizard): raises a clear error.
-void RunUnavailableCommand(CommandCall& call);
 // The handler of commands that do nothing when run.
 void RunNothing(CommandCall& call);
 

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace tarn::setup {
 
 namespace {
@@ -164,7 +166,12 @@ void dispatch(EngineContext& ctx, int index)
     const QString& name = ctx.lists.ScriptCommands.at(index);
     CommandCall call(ctx, index);
     if (ctx.lists.PluginCommandNames.contains(name)) {
-        (ctx.commands.pluginHandler() ? ctx.commands.pluginHandler() : RunUnavailableCommand)(call);
+        // The plug-in command group sets the handler; a table without it is a fault of
+        // this program, reported as the script's error rather than a crash.
+        const CommandHandler plugin = ctx.commands.pluginHandler();
+        if (!plugin)
+            throw std::logic_error("no plug-in command runner for " + name.toStdString());
+        plugin(call);
         return;
     }
     if (const CommandSpec* spec = ctx.commands.find(name))

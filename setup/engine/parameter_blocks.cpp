@@ -166,12 +166,6 @@ QString ParameterBlocks::parameter(const QString& blockId, int k) const
     return m_lists.at(it->list).at(line);
 }
 
-int ParameterBlocks::parameterCount(const QString& blockId) const
-{
-    const auto it = m_blocks.constFind(AnsiUpperText(blockId));
-    return it == m_blocks.cend() ? 0 : it->end - it->start - 1;
-}
-
 QString GetCommandParameter(const ParameterBlocks& blocks, const QString& blockId, int k)
 {
     return blocks.parameter(blockId, k);

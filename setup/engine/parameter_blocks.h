@@ -30,8 +30,6 @@ public:
     // k = 0: the identifier line itself; k >= 1: the k-th parameter; empty when the block
     // does not exist or has fewer than k parameters.
     QString parameter(const QString& blockId, int k) const;
-    // The number of parameter lines in the block (0 when absent).
-    int parameterCount(const QString& blockId) const;
 
 private:
     void indexList(int list, const QHash<QString, int>& commandOfId);

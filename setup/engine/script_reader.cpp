@@ -101,13 +101,4 @@ ScriptLists ParseInstallScript(const QByteArray& bytes)
     return s;
 }
 
-ScriptLists ReadInstallScript(const QString& nativePath)
-{
-    QString error;
-    const std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativePath, kInstallScriptSizeLimit, &error);
-    if (!bytes)
-        throw ScriptError(QStringLiteral("Cannot read the install script ") + nativePath + QStringLiteral(": ") + error);
-    return ParseInstallScript(*bytes);
-}
-
 } // namespace tarn::setup

@@ -1,4 +1,5 @@
-// Initialization files (INI): "[section]" lines and "key=value" lines in Windows-1252.
+// Reading initialization files (INI): "[section]" lines and "key=value" lines in
+// Windows-1252; the installer writes them.
 // Sections and keys compare without regard to case.
 #pragma once
 
@@ -21,13 +22,5 @@ QString ReadIniValue(const QString& nativeFile, const QString& section, const QS
 
 // The same rules over the file's bytes.
 QString FindIniValue(const QByteArray& bytes, const QString& section, const QString& key);
-// The bytes with the key set; nullopt when the value cannot be stored in the code page.
-std::optional<QByteArray> SetIniValue(const QByteArray& bytes, const QString& section, const QString& key,
-                                      const QString& value);
-
-// Sets the key in the section (adding either when missing), keeping every other line
-// and the file's line ends (CR LF for a new file). Written whole or not at all; a file
-// that exists but cannot be read is not written. False on any failure.
-bool WriteIniValue(const QString& nativeFile, const QString& section, const QString& key, const QString& value);
 
 } // namespace tarn::setup

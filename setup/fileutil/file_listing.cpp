@@ -154,13 +154,6 @@ QStringList FindFiles(const QString& maskPath, const ListingOptions& options)
     return out;
 }
 
-QStringList FindFilesRecursive(const QString& maskPath, bool recurse)
-{
-    ListingOptions options;
-    options.recurse = recurse;
-    return FindFiles(maskPath, options);
-}
-
 QStringList ListSubFolders(const QString& folder, bool recurse)
 {
     ListingOptions options;

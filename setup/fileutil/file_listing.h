@@ -31,10 +31,6 @@ struct ListingOptions {
 // Entries are full paths (folder + name). Empty when the folder cannot be listed.
 QStringList FindFiles(const QString& maskPath, const ListingOptions& options);
 
-// The files matching the mask path, and when recursing those of every sub-folder
-// (deeper first).
-QStringList FindFilesRecursive(const QString& maskPath, bool recurse);
-
 // The sub-folders of a folder, without trailing backslash; when recursing, a
 // folder's own sub-folders stand before it.
 QStringList ListSubFolders(const QString& folder, bool recurse);

@@ -174,23 +174,6 @@ void ProxyRetryDialog::finish(int result)
     done(result);
 }
 
-ResumeRetryDialog::ResumeRetryDialog(ResumeRetryForm& form, int timerMs, QWidget* parent)
-    : TimedRetryDialog(timerMs, parent), m_form(form)
-{
-    auto* body = new QWidget(this);
-    auto* choices = new QVBoxLayout(body);
-    choices->addWidget(wrapped(form.prompt, body));
-    std::tie(m_resume, m_newCopy) = addChoices(*choices, body, form.resumeText, form.newCopyText, form.resumeSelected);
-    finishLayout({form.caption, form.question, form.note, form.okText, form.cancelText}, body);
-    connect(&m_timer, &QTimer::timeout, this, [this] { finish(m_form.timerFired()); });
-}
-
-void ResumeRetryDialog::finish(int result)
-{
-    m_form.resumeSelected = m_resume->isChecked();
-    done(result);
-}
-
 namespace {
 
 class QtRetryForms : public RetryForms {
@@ -206,12 +189,6 @@ public:
         ProxyRetryForm form(ctx.messages, current);
         ProxyRetryDialog dialog(form, QApplication::activeWindow());
         return form.answer(dialog.exec());
-    }
-    ResumeRetryChoice askResume(EngineContext& ctx) override
-    {
-        ResumeRetryForm form(ctx.messages);
-        ResumeRetryDialog dialog(form, tarn::scaledMs(kRetryFormTimerMs), QApplication::activeWindow());
-        return form.choice(dialog.exec());
     }
 };
 

@@ -70,19 +70,4 @@ private:
     QLineEdit* m_password;
 };
 
-class ResumeRetryDialog : public TimedRetryDialog {
-public:
-    ResumeRetryDialog(ResumeRetryForm& form, int timerMs, QWidget* parent = nullptr);
-    QRadioButton* resumeButton() const { return m_resume; }
-    QRadioButton* newCopyButton() const { return m_newCopy; }
-    void reject() override { finish(kResultCancel); }
-
-private:
-    void finish(int result) override;
-
-    ResumeRetryForm& m_form;
-    QRadioButton* m_resume;
-    QRadioButton* m_newCopy;
-};
-
 } // namespace tarn::setup

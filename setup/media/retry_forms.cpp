@@ -45,17 +45,4 @@ std::optional<ProxySettings> ProxyRetryForm::answer(int modalResult) const
     return proxy;
 }
 
-ResumeRetryForm::ResumeRetryForm(const MessageTable& m)
-    : caption(m.text(25)), question(m.text(49)), prompt(m.text(50)), resumeText(m.text(51)), newCopyText(m.text(52)),
-      note(m.text(53)), okText(m.text(38)), cancelText(m.text(39))
-{
-}
-
-ResumeRetryChoice ResumeRetryForm::choice(int modalResult) const
-{
-    if (modalResult != kResultOk)
-        return ResumeRetryChoice::Cancel;
-    return resumeSelected ? ResumeRetryChoice::Resume : ResumeRetryChoice::NewCopy;
-}
-
 } // namespace tarn::setup

@@ -22,11 +22,10 @@ inline constexpr int kResultCancel = 2;
 inline constexpr int kResultYes = 6;
 inline constexpr int kResultNo = 7;
 
-// The unattended close of the two forms that have a timer.
+// The unattended close of the form that has a timer.
 inline constexpr int kRetryFormTimerMs = 60000;
 
 enum class ExtractRetryChoice { Cancel, ExtractAgain, DownloadAfresh };
-enum class ResumeRetryChoice { Cancel, Resume, NewCopy };
 
 // "Retry Extraction?"
 class ExtractRetryForm {
@@ -52,24 +51,12 @@ private:
     int m_previousPort;
 };
 
-// "Retry Download?" with resume or a new copy.
-class ResumeRetryForm {
-public:
-    explicit ResumeRetryForm(const MessageTable& messages);
-    QString caption, question, prompt, resumeText, newCopyText, note, okText, cancelText;
-    bool resumeSelected = true;
-    // The timer closes the form with OK; the selected choice counts.
-    int timerFired() { return kResultOk; }
-    ResumeRetryChoice choice(int modalResult) const;
-};
-
 // Who asks. The setup program shows the Qt dialogs; tests answer in their place.
 class RetryForms {
 public:
     virtual ~RetryForms() = default;
     virtual ExtractRetryChoice askExtract(EngineContext& ctx) = 0;
     virtual std::optional<ProxySettings> askProxy(EngineContext& ctx, const ProxySettings& current) = 0;
-    virtual ResumeRetryChoice askResume(EngineContext& ctx) = 0;
 };
 
 // The Qt dialogs, modal, over the current wizard dialog.

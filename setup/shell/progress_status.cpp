@@ -46,13 +46,5 @@ ProgressStatus::Snapshot ProgressStatus::snapshot() const
     return m_status;
 }
 
-bool ProgressStatus::RefreshProgressDialog(bool silent, bool passCancel)
-{
-    std::lock_guard guard(m_lock);
-    const bool cancel = m_cancel.load();
-    if (passCancel)
-        m_installerCancelled.store(cancel);
-    return silent ? false : cancel;
-}
 
 } // namespace tarn::setup

@@ -28,9 +28,8 @@ public:
     void SetProgressStatus(const QString& text, qint64 position, qint64 maximum, qint64 minimum);
     Snapshot snapshot() const;
 
-    // The wizard's Cancel, after the user confirmed it; cleared when the next dialog
+    // The cancel the user confirmed (endCancelQuestion) is cleared when the next dialog
     // shows.
-    void requestCancel() { m_cancel.store(true); }
     void clearCancel() { m_cancel.store(false); }
     // -1 when a cancel is requested, else 1.
     int GetCancelState() const { return m_cancel.load() ? -1 : 1; }
@@ -42,16 +41,10 @@ public:
     // Any thread: blocks while the question is open; true when a cancel is requested.
     bool AwaitCancelAnswer();
 
-    // The refresh's hand-over of the cancel request to a running installer. Returns
-    // the cancel request, or false in a silent run.
-    bool RefreshProgressDialog(bool silent, bool passCancel);
-    bool installerCancelled() const { return m_installerCancelled.load(); }
-
 private:
     mutable std::mutex m_lock;
     Snapshot m_status;
     std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_installerCancelled{false};
     bool m_asking = false; // under m_lock
     std::condition_variable m_answered;
 };

@@ -35,9 +35,6 @@ public:
 
     EngineContext& context() { return m_ctx; }
     ShellState& state() { return m_state; }
-    // The start-up forms while they are shown; null otherwise.
-    SetupSplash* splash() const { return m_splash.get(); }
-    SetupInit* initForm() const { return m_init.get(); }
     // Native path of the support folder, once made.
     QString supportFolderPath() const { return m_supportNative; }
 

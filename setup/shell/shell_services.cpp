@@ -39,7 +39,6 @@ void ShellServices::SetProgressStatus(const QString& text, qint64 position, qint
 void ShellServices::RefreshProgressDialog(const QString& text, bool handOverCancel, qint64 position, qint64 maximum,
                                           qint64 minimum)
 {
-    m_state.progress.RefreshProgressDialog(m_ctx.run.SilentMode, handOverCancel);
     if (!m_ctx.run.SilentMode)
         m_dialogs.RefreshProgressDialog(text, handOverCancel, position, maximum, minimum);
 }

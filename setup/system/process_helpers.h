@@ -12,13 +12,10 @@ namespace tarn::setup {
 // ignored.
 bool IsProcessRunning(const QString& name);
 
-// Walks the X display's top-level windows, the topmost first: true when one's class
-// (WM_CLASS) holds the class part and its title holds the title part (each when given,
-// case-sensitive); with close, the first match is asked to close. False when both parts
-// are empty or there is no X display.
-bool FindTopLevelWindow(const QString& classPart, const QString& titlePart, bool close);
-// Asks up to `limit` matching windows, the topmost first, to close and waits for none of
-// them; how many were asked.
+// Walks the X display's top-level windows, the topmost first: a window matches when its
+// class (WM_CLASS) holds the class part and its title holds the title part (each when
+// given, case-sensitive). Asks up to `limit` matching windows to close and waits for none
+// of them; how many were asked (none when both parts are empty or there is no X display).
 int CloseTopLevelWindows(const QString& classPart, const QString& titlePart, int limit);
 
 // (before, after) at the first delimiter; without it (text, "").

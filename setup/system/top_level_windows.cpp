@@ -176,8 +176,9 @@ bool matches(Display& display, xcb_window_t window, const QString& classPart, co
     return titlePart.isEmpty() || display.title(window).contains(titlePart);
 }
 
-// Up to `limit` matching windows, the topmost first, each asked to close when `close`.
-int visitMatchingWindows(const QString& classPart, const QString& titlePart, bool close, int limit)
+} // namespace
+
+int CloseTopLevelWindows(const QString& classPart, const QString& titlePart, int limit)
 {
     if (classPart.isEmpty() && titlePart.isEmpty())
         return 0;
@@ -187,29 +188,16 @@ int visitMatchingWindows(const QString& classPart, const QString& titlePart, boo
     Display display;
     if (!display.usable())
         return 0;
-    int found = 0;
+    int asked = 0;
     for (xcb_window_t window : display.topLevelWindows()) {
-        if (found == limit)
+        if (asked == limit)
             break;
         if (!matches(display, window, classPart, titlePart))
             continue;
-        ++found;
-        if (close)
-            display.askToClose(window);
+        ++asked;
+        display.askToClose(window);
     }
-    return found;
-}
-
-} // namespace
-
-bool FindTopLevelWindow(const QString& classPart, const QString& titlePart, bool close)
-{
-    return visitMatchingWindows(classPart, titlePart, close, 1) == 1;
-}
-
-int CloseTopLevelWindows(const QString& classPart, const QString& titlePart, int limit)
-{
-    return visitMatchingWindows(classPart, titlePart, true, limit);
+    return asked;
 }
 
 } // namespace tarn::setup

@@ -59,14 +59,6 @@ std::optional<qint32> SettingsStore::value(int group, int item) const
     return g->working[static_cast<std::size_t>(item - 1)];
 }
 
-std::optional<qint32> SettingsStore::eepromValue(int group, int item) const
-{
-    const Group* g = find(group, item);
-    if (g == nullptr)
-        return std::nullopt;
-    return g->eeprom[static_cast<std::size_t>(item - 1)];
-}
-
 EditOutcome SettingsStore::edit(int group, int item, qint32 value)
 {
     Group* g = find(group, item);

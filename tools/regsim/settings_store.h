@@ -32,7 +32,6 @@ public:
 
     bool hasItem(int group, int item) const;
     std::optional<qint32> value(int group, int item) const;
-    std::optional<qint32> eepromValue(int group, int item) const;
 
     // An edit from the wire: clamped into the item's limits, refused for a read-only item.
     EditOutcome edit(int group, int item, qint32 value);

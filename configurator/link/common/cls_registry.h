@@ -27,6 +27,9 @@ public:
     QVariant LoadValue(const QString& sKeyPath, const QString& sItemName, const QVariant& vDefault,
                        const QString& sKeyName) const;
 
+    // The class's key operations below have no caller in these programs yet: they stay
+    // because the class is the one registry interface both programs are given.
+
     // SaveValue, then makes sure the key exists. True on FAILURE.
     bool CreateKey(const QString& sKeyPath, const QString& sItemName, const QVariant& vStoreValue,
                    const QString& sKeyName, bool bCreateDWORD) const;

@@ -13,16 +13,18 @@ namespace tarn::link {
 QString GetDelimitedField(const QString& text, const QString& delimiter, int n);
 
 // Text behind the n-th occurrence (from 1) of startMarker, up to endMarker or the end
-// of the text; empty when there are fewer than n occurrences.
+// of the text; empty when there are fewer than n occurrences. Kept with the routines
+// the program is given; replies are cut by ItemValueText, which never takes "12=" for "2=".
 QString GetTextBetween(const QString& text, const QString& startMarker, const QString& endMarker, int n);
 
 // Drops the LF and CR characters at the start of the text and puts back a single LF.
 QString NormalizeLineStart(const QString& text);
 
+// Every "," turned into ".", nothing else changed.
 QString CommaToPoint(const QString& text);
 
 // True when `second` begins with `first`, ignoring letter case; false for an empty
-// `first`. Used as "is the access level at least this word".
+// `first`. Kept with the routines the program is given: no access check calls it yet.
 bool IsSameText(const QString& first, const QString& second);
 
 } // namespace tarn::link

@@ -19,11 +19,6 @@ QString InCommonData(const QString& relative)
 
 } // namespace
 
-QString PidListFolder()
-{
-    return InCommonData(QString());
-}
-
 QString PidListWritePath()
 {
     return InCommonData(QStringLiteral("\\PIDList.dat"));

@@ -14,7 +14,6 @@ namespace tarn::screens::pid {
 // ("pidlist.dat"). Both reach the same file whichever case it has on disk.
 QString PidListWritePath();
 QString PidListReadPath();
-QString PidListFolder();
 
 // A list of thousands of records of about a hundred characters each stays far below.
 inline constexpr qint64 PidListSizeLimit = 1024 * 1024;

@@ -1,5 +1,6 @@
 #include "configurator/screens/pid/pid_record.h"
 
+#include "configurator/link/common/text_routines.h"
 #include "configurator/link/transfer/setting_values.h"
 
 #include <QRegularExpression>
@@ -160,7 +161,7 @@ QString AdaptDecimalSeparator(const QString& line, QChar decimalSeparator)
     const qsizetype nameStart = NameStart(line);
     QString numbers = line.left(nameStart);
     if (numbers.contains(u',') && decimalSeparator == u'.')
-        numbers.replace(u',', u'.');
+        numbers = tarn::link::CommaToPoint(numbers);
     else if (numbers.contains(u'.') && decimalSeparator == u',')
         numbers.replace(u'.', u',');
     return numbers + line.mid(nameStart);

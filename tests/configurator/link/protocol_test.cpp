@@ -14,9 +14,6 @@ TEST(CommandLines, AreBuiltAsTheRegulatorReadsThem)
         {EditLine("set", 11, -1000), "Edit set 11=-1000"},
         {EditLine("cnf", 11, 1200), "Edit cnf 11=1200"},
         {EditLine("reg", 9, 2109382), "Edit reg 9=2109382"},
-        {UpgradeReadLine("CAL", 20), "READ CAL 20="},
-        {UpgradeEditLine("CNF", 11, 1200), "EDIT CNF 11 =1200"},
-        {UpgradeEditLine("SET", 10, -5), "EDIT SET 10 =-5"},
     };
     for (const auto& [built, expected] : cases)
         EXPECT_EQ(built, expected);

@@ -41,29 +41,23 @@ TEST_F(ImageOverlayTest, TheLanguageFileIsFoundBehindTheLibrarysImage)
     EXPECT_EQ(imageFileSize(kLibraryWithLanguage), plain.size());
     EXPECT_EQ(readOverlay(kLibraryWithLanguage), language);
     EXPECT_EQ(readOverlay(kPlainLibrary), QByteArray());
-
-    writeWholeFile(path("lang.loc"), "an older language file that is longer than the new one");
-    ASSERT_TRUE(copyOverlayToFile(kLibraryWithLanguage, path("lang.loc")));
-    EXPECT_EQ(readWholeFile(path("lang.loc")), language);
 }
 
-TEST_F(ImageOverlayTest, NothingIsWrittenWhenNothingFollowsTheImage)
+TEST_F(ImageOverlayTest, NothingIsReadFromWhatIsNoWholeImage)
 {
     const struct {
         QString source;
         const char* what;
     } cases[] = {
-        { kPlainLibrary, "a library without a language file" },
         { QString(), "no file" },
         { "/nonexistent/libvaq.so", "a missing file" },
         { kLanguageFile, "a file that is no ELF image" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(copyOverlayToFile(c.source, path("lang.loc")));
-        EXPECT_FALSE(QFileInfo::exists(path("lang.loc")));
+        EXPECT_FALSE(imageFileSize(c.source).has_value());
+        EXPECT_FALSE(readOverlay(c.source).has_value());
     }
-    EXPECT_FALSE(copyOverlayToFile(kLibraryWithLanguage, path("no-such-folder/lang.loc")));
 }
 
 TEST_F(ImageOverlayTest, TheLibraryCarryingALanguageFileStillLoads)

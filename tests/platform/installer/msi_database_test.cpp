@@ -7,6 +7,7 @@ namespace tarn::installer {
 namespace {
 
 using testing::buildPackage;
+using testing::packageWordCount;
 
 class DatabaseTest : public testing::MachineRootFixture {};
 
@@ -69,7 +70,7 @@ TEST_F(DatabaseTest, ChangesAreParametersAndReachTheFileOnCommit)
                                             Record::of({QStringLiteral("MainComp")}));
     ASSERT_EQ(comp.size(), 1);
     EXPECT_EQ(comp[0].integer(1), 256);
-    EXPECT_EQ(db->summaryInteger(15), 8);
+    EXPECT_EQ(packageWordCount(package), 8);
     EXPECT_EQ(db->summaryText(9), QStringLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}"));
 }
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tarn::installer::testing {
 
 inline QString fixtureFolder()
@@ -44,6 +46,25 @@ inline bool setPackageCode(const QString& package, const QString& code)
 {
     std::unique_ptr<Database> db = Database::open(package, Database::Mode::Direct);
     return db && db->setSummaryText(9, code) && db->commit();
+}
+
+// The package's word count (summary property 15) as msitools' own reader shows it
+// ("Source: 2 (2)"); none when the reader fails or shows no word count. The reader
+// takes no "--": test packages have absolute paths, never read as an option.
+inline std::optional<int> packageWordCount(const QString& package)
+{
+    QProcess msiinfo;
+    msiinfo.start(QStringLiteral("msiinfo"), {QStringLiteral("suminfo"), package});
+    if (!msiinfo.waitForFinished(60000) || msiinfo.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray& line : msiinfo.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("Source: "))
+            continue;
+        bool ok = false;
+        const int count = line.mid(8).split(' ').value(0).toInt(&ok);
+        return ok ? std::optional<int>(count) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // A machine root of its own for each test.

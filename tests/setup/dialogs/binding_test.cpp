@@ -166,7 +166,6 @@ TEST(DialogBinding, PreparingShowsVariablesDesignTextsAndSupportFiles)
     EXPECT_EQ(Control(f, "swfIntro").widget()->size(), QSize(550, 400));
     EXPECT_EQ(Prop(f, "vgGlass", "GlassLeft"), "5");
     EXPECT_EQ(Prop(f, "vgGlass", "GlassEnabled"), "True");
-    EXPECT_FALSE(dialogs::IsGlassActive(f));
 
     // The design text is restored before each expansion.
     EXPECT_EQ(Prop(f, "lblTarget", "Caption"), "Target: C:\\\\Program Files\\\\Tarn");

@@ -36,13 +36,19 @@ TEST(Interpreter, AnErrorIsReportedWithItsLineAndEndsTheScript)
     }
 }
 
+// Marks the run's variables instead of running the plug-in.
+void markPluginRun(CommandCall& call)
+{
+    call.vars().AssignVariable(QStringLiteral("PLUGIN"), call.name(), QStringLiteral("test"));
+}
+
 TEST(Interpreter, PluginNamesComeBeforeTheBuiltInCommands)
 {
     ScriptRun p;
-    EXPECT_EQ(p.run(QStringLiteral("plugin: Set Variable\n") + SetVar("X", "1")), ScriptOutcome::ScriptError)
-        << "plug-in names are tried before the built-in commands";
-    EXPECT_EQ(p.ctx.lastScriptError,
-              "Runtime error in setup script:\n\nLine 1: The command \"Set Variable\" is not available in this build of the setup program.");
+    p.ctx.commands.setPluginHandler(markPluginRun);
+    EXPECT_EQ(p.run(QStringLiteral("plugin: Set Variable\n") + SetVar("X", "1")), ScriptOutcome::Finished)
+        << p.ctx.lastScriptError.toStdString();
+    EXPECT_EQ(p.value("PLUGIN"), "Set Variable") << "plug-in names are tried before the built-in commands";
 }
 
 TEST(Interpreter, TheMessagePumpRunsEvery314Positions)

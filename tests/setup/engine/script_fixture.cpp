@@ -12,13 +12,7 @@ namespace tarn::setup::testing {
 
 ScriptLists ReadStored(const QByteArray& stored)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("vaq.tmp"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(stored) != stored.size())
-        ADD_FAILURE() << "cannot write the fixture script";
-    file.close();
-    return ReadInstallScript(path);
+    return ParseInstallScript(stored);
 }
 
 ScriptLists PackAndRead(const QString& description)

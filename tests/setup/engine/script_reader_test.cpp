@@ -159,11 +159,6 @@ TEST(ScriptReader, TruncatedOrInconsistentScriptsAreRefused)
         EXPECT_THROW(ReadStored(c.bytes), ScriptError) << c.what;
 }
 
-TEST(ScriptReader, AMissingFileIsAnError)
-{
-    EXPECT_THROW(tarn::setup::ReadInstallScript(QStringLiteral("/nonexistent/vaq.tmp")), ScriptError);
-}
-
 TEST(ScriptLookUps, MediaIdsAreFoundByCommandIndexOnly)
 {
     // Ids that look like command indexes must never be taken for one.
@@ -256,7 +251,8 @@ TEST(ScriptReader, BlockStartsFollowTheCommandOrderAndNeverLeaveABlockEmpty)
         const ParameterBlocks blocks({r.lines}, ids);
         for (int i = 0; i < ids.size(); ++i) {
             QStringList held;
-            for (int k = 1; k <= blocks.parameterCount(ids.at(i)); ++k)
+            // No row holds an empty parameter line, so the first empty one ends the block.
+            for (int k = 1; !blocks.parameter(ids.at(i), k).isEmpty(); ++k)
                 held << blocks.parameter(ids.at(i), k);
             EXPECT_EQ(held, r.blocks.at(i)) << r.what << ", block " << ids.at(i).toStdString();
         }

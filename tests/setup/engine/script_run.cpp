@@ -14,6 +14,7 @@ ScriptRun::ScriptRun()
     qputenv("TARN_ROOT", m_root.path().toLocal8Bit());
     QDir(m_root.path()).mkpath(QStringLiteral("drive_c/setup/support"));
     QDir(m_root.path()).mkpath(QStringLiteral("drive_c/setup/temp"));
+    QDir(m_root.path()).mkpath(QStringLiteral("drive_c/setup/data"));
     QFile package(m_root.path() + QStringLiteral("/drive_c/setup/support/product.msi"));
     if (!package.open(QIODevice::WriteOnly))
         ADD_FAILURE() << "cannot create the package file";
@@ -22,6 +23,9 @@ ScriptRun::ScriptRun()
     ctx.run.SetupBaseName = QStringLiteral("setup");
     ctx.run.SupportFolder = QStringLiteral("C:\\setup\\support\\");
     ctx.run.TempFolder = QStringLiteral("C:\\setup\\temp\\");
+    // As the setup program sets it: an empty data folder would resolve against the
+    // current folder, and the offline media would land wherever the test was started.
+    ctx.run.DataFolder = QStringLiteral("C:\\setup\\data\\");
 }
 
 ScriptRun& ScriptRun::load(const QString& description)

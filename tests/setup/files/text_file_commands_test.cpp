@@ -74,24 +74,6 @@ TEST(GetIniFileSettings, ReadsEntriesWithoutRegardToCase)
         EXPECT_EQ(r.value(QStringLiteral("V%1").arg(i)), cases[i].expected) << cases[i].file.toStdString() << " " << cases[i].key.toStdString();
 }
 
-TEST(IniWrites, KeepLineEndsAndOtherLinesAndAreWholeOrNothing)
-{
-    CommandRun r; // for the machine root
-    const QString lf = nativeOf("C:\\cfg\\lf.ini");
-    writeFixture("C:\\cfg\\lf.ini", "[A]\nx=1\n\n[B]\ny=2\n");
-    EXPECT_TRUE(WriteIniValue(lf, "a", "X", "9"));
-    EXPECT_TRUE(WriteIniValue(lf, "A", "z", "3"));
-    EXPECT_TRUE(WriteIniValue(lf, "C", "w", "4"));
-    EXPECT_EQ(contentsOf("C:\\cfg\\lf.ini"), "[A]\nX=9\nz=3\n\n[B]\ny=2\n[C]\nw=4\n");
-    const QString fresh = nativeOf("C:\\cfg\\new.ini");
-    EXPECT_TRUE(WriteIniValue(fresh, "S", "k", "v"));
-    EXPECT_EQ(contentsOf("C:\\cfg\\new.ini"), "[S]\r\nk=v\r\n");
-    EXPECT_FALSE(WriteIniValue(fresh, "S", "k", QString::fromUtf8("\u4e2d"))) << "not storable in the code page";
-    EXPECT_EQ(contentsOf("C:\\cfg\\new.ini"), "[S]\r\nk=v\r\n");
-    QDir().mkpath(nativeOf("C:\\cfg\\folder.ini"));
-    EXPECT_FALSE(WriteIniValue(nativeOf("C:\\cfg\\folder.ini"), "S", "k", "v"));
-}
-
 TEST(ReadFromTextFile, ReadsLineByLineAndStartsAgainAfterTheEnd)
 {
     CommandRun r;

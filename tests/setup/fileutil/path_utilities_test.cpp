@@ -61,6 +61,14 @@ TEST(FileMask, WindowsWildcardsIgnoreCase)
     EXPECT_FALSE(MatchesFileMask(QString(200, 'a'), "*a*a*a*a*a*a*a*a*a*a*a*a*b")) << "many stars end quickly";
 }
 
+// The files matching the mask path, and when recursing those of every sub-folder.
+QStringList filesMatching(const QString& maskPath, bool recurse)
+{
+    ListingOptions options;
+    options.recurse = recurse;
+    return FindFiles(maskPath, options);
+}
+
 TEST(Listings, DeeperEntriesStandBeforeTheFoldersThatHoldThem)
 {
     MachineTree t;
@@ -72,15 +80,15 @@ TEST(Listings, DeeperEntriesStandBeforeTheFoldersThatHoldThem)
 
     EXPECT_EQ(ListSubFolders("C:\\fx\\A", true), (QStringList{"C:\\fx\\A\\B\\C", "C:\\fx\\A\\B"}));
     EXPECT_EQ(ListSubFolders("C:\\fx\\A\\", false), (QStringList{"C:\\fx\\A\\B"}));
-    EXPECT_EQ(FindFilesRecursive("C:\\fx\\A\\*.txt", true), (QStringList{"C:\\fx\\A\\B\\g.txt", "C:\\fx\\A\\f.txt"}));
-    EXPECT_EQ(FindFilesRecursive("C:\\fx\\A\\*.*", false), (QStringList{"C:\\fx\\A\\c.log", "C:\\fx\\A\\f.txt"}));
+    EXPECT_EQ(filesMatching("C:\\fx\\A\\*.txt", true), (QStringList{"C:\\fx\\A\\B\\g.txt", "C:\\fx\\A\\f.txt"}));
+    EXPECT_EQ(filesMatching("C:\\fx\\A\\*.*", false), (QStringList{"C:\\fx\\A\\c.log", "C:\\fx\\A\\f.txt"}));
     ListingOptions withFolders;
     withFolders.recurse = true;
     withFolders.includeFolders = true;
     EXPECT_EQ(FindFiles("C:\\fx\\A\\*.*", withFolders),
               (QStringList{"C:\\fx\\A\\B\\C", "C:\\fx\\A\\B\\g.txt", "C:\\fx\\A\\B\\h.log", "C:\\fx\\A\\B", "C:\\fx\\A\\c.log",
                            "C:\\fx\\A\\f.txt"}));
-    EXPECT_TRUE(FindFilesRecursive("C:\\fx\\missing\\*.*", true).isEmpty());
+    EXPECT_TRUE(filesMatching("C:\\fx\\missing\\*.*", true).isEmpty());
 
     // A stop request ends the listing with what it has.
     int found = 0;
@@ -99,7 +107,7 @@ TEST(Listings, LinksAreListedAsThemselvesAndNeverEntered)
     t.file("C:\\fx\\own.txt");
     t.link("C:\\fx\\away", t.outside());
 
-    EXPECT_EQ(FindFilesRecursive("C:\\fx\\*.*", true), (QStringList{"C:\\fx\\away", "C:\\fx\\own.txt"}));
+    EXPECT_EQ(filesMatching("C:\\fx\\*.*", true), (QStringList{"C:\\fx\\away", "C:\\fx\\own.txt"}));
     EmptyFolder("C:\\fx", true);
     EXPECT_FALSE(t.exists("C:\\fx\\away"));
     EXPECT_FALSE(t.exists("C:\\fx\\own.txt"));

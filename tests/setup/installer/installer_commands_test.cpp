@@ -76,7 +76,7 @@ TEST(InstallerCommands, ApplyChangesEditsThePackageAndInstallsIt)
     EXPECT_EQ(property("NOTE"), QStringLiteral("it$QUOTE$s\r\nsecond"));
     EXPECT_EQ(property("MSINTEMP"), QStringLiteral("C:\\setup\\temp\\"));
     EXPECT_TRUE(db->summaryText(7).value_or(QString()).startsWith(QLatin1String("x64;")));
-    EXPECT_EQ(db->summaryInteger(15), 8);
+    EXPECT_EQ(tarn::installer::testing::packageWordCount(db->path()), 8);
     for (const Record& c : db->select(QStringLiteral("SELECT `Attributes` FROM `Component`")))
         EXPECT_TRUE(c.integer(1).value_or(0) & 256);
     // The variable file lives only during the run.

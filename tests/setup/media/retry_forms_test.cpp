@@ -36,11 +36,6 @@ TEST(RetryForms, TakeTheirTextsFromTheMessageTable)
     EXPECT_EQ(proxy.groupTitle, " Proxy Information (optional) ");
     EXPECT_EQ(proxy.passwordLabel, "Proxy Pass&word:");
     EXPECT_EQ(proxy.yesText, "&Yes");
-    ResumeRetryForm resume(messages);
-    EXPECT_EQ(resume.question,
-              "Downloading of installation data from the web has failed. Please make sure you are connected to the Internet.");
-    EXPECT_EQ(resume.resumeText, "Try to &resume the broken download?");
-    EXPECT_TRUE(resume.resumeSelected);
 }
 
 TEST(RetryForms, TheExtractionFormClosesItselfWithAFreshDownload)
@@ -52,17 +47,6 @@ TEST(RetryForms, TheExtractionFormClosesItselfWithAFreshDownload)
     EXPECT_EQ(dialog.exec(), kResultOk);
     EXPECT_EQ(form.choice(kResultOk), ExtractRetryChoice::DownloadAfresh);
     EXPECT_EQ(form.choice(kResultCancel), ExtractRetryChoice::Cancel);
-}
-
-TEST(RetryForms, TheResumeFormClosesItselfWithTheSelectedChoice)
-{
-    MessageTable messages;
-    ResumeRetryForm form(messages);
-    ResumeRetryDialog dialog(form, 50);
-    dialog.newCopyButton()->setChecked(true);
-    const int result = dialog.exec();
-    EXPECT_EQ(result, kResultOk);
-    EXPECT_EQ(form.choice(result), ResumeRetryChoice::NewCopy);
 }
 
 TEST(RetryForms, TheProxyFormHandsBackWhatWasEntered)

@@ -44,7 +44,6 @@ struct ScriptedForms : RetryForms {
         ++proxyAsks;
         return std::nullopt;
     }
-    ResumeRetryChoice askResume(EngineContext&) override { return ResumeRetryChoice::Cancel; }
 };
 
 const QMap<QString, QByteArray> kBlockFiles{

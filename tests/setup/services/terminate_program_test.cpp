@@ -121,7 +121,6 @@ TEST(TerminateProgram, WithoutAnXDisplayNothingMatches)
 {
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", "");
-    EXPECT_FALSE(FindTopLevelWindow("TarnQ750", "TarnQ750", false));
     EXPECT_EQ(CloseTopLevelWindows("TarnQ750", "", 10), 0);
     qputenv("DISPLAY", display);
 }

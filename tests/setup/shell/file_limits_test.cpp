@@ -7,7 +7,6 @@
 #include "setup/engine/language_file.h"
 #include "setup/engine/message_table.h"
 #include "setup/engine/script_error.h"
-#include "setup/engine/script_reader.h"
 #include "setup/engine/translations.h"
 #include "setup/fileutil/pending_deletes.h"
 #include "setup/files/ini_file.h"
@@ -62,14 +61,6 @@ TEST(SetupFiles, EveryReaderRefusesDevicesPipesAndHugeFiles)
         std::function<bool(const QString& path)> refuses;
     };
     const Reader readers[] = {
-        {"install script", kInstallScriptSizeLimit, [](const QString& path) {
-             try {
-                 ReadInstallScript(path);
-             } catch (const ScriptError&) {
-                 return true;
-             }
-             return false;
-         }},
         {"language file", kLanguageFileSizeLimit, [](const QString& path) {
              MessageTable table;
              return !LoadLanguageFile(table, path, QStringLiteral("English"));

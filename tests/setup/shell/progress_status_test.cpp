@@ -33,20 +33,20 @@ TEST(ProgressStatus, MarkersKeepTextOrNumbers)
     }
 }
 
-TEST(ProgressStatus, CancelStaysUntilClearedAndReachesTheInstaller)
+TEST(ProgressStatus, AConfirmedCancelStaysUntilCleared)
 {
     ProgressStatus p;
     EXPECT_EQ(p.GetCancelState(), 1);
-    p.requestCancel();
+    p.beginCancelQuestion();
+    p.endCancelQuestion(false);
+    EXPECT_EQ(p.GetCancelState(), 1) << "a cancel the user declined";
+    p.beginCancelQuestion();
+    p.endCancelQuestion(true);
     EXPECT_EQ(p.GetCancelState(), -1);
     EXPECT_EQ(p.GetCancelState(), -1);
-    EXPECT_FALSE(p.RefreshProgressDialog(true, true)) << "a silent refresh reports no cancel";
-    EXPECT_TRUE(p.installerCancelled()) << "but hands it to the installer";
-    EXPECT_TRUE(p.RefreshProgressDialog(false, false));
+    EXPECT_TRUE(p.AwaitCancelAnswer());
     p.clearCancel();
     EXPECT_EQ(p.GetCancelState(), 1);
-    EXPECT_FALSE(p.RefreshProgressDialog(false, true));
-    EXPECT_FALSE(p.installerCancelled());
 }
 
 TEST(ProgressStatus, WritersOnManyThreadsNeverTearAnEntry)

@@ -127,8 +127,9 @@ TEST(StartupForms, SplashAndPreparationShowWhileDialogsLoad)
     }
     EXPECT_EQ(dialogs.seen.at(0).progress, 1);
     EXPECT_EQ(dialogs.seen.at(1).progress, 2);
-    EXPECT_EQ(program.splash(), nullptr) << "the forms are gone before the script runs";
-    EXPECT_EQ(program.initForm(), nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_TRUE(!dynamic_cast<SetupSplash*>(window) && !dynamic_cast<SetupInit*>(window))
+            << "the start-up forms are gone before the script runs";
 }
 
 TEST(StartupForms, NoFormsInSilentOrUpdateRunsAndEnglishWithoutALanguageFile)

@@ -150,7 +150,7 @@ TEST(SystemHelpers, ProcessesTextsAndIdentifiers)
     const QString guid = NewGuidString();
     EXPECT_TRUE(guid.startsWith('{') && guid.endsWith('}') && guid == guid.toUpper() && guid.size() == 38) << guid.toStdString();
     EXPECT_NE(guid, NewGuidString());
-    EXPECT_FALSE(FindTopLevelWindow("", "", true));
+    EXPECT_EQ(CloseTopLevelWindows("", "", 10), 0) << "empty parts match no window";
     EXPECT_TRUE(IsGroupMember(545));
     EXPECT_FALSE(IsGroupMember(546));
 }

@@ -1,5 +1,8 @@
 #include "tools/regsim/settings_store.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 using namespace tarn::regsim;
@@ -9,12 +12,15 @@ namespace {
 TEST(SettingsStore, StartsWithTheSharedDefaultsInWorkingCopyAndEeprom)
 {
     SettingsStore store;
+    const QJsonObject state = store.toJson();
     for (const auto& group : tarn::settings::settingGroups()) {
+        const QJsonArray eeprom =
+            state.value(QString::fromLatin1(group.word.data(), qsizetype(group.word.size()))).toObject().value("eeprom").toArray();
         for (int n = 1; n <= group.regulatorItems; ++n) {
             SCOPED_TRACE(std::string(group.word) + " " + std::to_string(n));
             const auto expected = static_cast<qint32>(group.item(n)->defaultValue);
             EXPECT_EQ(store.value(group.number, n), expected);
-            EXPECT_EQ(store.eepromValue(group.number, n), expected);
+            EXPECT_EQ(eeprom.at(n - 1).toInteger(), expected);
         }
     }
     EXPECT_FALSE(store.value(5, 9).has_value());

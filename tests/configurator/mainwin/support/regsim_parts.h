@@ -13,6 +13,7 @@
 #include "configurator/mainwin/flag_timers.h"
 #include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/program_operations.h"
+#include "configurator/screens/screen_boxes.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
 #include "tests/support/regsim_process.h"
 
@@ -23,6 +24,21 @@
 #include <memory>
 
 namespace mainwin_test {
+
+// Screens without boxes: these tests drive the main window's logic, not a screen.
+class NoScreenBoxes : public tarn::screens::ScreenBoxes {
+public:
+    bool HasBox(tarn::link::Screen, int) const override { return false; }
+    QString BoxText(tarn::link::Screen, int) const override { return {}; }
+    void SetBoxText(tarn::link::Screen, int, const QString&) override {}
+    void FocusBox(tarn::link::Screen, int) override {}
+    void RefreshTextBoxes(tarn::link::Screen) override {}
+    int ActiveBoxIndex() const override { return active_; }
+    void SetActiveBoxIndex(int box) override { active_ = box; }
+
+private:
+    int active_ = 0;
+};
 
 inline const QString TestPassword = QStringLiteral("TARN1");
 
@@ -120,7 +136,7 @@ struct RegsimParts {
     RecordingWaitBox waitBox;
     RecordingView view;
     RecordingScreens screens;
-    tarn::mainwin::NoScreenBoxes boxes;
+    NoScreenBoxes boxes;
     NoLoader noLoader;
     tarn::mainwin::LoaderProcess& loader;
     std::unique_ptr<ScriptedOperations> ops;

@@ -10,10 +10,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace tarn::screens::pid {
 namespace {
+
+// The folder that holds the list file.
+QString pidListFolder()
+{
+    return QFileInfo(PidListWritePath()).path();
+}
 
 using tarn::ui::Answer;
 using tarn::ui::ScriptedAnswerer;
@@ -30,7 +37,7 @@ protected:
 
     void WriteFile(const QByteArray& bytes)
     {
-        ASSERT_TRUE(QDir().mkpath(PidListFolder()));
+        ASSERT_TRUE(QDir().mkpath(pidListFolder()));
         QFile file(PidListWritePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -461,7 +468,7 @@ TEST_F(PidWindow, UpdateCopiesOnlyNumbers)
 TEST_F(PidWindow, UpdateReportsAFailedSave)
 {
     // A file where the folder should be: the list cannot be written.
-    const QString common = QFileInfo(PidListFolder()).absolutePath();
+    const QString common = QFileInfo(pidListFolder()).absolutePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(common).absolutePath()));
     QDir(common).removeRecursively();
     QFile blocker(common);

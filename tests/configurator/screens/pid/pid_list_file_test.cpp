@@ -10,6 +10,12 @@
 namespace tarn::screens::pid {
 namespace {
 
+// The folder that holds the list file.
+QString pidListFolder()
+{
+    return QFileInfo(PidListWritePath()).path();
+}
+
 class PidListFile : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,7 +36,7 @@ protected:
 
 TEST_F(PidListFile, LivesInTheCommonDataFolderUnderOneName)
 {
-    const QString folder = PidListFolder();
+    const QString folder = pidListFolder();
     EXPECT_TRUE(folder.startsWith(root_.path()));
     EXPECT_TRUE(folder.endsWith(QStringLiteral("/Tallis/TarnQ750")));
     EXPECT_EQ(QFileInfo(PidListWritePath()).fileName(), QStringLiteral("PIDList.dat"));
@@ -46,8 +52,8 @@ TEST_F(PidListFile, LivesInTheCommonDataFolderUnderOneName)
 
 TEST_F(PidListFile, ReaderFindsAFileWrittenInLowerCase)
 {
-    ASSERT_TRUE(QDir().mkpath(PidListFolder()));
-    QFile file(PidListFolder() + QStringLiteral("/pidlist.dat"));
+    ASSERT_TRUE(QDir().mkpath(pidListFolder()));
+    QFile file(pidListFolder() + QStringLiteral("/pidlist.dat"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("  1.  x\r\n");
     file.close();
@@ -79,11 +85,11 @@ TEST_F(PidListFile, FailedWriteLeavesTheOldFile)
 {
     ASSERT_TRUE(WritePidListFile(PidListWritePath(), {QStringLiteral("kept")}));
     // A folder that refuses new entries makes every write fail.
-    QFile::setPermissions(PidListFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(PidListFolder()).isWritable())
+    QFile::setPermissions(pidListFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(pidListFolder()).isWritable())
         GTEST_SKIP() << "running with rights that ignore folder permissions";
     EXPECT_FALSE(WritePidListFile(PidListWritePath(), {QStringLiteral("new")}));
-    QFile::setPermissions(PidListFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(pidListFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(Contents(PidListWritePath()), QByteArray("kept\r\n"));
 }
 
@@ -98,7 +104,7 @@ TEST_F(PidListFile, FolderThatCannotBeMadeFailsTheWrite)
 
 TEST_F(PidListFile, ADamagedListIsRefusedWholeAndLeftAsItIs)
 {
-    ASSERT_TRUE(QDir().mkpath(PidListFolder()));
+    ASSERT_TRUE(QDir().mkpath(pidListFolder()));
     // Random bytes (a damaged disk, a wrong file copied over it) hold no record
     // structure; each line of the table spoils one otherwise good list.
     QByteArray random(512 * 1024, '\0');
