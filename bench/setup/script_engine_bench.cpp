@@ -13,9 +13,10 @@
 //
 // The limit (exit status 1 when crossed): the run time grows linearly with the number
 // of commands. The median over the rounds of the 100,000-command cost per command
-// over the 10,000-command one must stay under 2; linear is 1 (a loaded machine has
-// been seen to give up to 1.4), and a command whose work grows with the run, such as a
-// pass over everything the run has done, gives about 10 here. The goal the
+// over the 10,000-command one must stay under 3; linear is 1 (a loaded machine has
+// been seen to give up to 1.9: the larger run faults in memory the smaller ones find
+// ready), and a command whose work grows with the run, such as a pass over
+// everything the run has done, gives about 10 here. The goal the
 // program is held to, printed beside: its cost per command as a whole process at most
 // 1.5 times the engine's. Run by hand, pinned to two cores:
 //   taskset -c 2,3 setup_script_engine_bench [--rounds N]
@@ -44,7 +45,7 @@ constexpr int kVariables = 10000;
 constexpr int kSmall = 10000;
 constexpr int kLarge = 100000;
 constexpr int kSmallRepeats = kLarge / kSmall;
-constexpr double kLinearityLimit = 2.0;
+constexpr double kLinearityLimit = 3.0;
 constexpr double kProgramGoal = 1.5;
 
 class QuietServices : public tarn::setup::EngineServices {
