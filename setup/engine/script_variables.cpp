@@ -43,15 +43,6 @@ private:
     qsizetype m_size = 0;
 };
 
-// AnsiUpper with the letters of plain ASCII, which names are mostly made of, at hand.
-inline QChar upperForNames(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return QChar(u >= u'a' && u <= u'z' ? char16_t(u - 32) : u);
-    return AnsiUpper(c);
-}
-
 } // namespace
 
 int ScriptVariables::indexOfLocked(const QString& upperName) const
@@ -423,63 +414,6 @@ private:
     bool m_several = false;
 };
 
-ScriptVariables::Pass ScriptVariables::expandVariableByVariable(const QString& input, Quote quote,
-                                                               const QString& blame) const
-{
-    QString text = input;
-    int lastInserted = -1;
-    bool several = false;
-    std::vector<qsizetype> found;
-    for (int variable = 0; variable < static_cast<int>(m_names.size()); ++variable) {
-        const QString& name = m_names.at(variable);
-        // A name holding "$" is never read as a reference: the text between two "$"
-        // holds none.
-        if (name.isEmpty() || name.contains(u'$'))
-            continue;
-        // Every reference from left to right, each ending where the next may start.
-        found.clear();
-        const QChar* chars = text.constData();
-        const qsizetype length = text.size();
-        for (qsizetype at = text.indexOf(u'$'); at >= 0 && at + name.size() + 1 < length;) {
-            qsizetype k = 0;
-            while (k < name.size() && upperForNames(chars[at + 1 + k]) == name.at(k))
-                ++k;
-            if (k == name.size() && chars[at + 1 + k] == u'$') {
-                found.push_back(at);
-                at = text.indexOf(u'$', at + name.size() + 2);
-            } else {
-                at = text.indexOf(u'$', at + 1);
-            }
-        }
-        if (found.empty())
-            continue;
-        const QString& value = m_values.at(variable);
-        const qsizetype inserted = value.size() + (quote == Quote::Quoted ? 2 : 0);
-        const qsizetype newLength = length + qsizetype(found.size()) * (inserted - name.size() - 2);
-        if (newLength > kMaxPassLength)
-            throw ExpansionLimitError(blame.isEmpty() ? name : blame);
-        ExpansionBuffer out(newLength);
-        qsizetype from = 0;
-        for (const qsizetype at : found) {
-            out.append(QStringView(text).mid(from, at - from));
-            if (quote == Quote::Quoted)
-                out.append(u"\"");
-            out.append(value);
-            if (quote == Quote::Quoted)
-                out.append(u"\"");
-            from = at + name.size() + 2;
-        }
-        out.append(QStringView(text).mid(from));
-        text = out.take();
-        several = several || (lastInserted >= 0 && lastInserted != variable);
-        lastInserted = variable;
-    }
-    if (lastInserted < 0)
-        return Pass{text, QString(), QString()};
-    const QString last = m_names.at(lastInserted);
-    return Pass{text, last, several ? QString() : last};
-}
-
 ScriptVariables::Pass ScriptVariables::expandOnePass(const QString& input, Quote quote, const QString& blame) const
 {
     // Line breaks first, as a reference can never span one.
@@ -487,15 +421,7 @@ ScriptVariables::Pass ScriptVariables::expandOnePass(const QString& input, Quote
     if (text.contains(QLatin1String("$NEWLINE$"), Qt::CaseInsensitive))
         text.replace(QLatin1String("$NEWLINE$"), kCrLf, Qt::CaseInsensitive);
     std::lock_guard guard(VariablesLock);
-    // Both ways give the same text. Variable by variable, each variable costs a scan
-    // of the text and a look at each of its "$"; the ordered pass costs a good deal
-    // more for each "$" but nothing for each variable. The weights are rough, measured
-    // by the expansion benchmark.
-    const double dollars = static_cast<double>(text.count(u'$'));
-    const double plainCost = static_cast<double>(m_names.size()) * (static_cast<double>(text.size()) + 8 * dollars);
-    const double orderedCost = 4 * static_cast<double>(text.size()) + 400 * dollars;
-    Pass pass = plainCost < orderedCost ? expandVariableByVariable(text, quote, blame)
-                                        : OrderedPass(*this, quote, blame).run(text);
+    Pass pass = OrderedPass(*this, quote, blame).run(text);
     if (!pass.lastInserted.isEmpty() && pass.text.size() > kMaxPassLength)
         throw ExpansionLimitError(blame.isEmpty() ? pass.lastInserted : blame);
     return pass;

@@ -90,9 +90,6 @@ private:
     // raises the limit error for blame when it is set, else for the variable inserted.
     Pass expandOnePass(const QString& text, Quote quote, const QString& blame) const;
     class OrderedPass;
-    // The same pass taken the plain way, one variable after the other over the whole
-    // text: cheaper than the ordered pass when the store holds few variables.
-    Pass expandVariableByVariable(const QString& text, Quote quote, const QString& blame) const;
     QString expandRepeatedly(const QString& original, Quote firstPass) const;
     int indexOfLocked(const QString& upperName) const;
     QString undefinedMessage(int line, const QString& name) const;
