@@ -1,24 +1,33 @@
 // Time and peak memory of the installer for one large file, against `cp` of the same
-// file.
+// file, `msiextract` of the package, and the setup program's whole route to the
+// installer.
 //
 // Builds with wixl a package holding one file of incompressible data (200 MB by
-// default), then in turns copies the file with `cp` and installs the package into a
-// fresh machine root on the same file system, each in a process of its own so that its
-// peak resident memory is its own. Prints the median and the best time of each, their
-// ratios (goal: at most 1.5) and the peak memory (goal: under 64 MB).
+// default), then in turns copies the file with `cp`, installs the package into a fresh
+// machine root on the same file system (the installer layer alone), unpacks it with
+// `msiextract -C` (the peer that reads the same cabinets), and runs the setup program
+// silently with a script whose "Apply Changes" installs the same package (the route:
+// the package edits, the variable file, the installer). Each runs in a process of its
+// own so that its peak resident memory is its own. Prints each side's median and best
+// time, the machine's load, and the ratios: the installer against `cp` (goal at most
+// 1.5) and against `msiextract` plus a `cp` of the package (the same bytes written;
+// goal at most 1), the route against the installer (goal at most 1.3); and the peak
+// memory (goal under 64 MB).
 //
-// Both sides leave their files' data to the system to write out: neither syncs the
-// file it wrote, and everything written before is synced before each timed run, so
-// that neither pays for the other's writes. The installer does sync its registry
-// commits, which on a file system that orders data before its journal can wait for
-// some of the file data written just before.
+// No side syncs the file it wrote, and everything written before is synced before each
+// timed run, so that none pays for another's writes. The installer does sync its
+// registry commits, which on a file system that orders data before its journal can
+// wait for some of the file data written just before.
 //
 // The installer also keeps the package for the product's repair and removal, so it
 // writes the file's bytes twice (the package copy runs beside the unpacking): the time
-// of `cp` of the file and then of the package is printed beside it, the same bytes
-// written one after the other. Run by hand on an otherwise idle machine:
-//   bench_installer_large_file [--megabytes N] [--rounds N]
+// of `cp` of the file and then of the package is printed beside it. Run by hand on an
+// otherwise idle machine, pinned to two cores:
+//   taskset -c 2,3 bench_installer_large_file [--megabytes N] [--rounds N]
 #include "bench/support/bench_stats.h"
+#include "bench/support/machine_load.h"
+#include "bench/support/packed_setup.h"
+#include "platform/installer/msi_database.h"
 #include "platform/installer/installer.h"
 
 #include <QCoreApplication>
@@ -138,6 +147,27 @@ Figures measure(const QStringList& command, const QByteArray& machineRoot = QByt
     return f;
 }
 
+// The product and package codes the setup's script names: the package's own.
+QString packageSummary(const QString& package, int field)
+{
+    const auto db = tarn::installer::Database::open(package, tarn::installer::Database::Mode::ReadOnly);
+    return db ? db->summaryText(field).value_or(QString()) : QString();
+}
+
+// The setup as a product ships it, with a script whose "Apply Changes" installs the
+// package (copied as setup.msi anew for each run, as the route edits it).
+bool buildSetup(const QString& folder, const QString& package)
+{
+    const QString description = QStringLiteral("product-code: {35B0E1A2-0000-4000-8000-000000000035}\n"
+                                               "revision-code: %1\n"
+                                               "title: Large\n"
+                                               "> Apply Changes\n| \n| RESULT\n| TRUE\n| FALSE\n")
+                                    .arg(packageSummary(package, 9));
+    return tarn::bench::BuildPackedSetup(folder, description,
+                                         {QStringLiteral(VAQSTUB_FILE), QStringLiteral(VAQ_LIBRARY_FILE),
+                                          QStringLiteral(SCRIPTPACK_FILE)});
+}
+
 int installMode(const QString& package, const QString& properties)
 {
     tarn::installer::Installer installer;
@@ -170,12 +200,25 @@ int main(int argc, char** argv)
     }
     const QString self = QCoreApplication::applicationFilePath();
     const QString root = work.filePath(QStringLiteral("machine"));
+    const QString setupFolder = work.filePath(QStringLiteral("setup"));
+    const QString extracted = work.filePath(QStringLiteral("extracted"));
     const QString copy = work.filePath(QStringLiteral("copy.bin"));
     const QString packageCopy = work.filePath(QStringLiteral("copy.msi"));
-    std::vector<double> cpTimes, installTimes, bothTimes;
+    if (!buildSetup(setupFolder, package)) {
+        std::fprintf(stderr, "cannot build the setup\n");
+        return 1;
+    }
+    const QString setupPackage = QDir(setupFolder).filePath(QStringLiteral("setup.msi"));
+    const QString installed = root + QStringLiteral("/drive_c/Program Files/Large/big.bin");
+    std::vector<double> cpTimes, installTimes, bothTimes, routeTimes, extractTimes, extractCpTimes;
     double peak = 0;
+    auto freshRoot = [&] {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+    };
+    std::printf("load at the start: %s\n", tarn::bench::machineLoad().constData());
     // The sides take turns in every round, so that a change in the machine's load
-    // falls on both.
+    // falls on all.
     for (int round = 0; round < options.rounds; ++round) {
         QFile::remove(copy);
         sync();
@@ -186,34 +229,61 @@ int main(int argc, char** argv)
         Figures both = measure({QStringLiteral("cp"), QStringLiteral("--"), source, copy});
         const Figures package2 = measure({QStringLiteral("cp"), QStringLiteral("--"), package, packageCopy});
         both.seconds = both.seconds < 0 || package2.seconds < 0 ? -1 : both.seconds + package2.seconds;
-        QDir(root).removeRecursively();
-        QDir().mkpath(root);
+        freshRoot();
         sync();
         const Figures install = measure({self, QStringLiteral("--install"), package}, QFile::encodeName(root));
-        const QString installed = root + QStringLiteral("/drive_c/Program Files/Large/big.bin");
-        if (cp.seconds < 0 || both.seconds < 0 || install.seconds < 0 || QFileInfo(installed).size() != QFileInfo(source).size()) {
-            std::fprintf(stderr, "round %d failed\n", round + 1);
+        const bool installOk = QFileInfo(installed).size() == QFileInfo(source).size();
+        QDir(extracted).removeRecursively();
+        QDir().mkpath(extracted);
+        sync();
+        const Figures extract = measure({QStringLiteral("msiextract"), QStringLiteral("-C"), extracted, package});
+        freshRoot();
+        QFile::remove(setupPackage);
+        QFile::copy(package, setupPackage);
+        sync();
+        const Figures route = measure({setupFolder + QStringLiteral("/setup"), QStringLiteral("/s")}, QFile::encodeName(root));
+        const bool routeOk = QFileInfo(installed).size() == QFileInfo(source).size();
+        if (cp.seconds < 0 || both.seconds < 0 || install.seconds < 0 || !installOk || extract.seconds < 0
+            || route.seconds < 0 || !routeOk) {
+            std::fprintf(stderr, "round %d failed (cp %.3f, install %.3f %d, msiextract %.3f, route %.3f %d)\n",
+                         round + 1, cp.seconds, install.seconds, installOk, extract.seconds, route.seconds, routeOk);
             return 1;
         }
-        std::printf("round %d: cp %.3f s (%.1f MB peak), install %.3f s (%.1f MB peak)\n", round + 1, cp.seconds,
-                    cp.peakMegabytes, install.seconds, install.peakMegabytes);
+        std::printf("round %d: cp %.3f s, installer %.3f s (%.1f MB peak), msiextract %.3f s, setup route %.3f s "
+                    "(%.1f MB peak); load %s\n",
+                    round + 1, cp.seconds, install.seconds, install.peakMegabytes, extract.seconds, route.seconds,
+                    route.peakMegabytes, tarn::bench::machineLoad().constData());
         std::fflush(stdout);
         cpTimes.push_back(cp.seconds);
         installTimes.push_back(install.seconds);
         bothTimes.push_back(both.seconds);
+        extractTimes.push_back(extract.seconds);
+        extractCpTimes.push_back(extract.seconds + package2.seconds);
+        routeTimes.push_back(route.seconds);
         peak = std::max(peak, install.peakMegabytes);
     }
     using tarn::bench::median;
     const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
-    std::printf("%lld MB file, %d rounds: cp median %.3f s best %.3f s; installer median %.3f s best %.3f s; ratio of "
-                "medians %.2f, of bests %.2f (goal <= 1.5)\n",
-                static_cast<long long>(options.megabytes), options.rounds, median(cpTimes), best(cpTimes),
-                median(installTimes), best(installTimes), median(installTimes) / median(cpTimes),
-                best(installTimes) / best(cpTimes));
-    std::printf("cp of the file and then of the package: median %.3f s best %.3f s; ratio of medians %.2f, of bests "
-                "%.2f\n",
-                median(bothTimes), best(bothTimes), median(installTimes) / median(bothTimes),
-                best(installTimes) / best(bothTimes));
+    const auto line = [&](const char* what, const std::vector<double>& v) {
+        std::printf("%-36s median %.3f s, best %.3f s\n", what, median(v), best(v));
+    };
+    const auto ratio = [&](const char* what, const std::vector<double>& a, const std::vector<double>& b,
+                           const char* goal) {
+        std::printf("%-44s of medians %.2f, of bests %.2f (goal %s)\n", what, median(a) / median(b),
+                    best(a) / best(b), goal);
+    };
+    std::printf("%lld MB file, %d rounds\n", static_cast<long long>(options.megabytes), options.rounds);
+    line("cp of the file:", cpTimes);
+    line("cp of the file, then of the package:", bothTimes);
+    line("msiextract -C:", extractTimes);
+    line("msiextract, then cp of the package:", extractCpTimes);
+    line("installer layer:", installTimes);
+    line("setup /s (the whole route):", routeTimes);
+    ratio("installer / cp:", installTimes, cpTimes, "<= 1.5");
+    ratio("installer / (cp of file and package):", installTimes, bothTimes, "none, for reading");
+    ratio("installer / (msiextract + cp of package):", installTimes, extractCpTimes, "<= 1");
+    ratio("setup route / installer:", routeTimes, installTimes, "<= 1.3");
     std::printf("installer peak resident memory %.1f MB (goal < 64)\n", peak);
+    std::printf("load at the end: %s\n", tarn::bench::machineLoad().constData());
     return 0;
 }

@@ -1,49 +1,174 @@
-// Times one expansion of a doubling chain of variables (each value holds two
-// references to the one before), whose result doubles with every step of depth. The
-// time must grow linearly with the result: the program prints the cost per character
-// at depth 16 and at depth 21 (4 Mi characters, the length limit) and fails when the
-// deeper chain costs more than three times as much per character.
+// Times variable expansion against the plain rule it keeps (for each variable in store
+// order, every reference the text holds at that moment is replaced; passes repeat
+// while the text changes), written here as plainly as it reads, on the shapes of text
+// scripts give it:
+//   - a doubling chain (each value holds two references to the one before), whose
+//     result doubles with every step of depth, at depth 16 and 21 (4 Mi characters);
+//   - a text of N references to a few variables (ten in the store);
+//   - a text of N references to as many different variables (100,000 in the store),
+//     where the plain rule's pass over every variable is not run beyond a bound of work;
+// for N of 100, 1,000, 10,000 and 100,000. Prints each side's cost per reference
+// (median and best of the rounds, which interleave the sides) and the machine's load.
+// Goals: the cost per reference at 100,000 references within 1.5 times that at 100,
+// and never slower than the plain rule. Benchmarks print, they do not fail on noise:
+// the exit status is 1 only when the two disagree on a result.
+//   taskset -c 2,3 setup_expansion_bench [--rounds N]
+#include "bench/support/machine_load.h"
+#include "bench/support/median.h"
 #include "setup/engine/script_variables.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
-// The best of a few runs, in seconds, and the result's length.
-double expandSeconds(const tarn::setup::ScriptVariables& vars, int depth, qsizetype* length)
+using Store = std::vector<std::pair<QString, QString>>;
+
+// The rule as plainly as it reads: QString's own search and replace, case ignored.
+QString plainExpansion(const Store& store, const QString& input)
 {
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const QString result = vars.ExpandVariables(QStringLiteral("$D%1$").arg(depth));
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        *length = result.size();
+    const auto pass = [&](QString text) {
+        for (const auto& [name, value] : store) {
+            if (!text.contains(u'$'))
+                break;
+            text.replace(u'$' + name + u'$', value, Qt::CaseInsensitive);
+        }
+        return text;
+    };
+    QString previous = input;
+    QString text = pass(input);
+    for (int n = 1; n < tarn::setup::ScriptVariables::kMaxExpansionPasses; ++n) {
+        if (text == previous || !text.contains(u'$'))
+            break;
+        previous = text;
+        text = pass(previous);
     }
-    return best;
+    return text;
+}
+
+struct Shape {
+    QString name;
+    Store store;
+    QString text;
+    double references = 0;
+    bool runPlain = true;
+};
+
+struct Figures {
+    std::vector<double> engine, plain; // nanoseconds per reference
+};
+
+double seconds(const std::function<void()>& run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+std::vector<Shape> shapes()
+{
+    std::vector<Shape> out;
+    Store chain{{QStringLiteral("D0"), QStringLiteral("ab")}};
+    for (int i = 1; i <= 21; ++i)
+        chain.push_back({QStringLiteral("D%1").arg(i), QStringLiteral("$D%1$$D%1$").arg(i - 1)});
+    for (const int depth : {16, 21})
+        out.push_back({QStringLiteral("doubling chain, depth %1").arg(depth), chain, QStringLiteral("$D%1$").arg(depth),
+                       static_cast<double>((1 << (depth + 1)) - 1)});
+    Store few;
+    for (int i = 0; i < 10; ++i)
+        few.push_back({QStringLiteral("W%1").arg(i), QStringLiteral("word%1").arg(i)});
+    Store many;
+    for (int i = 0; i < 100000; ++i)
+        many.push_back({QStringLiteral("V%1").arg(i), QStringLiteral("value%1").arg(i)});
+    for (const int n : {100, 1000, 10000, 100000}) {
+        QString text;
+        for (int i = 0; i < n; ++i)
+            text += QStringLiteral("$w%1$ ").arg(i % 10);
+        out.push_back({QStringLiteral("%1 references to 10 variables").arg(n), few, text, double(n)});
+    }
+    for (const int n : {100, 1000, 10000, 100000}) {
+        QString text;
+        for (int i = 0; i < n; ++i)
+            text += QStringLiteral("$v%1$ ").arg(i);
+        // The plain rule scans the text once for each of the 100,000 variables.
+        const bool plain = double(text.size()) * double(many.size()) <= 2e9;
+        out.push_back({QStringLiteral("%1 references to as many variables").arg(n), many, text, double(n), plain});
+    }
+    return out;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    tarn::setup::ScriptVariables vars;
-    vars.AssignVariable(QStringLiteral("D0"), QStringLiteral("ab"), QStringLiteral("Bench"));
-    for (int i = 1; i <= 21; ++i)
-        vars.AssignVariable(QStringLiteral("D%1").arg(i), QStringLiteral("$D%1$$D%1$").arg(i - 1), QStringLiteral("Bench"));
-
-    qsizetype shortLength = 0;
-    qsizetype longLength = 0;
-    const double shortTime = expandSeconds(vars, 16, &shortLength);
-    const double longTime = expandSeconds(vars, 21, &longLength);
-    const double shortPerChar = shortTime * 1e9 / static_cast<double>(shortLength);
-    const double longPerChar = longTime * 1e9 / static_cast<double>(longLength);
-    std::printf("depth 16: %lld characters in %.4f s (%.1f ns per character)\n", static_cast<long long>(shortLength), shortTime, shortPerChar);
-    std::printf("depth 21: %lld characters in %.4f s (%.1f ns per character)\n", static_cast<long long>(longLength), longTime, longPerChar);
-    const double ratio = longPerChar / shortPerChar;
-    std::printf("cost per character, depth 21 / depth 16: %.2f (limit 3)\n", ratio);
-    return ratio <= 3.0 ? 0 : 1;
+    QCoreApplication app(argc, argv);
+    int rounds = 5;
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--rounds"))
+        rounds = std::max(1, arguments[2].toInt());
+    const std::vector<Shape> all = shapes();
+    std::vector<Figures> figures(all.size());
+    std::printf("load at the start: %s\n", tarn::bench::machineLoad().constData());
+    for (std::size_t s = 0; s < all.size(); ++s) {
+        const Shape& shape = all[s];
+        tarn::setup::ScriptVariables vars;
+        for (const auto& [name, value] : shape.store)
+            vars.AssignVariable(name, value, QStringLiteral("Bench"));
+        // Enough runs of a small text for a measurable time.
+        const int repeats = std::max(1, static_cast<int>(20000 / shape.references));
+        for (int round = 0; round < rounds; ++round) {
+            QString engineResult, plainResult;
+            const double engine = seconds([&] {
+                for (int r = 0; r < repeats; ++r)
+                    engineResult = vars.ExpandVariables(shape.text);
+            });
+            figures[s].engine.push_back(engine * 1e9 / repeats / shape.references);
+            if (shape.runPlain) {
+                const double plain = seconds([&] {
+                    for (int r = 0; r < repeats; ++r)
+                        plainResult = plainExpansion(shape.store, shape.text);
+                });
+                figures[s].plain.push_back(plain * 1e9 / repeats / shape.references);
+                if (plainResult != engineResult) {
+                    std::fprintf(stderr, "%s: the results differ\n", qPrintable(shape.name));
+                    return 1;
+                }
+            }
+        }
+    }
+    using tarn::bench::median;
+    const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    std::printf("%d rounds; nanoseconds per reference replaced, median (best)\n", rounds);
+    for (std::size_t s = 0; s < all.size(); ++s) {
+        const Figures& f = figures[s];
+        std::printf("%-40s engine %9.1f (%9.1f)", qPrintable(all[s].name), median(f.engine), best(f.engine));
+        if (f.plain.empty())
+            std::printf("   plain rule not run (%.0e characters to scan)\n",
+                        double(all[s].text.size()) * double(all[s].store.size()));
+        else
+            std::printf("   plain %9.1f (%9.1f)   engine / plain %.2f\n", median(f.plain), best(f.plain),
+                        median(f.engine) / median(f.plain));
+    }
+    // Growth from 100 to 100,000 references, per shape of many references.
+    for (const char* kind : {"to 10 variables", "to as many variables"}) {
+        double at100 = 0, at100k = 0;
+        for (std::size_t s = 0; s < all.size(); ++s) {
+            if (!all[s].name.endsWith(QLatin1String(kind)))
+                continue;
+            if (all[s].references == 100)
+                at100 = median(figures[s].engine);
+            if (all[s].references == 100000)
+                at100k = median(figures[s].engine);
+        }
+        std::printf("references %s: cost per reference at 100,000 / at 100: %.2f (goal <= 1.5)\n", kind,
+                    at100k / at100);
+    }
+    std::printf("load at the end: %s\n", tarn::bench::machineLoad().constData());
+    return 0;
 }

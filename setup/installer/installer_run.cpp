@@ -9,6 +9,7 @@
 #include "setup/engine/script_variables.h"
 #include "setup/engine/worker.h"
 #include "setup/installer/installed_environment.h"
+#include "setup/installer/package_edit_copy.h"
 #include "setup/installer/variable_file.h"
 #include "setup/services/service_rows.h"
 
@@ -239,10 +240,29 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
     ctx.services().SetProgressStatus(preparing, 100, 100, 0);
 
     const QString packageNative = tarn::paths::toNative(request.packagePath);
+    // The edits may run twice (on the copy, then on the package when the copy cannot
+    // be used): each run starts from the same queue and instance state.
+    const QStringList queued = ctx.installerPropertyQueue;
+    const NewInstanceState instanceBefore = backEnd.instance;
     if (!request.patch)
-        ApplyDatabaseEdits(packageNative, ctx.installerPropertyQueue, backEnd.instance);
-    SetPackagePlatform(packageNative, ctx.mode64);
-    SetPackageWordCount(packageNative);
+        ctx.installerPropertyQueue.clear();
+    QString editNote;
+    EditPackageThroughCopy(
+        packageNative,
+        [&](const QString& path) {
+            QStringList queue = queued;
+            backEnd.instance = instanceBefore;
+            if (!request.patch)
+                ApplyDatabaseEdits(path, queue, backEnd.instance);
+            SetPackagePlatform(path, ctx.mode64);
+            SetPackageWordCount(path);
+        },
+        &editNote);
+    // The edits of a new instance are the package's own, whichever file took them.
+    if (!backEnd.instance.editedPackage.isEmpty())
+        backEnd.instance.editedPackage = packageNative;
+    if (!editNote.isEmpty())
+        ctx.services().WriteTraceLog(editNote);
     const bool installed =
         tarn::installer::Installer::queryProductState(request.productCode) == tarn::installer::state::Installed;
 

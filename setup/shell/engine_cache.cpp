@@ -113,7 +113,9 @@ void readInstalledRun(EngineContext& ctx, ComponentModel& model, const QString& 
 
 } // namespace
 
-QString GetEngineCacheRoot(bool allUsers)
+namespace {
+
+QString lookUpEngineCacheRoot(bool allUsers)
 {
     using tarn::paths::SpecialFolder;
     if (allUsers)
@@ -124,6 +126,18 @@ QString GetEngineCacheRoot(bool allUsers)
     if (root.isEmpty())
         root = parentFolder(tarn::paths::specialFolderWindows(SpecialFolder::Desktop)) + QStringLiteral("Application Data");
     return withBackslash(root);
+}
+
+} // namespace
+
+// The interpreter asks before every command; the answer depends only on the account
+// the program runs as (the password database), which a run never changes, so each
+// scope is looked up once.
+QString GetEngineCacheRoot(bool allUsers)
+{
+    static const QString perUser = lookUpEngineCacheRoot(false);
+    static const QString common = lookUpEngineCacheRoot(true);
+    return allUsers ? common : perUser;
 }
 
 bool UsesAllUsersCache(const QString& cacheFolderName, const QString& packageBaseName)

@@ -11,10 +11,13 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,9 +336,9 @@ QString SupportFolder::handlePath() const
 
 bool SupportFolder::copyIn(const QString& sourceFile, const QString& name, QString* error)
 {
-    QFile source(sourceFile);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = source.errorString();
+    const int source = ::open(QFile::encodeName(sourceFile).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        *error = errorText(errno);
         return false;
     }
     const QByteArray encoded = QFile::encodeName(name);
@@ -343,29 +346,49 @@ bool SupportFolder::copyIn(const QString& sourceFile, const QString& name, QStri
     const int target = ::openat(handle_, encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (target < 0) {
         *error = errorText(errno);
+        ::close(source);
         return false;
     }
-    bool whole = true;
-    while (whole) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty()) {
-            whole = source.error() == QFileDevice::NoError;
+    // The installer package can be hundreds of megabytes: a clone where the file
+    // system shares blocks, else a copy inside the kernel, and large pieces through
+    // memory only where neither works (both offsets stand past what was copied).
+    bool whole = ::ioctl(target, FICLONE, source) == 0;
+    bool done = whole;
+    while (!done) {
+        const ssize_t n = ::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0);
+        if (n == 0)
+            done = whole = true;
+        else if (n < 0 && errno != EINTR)
+            break;
+    }
+    std::vector<char> chunk;
+    if (!done)
+        whole = true;
+    while (!done) {
+        chunk.resize(1 << 20);
+        const ssize_t n = ::read(source, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            whole = n == 0;
             if (!whole)
-                *error = source.errorString();
+                *error = errorText(errno);
             break;
         }
-        for (qsizetype done = 0; whole && done < chunk.size();) {
-            const ssize_t written = ::write(target, chunk.constData() + done, size_t(chunk.size() - done));
-            if (written < 0 && errno == EINTR)
+        for (ssize_t written = 0; whole && written < n;) {
+            const ssize_t w = ::write(target, chunk.data() + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
                 continue;
-            if (written < 0) {
+            if (w < 0) {
                 *error = errorText(errno);
                 whole = false;
             } else {
-                done += written;
+                written += w;
             }
         }
+        done = !whole;
     }
+    ::close(source);
     if (::close(target) != 0 && whole) {
         *error = errorText(errno);
         whole = false;

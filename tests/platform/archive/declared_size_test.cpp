@@ -145,8 +145,10 @@ TEST(DeclaredSizes, AnArchiveDeclaringHugeCountsOrSizesEndsRefusedWithinBoundedM
         {"streams", archiveOf(data, plainHeader(data.size(), 5, 99'000'000, 1)), VAQ_ERROR_CANNOT_OPEN},
         {"packed header", lzmaEncodedArchive(data, plainHeader(data.size(), 5, 99'000'000, 99'000'000)),
          VAQ_ERROR_CANNOT_OPEN},
-        // A file of a petabyte that holds five bytes: no room on any disk.
-        {"size", archiveOf(data, plainHeader(data.size(), 1ull << 50, 1, 1)), VAQ_ERROR_CANNOT_WRITE},
+        // A file of a petabyte that holds five bytes: its data ends long before the size it
+        // declares, which the look at the first entry's data finds before any free-space
+        // check or write.
+        {"size", archiveOf(data, plainHeader(data.size(), 1ull << 50, 1, 1)), VAQ_ERROR_DAMAGED_DATA},
         // Within every bound: the file is written.
         {"small", archiveOf(data, plainHeader(data.size(), 5, 1, 1)), 0},
     };

@@ -1,0 +1,493 @@
+#include "setup/installer/compound_file.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarn::setup {
+
+namespace {
+
+constexpr uint32_t kFreeSector = 0xFFFFFFFF;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr uint32_t kFatSector = 0xFFFFFFFD;
+constexpr uint32_t kDifatSector = 0xFFFFFFFC;
+constexpr int kHeaderSize = 512;
+constexpr int kHeaderDifatEntries = 109;
+constexpr int kEntrySize = 128;
+constexpr int kMiniSectorSize = 64;
+constexpr uint64_t kMiniCutoff = 4096;
+constexpr int kTypeStream = 2;
+constexpr int kTypeRoot = 5;
+// Names of table streams start with this character; the summary streams with 5.
+constexpr char16_t kTablePrefix = 0x4840;
+constexpr char16_t kSummaryPrefix = 0x0005;
+
+uint32_t u32(const QByteArray& bytes, qsizetype at)
+{
+    return qFromLittleEndian<uint32_t>(bytes.constData() + at);
+}
+
+void putU32(QByteArray& bytes, qsizetype at, uint32_t value)
+{
+    qToLittleEndian<uint32_t>(value, bytes.data() + at);
+}
+
+bool writeAll(int fd, const char* data, uint64_t length, uint64_t offset)
+{
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(offset));
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= static_cast<uint64_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// Appends sectors to a region that starts at sector `first`; gives the chain's first
+// sector and records the chain in the table.
+class RegionWriter {
+public:
+    RegionWriter(uint32_t first, uint32_t sectorSize, QVector<uint32_t>& fat)
+        : first_(first), sectorSize_(sectorSize), fat_(fat)
+    {
+    }
+
+    uint32_t append(const QByteArray& bytes)
+    {
+        if (bytes.isEmpty())
+            return kEndOfChain;
+        const uint32_t start = nextSector();
+        const uint32_t count = static_cast<uint32_t>((bytes.size() + sectorSize_ - 1) / sectorSize_);
+        region.append(bytes);
+        region.append(QByteArray(qsizetype(count) * sectorSize_ - bytes.size(), '\0'));
+        if (fat_.size() < qsizetype(start + count))
+            fat_.resize(start + count, kFreeSector);
+        for (uint32_t i = 0; i < count; ++i)
+            fat_[start + i] = i + 1 < count ? start + i + 1 : kEndOfChain;
+        return start;
+    }
+
+    uint32_t nextSector() const { return first_ + static_cast<uint32_t>(region.size() / sectorSize_); }
+
+    QByteArray region;
+
+private:
+    uint32_t first_;
+    uint32_t sectorSize_;
+    QVector<uint32_t>& fat_;
+};
+
+} // namespace
+
+bool CompoundFile::readAt(uint64_t offset, char* data, uint64_t length) const
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(fd_, data, length, static_cast<off_t>(offset));
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= static_cast<uint64_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+std::optional<QVector<uint32_t>> CompoundFile::chain(uint32_t start, const QVector<uint32_t>& table) const
+{
+    QVector<uint32_t> sectors;
+    for (uint32_t s = start; s != kEndOfChain; s = table[s]) {
+        if (s >= uint32_t(table.size()) || sectors.size() > table.size())
+            return std::nullopt; // out of the table, or a loop
+        sectors.append(s);
+    }
+    return sectors;
+}
+
+std::optional<QByteArray> CompoundFile::readChain(uint32_t start, uint64_t size) const
+{
+    const auto sectors = chain(start, fat_);
+    const uint64_t sectorSize = uint64_t(1) << sectorShift_;
+    if (!sectors || uint64_t(sectors->size()) * sectorSize < size)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    // Sectors that follow each other on disk are read in one piece.
+    uint64_t done = 0;
+    for (qsizetype i = 0; i < sectors->size() && done < size;) {
+        qsizetype run = 1;
+        while (i + run < sectors->size() && (*sectors)[i + run] == (*sectors)[i] + run)
+            ++run;
+        const uint64_t length = std::min<uint64_t>(uint64_t(run) * sectorSize, size - done);
+        if (!readAt(sectorOffset((*sectors)[i]), bytes.data() + done, length))
+            return std::nullopt;
+        done += length;
+        i += run;
+    }
+    return bytes;
+}
+
+std::optional<QByteArray> CompoundFile::readMiniStream() const
+{
+    const Entry& root = entries_.front();
+    return root.size == 0 ? QByteArray() : readChain(root.start, root.size);
+}
+
+std::optional<CompoundFile> CompoundFile::Read(int fd, QString* error)
+{
+    CompoundFile file;
+    file.fd_ = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("not a regular file");
+        return std::nullopt;
+    }
+    file.fileSize_ = static_cast<uint64_t>(st.st_size);
+    file.header_.resize(kHeaderSize);
+    if (file.fileSize_ < kHeaderSize || !file.readAt(0, file.header_.data(), kHeaderSize)
+        || file.header_.left(8) != QByteArray::fromHex("D0CF11E0A1B11AE1")) {
+        *error = QStringLiteral("no compound file signature");
+        return std::nullopt;
+    }
+    const QByteArray& h = file.header_;
+    file.sectorShift_ = qFromLittleEndian<uint16_t>(h.constData() + 0x1E);
+    if ((file.sectorShift_ != 9 && file.sectorShift_ != 12) || qFromLittleEndian<uint16_t>(h.constData() + 0x20) != 6
+        || u32(h, 0x38) != kMiniCutoff) {
+        *error = QStringLiteral("unusual sector sizes");
+        return std::nullopt;
+    }
+    const uint32_t sectorSize = 1u << file.sectorShift_;
+    const uint32_t perSector = sectorSize / 4;
+    const uint32_t fatCount = u32(h, 0x2C);
+    const uint64_t sectorsInFile = (file.fileSize_ + sectorSize - 1) / sectorSize;
+    if (fatCount == 0 || uint64_t(fatCount) > sectorsInFile) {
+        *error = QStringLiteral("bad allocation table size");
+        return std::nullopt;
+    }
+    for (int i = 0; i < kHeaderDifatEntries && file.fatSectors_.size() < qsizetype(fatCount); ++i)
+        file.fatSectors_.append(u32(h, 0x4C + 4 * i));
+    uint32_t difat = u32(h, 0x44);
+    QByteArray sector(sectorSize, Qt::Uninitialized);
+    while (file.fatSectors_.size() < qsizetype(fatCount)) {
+        if (difat >= sectorsInFile || file.difatSectors_.size() > qsizetype(sectorsInFile)
+            || !file.readAt(file.sectorOffset(difat), sector.data(), sectorSize)) {
+            *error = QStringLiteral("broken allocation table index");
+            return std::nullopt;
+        }
+        file.difatSectors_.append(difat);
+        for (uint32_t i = 0; i + 1 < perSector && file.fatSectors_.size() < qsizetype(fatCount); ++i)
+            file.fatSectors_.append(u32(sector, 4 * i));
+        difat = u32(sector, sectorSize - 4);
+    }
+    // The table's sectors, read in runs of neighbours.
+    QByteArray fatBytes(qsizetype(fatCount) * sectorSize, Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.fatSectors_.size();) {
+        qsizetype run = 1;
+        while (i + run < file.fatSectors_.size() && file.fatSectors_[i + run] == file.fatSectors_[i] + run)
+            ++run;
+        if (file.fatSectors_[i] >= sectorsInFile
+            || !file.readAt(file.sectorOffset(file.fatSectors_[i]), fatBytes.data() + i * sectorSize,
+                            uint64_t(run) * sectorSize)) {
+            *error = QStringLiteral("allocation table out of the file");
+            return std::nullopt;
+        }
+        i += run;
+    }
+    file.fat_.resize(qsizetype(fatCount) * perSector);
+    for (qsizetype i = 0; i < file.fat_.size(); ++i)
+        file.fat_[i] = u32(fatBytes, 4 * i);
+
+    const auto directory = file.chain(u32(h, 0x30), file.fat_);
+    if (!directory || directory->isEmpty()) {
+        *error = QStringLiteral("broken directory chain");
+        return std::nullopt;
+    }
+    file.directorySectors_ = *directory;
+    const auto directoryBytes = file.readChain(u32(h, 0x30), uint64_t(directory->size()) * sectorSize);
+    if (!directoryBytes) {
+        *error = QStringLiteral("unreadable directory");
+        return std::nullopt;
+    }
+    for (qsizetype at = 0; at + kEntrySize <= directoryBytes->size(); at += kEntrySize) {
+        Entry e;
+        e.raw = directoryBytes->mid(at, kEntrySize);
+        e.type = static_cast<uint8_t>(e.raw[0x42]);
+        // The name's length counts its terminating null; 31 units at most.
+        const int units = std::clamp(qFromLittleEndian<uint16_t>(e.raw.constData() + 0x40) / 2 - 1, 0, 31);
+        for (int k = 0; k < units; ++k)
+            e.name.append(QChar(qFromLittleEndian<uint16_t>(e.raw.constData() + 2 * k)));
+        e.start = u32(e.raw, 0x74);
+        e.size = qFromLittleEndian<uint64_t>(e.raw.constData() + 0x78);
+        if (file.sectorShift_ == 9)
+            e.size &= 0xFFFFFFFFu; // the high half is not used with small sectors
+        if ((at == 0) != (e.type == kTypeRoot) || (e.type != 0 && e.type != kTypeStream && e.type != kTypeRoot)) {
+            *error = QStringLiteral("storages other than the root");
+            return std::nullopt;
+        }
+        file.entries_.append(e);
+    }
+    if (file.entries_.isEmpty()) {
+        *error = QStringLiteral("no root entry");
+        return std::nullopt;
+    }
+
+    const uint32_t miniFatCount = u32(h, 0x40);
+    if (miniFatCount > 0) {
+        const auto miniChain = file.chain(u32(h, 0x3C), file.fat_);
+        const auto miniBytes = miniChain ? file.readChain(u32(h, 0x3C), uint64_t(miniChain->size()) * sectorSize)
+                                         : std::nullopt;
+        if (!miniBytes) {
+            *error = QStringLiteral("broken mini allocation table");
+            return std::nullopt;
+        }
+        file.miniFatSectors_ = *miniChain;
+        file.miniFat_.resize(miniBytes->size() / 4);
+        for (qsizetype i = 0; i < file.miniFat_.size(); ++i)
+            file.miniFat_[i] = u32(*miniBytes, 4 * i);
+    }
+    return file;
+}
+
+bool CompoundFile::IsPayload(const QString& name) const
+{
+    if (name.startsWith(QChar(kTablePrefix)) || name.startsWith(QChar(kSummaryPrefix)))
+        return false;
+    for (qsizetype i = 1; i < entries_.size(); ++i)
+        if (entries_[i].type == kTypeStream && entries_[i].name == name)
+            return entries_[i].size >= kMiniCutoff;
+    return false;
+}
+
+QStringList CompoundFile::Names() const
+{
+    QStringList names;
+    for (qsizetype i = 1; i < entries_.size(); ++i)
+        if (entries_[i].type == kTypeStream)
+            names.append(entries_[i].name);
+    return names;
+}
+
+std::optional<QMap<QString, QByteArray>> CompoundFile::Streams(bool leavePayloadOut) const
+{
+    const auto miniStream = readMiniStream();
+    if (!miniStream)
+        return std::nullopt;
+    QMap<QString, QByteArray> streams;
+    for (qsizetype i = 1; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (e.type != kTypeStream)
+            continue;
+        if (streams.contains(e.name))
+            return std::nullopt; // two streams of one name: not a file to change
+        if (leavePayloadOut && IsPayload(e.name)) {
+            streams.insert(e.name, QByteArray());
+        } else if (e.size >= kMiniCutoff) {
+            const auto bytes = readChain(e.start, e.size);
+            if (!bytes)
+                return std::nullopt;
+            streams.insert(e.name, *bytes);
+        } else {
+            QByteArray bytes;
+            if (e.size > 0) {
+                const auto sectors = chain(e.start, miniFat_);
+                if (!sectors || uint64_t(sectors->size()) * kMiniSectorSize < e.size)
+                    return std::nullopt;
+                for (const uint32_t s : *sectors) {
+                    if (qsizetype(s + 1) * kMiniSectorSize > miniStream->size())
+                        return std::nullopt;
+                    bytes.append(miniStream->constData() + qsizetype(s) * kMiniSectorSize, kMiniSectorSize);
+                }
+                bytes.truncate(qsizetype(e.size));
+            }
+            streams.insert(e.name, bytes);
+        }
+    }
+    return streams;
+}
+
+bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, QVector<uint32_t> fat,
+                               const QMap<QString, QByteArray>& newBytes, QString* error)
+{
+    const uint32_t sectorSize = 1u << sectorShift_;
+    const uint32_t perSector = sectorSize / 4;
+    QByteArray oldMini;
+    if (firstNewSector > 0) {
+        const auto mini = readMiniStream();
+        if (!mini) {
+            *error = QStringLiteral("unreadable mini stream");
+            return false;
+        }
+        oldMini = *mini;
+    }
+    RegionWriter writer(firstNewSector, sectorSize, fat);
+    QVector<Entry> entries = entries_;
+    QByteArray miniStream;
+    QVector<uint32_t> miniFat;
+    for (qsizetype i = 1; i < entries.size(); ++i) {
+        Entry& e = entries[i];
+        if (e.type != kTypeStream)
+            continue;
+        const auto changed = newBytes.constFind(e.name);
+        if (changed == newBytes.constEnd() && e.size >= kMiniCutoff)
+            continue; // a large stream kept where it is
+        QByteArray bytes;
+        if (changed != newBytes.constEnd()) {
+            bytes = *changed;
+        } else {
+            const auto sectors = chain(e.start, miniFat_);
+            if (!sectors) {
+                *error = QStringLiteral("broken mini chain");
+                return false;
+            }
+            for (const uint32_t s : *sectors)
+                bytes.append(oldMini.mid(qsizetype(s) * kMiniSectorSize, kMiniSectorSize));
+            bytes.truncate(qsizetype(e.size));
+        }
+        e.size = uint64_t(bytes.size());
+        if (e.size >= kMiniCutoff) {
+            e.start = writer.append(bytes);
+        } else if (e.size == 0) {
+            e.start = kEndOfChain;
+        } else {
+            e.start = static_cast<uint32_t>(miniStream.size() / kMiniSectorSize);
+            const uint32_t count = static_cast<uint32_t>((bytes.size() + kMiniSectorSize - 1) / kMiniSectorSize);
+            for (uint32_t k = 0; k < count; ++k)
+                miniFat.append(k + 1 < count ? e.start + k + 1 : kEndOfChain);
+            miniStream.append(bytes);
+            miniStream.append(QByteArray(qsizetype(count) * kMiniSectorSize - bytes.size(), '\0'));
+        }
+    }
+    Entry& root = entries.front();
+    root.size = uint64_t(miniStream.size());
+    root.start = writer.append(miniStream);
+    QByteArray miniFatBytes(miniFat.size() * 4, Qt::Uninitialized);
+    for (qsizetype i = 0; i < miniFat.size(); ++i)
+        putU32(miniFatBytes, 4 * i, miniFat[i]);
+    if (!miniFatBytes.isEmpty() && miniFatBytes.size() % sectorSize != 0)
+        miniFatBytes.append(QByteArray(sectorSize - miniFatBytes.size() % sectorSize, '\xFF'));
+    const uint32_t miniFatStart = writer.append(miniFatBytes);
+    const uint32_t miniFatCount = static_cast<uint32_t>(miniFatBytes.size() / sectorSize);
+    QByteArray directory;
+    for (Entry& e : entries) {
+        putU32(e.raw, 0x74, e.start);
+        qToLittleEndian<uint64_t>(e.size, e.raw.data() + 0x78);
+        directory.append(e.raw);
+    }
+    const uint32_t directoryStart = writer.append(directory);
+    const uint32_t directoryCount = static_cast<uint32_t>((directory.size() + sectorSize - 1) / sectorSize);
+
+    // The table describes every sector including its own and its index's.
+    const uint32_t dataEnd = writer.nextSector();
+    uint32_t fatCount = 1;
+    uint32_t difatCount = 0;
+    for (;;) {
+        const uint32_t total = dataEnd + fatCount + difatCount;
+        const uint32_t needFat = (total + perSector - 1) / perSector;
+        const uint32_t needDifat =
+            needFat > uint32_t(kHeaderDifatEntries) ? (needFat - kHeaderDifatEntries + perSector - 2) / (perSector - 1) : 0;
+        if (needFat == fatCount && needDifat == difatCount)
+            break;
+        fatCount = std::max(fatCount, needFat);
+        difatCount = std::max(difatCount, needDifat);
+    }
+    fat.resize(qsizetype(fatCount) * perSector, kFreeSector);
+    QVector<uint32_t> fatSectors;
+    for (uint32_t i = 0; i < fatCount; ++i) {
+        fatSectors.append(dataEnd + i);
+        fat[dataEnd + i] = kFatSector;
+    }
+    const uint32_t difatStart = dataEnd + fatCount;
+    for (uint32_t i = 0; i < difatCount; ++i)
+        fat[difatStart + i] = kDifatSector;
+    QByteArray tables(qsizetype(fatCount + difatCount) * sectorSize, '\xFF');
+    for (qsizetype i = 0; i < fat.size(); ++i)
+        putU32(tables, 4 * i, fat[i]);
+    for (uint32_t d = 0; d < difatCount; ++d) {
+        const qsizetype at = qsizetype(fatCount + d) * sectorSize;
+        for (uint32_t k = 0; k + 1 < perSector; ++k) {
+            const qsizetype index = kHeaderDifatEntries + qsizetype(d) * (perSector - 1) + k;
+            if (index < fatSectors.size())
+                putU32(tables, at + 4 * k, fatSectors[index]);
+        }
+        putU32(tables, at + sectorSize - 4, d + 1 < difatCount ? difatStart + d + 1 : kEndOfChain);
+    }
+    writer.region.append(tables);
+
+    QByteArray header = header_;
+    if (sectorShift_ == 12)
+        putU32(header, 0x28, directoryCount);
+    putU32(header, 0x2C, fatCount);
+    putU32(header, 0x30, directoryStart);
+    putU32(header, 0x3C, miniFatCount ? miniFatStart : kEndOfChain);
+    putU32(header, 0x40, miniFatCount);
+    putU32(header, 0x44, difatCount ? difatStart : kEndOfChain);
+    putU32(header, 0x48, difatCount);
+    for (int i = 0; i < kHeaderDifatEntries; ++i)
+        putU32(header, 0x4C + 4 * i, i < fatSectors.size() ? fatSectors[i] : kFreeSector);
+    if (firstNewSector == 0)
+        header.append(QByteArray(sectorSize - kHeaderSize, '\0'));
+
+    // What the new header points to is written before the header, so that a reader of
+    // the file meets the old package or the new one whole. The writes are not synced:
+    // the packages edited here are a run's own copies, which a crash leaves unused, and
+    // a sync would wait for the whole package just copied.
+    if (!writeAll(outFd, writer.region.constData(), uint64_t(writer.region.size()), sectorOffset(firstNewSector))
+        || !writeAll(outFd, header.constData(), uint64_t(header.size()), 0)) {
+        *error = QStringLiteral("cannot write the package");
+        return false;
+    }
+    return true;
+}
+
+bool CompoundFile::WriteCopy(int outFd, const QMap<QString, QByteArray>& streams, QString* error) const
+{
+    for (const QString& name : Names())
+        if (!streams.contains(name)) {
+            *error = QStringLiteral("stream missing from the copy");
+            return false;
+        }
+    CompoundFile copy = *this;
+    copy.fd_ = outFd;
+    return copy.writeLayout(outFd, 0, {}, streams, error);
+}
+
+bool CompoundFile::ReplaceStreams(const QMap<QString, QByteArray>& changed, QString* error)
+{
+    const QStringList names = Names();
+    for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
+        if (!names.contains(it.key())) {
+            *error = QStringLiteral("no stream of that name");
+            return false;
+        }
+    const uint32_t sectorSize = 1u << sectorShift_;
+    if (fileSize_ <= sectorSize) {
+        *error = QStringLiteral("file shorter than its header");
+        return false;
+    }
+    const uint32_t firstNew = static_cast<uint32_t>((fileSize_ - sectorSize + sectorSize - 1) / sectorSize);
+    // Sectors of what the new layout replaces are free once the header points to it;
+    // until then the old layout still uses them, so nothing is written into them.
+    QVector<uint32_t> fat = fat_.mid(0, std::min<qsizetype>(fat_.size(), firstNew));
+    fat.resize(firstNew, kFreeSector);
+    auto release = [&](uint32_t start) {
+        if (const auto sectors = chain(start, fat_))
+            for (const uint32_t s : *sectors)
+                if (s < firstNew)
+                    fat[s] = kFreeSector;
+    };
+    for (const uint32_t s : fatSectors_ + difatSectors_ + directorySectors_ + miniFatSectors_)
+        if (s < firstNew)
+            fat[s] = kFreeSector;
+    if (entries_.front().size > 0)
+        release(entries_.front().start);
+    for (qsizetype i = 1; i < entries_.size(); ++i)
+        if (entries_[i].type == kTypeStream && entries_[i].size >= kMiniCutoff && changed.contains(entries_[i].name))
+            release(entries_[i].start);
+    return writeLayout(fd_, firstNew, fat, changed, error);
+}
+
+} // namespace tarn::setup

@@ -1,0 +1,101 @@
+#include "setup/installer/package_edit_copy.h"
+
+#include "setup/installer/compound_file.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarn::setup {
+
+namespace {
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The edits on the copy; false with the reason when the package must be edited itself.
+bool editCopy(CompoundFile& package, const std::function<void(const QString&)>& edits, QString* reason)
+{
+    const auto before = package.Streams(true);
+    if (!before) {
+        *reason = QStringLiteral("its streams cannot be read");
+        return false;
+    }
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        *reason = QStringLiteral("no folder for the copy: ") + folder.errorString();
+        return false;
+    }
+    const QString copyPath = folder.filePath(QStringLiteral("package.msi"));
+    {
+        FileHandle out(::open(QFile::encodeName(copyPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (out.get() < 0 || !package.WriteCopy(out.get(), *before, reason)) {
+            if (reason->isEmpty())
+                *reason = QStringLiteral("the copy cannot be made");
+            return false;
+        }
+    }
+    edits(copyPath);
+    FileHandle in(::open(QFile::encodeName(copyPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    std::optional<CompoundFile> edited = in.get() >= 0 ? CompoundFile::Read(in.get(), reason) : std::nullopt;
+    const auto after = edited ? edited->Streams(false) : std::nullopt;
+    if (!after) {
+        *reason = QStringLiteral("the edited copy cannot be read back: ") + *reason;
+        return false;
+    }
+    if (after->keys() != before->keys()) {
+        *reason = QStringLiteral("the edits added or dropped streams");
+        return false;
+    }
+    QMap<QString, QByteArray> changed;
+    for (auto it = after->constBegin(); it != after->constEnd(); ++it) {
+        if (package.IsPayload(it.key())) {
+            if (!it.value().isEmpty()) {
+                *reason = QStringLiteral("the edits wrote into a payload stream");
+                return false;
+            }
+            continue;
+        }
+        if (it.value() != before->value(it.key()))
+            changed.insert(it.key(), it.value());
+    }
+    if (!changed.isEmpty() && !package.ReplaceStreams(changed, reason))
+        return false;
+    return true;
+}
+
+} // namespace
+
+void EditPackageThroughCopy(const QString& packageNative, const std::function<void(const QString&)>& edits,
+                            QString* note)
+{
+    note->clear();
+    // The package is changed through this one handle: a link put in its place is not
+    // followed.
+    FileHandle fd(::open(QFile::encodeName(packageNative).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    QString reason;
+    std::optional<CompoundFile> package = fd.get() >= 0 ? CompoundFile::Read(fd.get(), &reason) : std::nullopt;
+    if (fd.get() < 0)
+        reason = QStringLiteral("it cannot be opened for writing");
+    if (package && editCopy(*package, edits, &reason))
+        return;
+    *note = QStringLiteral("The package %1 is edited in place (%2)").arg(packageNative, reason);
+    edits(packageNative);
+}
+
+} // namespace tarn::setup
