@@ -3,7 +3,7 @@
 // received to the last byte of the last reply), set against what the loop's own pauses
 // and the line allow: the pause before each request after the first, the pause before
 // each of the five setting reads, and ten bit times for every byte that crossed the
-// line. Goal: the bound at least 0.95 of the measured time. Each speed runs against both
+// line. Goal: the bound at least 0.99 of the measured time. Each speed runs against both
 // ways a regulator ends its metering record: the whole prompt line, and ">" alone.
 #include "bench/support/bench_stats.h"
 #include "bench/support/wire_replay.h"
@@ -124,7 +124,7 @@ bool measureOne(int baud, bool promptOnly, QTextStream& out)
     tarn::bench::keepWireLog(sim, QStringLiteral("metering-%1%2").arg(baud).arg(promptOnly ? "-prompt-only" : ""));
     out << tarn::bench::describe(QStringLiteral("%1 metering cycles, %2").arg(kCycles).arg(ending), baud, runs)
         << Qt::endl;
-    out << QStringLiteral("  %1 cycles per second; share of the bound the pauses and the line allow: %2 (goal >= 0.95)")
+    out << QStringLiteral("  %1 cycles per second; share of the bound the pauses and the line allow: %2 (goal >= 0.99)")
                .arg(tarn::bench::median(cyclesPerSecond), 0, 'f', 3)
                .arg(m.idealMs / m.measuredMs, 0, 'f', 3)
         << Qt::endl;

@@ -27,6 +27,9 @@ struct LinkState {
     QString ReplyBuffer;            // the reply of the last exchange
     bool CommBusy = false;          // a run of exchanges is going on (see CommBusyRun); alarm polls skip
     bool DeviceBusy = false;        // a metering-screen operation or the alarm poll talks
+    // The close or Exit has begun: from then on only its own lines go to the regulator;
+    // no screen sends anything, whatever has the focus or however the close was asked.
+    bool Ending = false;
 
     // Regulator and PC port.
     QString UnitBaud = QStringLiteral("4800");

@@ -160,7 +160,13 @@ std::optional<ExchangeReply> RegulatorLink::run(ExchangeKind kind, const QString
         state_.ReplyBuffer.clear();
 
     Exchange* raw = exchange.get();
-    connect(&exchange->deadline, &QTimer::timeout, this, [this, raw] { finish(*raw, true); });
+    connect(&exchange->deadline, &QTimer::timeout, this, [this, raw] {
+        // On a loaded machine the reply and the deadline can fall due in the same turn
+        // of the event loop: a reply already in the system's queue came in time.
+        if (holder_.hasPort())
+            holder_.port().takeWaitingInput();
+        finish(*raw, true);
+    });
     exchange->cancelConnection = connect(exchange->canceller.get(), &tarn::ui::Canceller::cancelled, this,
                                          [this, raw] { finish(*raw, true); });
     exchange->deadline.start(std::max(1, timeoutMs));

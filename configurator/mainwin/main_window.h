@@ -3,6 +3,7 @@
 // every user event to it.
 #pragma once
 
+#include "configurator/mainwin/input_hold.h"
 #include "configurator/mainwin/main_window_view.h"
 
 #include <QMainWindow>
@@ -61,6 +62,7 @@ public:
     void SetPosition(int top, int left) override;
     void Minimize() override;
     void EndProgram() override;
+    void HoldUserInput(bool held) override { inputHold_.SetHeld(held); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,6 +96,7 @@ private:
     std::array<QAction*, 6> screenActions_{};
     std::array<QPushButton*, 6> screenButtons_{};
     std::array<QToolButton*, 4> toolButtons_{};
+    UserInputHold inputHold_{*this};
 };
 
 } // namespace tarn::mainwin

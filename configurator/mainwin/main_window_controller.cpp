@@ -39,6 +39,30 @@ constexpr std::array<ScreenSpot, ScreenCount> ScreenPlacements{{
 // How long the loader's wait sleeps between looks when its process sends no signal.
 constexpr int LoaderLookMs = 500;
 
+// A close or Exit from its first step to its last. Its questions and waits run the
+// event loop; whatever the user does meanwhile in the window (Enter in the box that
+// kept the focus, a click, a menu) and whatever a screen would send by itself must not
+// reach the regulator between the close's own lines, nor after them.
+class EndingInProgress {
+public:
+    EndingInProgress(tarn::link::LinkState& link, MainWindowView& view) : link_(link), view_(view)
+    {
+        link_.Ending = true;
+        view_.HoldUserInput(true);
+    }
+    ~EndingInProgress()
+    {
+        view_.HoldUserInput(false);
+        link_.Ending = false;
+    }
+    EndingInProgress(const EndingInProgress&) = delete;
+    EndingInProgress& operator=(const EndingInProgress&) = delete;
+
+private:
+    tarn::link::LinkState& link_;
+    MainWindowView& view_;
+};
+
 } // namespace
 
 QColor AlarmColourForStatus(double status)
@@ -506,6 +530,7 @@ void MainWindowController::LogOffRegulator()
 
 void MainWindowController::CloseConnection()
 {
+    const EndingInProgress ending(c_.link, view_);
     c_.connection.MasterLogon = false;
     if (c_.link.MeteringOn) {
         ProcessPendingEvents();
@@ -723,6 +748,7 @@ bool MainWindowController::QueryClose()
 
 void MainWindowController::ExitApplication()
 {
+    const EndingInProgress ending(c_.link, view_);
     ProcessPendingEvents();
     if (PortOpen()) {
         if (c_.link.MeteringOn) {

@@ -50,6 +50,9 @@ public:
     virtual void Minimize() = 0;
     // Ends the program: every window goes without further questions.
     virtual void EndProgram() = 0;
+    // While held, the user's keys and clicks reach nothing of the window (the boxes
+    // and questions of the running operation are windows of their own).
+    virtual void HoldUserInput(bool held) = 0;
 };
 
 } // namespace tarn::mainwin

@@ -349,6 +349,9 @@ void MeteringScreenController::EnterSetpoint(int box)
     if (!b)
         return;
     tarn::link::LinkState& s = c_.link();
+    // The connection is closing: no setpoint goes out any more.
+    if (s.Ending)
+        return;
     tarn::link::TransferContext& t = c_.transfer;
     tarn::ui::BusyPointer busy;
     t.waitBox.Show();

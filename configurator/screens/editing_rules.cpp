@@ -34,7 +34,7 @@ void MarkFailed(EditingState& editing, const BoxRef& box)
 }
 
 CheckResult Refuse(BoxArrayView& view, const BoxRef& box, EditingState& editing, const BoxRanges& ranges,
-                   QChar decimalSeparator)
+                   QChar decimalSeparator, CheckTrigger trigger)
 {
     tarn::ui::Beep();
     if (!IsDegenerate(ranges))
@@ -43,8 +43,13 @@ CheckResult Refuse(BoxArrayView& view, const BoxRef& box, EditingState& editing,
     const double saved = editing.savedValue(box.box);
     view.SetBoxText(box.box, tarn::link::PlainNumber(saved, decimalSeparator));
     // A box that held 0 lets the focus go where the user moved it.
+    const bool keepsFocus = saved != 0 || trigger == CheckTrigger::Enter;
     if (saved != 0)
         view.FocusBox(box.box);
+    // The user is back in the box with the old value: what is typed next replaces it,
+    // as after the click that gave the box the focus, instead of being added to it.
+    if (keepsFocus)
+        view.SelectAllText(box.box);
     MarkFailed(editing, box);
     return CheckResult::Refused;
 }
@@ -94,7 +99,7 @@ CheckResult CheckTextBoxRange(BoxArrayView& view, const BoxRef& box, EditingStat
     }
     const std::optional<double> typed = tarn::link::LocaleNumber(text, decimalSeparator);
     if (!typed)
-        return Refuse(view, box, editing, ranges, decimalSeparator);
+        return Refuse(view, box, editing, ranges, decimalSeparator, trigger);
 
     MarkFailed(editing, box);
     const QString formatted = tarn::link::FormatNumber(*typed, format, decimalSeparator);
@@ -105,7 +110,7 @@ CheckResult CheckTextBoxRange(BoxArrayView& view, const BoxRef& box, EditingStat
         editing.clearFailedBox();
         return CheckResult::Passed;
     }
-    return Refuse(view, box, editing, ranges, decimalSeparator);
+    return Refuse(view, box, editing, ranges, decimalSeparator, trigger);
 }
 
 QString RangeErrorText(const BoxRanges& ranges, QChar decimalSeparator)

@@ -84,6 +84,9 @@ void ScreenController::PressEnter(int box)
         StoreOrSend(box);
     }
     AfterEnter(box, result);
+    // The refusal's selection survives whatever the screen's step rewrote after it.
+    if (result == CheckResult::Refused)
+        view_.SelectAllText(box);
 }
 
 CheckResult ScreenController::CheckBox(int box, CheckTrigger trigger)

@@ -226,6 +226,9 @@ QString AcceptedSensingVoltageText(double typed, const QString& current)
 void SendScreenData(ScreenTraffic& c)
 {
     LinkState& s = c.link;
+    // The connection is closing: what the user entered was sent when it was entered.
+    if (s.Ending)
+        return;
     ScreenSendScope scope(c);
     if (!s.CommPortOpen) {
         c.menus.ApplyConnectionMenus(false);

@@ -182,11 +182,15 @@ void SystemConfigController::PressEnter(int box)
     }
     int key = KeyEnter;
     FilterNumericKey(key, Separator());
-    if (CheckForEnter(box) != CheckResult::Refused) {
+    const bool refused = CheckForEnter(box) == CheckResult::Refused;
+    if (!refused) {
         context_.editing.ActiveBoxIndex = box;
         StoreOrSend(box);
     }
     UpdateVARValue();
+    // The refusal's selection survives whatever the screen rewrote after it.
+    if (refused)
+        view_.SelectAllText(box);
 }
 
 void SystemConfigController::PutOptionBack(const QString& pair)

@@ -233,6 +233,12 @@ QByteArray SerialPort::input()
     return port_->readAll();
 }
 
+void SerialPort::takeWaitingInput()
+{
+    if (isOpen())
+        port_->waitForReadyRead(0);
+}
+
 int SerialPort::inBufferCount() const
 {
     if (!isOpen())

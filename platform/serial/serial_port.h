@@ -55,6 +55,10 @@ public:
     qint64 output(const QByteArray& bytes);
     // Every received byte that is waiting, removed from the waiting input.
     QByteArray input();
+    // Takes in what the system holds for the port now, without waiting; dataArrived
+    // comes first when anything did. For a deadline that fell due in the same turn of
+    // the event loop as the data it waited for.
+    void takeWaitingInput();
     // Received bytes waiting to be read.
     int inBufferCount() const;
     // Bytes not yet sent: ours and the system's transmit queue (a pseudo-terminal

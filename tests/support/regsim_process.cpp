@@ -13,8 +13,8 @@
 namespace tarn::test {
 namespace {
 
-constexpr int kControlTimeoutMs = 5000;
-constexpr int kQuitTimeoutMs = 3000;
+constexpr int kControlTimeoutMs = 60000;
+constexpr int kQuitTimeoutMs = 30000;
 
 } // namespace
 

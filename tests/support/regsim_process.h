@@ -32,7 +32,7 @@ struct RegSimOptions {
     bool meteringPromptOnly = false; // metering records end with ">" alone
     QStringList faults;  // fault specs as "--fault" takes them
     QString root;        // empty: a fresh temporary machine root that the RegSim owns
-    int startTimeoutMs = 10000;
+    int startTimeoutMs = 60000;  // far beyond a start on a loaded machine
 };
 
 // One line of the wire log.

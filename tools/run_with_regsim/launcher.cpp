@@ -21,8 +21,10 @@ namespace tarn::runwithregsim {
 
 namespace {
 
-constexpr int SimulatorStartMs = 10000;
-constexpr int SimulatorStopMs = 5000;
+// Bounds for a simulator that hangs, not for a slow one: each wait ends the moment the
+// program is up or gone, and a machine whose cores are busy may need many seconds.
+constexpr int SimulatorStartMs = 60000;
+constexpr int SimulatorStopMs = 30000;
 
 QTextStream& err()
 {

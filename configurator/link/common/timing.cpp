@@ -1,5 +1,6 @@
 #include "configurator/link/common/timing.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace tarn {
@@ -22,11 +23,26 @@ constexpr int Timing::*kEntries[] = {
 // A new entry of Timing must be listed above as well.
 static_assert(sizeof(Timing) == std::size(kEntries) * sizeof(int));
 
+// The entries the regulator's answer has to beat: a scale may lengthen them, never
+// shorten them.
+constexpr int Timing::*kReplyTimeouts[] = {
+    &Timing::ReplyTimeoutMs,
+    &Timing::StatusTimeoutMs,
+    &Timing::ShortEditTimeoutMs,
+};
+
+bool IsReplyTimeout(int Timing::*entry)
+{
+    return std::find(std::begin(kReplyTimeouts), std::end(kReplyTimeouts), entry) != std::end(kReplyTimeouts);
+}
+
 Timing scaledTable()
 {
     Timing scaled;
-    for (auto entry : kEntries)
-        scaled.*entry = scaledMs(Timing{}.*entry);
+    for (auto entry : kEntries) {
+        const int ms = Timing{}.*entry;
+        scaled.*entry = IsReplyTimeout(entry) ? std::max(ms, scaledMs(ms)) : scaledMs(ms);
+    }
     return scaled;
 }
 

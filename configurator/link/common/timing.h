@@ -31,7 +31,10 @@ struct Timing {
     int OpenSettleMs = 10;
 };
 
-// The table in force: the defaults above, each scaled by scaledMs().
+// The table in force: the pauses above scaled by scaledMs(). The three reply time-outs
+// are never shortened: a reply ends its wait the moment it is whole, so a long time-out
+// costs nothing while the regulator answers, and a short one is missed on a loaded
+// machine, where the answer is late but sound.
 const Timing& timing();
 
 } // namespace tarn

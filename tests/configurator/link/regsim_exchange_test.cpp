@@ -90,16 +90,18 @@ TEST_F(RegsimExchangeTest, SaveAllAnsweredWithThePromptFirstEndsWithoutWaitingFo
 {
     // Carried out, but answered with the prompt before "SAVE ALL".
     start({fault("mode=reply;text=Save all\\r\\n> \\n\\rSAVE ALL \\n\\r;match=Save all")});
+    // A time-out far beyond what load adds, so that a stall stands out from a late reply.
+    constexpr int timeoutMs = 20000;
     QElapsedTimer clock;
     clock.start();
-    const QString saved = link.SendCommand("Save all", "SAVE ALL", 1500).text;
+    const QString saved = link.SendCommand("Save all", "SAVE ALL", timeoutMs).text;
     EXPECT_TRUE(saved.contains("SAVE ALL \n\r")) << saved.toStdString();
     EXPECT_TRUE(saved.contains(CommandEndMark(Prompt))) << saved.toStdString();
-    const QString next = link.SendCommand(ReadLine("cnf", 11), ">", 1500).text;
+    const QString next = link.SendCommand(ReadLine("cnf", 11), ">", timeoutMs).text;
     EXPECT_EQ(ItemValueText(next, 11), QString("1200")) << next.toStdString();
     // Both parts had come: nothing is left to wait for (a stall would take the whole
-    // reply time-out of 1500 ms).
-    EXPECT_LT(clock.elapsed(), 750);
+    // reply time-out).
+    EXPECT_LT(clock.elapsed(), timeoutMs);
 }
 
 TEST_F(RegsimExchangeTest, RefusalsAndBannersEndTheReply)

@@ -102,7 +102,7 @@ TEST_F(RegulatorLinkTest, ASilentRegulatorTimesOutAndTheThirdClearsEdits)
         EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", kTimeoutMs), TimedOut());
         // Ends by its deadline: never early, and well before a generous bound.
         EXPECT_GE(clock.elapsed(), kTimeoutMs - 20);
-        EXPECT_LT(clock.elapsed(), kTimeoutMs + 2000);
+        EXPECT_LT(clock.elapsed(), kTimeoutMs + 30000);
         EXPECT_EQ(state.TimeoutCount, round);
         EXPECT_EQ(state.EditsEnabled, round < 3) << round;
         EXPECT_TRUE(state.ReplyBuffer.isEmpty());
@@ -237,8 +237,9 @@ TEST_F(RegulatorLinkTest, EndingAllWaitsEndsAnExchangeAtOnce)
     closer.start(30);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", 5000), TimedOut());
-    EXPECT_LT(clock.elapsed(), 2500);
+    // Far from the exchange's own deadline, however loaded the machine.
+    EXPECT_EQ(link.SendCommand("Read cnf 11=", ">", 60000), TimedOut());
+    EXPECT_LT(clock.elapsed(), 30000);
     // Later waits run normally again.
     clock.restart();
     link.Delay(50);

@@ -36,6 +36,9 @@
 
 namespace {
 
+// Far beyond what a loaded machine adds to a step; a passing test never waits for it.
+constexpr int LoadedMachineWaitMs = 60000;
+
 // The System Configuration screen's firmware version box.
 QLineEdit* versionBox(tarn::mainwin::Program& program)
 {
@@ -135,7 +138,7 @@ TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
     // The screen in front was made current again after the logon read: its activation
     // ran, so the alarm lamp polls every two seconds from then on.
     const qsizetype afterLogon = heard(sim).size();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return heard(sim).mid(afterLogon).contains("STATUS\r"); }, 4000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard(sim).mid(afterLogon).contains("STATUS\r"); }, LoadedMachineWaitMs))
         << heard(sim).mid(afterLogon).constData();
 
     const QString shot = QStringLiteral(MAINWIN_SHOT_DIR "/mainwin-connected-%1.png")
@@ -210,7 +213,7 @@ TEST(ConnectedWindowTest, ASignalEndsTheProgramAsFileExitDoesWithoutAskingAnyone
                      [&](int signalNumber) { c.program.EndOnSignal(signalNumber); });
     const qsizetype before = heard(c.sim).size();
     ::kill(::getpid(), SIGTERM);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended > 0; }, 10000)) << c.heardSince(before).constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended > 0; }, LoadedMachineWaitMs)) << c.heardSince(before).constData();
     EXPECT_FALSE(c.program.holder().isOpen());
     EXPECT_FALSE(c.program.link.CommPortOpen);
     const QByteArray said = c.heardSince(before);
@@ -233,7 +236,7 @@ TEST(ConnectedWindowTest, ClosingThePortStopsTheAlarmPollBeforeTheFirstCloseComm
     ConnectedProgram c;
     ASSERT_TRUE(c.program.link.CommPortOpen);
     auto* form = static_cast<tarn::screens::ScreenForm*>(c.program.screens().Form(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->AlarmTimer()->isActive(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->AlarmTimer()->isActive(); }, LoadedMachineWaitMs));
     const qsizetype before = heard(c.sim).size();
     bool pollingAtExit = true;
     QTimer look;
@@ -329,7 +332,7 @@ void StepThenLeaveAnalysis(const std::function<void(tarn::mainwin::Program&)>& a
     script.setInterval(50);
     QObject::connect(&script, &QTimer::timeout, [&] {
         const QByteArray wire = heard(sim);
-        if (clock.elapsed() > 8000) {
+        if (clock.elapsed() > LoadedMachineWaitMs / 2) {
             // Whatever went wrong, the loop must end for the test to report it.
             stuckAt = stage;
             stage = 2;
@@ -352,8 +355,8 @@ void StepThenLeaveAnalysis(const std::function<void(tarn::mainwin::Program&)>& a
     });
     script.start();
     program.window().ScreenButton(3)->click();
-    (void)QTest::qWaitFor([&] { return stage == 2; }, 10000);
-    (void)QTest::qWaitFor([&] { return program.state.CurrentScreen == tarn::link::Screen::Protection; }, 3000);
+    (void)QTest::qWaitFor([&] { return stage == 2; }, LoadedMachineWaitMs);
+    (void)QTest::qWaitFor([&] { return program.state.CurrentScreen == tarn::link::Screen::Protection; }, LoadedMachineWaitMs);
 
     // While the loop ran, the window named the screen it showed.
     EXPECT_TRUE(titleOnAnalysis.endsWith(QStringLiteral(" - Analysis"))) << titleOnAnalysis.toStdString();
@@ -395,7 +398,7 @@ TEST(ConnectedWindowTest, ClosingThePortOnAnalysisAfterAStepShowsTheNominalSent)
     script.setInterval(50);
     QObject::connect(&script, &QTimer::timeout, [&] {
         const QByteArray wire = heard(c.sim);
-        if (clock.elapsed() > 8000 || (stage == 1 && wire.mid(stepAt).contains("EDIT SET 2="))) {
+        if (clock.elapsed() > LoadedMachineWaitMs / 2 || (stage == 1 && wire.mid(stepAt).contains("EDIT SET 2="))) {
             stage = 2;
             script.stop();
             QTimer::singleShot(0, [&] { c.program.window().Action(QStringLiteral("mnuCommClose"))->trigger(); });
@@ -409,7 +412,7 @@ TEST(ConnectedWindowTest, ClosingThePortOnAnalysisAfterAStepShowsTheNominalSent)
     });
     script.start();
     c.program.window().ScreenButton(3)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage == 2 && !c.program.link.CommPortOpen; }, 12000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage == 2 && !c.program.link.CommPortOpen; }, LoadedMachineWaitMs))
         << heard(c.sim).right(300).constData();
     ASSERT_GT(stepAt, 0);
     EXPECT_EQ(c.sim.item(QStringLiteral("set"), 2), 1200) << c.heardSince(stepAt).constData();

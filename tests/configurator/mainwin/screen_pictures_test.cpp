@@ -33,8 +33,9 @@
 
 namespace {
 
-constexpr int WindowManagerWaitMs = 10000;
-constexpr int LoopWaitMs = 30000;
+// Far beyond what a loaded machine adds; a passing test never waits for them.
+constexpr int WindowManagerWaitMs = 60000;
+constexpr int LoopWaitMs = 60000;
 
 bool OnX11()
 {

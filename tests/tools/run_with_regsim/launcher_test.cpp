@@ -46,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(Environments, DisplayTest,
                                            DisplayCase{"QT_QPA_PLATFORM", "offscreen", false},
                                            DisplayCase{"DISPLAY", "", true}));
 
+// Start-up and shut-down of the three programs (the configurator under the sanitizers)
+// on a machine whose other cores are busy: far beyond what they take; a passing run
+// never waits for it.
+constexpr int LoadedMachineWaitMs = 90000;
+
 QString binDir()
 {
     return qEnvironmentVariable("TARN_BIN_DIR");
@@ -110,6 +115,13 @@ QList<qint64> childrenOf(qint64 pid)
     return children;
 }
 
+// The program a process runs now: a child forked but not yet started still runs the
+// launcher (and has its handlers).
+QString programOf(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
+
 // True once the process has its own handler for the signal (its SigCgt mask).
 bool catches(qint64 pid, int signalNumber)
 {
@@ -149,19 +161,25 @@ TEST(LauncherTest, ASignalToTheLauncherEndsTheConfiguratorAndTheSimulatorAndWait
         launcher.setProcessEnvironment(environment);
         launcher.setProcessChannelMode(QProcess::MergedChannels);
         launcher.start(QDir(binDir()).filePath(QStringLiteral("run-with-regsim")), {});
-        ASSERT_TRUE(launcher.waitForStarted(10000)) << launcher.errorString().toStdString();
+        ASSERT_TRUE(launcher.waitForStarted(LoadedMachineWaitMs)) << launcher.errorString().toStdString();
         // Both children started and ready for the signal.
         QList<qint64> children;
         const auto ready = [&] {
             children = childrenOf(launcher.processId());
-            return children.size() == 2 && catches(children[0], signalNumber) && catches(children[1], signalNumber);
+            const QString launcherProgram = programOf(launcher.processId());
+            const auto started = [&](qint64 child) {
+                const QString program = programOf(child);
+                return !program.isEmpty() && program != launcherProgram && catches(child, signalNumber);
+            };
+            return children.size() == 2 && started(children[0]) && started(children[1]);
         };
-        const QDeadlineTimer started(20000);
-        while (!ready() && !started.hasExpired())
+        const QDeadlineTimer deadline(LoadedMachineWaitMs);
+        bool wasReady = false;
+        while (!(wasReady = ready()) && !deadline.hasExpired())
             launcher.waitForReadyRead(50);
-        ASSERT_TRUE(ready()) << launcher.readAll().constData();
+        ASSERT_TRUE(wasReady) << launcher.readAll().constData();
         ::kill(pid_t(launcher.processId()), signalNumber);
-        ASSERT_TRUE(launcher.waitForFinished(20000)) << launcher.readAll().constData();
+        ASSERT_TRUE(launcher.waitForFinished(LoadedMachineWaitMs)) << launcher.readAll().constData();
         EXPECT_EQ(launcher.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(launcher.exitCode(), 128 + signalNumber) << launcher.readAll().constData();
         for (const qint64 child : children)

@@ -46,18 +46,34 @@ TEST_F(TimingTest, DefaultsAreTheLinksOwnFigures)
         EXPECT_EQ(tarn::timing().*e.member, e.ms) << e.name;
 }
 
-TEST_F(TimingTest, ScaleShrinksEveryEntryAndKeepsAtLeastOneMillisecond)
+TEST_F(TimingTest, ScaleShrinksEveryPauseAndKeepsAtLeastOneMillisecond)
 {
     tarn::setTimeScale(0.05);
-    EXPECT_EQ(tarn::timing().ReplyTimeoutMs, 75);
-    EXPECT_EQ(tarn::timing().StatusTimeoutMs, 50);
+    EXPECT_EQ(tarn::timing().LineSettleMs, 5);
+    EXPECT_EQ(tarn::timing().IdentityProbeWaitMs, 50);
     EXPECT_EQ(tarn::timing().FactoryCommandPauseMs, 3); // 2.5 rounds up
     EXPECT_EQ(tarn::timing().OpenSettleMs, 1);          // 0.5 never becomes "no wait"
     EXPECT_EQ(tarn::scaledMs(2000), 100);
 
     tarn::setTimeScale(1.0);
-    EXPECT_EQ(tarn::timing().ReplyTimeoutMs, 1500);
+    EXPECT_EQ(tarn::timing().LineSettleMs, 100);
     EXPECT_EQ(tarn::scaledMs(2000), 2000);
+}
+
+// A test that shortens the pauses does not make the regulator's answers late: a reply
+// a loaded machine delivers in time in use is in time under the scale as well.
+TEST_F(TimingTest, ScaleNeverShortensAReplyTimeoutButMayLengthenIt)
+{
+    const Entry timeouts[] = {
+        {"ReplyTimeoutMs", &tarn::Timing::ReplyTimeoutMs, 1500},
+        {"StatusTimeoutMs", &tarn::Timing::StatusTimeoutMs, 1000},
+        {"ShortEditTimeoutMs", &tarn::Timing::ShortEditTimeoutMs, 500},
+    };
+    for (const double scale : {0.05, 0.4, 2.0}) {
+        tarn::setTimeScale(scale);
+        for (const Entry& e : timeouts)
+            EXPECT_EQ(tarn::timing().*e.member, scale < 1 ? e.ms : int(e.ms * scale)) << e.name << " at " << scale;
+    }
 }
 
 TEST_F(TimingTest, NonsenseScaleMeansUnscaled)
@@ -76,7 +92,7 @@ TEST(TimingEnvironmentDeathTest, ScaleComesFromTheEnvironmentAtFirstUse)
     qputenv("TARN_TIME_SCALE", "0.1");
     EXPECT_EXIT(
         {
-            const bool scaled = tarn::timeScale() == 0.1 && tarn::timing().ReplyTimeoutMs == 150;
+            const bool scaled = tarn::timeScale() == 0.1 && tarn::timing().LineSettleMs == 10;
             std::exit(scaled ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -44,8 +44,9 @@ TEST_F(SendTest, AClampedEditKeepsTheRegulatorsValueAndShowsTheEchoMessage)
 
 TEST_F(SendTest, EditsOfVpfAndCalibWaitTheirOwnShorterTime)
 {
-    // The reply comes later than the short edit time-out but well within the ordinary one.
-    startWithFault("mode=delay;ms=350;match=Edit*");
+    // The reply comes later than the short edit time-out (500 ms, which the tests' time
+    // scale does not shorten) but well within the ordinary one (1500 ms).
+    startWithFault("mode=delay;ms=950;match=Edit*");
     struct Case {
         SettingGroup group;
         int item;

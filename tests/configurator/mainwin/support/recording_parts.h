@@ -30,6 +30,7 @@ public:
     tarn::link::MainWindowServices::WindowPlacement placement;
     int minimized = 0;
     int ended = 0;
+    bool inputHeld = false;
 
     void SetCaption(const QString& c) override { caption = c; }
     QString Caption() const override { return caption; }
@@ -47,6 +48,7 @@ public:
     }
     void Minimize() override { ++minimized; }
     void EndProgram() override { ++ended; }
+    void HoldUserInput(bool held) override { inputHeld = held; }
 
     bool isEnabled(Control c, bool otherwise = true) const
     {
