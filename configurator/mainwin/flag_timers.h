@@ -1,6 +1,7 @@
-// The main window's timers that only raise flags: the reply time-out, the delay and the
-// metering reply time-out, plus the Analysis screen's timer. Waiting code arms a timer
-// and waits (processing events) until its flag rises; the timer event does nothing else.
+// The main window's metering and Analysis timers, which only raise flags. Every wait of
+// this program has its own deadline, so nothing arms them any more; the flows that end
+// metering or close the connection still stop them and raise or clear their flags, so
+// that a wait written against the flags ends as the flows expect.
 #pragma once
 
 #include <QObject>
@@ -13,29 +14,15 @@ class FlagTimers : public QObject {
 public:
     explicit FlagTimers(QObject* parent = nullptr);
 
-    bool ReplyTimeoutTick = false;
-    bool DelayTimerTick = false;
     bool MeteringTimerTick = false;
     bool AnalysisTimerTick = false;
 
-    QTimer& TransmitCommDelayTimer() { return transmit_; }
-    QTimer& DelayTimer() { return delay_; }
     QTimer& AnalysisTimerOnly() { return analysis_; }
 
-    // Each clears its flag, sets the interval and starts the timer.
-    void ArmReplyTimeout(int ms);
-    void ArmAnalysisTimeout(int ms);
-    // Waits `ms` with the delay timer: ends on its first event, which also stops it.
-    void Delay(int ms);
     // Metering stops: no further reply time-out may rise.
     void StopMeteringTimer();
-    // The connection closes: every timer stops and every flag rises, so that any
-    // waiting loop ends at once.
-    void EndAllWaits();
 
 private:
-    QTimer transmit_;
-    QTimer delay_;
     QTimer metering_;
     QTimer analysis_;
 };

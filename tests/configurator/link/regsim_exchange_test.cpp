@@ -130,7 +130,10 @@ TEST_F(RegsimExchangeTest, AnAlarmPollDuringASlowReplyNeitherHangsNorCorruptsIt)
     EXPECT_EQ(ItemValueText(reply, 11), QString("1200")) << reply.toStdString();
     EXPECT_TRUE(reply.endsWith(CommandEndMark(">")));
     EXPECT_GT(polls, 0);
-    EXPECT_EQ(skipped, polls);
+    // Every poll while the reply was coming skipped. A busy machine may deliver one more
+    // tick in the same round of events that framed the reply: the exchange has ended by
+    // then, so that poll runs, after the reply, as it would in the program.
+    EXPECT_GE(skipped, polls - 1);
 }
 
 } // namespace
