@@ -14,6 +14,7 @@
 // the exit status is 1 only when the two disagree on a result.
 //   taskset -c 2,3 setup_expansion_bench [--rounds N]
 #include "bench/support/machine_load.h"
+#include "bench/support/rounds_option.h"
 #include "bench/support/median.h"
 #include "setup/engine/script_variables.h"
 
@@ -108,10 +109,7 @@ std::vector<Shape> shapes()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int rounds = 5;
-    const QStringList arguments = app.arguments();
-    if (arguments.size() == 3 && arguments[1] == QLatin1String("--rounds"))
-        rounds = std::max(1, arguments[2].toInt());
+    const int rounds = tarn::bench::RoundsOption(app.arguments(), 5);
     const std::vector<Shape> all = shapes();
     std::vector<Figures> figures(all.size());
     std::printf("load at the start: %s\n", tarn::bench::machineLoad().constData());

@@ -21,6 +21,7 @@
 // 1.5 times the engine's. Run by hand, pinned to two cores:
 //   taskset -c 2,3 setup_script_engine_bench [--rounds N]
 #include "bench/support/machine_load.h"
+#include "bench/support/rounds_option.h"
 #include "bench/support/median.h"
 #include "bench/support/packed_setup.h"
 #include "setup/engine/engine_context.h"
@@ -147,10 +148,7 @@ struct Side {
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int rounds = 5;
-    const QStringList arguments = app.arguments();
-    if (arguments.size() == 3 && arguments[1] == QLatin1String("--rounds"))
-        rounds = std::max(1, arguments[2].toInt());
+    const int rounds = tarn::bench::RoundsOption(app.arguments(), 5);
     QTemporaryDir work;
     const QString root = work.filePath(QStringLiteral("engine-root"));
     qputenv("TARN_ROOT", root.toLocal8Bit());

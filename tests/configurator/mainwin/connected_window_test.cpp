@@ -16,6 +16,7 @@
 #include "platform/process/end_signals.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
+#include "tests/configurator/mainwin/support/menu_connection.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
 #include "tests/configurator/mainwin/support/regsim_parts.h"
 
@@ -45,20 +46,6 @@ QLineEdit* versionBox(tarn::mainwin::Program& program)
     return program.screens().Form(0)->findChild<QLineEdit*>(QStringLiteral("txtVersion_1"));
 }
 
-// Opens the connection as the user does: the menu, the password, Initialize.
-void connectThroughTheMenu(tarn::mainwin::Program& program, mainwin_test::DialogDriver& driver)
-{
-    driver.onShow("tarn::link::PasswordDialog", [](QDialog& dialog) {
-        auto& logon = static_cast<tarn::link::PasswordDialog&>(dialog);
-        logon.passwordBox()->setText(mainwin_test::TestPassword.toLower());
-        emit logon.passwordBox()->returnPressed();
-    });
-    driver.onShow("tarn::link::CommunicationsDialog", [](QDialog& dialog) {
-        static_cast<tarn::link::CommunicationsDialog&>(dialog).initializeButton()->click();
-    });
-    program.window().Action(QStringLiteral("mnuCommOpenASCII"))->trigger();
-}
-
 QByteArray heard(const tarn::test::RegSim& sim)
 {
     QByteArray out;
@@ -78,7 +65,7 @@ TEST(ConnectedWindowTest, MeteringRunsUntilAnotherScreenIsAskedForAndTheNextPres
     program.Start(false);
     mainwin_test::DialogDriver driver;
     tarn::ui::ScriptedAnswerer boxes;
-    connectThroughTheMenu(program, driver);
+    mainwin_test::ConnectThroughTheMenu(program, driver);
     ASSERT_TRUE(program.link.CommPortOpen);
 
     // Once the loop has asked for a metering record, the user presses Configure.
@@ -121,7 +108,7 @@ TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
 
     mainwin_test::DialogDriver driver;
     tarn::ui::ScriptedAnswerer boxes;
-    connectThroughTheMenu(program, driver);
+    mainwin_test::ConnectThroughTheMenu(program, driver);
 
     EXPECT_EQ(driver.shown("tarn::link::PasswordDialog"), 1);
     EXPECT_EQ(driver.shown("tarn::link::CommunicationsDialog"), 1);
@@ -162,7 +149,7 @@ struct ConnectedProgram {
         program.window().SetEndProgram([] {});
         program.Start(false);
         tarn::ui::ScriptedAnswerer boxes;
-        connectThroughTheMenu(program, driver);
+        mainwin_test::ConnectThroughTheMenu(program, driver);
         EXPECT_TRUE(program.link.CommPortOpen);
     }
     QByteArray heardSince(qsizetype from) const { return heard(sim).mid(from); }
@@ -315,7 +302,7 @@ void StepThenLeaveAnalysis(const std::function<void(tarn::mainwin::Program&)>& a
     mainwin_test::DialogDriver driver;
     {
         tarn::ui::ScriptedAnswerer boxes;
-        connectThroughTheMenu(program, driver);
+        mainwin_test::ConnectThroughTheMenu(program, driver);
     }
     ASSERT_TRUE(program.link.CommPortOpen);
     YesToEveryBox answers;

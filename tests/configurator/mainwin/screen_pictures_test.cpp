@@ -12,6 +12,7 @@
 #include "platform/ui/message_box.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
+#include "tests/configurator/mainwin/support/menu_connection.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
 #include "tests/configurator/mainwin/support/regsim_parts.h"
 #include "tests/support/layout_check.h"
@@ -116,15 +117,7 @@ protected:
                 << "no window manager frame around the main window";
         }
         StartUpPicture();
-        driver.onShow("tarn::link::PasswordDialog", [](QDialog& dialog) {
-            auto& logon = static_cast<tarn::link::PasswordDialog&>(dialog);
-            logon.passwordBox()->setText(mainwin_test::TestPassword.toLower());
-            emit logon.passwordBox()->returnPressed();
-        });
-        driver.onShow("tarn::link::CommunicationsDialog", [](QDialog& dialog) {
-            static_cast<tarn::link::CommunicationsDialog&>(dialog).initializeButton()->click();
-        });
-        program->window().Action(QStringLiteral("mnuCommOpenASCII"))->trigger();
+        mainwin_test::ConnectThroughTheMenu(*program, driver);
         ASSERT_TRUE(program->link.CommPortOpen);
     }
 

@@ -10,6 +10,7 @@
 #include "configurator/screens/select_on_click_box.h"
 #include "platform/ui/message_box.h"
 #include "tests/configurator/mainwin/support/dialog_driver.h"
+#include "tests/configurator/mainwin/support/menu_connection.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
 #include "tests/configurator/mainwin/support/regsim_parts.h"
 #include "tests/support/line_edit_points.h"
@@ -110,15 +111,7 @@ protected:
         program->window().SetEndProgram([this] { ended = true; });
         program->Start(false);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&program->window(), ConditionWaitMs));
-        driver.onShow("tarn::link::PasswordDialog", [](QDialog& dialog) {
-            auto& logon = static_cast<tarn::link::PasswordDialog&>(dialog);
-            logon.passwordBox()->setText(mainwin_test::TestPassword.toLower());
-            emit logon.passwordBox()->returnPressed();
-        });
-        driver.onShow("tarn::link::CommunicationsDialog", [](QDialog& dialog) {
-            static_cast<tarn::link::CommunicationsDialog&>(dialog).initializeButton()->click();
-        });
-        program->window().Action(QStringLiteral("mnuCommOpenASCII"))->trigger();
+        mainwin_test::ConnectThroughTheMenu(*program, driver);
         ASSERT_TRUE(program->link.CommPortOpen);
         ASSERT_TRUE(QTest::qWaitFor([&] { return program->window().isActiveWindow(); }, ConditionWaitMs));
     }

@@ -16,6 +16,7 @@ namespace {
 
 using registry::Root;
 using testing::buildPackage;
+using testing::entriesUnder;
 using testing::readAll;
 
 const QString Demo = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}");
@@ -45,20 +46,6 @@ QMap<QString, QByteArray> filesUnder(const QString& folder)
     return out;
 }
 
-// Every folder and file under a folder, files with their bytes (the registry aside).
-QMap<QString, QByteArray> entriesUnder(const QString& folder)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = QDir(folder).relativeFilePath(path);
-        if (!rel.startsWith(QLatin1String("registry.db")))
-            out.insert(rel, QFileInfo(path).isDir() ? QByteArray("<folder>") : readAll(path));
-    }
-    return out;
-}
 
 class InstallerRecoveryTest : public testing::MachineRootFixture {
 protected:

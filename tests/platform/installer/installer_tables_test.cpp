@@ -16,6 +16,7 @@ namespace tarn::installer {
 namespace {
 
 using testing::buildPackage;
+using testing::entriesUnder;
 using testing::readAll;
 
 const QString Tables = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E33}");
@@ -59,20 +60,6 @@ QString native(const char* windowsPath)
     return paths::toNative(QString::fromUtf8(windowsPath));
 }
 
-// Every file and folder under the machine root with the bytes of each file (the
-// registry aside).
-QMap<QString, QByteArray> treeUnder(const QString& folder)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = QDir(folder).relativeFilePath(path);
-        if (!rel.startsWith(QLatin1String("registry.db")))
-            out.insert(rel, QFileInfo(path).isDir() ? QByteArray("<folder>") : readAll(path));
-    }
-    return out;
-}
 
 class InstallerTablesTest : public testing::MachineRootFixture {
 protected:
@@ -176,13 +163,13 @@ TEST_F(InstallerTablesTest, FileRowsAreCarriedOutRepairedUndoneAndRolledBack)
     ASSERT_TRUE(writeAll(native("C:\\logs\\old.log"), "old"));
     ASSERT_TRUE(writeAll(native("C:\\logs\\keep.txt"), "keep"));
     ASSERT_TRUE(QDir().mkpath(native("C:\\spool")));
-    const QMap<QString, QByteArray> before = treeUnder(root.path());
+    const QMap<QString, QByteArray> before = entriesUnder(root.path());
 
     // A run killed at its end is rolled back whole by the next one.
     ASSERT_TRUE(runKilled(package, QStringLiteral("RegisterProduct"), FileCommandProperties));
     EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
               result::PackageOpenFailed);
-    EXPECT_EQ(treeUnder(root.path()), before);
+    EXPECT_EQ(entriesUnder(root.path()), before);
 
     ASSERT_EQ(installer.installProduct(package, asProperties(FileCommandProperties)), result::Success) << errors.join('\n').toStdString();
     auto checkInstalled = [&] {
@@ -239,11 +226,11 @@ TEST_F(InstallerTablesTest, AFailedLaunchConditionInstallsNothingAndSaysWhy)
 {
     const QString package = buildPackage(QStringLiteral("tables"), work.path());
     ASSERT_FALSE(package.isEmpty());
-    const QMap<QString, QByteArray> before = treeUnder(root.path());
+    const QMap<QString, QByteArray> before = entriesUnder(root.path());
     EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("VersionNT"), QStringLiteral("400")}}),
               result::InstallFailure);
     EXPECT_TRUE(errors.contains(QStringLiteral("This product needs a newer system."))) << errors.join('\n').toStdString();
-    EXPECT_EQ(treeUnder(root.path()), before);
+    EXPECT_EQ(entriesUnder(root.path()), before);
     EXPECT_EQ(installer.installProduct(package, {}), result::Success);
 }
 
@@ -299,7 +286,7 @@ TEST_F(InstallerTablesTest, TablesItDoesNotCarryOutRefuseThePackageBeforeAnythin
                                {QStringLiteral("INSERT INTO `MsiAssemblyName` (`Component_`, `Name`, `Value`) VALUES (?, ?, ?)"),
                                 {component, "Name", "Tarn.Meters"}}};
             edit(package, statements);
-            const QMap<QString, QByteArray> before = treeUnder(root.path());
+            const QMap<QString, QByteArray> before = entriesUnder(root.path());
             errors.clear();
             if (!installed) {
                 EXPECT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
@@ -309,7 +296,7 @@ TEST_F(InstallerTablesTest, TablesItDoesNotCarryOutRefuseThePackageBeforeAnythin
             }
             EXPECT_EQ(installer.installProduct(package, {}), result::InstallFailure);
             EXPECT_TRUE(errors.join('\n').contains(QLatin1String(c.named))) << errors.join('\n').toStdString();
-            EXPECT_EQ(treeUnder(root.path()), before);
+            EXPECT_EQ(entriesUnder(root.path()), before);
         }
     }
 }
@@ -442,11 +429,11 @@ TEST_F(InstallerTablesTest, SearchesSetPropertiesFromTheMachineRootOrRefuseThePa
                                   {"CompSig", "{11111111-2222-3333-4444-555555555555}", 1}},
                                  {appSearch, {"COMP_DIR", "CompSig"}},
                              });
-    const QMap<QString, QByteArray> before = treeUnder(root.path());
+    const QMap<QString, QByteArray> before = entriesUnder(root.path());
     errors.clear();
     EXPECT_EQ(installer.installProduct(refused, {}), result::InstallFailure);
     EXPECT_TRUE(errors.join('\n').contains(QLatin1String("CompLocator"))) << errors.join('\n').toStdString();
-    EXPECT_EQ(treeUnder(root.path()), before);
+    EXPECT_EQ(entriesUnder(root.path()), before);
 }
 
 const QString CreateIniFile = QStringLiteral(

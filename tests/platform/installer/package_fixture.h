@@ -4,7 +4,10 @@
 #include "platform/installer/msi_database.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -27,6 +30,22 @@ inline QByteArray readAll(const QString& path)
 }
 
 // Builds data/<name>.wxs into <folder>/<name>.msi; empty on failure (with the reason added to the test).
+// Every folder and file under the machine root, files with their bytes; the registry
+// (registry.db and its journal files) aside.
+inline QMap<QString, QByteArray> entriesUnder(const QString& root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(root).relativeFilePath(path);
+        if (!rel.startsWith(QLatin1String("registry.db")))
+            out.insert(rel, QFileInfo(path).isDir() ? QByteArray("<folder>") : readAll(path));
+    }
+    return out;
+}
+
 inline QString buildPackage(const QString& name, const QString& folder)
 {
     const QString output = QDir(folder).filePath(name + QStringLiteral(".msi"));
