@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,11 +56,28 @@ public:
         look_.setInterval(20);
         QObject::connect(&look_, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box == answering_ || !box->isVisible() || !box->isActiveWindow() || !box->windowHandle())
+            if (!box || !box->isVisible() || !box->windowHandle())
                 return;
-            answering_ = box;
-            titles << box->windowTitle();
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            if (box != answering_) {
+                // A loaded window manager may be slow to hand the new box the keyboard:
+                // the hand waits for it, and after a while asks for it as a click would.
+                if (!box->isActiveWindow()) {
+                    if (!waitingSince_.isValid())
+                        waitingSince_.start();
+                    else if (waitingSince_.elapsed() > kPatienceMs)
+                        box->activateWindow();
+                    return;
+                }
+                waitingSince_.invalidate();
+                answering_ = box;
+                titles << box->windowTitle();
+                pressedAt_.start();
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            } else if (pressedAt_.elapsed() > kPatienceMs && box->isActiveWindow()) {
+                // Still there long after Enter: the key went astray; press it again.
+                pressedAt_.start();
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            }
         });
         look_.start();
     }
@@ -70,9 +88,12 @@ public:
     QStringList titles;
 
 private:
+    static constexpr qint64 kPatienceMs = 3000;
     tarn::ui::BoxAnswerer* scripted_;
     QTimer look_;
     QPointer<QMessageBox> answering_;
+    QElapsedTimer waitingSince_;
+    QElapsedTimer pressedAt_;
 };
 
 // Answers every box at once with its first button and notes its title: for the sweep
