@@ -156,6 +156,7 @@ public:
     std::optional<Pass> run(const QString& text)
     {
         std::vector<qsizetype> dollars;
+        dollars.reserve(static_cast<size_t>(text.count(u'$')));
         for (qsizetype at = text.indexOf(u'$'); at >= 0; at = text.indexOf(u'$', at + 1))
             dollars.push_back(at);
         const size_t last = dollars.size();
@@ -166,6 +167,7 @@ public:
         };
         const qsizetype quotes = m_quote == Quote::Quoted ? 2 : 0;
         std::vector<std::pair<size_t, int>> references; // part, variable
+        references.reserve(dollars.size() / 2);
         qsizetype length = text.size();
         qsizetype longest = text.size(); // never passed on the way, whatever the order
         for (size_t i = 1; i < last; ++i) {
@@ -247,20 +249,20 @@ private:
     // would still replace.
     bool insert(ExpansionBuffer& out, const QString& value, int variable, QStringView quote)
     {
+        // A quote is a piece of its own only where there is one: without, the value's
+        // own pieces join its neighbours, an empty value included.
+        const auto addQuote = [&] { return quote.isEmpty() || add(quote, Element::Inserted); };
         const qsizetype first = value.indexOf(u'$');
         if (first < 0) {
-            for (const QStringView piece : {quote, QStringView(value), quote}) {
-                out.append(piece);
-                if (!add(piece, Element::Inserted))
-                    return false;
-            }
-            return true;
+            out.append(quote);
+            out.append(value);
+            out.append(quote);
+            return addQuote() && add(value, Element::Inserted) && addQuote();
         }
         const qsizetype lastDollar = value.lastIndexOf(u'$');
         out.append(quote);
         out.append(QStringView(value).left(first));
-        if (!add(quote, Element::Inserted) || !add(QStringView(value).left(first), Element::Inserted | Element::End)
-            || !closeSegment(false))
+        if (!addQuote() || !add(QStringView(value).left(first), Element::Inserted | Element::End) || !closeSegment(false))
             return false;
         for (qsizetype from = first + 1; from <= lastDollar;) {
             const qsizetype dollar = value.indexOf(u'$', from);
@@ -274,7 +276,7 @@ private:
         const QStringView tail = QStringView(value).mid(lastDollar + 1);
         out.append(tail);
         out.append(quote);
-        return add(tail, Element::Inserted | Element::Start) && add(quote, Element::Inserted);
+        return add(tail, Element::Inserted | Element::Start) && addQuote();
     }
 
     // Every text a replacement in the segment may leave as a part of its own, in any
