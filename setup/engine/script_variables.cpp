@@ -150,7 +150,10 @@ ScriptError ExpansionLimitError(const QString& name)
 // ordered pass's bookkeeping per reference. Anything else is left to the ordered pass.
 class ScriptVariables::DirectPass {
 public:
-    DirectPass(const ScriptVariables& store, Quote quote) : m_store(store), m_quote(quote) {}
+    DirectPass(const ScriptVariables& store, Quote quote)
+        : m_store(store), m_quote(quote), m_joined(static_cast<size_t>(store.m_longestName))
+    {
+    }
 
     // Nothing when the pass needs the ordered one.
     std::optional<Pass> run(const QString& text)
@@ -286,22 +289,25 @@ private:
     {
         if (!(m_segment[end].kind & Element::End))
             return true;
+        // The pieces are upper-cased once each, from the end backwards, into the tail
+        // of a buffer as long as the longest name.
+        const qsizetype room = m_store.m_longestName;
+        QChar* const tail = m_joined.data() + room;
         qsizetype length = 0;
         bool joined = false;
         for (size_t start = end + 1; start-- > 0;) {
-            length += m_segment[start].text.size();
-            if (length > m_store.m_longestName)
+            const QStringView text = m_segment[start].text;
+            length += text.size();
+            if (length > room)
                 break;
             if (end - start > kMaxJoinedPieces)
                 return false;
+            std::transform(text.begin(), text.end(), tail - length, AnsiUpper);
             joined = joined || (m_segment[start].kind & Element::Inserted);
             if (!joined || length == 0 || !(m_segment[start].kind & Element::Start) || (m_firstSegment && m_dropped + start == 0))
                 continue;
             m_key.resize(length);
-            qsizetype k = 0;
-            for (size_t j = start; j <= end; ++j)
-                for (const QChar ch : m_segment[j].text)
-                    m_key[k++] = AnsiUpper(ch);
+            std::copy(tail - length, tail, m_key.data());
             if (m_store.indexOfLocked(m_key) >= 0)
                 return false;
         }
@@ -325,9 +331,7 @@ private:
         if (m_lastName.data() && name == m_lastName)
             return m_lastVariable;
         m_key.resize(name.size());
-        qsizetype k = 0;
-        for (const QChar ch : name)
-            m_key[k++] = AnsiUpper(ch);
+        std::transform(name.begin(), name.end(), m_key.data(), AnsiUpper);
         m_lastName = name;
         m_lastVariable = m_store.indexOfLocked(m_key);
         return m_lastVariable;
@@ -336,6 +340,7 @@ private:
     const ScriptVariables& m_store;
     const Quote m_quote;
     std::vector<Element> m_segment;
+    std::vector<QChar> m_joined;
     size_t m_dropped = 0; // pieces of the segment before the window
     bool m_firstSegment = true;
     QStringView m_lastName;
