@@ -6,6 +6,7 @@
 #include "setup/engine/script_error.h"
 
 #include <algorithm>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -141,6 +142,211 @@ ScriptError ExpansionLimitError(const QString& name)
     return ScriptError(QStringLiteral("Expanding the variable ") + name + QStringLiteral(" gives a text longer than ")
                        + QString::number(ScriptVariables::kMaxExpandedLength) + QStringLiteral(" characters"));
 }
+
+// Most passes give the same text whatever order their references are replaced in:
+// no two references share a "$", no value brings a reference to a variable after its
+// own, and no text a replacement joins together names a variable. Such a pass is one
+// sweep over the text that copies each value in place, which costs a fraction of the
+// ordered pass's bookkeeping per reference. Anything else is left to the ordered pass.
+class ScriptVariables::DirectPass {
+public:
+    DirectPass(const ScriptVariables& store, Quote quote)
+        : m_store(store), m_quote(quote), m_joined(static_cast<size_t>(store.m_longestName))
+    {
+    }
+
+    // Nothing when the pass needs the ordered one.
+    std::optional<Pass> run(const QString& text)
+    {
+        std::vector<qsizetype> dollars;
+        dollars.reserve(static_cast<size_t>(text.count(u'$')));
+        for (qsizetype at = text.indexOf(u'$'); at >= 0; at = text.indexOf(u'$', at + 1))
+            dollars.push_back(at);
+        const size_t last = dollars.size();
+        // Part i lies between the "$" number i - 1 and number i.
+        const auto part = [&](size_t i) {
+            const qsizetype from = i == 0 ? 0 : dollars[i - 1] + 1;
+            return QStringView(text).mid(from, (i == last ? text.size() : dollars[i]) - from);
+        };
+        const qsizetype quotes = m_quote == Quote::Quoted ? 2 : 0;
+        std::vector<std::pair<size_t, int>> references; // part, variable
+        references.reserve(dollars.size() / 2);
+        qsizetype length = text.size();
+        qsizetype longest = text.size(); // never passed on the way, whatever the order
+        for (size_t i = 1; i < last; ++i) {
+            const int variable = lookUp(part(i));
+            if (variable < 0)
+                continue;
+            if (!references.empty() && references.back().first + 1 == i)
+                return std::nullopt;
+            references.emplace_back(i, variable);
+            const qsizetype change = m_store.m_values.at(variable).size() + quotes - part(i).size() - 2;
+            length += change;
+            longest += std::max<qsizetype>(change, 0);
+        }
+        if (references.empty())
+            return Pass{text, QString(), QString()};
+        if (longest > kMaxPassLength)
+            return std::nullopt;
+
+        ExpansionBuffer out(length);
+        const QStringView quote = m_quote == Quote::Quoted ? QStringView(u"\"") : QStringView();
+        size_t next = 0;
+        int lastInserted = -1;
+        bool several = false;
+        m_firstSegment = true;
+        for (size_t i = 0; i <= last; ++i) {
+            if (next < references.size() && references[next].first == i) {
+                const int variable = references[next++].second;
+                several = several || (lastInserted >= 0 && lastInserted != variable);
+                lastInserted = std::max(lastInserted, variable);
+                if (!insert(out, m_store.m_values.at(variable), variable, quote))
+                    return std::nullopt;
+                continue;
+            }
+            out.append(part(i));
+            if (!add(part(i), Element::Start | Element::End))
+                return std::nullopt;
+            // A "$" next to a reference goes with it.
+            if (i == last || (next < references.size() && references[next].first == i + 1))
+                continue;
+            out.append(u"$");
+            if (!closeSegment(false))
+                return std::nullopt;
+        }
+        if (!closeSegment(true))
+            return std::nullopt;
+        const QString inserted = m_store.m_names.at(lastInserted);
+        return Pass{out.take(), inserted, several ? QString() : inserted};
+    }
+
+private:
+    // A piece of the text between two "$" that survive the pass, as replacements join
+    // it: a text a replacement may leave as a part of its own starts at a Start element
+    // and ends at an End element.
+    struct Element {
+        enum : unsigned char { Start = 1, End = 2, Inserted = 4 };
+        QStringView text;
+        unsigned char kind = 0;
+    };
+    // Past this many pieces of no length, the ordered pass is the cheaper check.
+    static constexpr size_t kMaxJoinedPieces = 32;
+
+    // Adds the next piece of the segment; false when a text that ends with the piece
+    // before may name a variable.
+    bool add(QStringView text, unsigned char kind)
+    {
+        if (!m_segment.empty() && !checkEndingAt(m_segment.size() - 1))
+            return false;
+        // Only the last pieces can still join: the segment keeps a window of them.
+        if (m_segment.size() >= 4 * kMaxJoinedPieces) {
+            const size_t drop = m_segment.size() - kMaxJoinedPieces - 2;
+            m_segment.erase(m_segment.begin(), m_segment.begin() + static_cast<std::ptrdiff_t>(drop));
+            m_dropped += drop;
+        }
+        m_segment.push_back(Element{text, kind});
+        return true;
+    }
+
+    // The value in place of its reference; false when it brings a reference this pass
+    // would still replace.
+    bool insert(ExpansionBuffer& out, const QString& value, int variable, QStringView quote)
+    {
+        // A quote is a piece of its own only where there is one: without, the value's
+        // own pieces join its neighbours, an empty value included.
+        const auto addQuote = [&] { return quote.isEmpty() || add(quote, Element::Inserted); };
+        const qsizetype first = value.indexOf(u'$');
+        if (first < 0) {
+            out.append(quote);
+            out.append(value);
+            out.append(quote);
+            return addQuote() && add(value, Element::Inserted) && addQuote();
+        }
+        const qsizetype lastDollar = value.lastIndexOf(u'$');
+        out.append(quote);
+        out.append(QStringView(value).left(first));
+        if (!addQuote() || !add(QStringView(value).left(first), Element::Inserted | Element::End) || !closeSegment(false))
+            return false;
+        for (qsizetype from = first + 1; from <= lastDollar;) {
+            const qsizetype dollar = value.indexOf(u'$', from);
+            const QStringView piece = QStringView(value).mid(from - 1, dollar - from + 1);
+            out.append(piece);
+            if (dollar > from && lookUp(piece.mid(1)) > variable)
+                return false;
+            from = dollar + 1;
+        }
+        out.append(u"$");
+        const QStringView tail = QStringView(value).mid(lastDollar + 1);
+        out.append(tail);
+        out.append(quote);
+        return add(tail, Element::Inserted | Element::Start) && addQuote();
+    }
+
+    // Every text a replacement in the segment may leave as a part of its own, in any
+    // order of replacement, must name no variable: those ending with the piece at
+    // `end` are checked here. The text's first and last parts are never looked up.
+    bool checkEndingAt(size_t end)
+    {
+        if (!(m_segment[end].kind & Element::End))
+            return true;
+        // The pieces are upper-cased once each, from the end backwards, into the tail
+        // of a buffer as long as the longest name.
+        const qsizetype room = m_store.m_longestName;
+        QChar* const tail = m_joined.data() + room;
+        qsizetype length = 0;
+        bool joined = false;
+        for (size_t start = end + 1; start-- > 0;) {
+            const QStringView text = m_segment[start].text;
+            length += text.size();
+            if (length > room)
+                break;
+            if (end - start > kMaxJoinedPieces)
+                return false;
+            std::transform(text.begin(), text.end(), tail - length, AnsiUpper);
+            joined = joined || (m_segment[start].kind & Element::Inserted);
+            if (!joined || length == 0 || !(m_segment[start].kind & Element::Start) || (m_firstSegment && m_dropped + start == 0))
+                continue;
+            m_key.resize(length);
+            std::copy(tail - length, tail, m_key.data());
+            if (m_store.indexOfLocked(m_key) >= 0)
+                return false;
+        }
+        return true;
+    }
+
+    bool closeSegment(bool lastSegment)
+    {
+        const bool checked = lastSegment || m_segment.empty() || checkEndingAt(m_segment.size() - 1);
+        m_segment.clear();
+        m_dropped = 0;
+        m_firstSegment = false;
+        return checked;
+    }
+
+    int lookUp(QStringView name)
+    {
+        if (name.isEmpty() || name.size() > m_store.m_longestName)
+            return -1;
+        // A text of many references to a few variables looks each up once.
+        if (m_lastName.data() && name == m_lastName)
+            return m_lastVariable;
+        m_key.resize(name.size());
+        std::transform(name.begin(), name.end(), m_key.data(), AnsiUpper);
+        m_lastName = name;
+        m_lastVariable = m_store.indexOfLocked(m_key);
+        return m_lastVariable;
+    }
+
+    const ScriptVariables& m_store;
+    const Quote m_quote;
+    std::vector<Element> m_segment;
+    std::vector<QChar> m_joined;
+    size_t m_dropped = 0; // pieces of the segment before the window
+    bool m_firstSegment = true;
+    QStringView m_lastName;
+    int m_lastVariable = -1;
+    QString m_key;
+};
 
 // One pass keeps the order stored scripts rely on: for each variable in store order,
 // every "$name$" in the text as it stands is replaced, so a value that brings a "$"
@@ -421,7 +627,8 @@ ScriptVariables::Pass ScriptVariables::expandOnePass(const QString& input, Quote
     if (text.contains(QLatin1String("$NEWLINE$"), Qt::CaseInsensitive))
         text.replace(QLatin1String("$NEWLINE$"), kCrLf, Qt::CaseInsensitive);
     std::lock_guard guard(VariablesLock);
-    Pass pass = OrderedPass(*this, quote, blame).run(text);
+    std::optional<Pass> direct = DirectPass(*this, quote).run(text);
+    Pass pass = direct ? std::move(*direct) : OrderedPass(*this, quote, blame).run(text);
     if (!pass.lastInserted.isEmpty() && pass.text.size() > kMaxPassLength)
         throw ExpansionLimitError(blame.isEmpty() ? pass.lastInserted : blame);
     return pass;

@@ -89,6 +89,7 @@ private:
     // One pass over the store's variables in order. A pass text past kMaxPassLength
     // raises the limit error for blame when it is set, else for the variable inserted.
     Pass expandOnePass(const QString& text, Quote quote, const QString& blame) const;
+    class DirectPass;
     class OrderedPass;
     QString expandRepeatedly(const QString& original, Quote firstPass) const;
     int indexOfLocked(const QString& upperName) const;

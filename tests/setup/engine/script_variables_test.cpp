@@ -74,6 +74,10 @@ TEST(Expansion, EachVariableInStoreOrderReplacesEveryOccurrence)
         {{{"OPEN", "$LA"}, {"LATE", "late"}}, "$OPEN$TE$", "late"},
         {{{"LATE", "late"}, {"OPEN", "$LA"}}, "$OPEN$TE$", "late"},
         {{{"OPEN", "$LA"}, {"LATE", "$OPEN$"}}, "$OPEN$TE$", "$LA"},
+        // A value without "$" joins the text beside it into a name: a later variable's
+        // reference takes the "$" another reference needed, an earlier one waits.
+        {{{"A", "M"}, {"MID", "mid"}, {"B", "b"}}, "$$A$ID$B$", "midB$"},
+        {{{"MID", "mid"}, {"A", "M"}, {"B", "b"}}, "$$A$ID$B$", "$MIDb"},
         // Of two references sharing a "$", the left one is replaced; the third stands alone.
         {{{"V", "x"}}, "$V$V$V$", "xVx"},
         {{{"V", "$"}}, "$V$V$V$", "$"},
@@ -127,39 +131,51 @@ std::optional<QString> PlainExpansion(const QList<std::pair<QString, QString>>& 
 
 TEST(Expansion, AgreesWithThePlainRuleOnRandomTexts)
 {
-    // Few letters and many "$": references that share signs, values that bring signs
-    // and join their neighbours into new references, names in either case.
-    const QString letters = QStringLiteral("$$$ABab");
+    struct Case {
+        const char* what;
+        QString letters;
+        int textLength;
+    };
+    const Case cases[] = {
+        // Few letters and many "$": references that share signs, values that bring signs
+        // and join their neighbours into new references, names in either case.
+        {"dense signs", QStringLiteral("$$$ABab"), 14},
+        // Fewer signs in longer text: mostly references apart from each other, whose
+        // values still join the text around them into names now and then.
+        {"sparse signs", QStringLiteral("$$ABab -"), 40},
+    };
     const QStringList names = {"A", "B", "AB", "BA", "AA"};
     QRandomGenerator random(34);
-    const auto randomText = [&](int maxLength) {
-        QString text;
-        for (int i = random.bounded(maxLength + 1); i > 0; --i)
-            text += letters.at(random.bounded(letters.size()));
-        return text;
-    };
-    int compared = 0;
-    for (int round = 0; round < 4000; ++round) {
-        MessageTable messages;
-        ScriptVariables vars(&messages);
-        QList<std::pair<QString, QString>> store;
-        QStringList order = names;
-        for (qsizetype i = order.size() - 1; i > 0; --i)
-            order.swapItemsAt(i, random.bounded(static_cast<int>(i + 1)));
-        for (const QString& name : order.mid(0, random.bounded(1, static_cast<int>(order.size()) + 1))) {
-            const QString value = randomText(4);
-            store.append({name, value});
-            vars.AssignVariable(name, value, QStringLiteral("Initialization"));
+    for (const Case& c : cases) {
+        const auto randomText = [&](int maxLength) {
+            QString text;
+            for (int i = random.bounded(maxLength + 1); i > 0; --i)
+                text += c.letters.at(random.bounded(c.letters.size()));
+            return text;
+        };
+        int compared = 0;
+        for (int round = 0; round < 4000; ++round) {
+            MessageTable messages;
+            ScriptVariables vars(&messages);
+            QList<std::pair<QString, QString>> store;
+            QStringList order = names;
+            for (qsizetype i = order.size() - 1; i > 0; --i)
+                order.swapItemsAt(i, random.bounded(static_cast<int>(i + 1)));
+            for (const QString& name : order.mid(0, random.bounded(1, static_cast<int>(order.size()) + 1))) {
+                const QString value = randomText(4);
+                store.append({name, value});
+                vars.AssignVariable(name, value, QStringLiteral("Initialization"));
+            }
+            const QString text = randomText(c.textLength);
+            const std::optional<QString> expected = PlainExpansion(store, text, 2000);
+            if (!expected)
+                continue; // a value that grows without end: the length limit's test covers it
+            ++compared;
+            ASSERT_EQ(vars.ExpandVariables(text), *expected) << c.what << ": text " << text.toStdString() << " store "
+                << [&] { QString s; for (const auto& [n, v] : store) s += n + '=' + v + ' '; return s.toStdString(); }();
         }
-        const QString text = randomText(14);
-        const std::optional<QString> expected = PlainExpansion(store, text, 2000);
-        if (!expected)
-            continue; // a value that grows without end: the length limit's test covers it
-        ++compared;
-        ASSERT_EQ(vars.ExpandVariables(text), *expected) << "text " << text.toStdString() << " store "
-            << [&] { QString s; for (const auto& [n, v] : store) s += n + '=' + v + ' '; return s.toStdString(); }();
+        EXPECT_GT(compared, 3000) << c.what;
     }
-    EXPECT_GT(compared, 3000);
 }
 
 TEST(Expansion, ASelfReferenceInsideLongerTextStopsAndStaysBounded)
