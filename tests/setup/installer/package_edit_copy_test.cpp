@@ -76,11 +76,16 @@ QStringList everything(const QString& package)
     std::unique_ptr<Database> db = Database::open(package, Database::Mode::ReadOnly);
     if (!db)
         return {QStringLiteral("<unreadable>")};
-    for (const int field : {7, 9, 15})
-        out << QStringLiteral("summary %1: %2 %3")
-                   .arg(field)
-                   .arg(db->summaryText(field).value_or(QString()))
-                   .arg(db->summaryInteger(field).value_or(-1));
+    for (const int field : {7, 9})
+        out << QStringLiteral("summary %1: %2").arg(field).arg(db->summaryText(field).value_or(QString()));
+    // The word count (field 15) as msiinfo reads it.
+    QProcess msiinfo;
+    msiinfo.start(QStringLiteral("msiinfo"), {QStringLiteral("suminfo"), package});
+    if (!msiinfo.waitForFinished(60000) || msiinfo.exitCode() != 0)
+        return {QStringLiteral("<no summary>")};
+    for (const QByteArray& line : msiinfo.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Source: "))
+            out << QStringLiteral("summary 15: ") + QString::fromUtf8(line);
     for (const Record& table : db->select(QStringLiteral("SELECT `Name` FROM `_Tables`"))) {
         if (table.text(1) == QLatin1String("_Streams"))
             continue;
