@@ -17,6 +17,7 @@
 #include "platform/installer/refused_tables.h"
 #include "platform/installer/root_boundary.h"
 #include "platform/installer/row_context.h"
+#include "platform/installer/self_reg_rows.h"
 #include "platform/installer/unpack_progress.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
@@ -91,9 +92,9 @@ public:
     // nested: the run removes a product that a major upgrade replaces, inside the
     // upgrade's own run and journal, which commits or rolls back both.
     Session(const QString& packagePath, const PropertyList& given, bool patch, const Messenger& send,
-            registry::Registry& reg, InstallJournal& journal, bool nested)
-        : packagePath_(packagePath), given_(given), send_(send), reg_(reg), journal_(journal), patch_(patch),
-          nested_(nested)
+            registry::Registry& reg, InstallJournal& journal, QStringList& unregistered, bool nested)
+        : packagePath_(packagePath), given_(given), send_(send), reg_(reg), journal_(journal),
+          unregistered_(unregistered), patch_(patch), nested_(nested)
     {
     }
 
@@ -120,17 +121,24 @@ private:
     unsigned fail(const QString& text)
     {
         tell(message::Error, text);
-        keptPackage_.reset();
-        if (!nested_)
-            journal_.rollback();
+        undo();
         return result::InstallFailure;
     }
     unsigned cancel()
     {
-        keptPackage_.reset();
-        if (!nested_)
-            journal_.rollback();
+        undo();
         return result::UserExit;
+    }
+    // Rolls the run back; the libraries it unregistered register again once their files
+    // are back.
+    void undo()
+    {
+        keptPackage_.reset();
+        if (nested_)
+            return; // the run that started this one undoes both
+        journal_.rollback();
+        undoSelfRegistrations(unregistered_, false);
+        unregistered_.clear();
     }
 
     bool prepareProperties();
@@ -168,6 +176,7 @@ private:
     const Messenger& send_;
     registry::Registry& reg_;
     InstallJournal& journal_;
+    QStringList& unregistered_; // libraries unregistered by this run and the removals it runs
     PackageModel model_;
     QMap<QString, QString> props_;
     QMap<QString, QString> folders_; // directory key -> Windows path with a trailing backslash
@@ -619,7 +628,9 @@ bool Session::removeReplacedProducts()
             return false;
         }
         const unsigned removed =
-            Session(kept, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}, false, send_, reg_, journal_, true).run();
+            Session(kept, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}, false, send_, reg_, journal_,
+                    unregistered_, true)
+                .run();
         if (removed == result::UserExit)
             cancelled_ = true;
         if (removed != result::Success) {
@@ -1001,8 +1012,10 @@ unsigned Session::run()
     if (!removing && !advertise_ && !extractFiles(*db, &error))
         return fail(error);
     RowContext rows = rowContext();
+    const bool advertised = before_ && before_->state == state::Advertised; // nothing of it was installed
     const bool done = (advertise_ || (removeFileRows(rows) && moveFileRows(rows) && iniFileRows(rows, &missing_)
                                         && environmentRows(rows)))
+                      && (advertise_ || advertised || unregisterSelfRegRows(rows, unregistered_, &missing_))
                       && removeUnchosen()
                       && (removing || advertise_
                           || (installFiles() && createFolderRows(rows) && duplicateFileRows(rows) && writeRegistry()
@@ -1019,6 +1032,13 @@ unsigned Session::run()
     // The last chance to cancel: after it the run is kept.
     if (!actionStart(QStringLiteral("InstallFinalize"), QString()))
         return cancel();
+    if (!removing && !advertise_) {
+        QStringList registered;
+        if (!registerSelfRegRows(rows, registered, &error)) {
+            undoSelfRegistrations(registered, true);
+            return fail(error);
+        }
+    }
     QStringList gone = related_.replaced;
     if (removing)
         gone.append(props_.value(QStringLiteral("ProductCode")));
@@ -1040,7 +1060,8 @@ unsigned runInstallSession(const QString& packagePath, const PropertyList& prope
 {
     registry::Registry reg;
     InstallJournal journal(reg);
-    Session session(packagePath, properties, patch, send, reg, journal, false);
+    QStringList unregistered;
+    Session session(packagePath, properties, patch, send, reg, journal, unregistered, false);
     return session.run();
 }
 

@@ -261,10 +261,6 @@ TEST_F(InstallerTablesTest, TablesItDoesNotCarryOutRefuseThePackageBeforeAnythin
          "INSERT INTO `Font` (`File_`, `FontTitle`) VALUES (?, ?)",
          {"%2", "Tarn Sans"},
          "Font table"},
-        {"CREATE TABLE `SelfReg` (`File_` CHAR(72) NOT NULL, `Cost` SHORT PRIMARY KEY `File_`)",
-         "INSERT INTO `SelfReg` (`File_`) VALUES (?)",
-         {"%2"},
-         "SelfReg table"},
         {"CREATE TABLE `TypeLib` (`LibID` CHAR(38) NOT NULL, `Language` SHORT NOT NULL, `Component_` CHAR(72) NOT "
          "NULL, `Version` LONG, `Description` CHAR(128), `Directory_` CHAR(72), `Feature_` CHAR(38) NOT NULL, `Cost` "
          "LONG PRIMARY KEY `LibID`, `Language`, `Component_`)",
@@ -590,6 +586,63 @@ TEST_F(InstallerTablesTest, ANewerVersionReplacesTheOlderProductAndAnOlderOneIsR
         EXPECT_EQ(Installer::queryProductState(UpgradeTwo), state::Installed);
         EXPECT_EQ(upgradeVersionValue(), QStringLiteral("2.0.0"));
     }
+}
+
+const QString ServerProduct = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E70}");
+
+// The library of a SelfReg row registers itself once the installation is in place and
+// unregisters before the removal takes it away; a registration that fails fails the
+// installation, which leaves nothing; a removal cancelled after the unregistration
+// registers the library again.
+TEST_F(InstallerTablesTest, SelfRegLibrariesRegisterAtInstallationAndUnregisterAtRemoval)
+{
+    const QString package = QDir(work.path()).filePath(QStringLiteral("selfreg.msi"));
+    // wixl takes sources by relative paths only.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARN_SELF_REGISTERING_LIBRARY),
+                            QDir(work.path()).filePath(QStringLiteral("meters.dll"))));
+    QProcess wixl;
+    wixl.setWorkingDirectory(work.path());
+    wixl.start(QStringLiteral("wixl"), {QStringLiteral("-D"), QStringLiteral("Library=meters.dll"), QStringLiteral("-o"),
+                                        package, testing::fixtureFolder() + QStringLiteral("/selfreg.wxs")});
+    ASSERT_TRUE(wixl.waitForFinished(60000) && wixl.exitCode() == 0) << wixl.readAllStandardError().toStdString();
+    edit(package,
+         {{QStringLiteral("CREATE TABLE `SelfReg` (`File_` CHAR(72) NOT NULL, `Cost` SHORT PRIMARY KEY `File_`)"), {}},
+          {QStringLiteral("INSERT INTO `SelfReg` (`File_`) VALUES (?)"), {"Meters"}}});
+    const QString calls = QDir(work.path()).filePath(QStringLiteral("calls.txt"));
+    qputenv("TARN_SELF_REG_LOG", QFile::encodeName(calls));
+    const QString library = native("C:\\Program Files\\Server Product\\meters.dll");
+
+    const QMap<QString, QByteArray> before = treeUnder(root.path());
+    qputenv("TARN_SELF_REG_FAIL", "1");
+    EXPECT_EQ(installer.installProduct(package, {}), result::InstallFailure);
+    qunsetenv("TARN_SELF_REG_FAIL");
+    EXPECT_TRUE(errors.join('\n').contains(QLatin1String("meters.dll of the installer package could not be registered")))
+        << errors.join('\n').toStdString();
+    EXPECT_EQ(treeUnder(root.path()), before);
+    EXPECT_EQ(Installer::queryProductState(ServerProduct), state::Unknown);
+    EXPECT_EQ(readAll(calls), "DllRegisterServer\n");
+    QFile::remove(calls);
+
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
+    EXPECT_EQ(readAll(calls), "DllRegisterServer\n");
+    EXPECT_TRUE(QFileInfo(library).isFile());
+
+    Installer cancelling;
+    cancelling.setExternalUi(
+        [](unsigned type, const QString& text) {
+            return type == message::ActionStart && text.contains(QLatin1String("UnregisterProduct")) ? IdCancel : IdOk;
+        },
+        0x7FDF);
+    EXPECT_EQ(cancelling.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}),
+              result::UserExit);
+    EXPECT_EQ(readAll(calls), "DllRegisterServer\nDllUnregisterServer\nDllRegisterServer\n");
+    EXPECT_TRUE(QFileInfo(library).isFile());
+    EXPECT_EQ(Installer::queryProductState(ServerProduct), state::Installed);
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(readAll(calls), "DllRegisterServer\nDllUnregisterServer\nDllRegisterServer\nDllUnregisterServer\n");
+    EXPECT_FALSE(QFileInfo::exists(library));
+    qunsetenv("TARN_SELF_REG_LOG");
 }
 
 } // namespace
