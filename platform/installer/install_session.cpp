@@ -17,6 +17,7 @@
 #include "platform/installer/refused_tables.h"
 #include "platform/installer/root_boundary.h"
 #include "platform/installer/row_context.h"
+#include "platform/installer/self_reg_rows.h"
 #include "platform/installer/unpack_progress.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
@@ -88,8 +89,12 @@ QString withBackslash(QString path)
 
 class Session {
 public:
-    Session(const QString& packagePath, const PropertyList& given, bool patch, const Messenger& send)
-        : packagePath_(packagePath), given_(given), send_(send), journal_(reg_), patch_(patch)
+    // nested: the run removes a product that a major upgrade replaces, inside the
+    // upgrade's own run and journal, which commits or rolls back both.
+    Session(const QString& packagePath, const PropertyList& given, bool patch, const Messenger& send,
+            registry::Registry& reg, InstallJournal& journal, QStringList& unregistered, bool nested)
+        : packagePath_(packagePath), given_(given), send_(send), reg_(reg), journal_(journal),
+          unregistered_(unregistered), patch_(patch), nested_(nested)
     {
     }
 
@@ -116,15 +121,24 @@ private:
     unsigned fail(const QString& text)
     {
         tell(message::Error, text);
-        keptPackage_.reset();
-        journal_.rollback();
+        undo();
         return result::InstallFailure;
     }
     unsigned cancel()
     {
-        keptPackage_.reset();
-        journal_.rollback();
+        undo();
         return result::UserExit;
+    }
+    // Rolls the run back; the libraries it unregistered register again once their files
+    // are back.
+    void undo()
+    {
+        keptPackage_.reset();
+        if (nested_)
+            return; // the run that started this one undoes both
+        journal_.rollback();
+        undoSelfRegistrations(unregistered_, false);
+        unregistered_.clear();
     }
 
     bool prepareProperties();
@@ -141,6 +155,7 @@ private:
     std::optional<Root> rootOf(int root) const;
     Value registryValue(const QString& raw) const;
 
+    bool removeReplacedProducts();
     bool removeUnchosen();
     // The row families beside the files (file_rows.h and the like) run with this.
     RowContext rowContext()
@@ -159,8 +174,9 @@ private:
     QString packagePath_;
     PropertyList given_;
     const Messenger& send_;
-    registry::Registry reg_;
-    InstallJournal journal_;
+    registry::Registry& reg_;
+    InstallJournal& journal_;
+    QStringList& unregistered_; // libraries unregistered by this run and the removals it runs
     PackageModel model_;
     QMap<QString, QString> props_;
     QMap<QString, QString> folders_; // directory key -> Windows path with a trailing backslash
@@ -169,6 +185,7 @@ private:
     QStringList features_;
     QSet<QString> components_;
     QSet<QString> removed_; // installed before, removed by this run
+    RelatedProducts related_;
     Database* db_ = nullptr; // the package, open for the whole run
     QString unpacked_; // native: the package's files, unpacked in the journal's folder
     std::unique_ptr<PendingCopy> keptPackage_; // being copied while the files are unpacked
@@ -178,6 +195,7 @@ private:
     QString missing_;
     qint64 filesTotal_ = 0; // the bytes of the files to install: their share of the progress
     bool patch_ = false;
+    bool nested_ = false;
     bool advertise_ = false; // registers the product and its features, installs nothing
     bool cancelled_ = false;
     bool restart_ = false;
@@ -590,6 +608,44 @@ Value Session::registryValue(const QString& raw) const
     return Value::fromString(text);
 }
 
+// A major upgrade removes the older products it replaces (RemoveExistingProducts) before
+// it installs, each by its own removal run from its kept package, through this run's
+// journal: a cancel or a failure of the upgrade puts them back.
+bool Session::removeReplacedProducts()
+{
+    for (const QString& code : related_.replaced) {
+        const std::optional<InstalledProduct> product = readInstalledProduct(reg_, code);
+        if (!product)
+            continue;
+        if (!actionStart(QStringLiteral("RemoveExistingProducts"),
+                         QStringLiteral("Removing %1 %2").arg(product->productName, product->version)))
+            return false;
+        const QString kept = paths::toNative(product->localPackage);
+        if (kept.isEmpty() || !QFileInfo(kept).isFile()) {
+            missing_ = QStringLiteral("The installed product %1 %2, which the installer package replaces, cannot be "
+                                      "removed: its kept package is missing.")
+                           .arg(product->productName, product->version);
+            return false;
+        }
+        const unsigned removed =
+            Session(kept, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}, false, send_, reg_, journal_,
+                    unregistered_, true)
+                .run();
+        if (removed == result::UserExit)
+            cancelled_ = true;
+        if (removed != result::Success) {
+            missing_ = QStringLiteral("The installed product %1 %2, which the installer package replaces, could not be "
+                                      "removed.")
+                           .arg(product->productName, product->version);
+            return false;
+        }
+        // Its removal ran from the kept package itself, which it therefore left.
+        if (!journal_.removeFile(kept))
+            return false;
+    }
+    return true;
+}
+
 // Files, values and shortcuts of components the run no longer installs.
 bool Session::removeUnchosen()
 {
@@ -886,7 +942,7 @@ bool Session::unregisterProduct()
 
 unsigned Session::run()
 {
-    for (const QString& note : journal_.recoveryNotes())
+    for (const QString& note : nested_ ? QStringList() : journal_.recoveryNotes())
         tell(message::Info, note);
     if (!journal_.isReady())
         return fail(journal_.error());
@@ -921,7 +977,7 @@ unsigned Session::run()
     resolveFolders();
     db_ = db.get();
     if (std::optional<QString> refusal =
-            runLaunchChecks(reg_, *db, model_, props_, [this](const QString& text) { return format(text); }))
+            runLaunchChecks(reg_, *db, model_, props_, [this](const QString& text) { return format(text); }, related_))
         return fail(*refusal);
     if (std::optional<QString> unreadable = applyFeatureConditions(*db, model_, props_))
         return fail(*unreadable);
@@ -930,11 +986,15 @@ unsigned Session::run()
     const bool removing = components_.isEmpty();
     if (removing && !before_)
         return result::Success; // nothing installed, nothing to install
+    if (!removing && !related_.newer.isEmpty())
+        return fail(related_.newer);
     if (!removing && !refuseTargetsOutsideRoot(&error))
         return fail(error);
     if (!removing && !advertise_)
         if (std::optional<QString> refusal = refusalOfTables(*db, model_, components_))
             return fail(*refusal);
+    if (!removing && !advertise_ && !patch_ && !removeReplacedProducts())
+        return cancelled_ ? cancel() : fail(missing_.isEmpty() ? journal_.error() : missing_);
     if (before_)
         for (const QString& c : before_->components)
             if (!components_.contains(c))
@@ -952,8 +1012,10 @@ unsigned Session::run()
     if (!removing && !advertise_ && !extractFiles(*db, &error))
         return fail(error);
     RowContext rows = rowContext();
+    const bool advertised = before_ && before_->state == state::Advertised; // nothing of it was installed
     const bool done = (advertise_ || (removeFileRows(rows) && moveFileRows(rows) && iniFileRows(rows, &missing_)
                                         && environmentRows(rows)))
+                      && (advertise_ || advertised || unregisterSelfRegRows(rows, unregistered_, &missing_))
                       && removeUnchosen()
                       && (removing || advertise_
                           || (installFiles() && createFolderRows(rows) && duplicateFileRows(rows) && writeRegistry()
@@ -965,12 +1027,24 @@ unsigned Session::run()
         return fail(!missing_.isEmpty()            ? missing_
                     : journal_.error().isEmpty() ? QStringLiteral("The installation failed.")
                                                  : journal_.error());
+    if (nested_)
+        return result::Success; // kept or undone with the run that replaces the product
     // The last chance to cancel: after it the run is kept.
     if (!actionStart(QStringLiteral("InstallFinalize"), QString()))
         return cancel();
-    if (removing) {
-        reg_.deleteTree(Root::LocalMachine, productKeyPath(props_.value(QStringLiteral("ProductCode"))));
-        reg_.deleteTree(Root::LocalMachine, uninstallKeyPath(props_.value(QStringLiteral("ProductCode"))));
+    if (!removing && !advertise_) {
+        QStringList registered;
+        if (!registerSelfRegRows(rows, registered, &error)) {
+            undoSelfRegistrations(registered, true);
+            return fail(error);
+        }
+    }
+    QStringList gone = related_.replaced;
+    if (removing)
+        gone.append(props_.value(QStringLiteral("ProductCode")));
+    for (const QString& code : gone) {
+        reg_.deleteTree(Root::LocalMachine, productKeyPath(code));
+        reg_.deleteTree(Root::LocalMachine, uninstallKeyPath(code));
     }
     journal_.commit();
     const QString reboot = props_.value(QStringLiteral("REBOOT")).toUpper();
@@ -984,7 +1058,10 @@ unsigned Session::run()
 unsigned runInstallSession(const QString& packagePath, const PropertyList& properties, bool patch,
                            const Messenger& send)
 {
-    Session session(packagePath, properties, patch, send);
+    registry::Registry reg;
+    InstallJournal journal(reg);
+    QStringList unregistered;
+    Session session(packagePath, properties, patch, send, reg, journal, unregistered, false);
     return session.run();
 }
 

@@ -48,16 +48,20 @@ bool inRange(const QString& version, const Record& row)
     return true;
 }
 
-// Each Upgrade row's action property gets the installed products it finds; a product
-// that a row would remove (not "only detect") stops the run: this installer does not
-// remove one product while installing another.
-std::optional<QString> findRelatedProducts(registry::Registry& reg, Database& db, QMap<QString, QString>& props)
+// Each Upgrade row's action property gets the installed products it finds. A product
+// that a row would remove (not "only detect") is to be replaced when the sequence
+// removes existing products; a newer product of the package's own upgrade code that
+// no row removes is noted, so that the older package is refused over it.
+void findRelatedProducts(registry::Registry& reg, Database& db, const PackageModel& model,
+                         QMap<QString, QString>& props, RelatedProducts& related)
 {
-    if (!db.tableExists(QStringLiteral("Upgrade")))
-        return std::nullopt;
     const QString self = props.value(QStringLiteral("ProductCode")).toUpper();
-    const QVector<Record> rows = db.select(QStringLiteral(
-        "SELECT `UpgradeCode`, `VersionMin`, `VersionMax`, `Language`, `Attributes`, `ActionProperty` FROM `Upgrade`"));
+    const QString ownUpgradeCode = props.value(QStringLiteral("UpgradeCode"));
+    const QVector<Record> rows = db.tableExists(QStringLiteral("Upgrade"))
+                                     ? db.select(QStringLiteral("SELECT `UpgradeCode`, `VersionMin`, `VersionMax`, "
+                                                                "`Language`, `Attributes`, `ActionProperty` FROM `Upgrade`"))
+                                     : QVector<Record>();
+    const bool removesExisting = sequenceRuns(model, props, "RemoveExistingProducts");
     for (const QString& code : installedProductCodes(reg)) {
         if (code == self)
             continue;
@@ -72,24 +76,27 @@ std::optional<QString> findRelatedProducts(registry::Registry& reg, Database& db
             if (!found.split(QLatin1Char(';'), Qt::SkipEmptyParts).contains(code))
                 found += (found.isEmpty() ? QString() : QStringLiteral(";")) + code;
             props.insert(property, found);
-            if (!(row.integer(5).value_or(0) & OnlyDetect))
-                return QStringLiteral("The installer package replaces the installed product %1 %2, which this "
-                                      "installer does not remove for it: remove that product first.")
-                    .arg(product->productName, product->version);
+            if (!(row.integer(5).value_or(0) & OnlyDetect) && removesExisting && !related.replaced.contains(code))
+                related.replaced.append(code);
         }
+        if (!related.replaced.contains(code) && related.newer.isEmpty() && !ownUpgradeCode.isEmpty()
+            && product->upgradeCode.compare(ownUpgradeCode, Qt::CaseInsensitive) == 0
+            && versionOf(product->version) > versionOf(props.value(QStringLiteral("ProductVersion"))))
+            related.newer = QStringLiteral("A newer version of the product is installed (%1 %2): the installer package "
+                                           "(version %3) does not install over it.")
+                                .arg(product->productName, product->version,
+                                     props.value(QStringLiteral("ProductVersion")));
     }
-    return std::nullopt;
 }
 
 } // namespace
 
 std::optional<QString> runLaunchChecks(registry::Registry& reg, Database& db, const PackageModel& model,
                                        QMap<QString, QString>& props,
-                                       const std::function<QString(const QString&)>& format)
+                                       const std::function<QString(const QString&)>& format, RelatedProducts& related)
 {
     if (sequenceRuns(model, props, "FindRelatedProducts"))
-        if (std::optional<QString> refusal = findRelatedProducts(reg, db, props))
-            return refusal;
+        findRelatedProducts(reg, db, model, props, related);
     if (sequenceRuns(model, props, "AppSearch"))
         if (std::optional<QString> refusal = runAppSearch(reg, db, props, format))
             return refusal;

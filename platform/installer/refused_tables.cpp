@@ -25,7 +25,6 @@ constexpr RefusedTable RefusedTables[] = {
     {"ODBCTranslator", "Component_", "ODBC translators"},
     {"MsiServiceConfig", "Component_", "service settings"},
     {"MsiServiceConfigFailureActions", "Component_", "service failure actions"},
-    {"SelfReg", "File_", "libraries that register themselves"},
     {"Font", "File_", "fonts"},
     {"LockPermissions", nullptr, "permissions"},
     {"MsiLockPermissionsEx", nullptr, "permissions"},

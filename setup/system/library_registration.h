@@ -1,5 +1,6 @@
-// Registration of a server library: a shared library of this machine exports
-// "DllRegisterServer" and "DllUnregisterServer" and writes its own registry rows.
+// Registration of a server library named by a script's path ("Register Library"); the
+// rule for each kind of file lives in platform/process/server_registration.h, shared with
+// the installer's SelfReg rows.
 #pragma once
 
 #include <QString>
@@ -10,14 +11,5 @@ namespace tarn::setup {
 // started with "/regserver" or "/unregserver", anything else a library whose export is
 // called. False on any failure.
 bool RegisterLibrary(const QString& file, bool doRegister);
-
-// Loads the library by its absolute native path and calls the export; true when the
-// export exists and returns 0. A library that registered stays loaded.
-bool RegisterDllServer(const QString& nativeFile, bool doRegister);
-// Type libraries are a Windows format this machine cannot read: always false.
-bool RegisterTypeLibrary(const QString& nativeFile, bool doRegister);
-// Starts the program with "/regserver" or "/unregserver" without waiting; true when
-// it started.
-bool RegisterExeServer(const QString& nativeFile, bool doRegister);
 
 } // namespace tarn::setup

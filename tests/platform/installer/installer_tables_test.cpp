@@ -248,10 +248,6 @@ TEST_F(InstallerTablesTest, TablesItDoesNotCarryOutRefuseThePackageBeforeAnythin
          "INSERT INTO `Font` (`File_`, `FontTitle`) VALUES (?, ?)",
          {"%2", "Tarn Sans"},
          "Font table"},
-        {"CREATE TABLE `SelfReg` (`File_` CHAR(72) NOT NULL, `Cost` SHORT PRIMARY KEY `File_`)",
-         "INSERT INTO `SelfReg` (`File_`) VALUES (?)",
-         {"%2"},
-         "SelfReg table"},
         {"CREATE TABLE `TypeLib` (`LibID` CHAR(38) NOT NULL, `Language` SHORT NOT NULL, `Component_` CHAR(72) NOT "
          "NULL, `Version` LONG, `Description` CHAR(128), `Directory_` CHAR(72), `Feature_` CHAR(38) NOT NULL, `Cost` "
          "LONG PRIMARY KEY `LibID`, `Language`, `Component_`)",
@@ -495,6 +491,145 @@ TEST_F(InstallerTablesTest, IniRowsEditTheFilesInWindows1252AndTheRemovalUndoesT
     // The tag goes; the line that was there before the package stays, and what the
     // package removed stays removed.
     EXPECT_EQ(readAll(legacy), "[Apps]\nOwner=Zo\xEB \x80\nList=Other\n");
+}
+
+const QString UpgradeOne = QStringLiteral("{6B2F0D5C-3C7F-4D6A-AD9F-1E5C4C3B8F41}");
+const QString UpgradeTwo = QStringLiteral("{6B2F0D5C-3C7F-4D6A-AD9F-1E5C4C3B8F42}");
+
+QString upgradeVersionValue()
+{
+    registry::Registry reg;
+    const auto v = reg.value(registry::Root::LocalMachine, QStringLiteral("Software\\DemoMaker\\Upgrade Demo"),
+                             QStringLiteral("Version"));
+    return v ? v->text : QStringLiteral("<none>");
+}
+
+// A newer version of the same upgrade code replaces the older product (its files, values
+// and kept package go), and a cancelled or killed upgrade puts the older one back; the older
+// package is refused over the newer one, with the package's own reason or, where it
+// has none, the installer's, and changes nothing.
+TEST_F(InstallerTablesTest, ANewerVersionReplacesTheOlderProductAndAnOlderOneIsRefused)
+{
+    const QString one = buildPackage(QStringLiteral("upgrade1"), work.path());
+    const QString two = buildPackage(QStringLiteral("upgrade2"), work.path());
+    ASSERT_FALSE(one.isEmpty());
+    ASSERT_FALSE(two.isEmpty());
+    const QString folder = native("C:\\Program Files\\Upgrade Demo");
+    const QString keptOne = native("C:\\Windows\\Installer\\") + UpgradeOne + QStringLiteral(".msi");
+    ASSERT_EQ(installer.installProduct(one, {}), result::Success) << errors.join('\n').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/old.txt")));
+    ASSERT_TRUE(QFileInfo::exists(keptOne));
+    const QMap<QString, QByteArray> withOne = treeUnder(root.path());
+
+    Installer cancelling;
+    cancelling.setExternalUi(
+        [](unsigned type, const QString& text) {
+            return type == message::ActionStart && text.contains(QLatin1String("RegisterProduct")) ? IdCancel : IdOk;
+        },
+        0x7FDF);
+    EXPECT_EQ(cancelling.installProduct(two, {}), result::UserExit);
+    EXPECT_EQ(treeUnder(root.path()), withOne);
+    EXPECT_EQ(Installer::queryProductState(UpgradeOne), state::Installed);
+    EXPECT_EQ(Installer::queryProductState(UpgradeTwo), state::Unknown);
+    EXPECT_EQ(upgradeVersionValue(), QStringLiteral("1.0.0"));
+    // Killed at its end, the upgrade is rolled back by the next run, the older product with it.
+    ASSERT_TRUE(runKilled(two, QStringLiteral("RegisterProduct"), {}));
+    EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
+              result::PackageOpenFailed);
+    EXPECT_EQ(treeUnder(root.path()), withOne);
+    EXPECT_EQ(Installer::queryProductState(UpgradeOne), state::Installed);
+    EXPECT_EQ(upgradeVersionValue(), QStringLiteral("1.0.0"));
+
+    ASSERT_EQ(installer.installProduct(two, {}), result::Success) << errors.join('\n').toStdString();
+    EXPECT_EQ(Installer::queryProductState(UpgradeOne), state::Unknown);
+    EXPECT_EQ(Installer::queryProductState(UpgradeTwo), state::Installed);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/old.txt")));
+    EXPECT_FALSE(QFileInfo::exists(keptOne));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/new.txt")));
+    EXPECT_EQ(readAll(folder + QStringLiteral("/app.txt")),
+              readAll(testing::fixtureFolder() + QStringLiteral("/files/app_v2.txt")));
+    EXPECT_EQ(upgradeVersionValue(), QStringLiteral("2.0.0"));
+    const QMap<QString, QByteArray> withTwo = treeUnder(root.path());
+
+    const struct {
+        const char* name;
+        bool ownCondition; // the package's launch condition on the newer version it finds
+        const char* reason;
+    } cases[] = {
+        {"own", true, "A newer version of Upgrade Demo is installed."},
+        {"bare", false, "A newer version of the product is installed (Upgrade Demo 2.0.0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString older = QDir(work.path()).filePath(QString::fromLatin1(c.name) + QStringLiteral(".msi"));
+        ASSERT_TRUE(QFile::copy(one, older));
+        if (!c.ownCondition)
+            edit(older, {{QStringLiteral("DELETE FROM `LaunchCondition`"), {}}});
+        errors.clear();
+        EXPECT_EQ(installer.installProduct(older, {}), result::InstallFailure);
+        EXPECT_TRUE(errors.join('\n').contains(QLatin1String(c.reason))) << errors.join('\n').toStdString();
+        EXPECT_EQ(treeUnder(root.path()), withTwo);
+        EXPECT_EQ(Installer::queryProductState(UpgradeOne), state::Unknown);
+        EXPECT_EQ(Installer::queryProductState(UpgradeTwo), state::Installed);
+        EXPECT_EQ(upgradeVersionValue(), QStringLiteral("2.0.0"));
+    }
+}
+
+const QString ServerProduct = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E70}");
+
+// The library of a SelfReg row registers itself once the installation is in place and
+// unregisters before the removal takes it away; a registration that fails fails the
+// installation, which leaves nothing; a removal cancelled after the unregistration
+// registers the library again.
+TEST_F(InstallerTablesTest, SelfRegLibrariesRegisterAtInstallationAndUnregisterAtRemoval)
+{
+    const QString package = QDir(work.path()).filePath(QStringLiteral("selfreg.msi"));
+    // wixl takes sources by relative paths only.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARN_SELF_REGISTERING_LIBRARY),
+                            QDir(work.path()).filePath(QStringLiteral("meters.dll"))));
+    QProcess wixl;
+    wixl.setWorkingDirectory(work.path());
+    wixl.start(QStringLiteral("wixl"), {QStringLiteral("-D"), QStringLiteral("Library=meters.dll"), QStringLiteral("-o"),
+                                        package, testing::fixtureFolder() + QStringLiteral("/selfreg.wxs")});
+    ASSERT_TRUE(wixl.waitForFinished(60000) && wixl.exitCode() == 0) << wixl.readAllStandardError().toStdString();
+    edit(package,
+         {{QStringLiteral("CREATE TABLE `SelfReg` (`File_` CHAR(72) NOT NULL, `Cost` SHORT PRIMARY KEY `File_`)"), {}},
+          {QStringLiteral("INSERT INTO `SelfReg` (`File_`) VALUES (?)"), {"Meters"}}});
+    const QString calls = QDir(work.path()).filePath(QStringLiteral("calls.txt"));
+    qputenv("TARN_SELF_REG_LOG", QFile::encodeName(calls));
+    const QString library = native("C:\\Program Files\\Server Product\\meters.dll");
+
+    const QMap<QString, QByteArray> before = treeUnder(root.path());
+    qputenv("TARN_SELF_REG_FAIL", "1");
+    EXPECT_EQ(installer.installProduct(package, {}), result::InstallFailure);
+    qunsetenv("TARN_SELF_REG_FAIL");
+    EXPECT_TRUE(errors.join('\n').contains(QLatin1String("meters.dll of the installer package could not be registered")))
+        << errors.join('\n').toStdString();
+    EXPECT_EQ(treeUnder(root.path()), before);
+    EXPECT_EQ(Installer::queryProductState(ServerProduct), state::Unknown);
+    EXPECT_EQ(readAll(calls), "DllRegisterServer\n");
+    QFile::remove(calls);
+
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
+    EXPECT_EQ(readAll(calls), "DllRegisterServer\n");
+    EXPECT_TRUE(QFileInfo(library).isFile());
+
+    Installer cancelling;
+    cancelling.setExternalUi(
+        [](unsigned type, const QString& text) {
+            return type == message::ActionStart && text.contains(QLatin1String("UnregisterProduct")) ? IdCancel : IdOk;
+        },
+        0x7FDF);
+    EXPECT_EQ(cancelling.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}),
+              result::UserExit);
+    EXPECT_EQ(readAll(calls), "DllRegisterServer\nDllUnregisterServer\nDllRegisterServer\n");
+    EXPECT_TRUE(QFileInfo(library).isFile());
+    EXPECT_EQ(Installer::queryProductState(ServerProduct), state::Installed);
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(readAll(calls), "DllRegisterServer\nDllUnregisterServer\nDllRegisterServer\nDllUnregisterServer\n");
+    EXPECT_FALSE(QFileInfo::exists(library));
+    qunsetenv("TARN_SELF_REG_LOG");
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+#include "platform/process/server_registration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cstdint>
+
+#include <dlfcn.h>
+
+namespace tarn::process {
+
+namespace {
+
+using ServerEntry = std::int32_t (*)();
+
+} // namespace
+
+bool RegisterServerFile(const QString& nativeFile, bool doRegister)
+{
+    if (nativeFile.isEmpty())
+        return false;
+    const QString extension = QFileInfo(nativeFile).suffix().toUpper();
+    if (extension == QLatin1String("TLB"))
+        return RegisterTypeLibrary(nativeFile, doRegister);
+    if (extension == QLatin1String("EXE"))
+        return RegisterExeServer(nativeFile, doRegister);
+    return RegisterDllServer(nativeFile, doRegister);
+}
+
+bool RegisterDllServer(const QString& nativeFile, bool doRegister)
+{
+    // Only by its absolute path: a bare name would be searched for along the loader's
+    // path, which is not the file the script named.
+    if (!QDir::isAbsolutePath(nativeFile) || !QFileInfo(nativeFile).isFile())
+        return false;
+    void* library = ::dlopen(QFile::encodeName(nativeFile).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return false;
+    const char* name = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
+    const auto entry = reinterpret_cast<ServerEntry>(::dlsym(library, name));
+    if (entry && entry() == 0)
+        return true;
+    ::dlclose(library);
+    return false;
+}
+
+bool RegisterTypeLibrary(const QString& nativeFile, bool doRegister)
+{
+    (void)nativeFile, (void)doRegister;
+    return false;
+}
+
+bool RegisterExeServer(const QString& nativeFile, bool doRegister)
+{
+    const QFileInfo info(nativeFile);
+    if (!QDir::isAbsolutePath(nativeFile) || !info.isFile() || !info.isExecutable())
+        return false;
+    return QProcess::startDetached(nativeFile, {doRegister ? QStringLiteral("/regserver") : QStringLiteral("/unregserver")});
+}
+
+} // namespace tarn::process
