@@ -519,7 +519,7 @@ TEST_F(InstallerTablesTest, ANewerVersionReplacesTheOlderProductAndAnOlderOneIsR
     ASSERT_EQ(installer.installProduct(one, {}), result::Success) << errors.join('\n').toStdString();
     ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/old.txt")));
     ASSERT_TRUE(QFileInfo::exists(keptOne));
-    const QMap<QString, QByteArray> withOne = treeUnder(root.path());
+    const QMap<QString, QByteArray> withOne = entriesUnder(root.path());
 
     Installer cancelling;
     cancelling.setExternalUi(
@@ -528,7 +528,7 @@ TEST_F(InstallerTablesTest, ANewerVersionReplacesTheOlderProductAndAnOlderOneIsR
         },
         0x7FDF);
     EXPECT_EQ(cancelling.installProduct(two, {}), result::UserExit);
-    EXPECT_EQ(treeUnder(root.path()), withOne);
+    EXPECT_EQ(entriesUnder(root.path()), withOne);
     EXPECT_EQ(Installer::queryProductState(UpgradeOne), state::Installed);
     EXPECT_EQ(Installer::queryProductState(UpgradeTwo), state::Unknown);
     EXPECT_EQ(upgradeVersionValue(), QStringLiteral("1.0.0"));
@@ -536,7 +536,7 @@ TEST_F(InstallerTablesTest, ANewerVersionReplacesTheOlderProductAndAnOlderOneIsR
     ASSERT_TRUE(runKilled(two, QStringLiteral("RegisterProduct"), {}));
     EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
               result::PackageOpenFailed);
-    EXPECT_EQ(treeUnder(root.path()), withOne);
+    EXPECT_EQ(entriesUnder(root.path()), withOne);
     EXPECT_EQ(Installer::queryProductState(UpgradeOne), state::Installed);
     EXPECT_EQ(upgradeVersionValue(), QStringLiteral("1.0.0"));
 
@@ -549,7 +549,7 @@ TEST_F(InstallerTablesTest, ANewerVersionReplacesTheOlderProductAndAnOlderOneIsR
     EXPECT_EQ(readAll(folder + QStringLiteral("/app.txt")),
               readAll(testing::fixtureFolder() + QStringLiteral("/files/app_v2.txt")));
     EXPECT_EQ(upgradeVersionValue(), QStringLiteral("2.0.0"));
-    const QMap<QString, QByteArray> withTwo = treeUnder(root.path());
+    const QMap<QString, QByteArray> withTwo = entriesUnder(root.path());
 
     const struct {
         const char* name;
@@ -568,7 +568,7 @@ TEST_F(InstallerTablesTest, ANewerVersionReplacesTheOlderProductAndAnOlderOneIsR
         errors.clear();
         EXPECT_EQ(installer.installProduct(older, {}), result::InstallFailure);
         EXPECT_TRUE(errors.join('\n').contains(QLatin1String(c.reason))) << errors.join('\n').toStdString();
-        EXPECT_EQ(treeUnder(root.path()), withTwo);
+        EXPECT_EQ(entriesUnder(root.path()), withTwo);
         EXPECT_EQ(Installer::queryProductState(UpgradeOne), state::Unknown);
         EXPECT_EQ(Installer::queryProductState(UpgradeTwo), state::Installed);
         EXPECT_EQ(upgradeVersionValue(), QStringLiteral("2.0.0"));
@@ -599,13 +599,13 @@ TEST_F(InstallerTablesTest, SelfRegLibrariesRegisterAtInstallationAndUnregisterA
     qputenv("TARN_SELF_REG_LOG", QFile::encodeName(calls));
     const QString library = native("C:\\Program Files\\Server Product\\meters.dll");
 
-    const QMap<QString, QByteArray> before = treeUnder(root.path());
+    const QMap<QString, QByteArray> before = entriesUnder(root.path());
     qputenv("TARN_SELF_REG_FAIL", "1");
     EXPECT_EQ(installer.installProduct(package, {}), result::InstallFailure);
     qunsetenv("TARN_SELF_REG_FAIL");
     EXPECT_TRUE(errors.join('\n').contains(QLatin1String("meters.dll of the installer package could not be registered")))
         << errors.join('\n').toStdString();
-    EXPECT_EQ(treeUnder(root.path()), before);
+    EXPECT_EQ(entriesUnder(root.path()), before);
     EXPECT_EQ(Installer::queryProductState(ServerProduct), state::Unknown);
     EXPECT_EQ(readAll(calls), "DllRegisterServer\n");
     QFile::remove(calls);
