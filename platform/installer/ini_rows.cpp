@@ -2,81 +2,18 @@
 
 #include "platform/files/whole_file.h"
 #include "platform/paths/paths.h"
+#include "platform/text/ansi_code_page.h"
+#include "platform/text/ini_lines.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <array>
 
 namespace tarn::installer {
 
 namespace {
 
-// Windows keeps INI files smaller than this; a larger one is refused, not read.
-constexpr qint64 MaxIniBytes = 1024 * 1024;
-
 // IniFile actions and their RemoveIniFile counterparts.
 constexpr int AddLineAction = 0, CreateLineAction = 1, RemoveLineAction = 2, AddTagAction = 3, RemoveTagAction = 4;
-
-// Unicode of the bytes 0x80 to 0x9F of Windows-1252; the rest is Latin-1. The five
-// bytes the code page leaves undefined read as the control character of their number.
-constexpr std::array<char16_t, 32> HighRange = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString decode(const QByteArray& bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text += QChar(b >= 0x80 && b < 0xA0 ? HighRange[b - 0x80] : char16_t(b));
-    }
-    return text;
-}
-
-std::optional<QByteArray> encode(const QString& text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes += char(u);
-            continue;
-        }
-        const auto at = std::find(HighRange.begin(), HighRange.end(), u);
-        if (at == HighRange.end())
-            return std::nullopt;
-        bytes += char(0x80 + (at - HighRange.begin()));
-    }
-    return bytes;
-}
-
-bool sameName(const QString& a, const QString& b)
-{
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
-
-std::optional<QString> sectionOf(const QString& line)
-{
-    const QString t = line.trimmed();
-    if (!t.startsWith(QLatin1Char('[')))
-        return std::nullopt;
-    const qsizetype close = t.indexOf(QLatin1Char(']'));
-    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
-}
-
-std::optional<QString> keyOf(const QString& line)
-{
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0 || line.trimmed().startsWith(QLatin1Char(';')))
-        return std::nullopt;
-    return line.left(eq).trimmed();
-}
 
 QStringList tagsOf(const QString& value)
 {
@@ -94,7 +31,7 @@ std::optional<QByteArray> editIni(const QByteArray& bytes, IniEdit edit, const Q
     // The file's own line end; CR LF for a new one.
     const bool lf = bytes.contains('\n') && !bytes.contains("\r\n");
     const QString eol = lf ? QStringLiteral("\n") : QStringLiteral("\r\n");
-    QString text = decode(bytes);
+    QString text = tarn::text::DecodeAnsiText(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -102,10 +39,10 @@ std::optional<QByteArray> editIni(const QByteArray& bytes, IniEdit edit, const Q
 
     qsizetype sectionAt = -1, sectionEnd = -1, keyAt = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const auto name = sectionOf(lines[i])) {
+        if (const auto name = tarn::text::IniSectionOf(lines[i])) {
             if (sectionAt >= 0)
                 break;
-            if (sameName(*name, section))
+            if (tarn::text::SameIniName(*name, section))
                 sectionAt = sectionEnd = i;
             continue;
         }
@@ -113,8 +50,8 @@ std::optional<QByteArray> editIni(const QByteArray& bytes, IniEdit edit, const Q
             continue;
         if (!lines[i].trimmed().isEmpty())
             sectionEnd = i;
-        const auto lineKey = keyOf(lines[i]);
-        if (keyAt < 0 && lineKey && sameName(*lineKey, key))
+        const auto lineKey = tarn::text::IniKeyOf(lines[i]);
+        if (keyAt < 0 && lineKey && tarn::text::SameIniName(*lineKey, key))
             keyAt = i;
     }
     const QString current = keyAt >= 0 ? lines[keyAt].mid(lines[keyAt].indexOf(QLatin1Char('=')) + 1).trimmed() : QString();
@@ -161,7 +98,7 @@ std::optional<QByteArray> editIni(const QByteArray& bytes, IniEdit edit, const Q
         lines.removeAt(keyAt);
         // A section left without keys goes with its last key.
         bool empty = true;
-        for (qsizetype i = sectionAt + 1; i < lines.size() && empty && !sectionOf(lines[i]); ++i)
+        for (qsizetype i = sectionAt + 1; i < lines.size() && empty && !tarn::text::IniSectionOf(lines[i]); ++i)
             empty = lines[i].trimmed().isEmpty();
         if (empty)
             lines.removeAt(sectionAt);
@@ -169,7 +106,7 @@ std::optional<QByteArray> editIni(const QByteArray& bytes, IniEdit edit, const Q
     QString out = lines.join(eol);
     if (!lines.isEmpty())
         out += eol;
-    return encode(out);
+    return tarn::text::EncodeAnsiText(out);
 }
 
 bool iniFileRows(RowContext& rows, QString* error)
@@ -214,7 +151,7 @@ bool iniFileRows(RowContext& rows, QString* error)
             QString readError;
             const bool exists = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
             const std::optional<QByteArray> before =
-                exists ? files::ReadWholeFile(file, MaxIniBytes, &readError) : QByteArray();
+                exists ? files::ReadWholeFile(file, tarn::text::kMaxIniFileBytes, &readError) : QByteArray();
             if (!before) {
                 *error = QStringLiteral("The INI file %1 cannot be read: %2").arg(file, readError);
                 return false;

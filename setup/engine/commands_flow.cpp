@@ -1,6 +1,6 @@
 // Flow-control commands: conditions, branches, labels and jumps, wizard loops and the
 // commands that end the script.
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/condition.h"
 #include "setup/engine/flow_control.h"
@@ -69,7 +69,7 @@ void runEnd(CommandCall& call)
 void runGoToLabel(CommandCall& call)
 {
     const QString label = call.param(1);
-    const auto it = call.ctx.exec.ScriptLabels.constFind(AnsiUpperText(label));
+    const auto it = call.ctx.exec.ScriptLabels.constFind(tarn::text::AnsiUpperText(label));
     if (it == call.ctx.exec.ScriptLabels.cend())
         throw ScriptError(QStringLiteral("LABEL undefined: ") + label);
     call.ctx.exec.flow.clear();
@@ -125,7 +125,7 @@ void runRebootAndResume(CommandCall& call)
 
 std::optional<QString> checkGoToLabel(CheckCall& call)
 {
-    if (!call.labels.contains(AnsiUpperText(call.param(1))))
+    if (!call.labels.contains(tarn::text::AnsiUpperText(call.param(1))))
         return QStringLiteral("LABEL undefined: ") + call.param(1);
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 // Text commands: case conversion, replacing, splitting, integer arithmetic with its
 // small random generator, and expression evaluation.
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/expression.h"
 #include "setup/engine/integer_text.h"
@@ -28,7 +28,7 @@ void runConvertCase(CommandCall& call)
 {
     const QString name = call.param(1);
     const QString value = call.vars().ExpandPath(call.vars().GetVariableValue(name));
-    const QString converted = ScriptTextToBool(call.param(2)) ? AnsiUpperText(value) : AnsiLowerText(value);
+    const QString converted = ScriptTextToBool(call.param(2)) ? tarn::text::AnsiUpperText(value) : tarn::text::AnsiLowerText(value);
     call.vars().SetVariableValue(name, converted, call.actionContext());
 }
 
@@ -45,8 +45,8 @@ void runReplaceString(CommandCall& call)
 
     // The mapping keeps every character in its place, so a position found in the
     // mapped copy is the same position in the value.
-    const QString haystack = ignoreCase ? AnsiUpperText(value) : value;
-    const QString needle = ignoreCase ? AnsiUpperText(search) : search;
+    const QString haystack = ignoreCase ? tarn::text::AnsiUpperText(value) : value;
+    const QString needle = ignoreCase ? tarn::text::AnsiUpperText(search) : search;
     QString out;
     qsizetype from = 0;
     for (;;) {
@@ -73,8 +73,8 @@ void runParseString(CommandCall& call)
             vars.DefineIfMissing(name, call.actionContext());
     }
     const bool ignoreCase = ScriptTextToBool(call.param(7));
-    const QString s = ignoreCase ? AnsiLowerText(source) : source;
-    const QString pat = ignoreCase ? AnsiLowerText(pattern) : pattern;
+    const QString s = ignoreCase ? tarn::text::AnsiLowerText(source) : source;
+    const QString pat = ignoreCase ? tarn::text::AnsiLowerText(pattern) : pattern;
 
     // Split position p (from 1), characters cut at the split c, head adjustment h.
     qint64 p = 0;
@@ -180,10 +180,10 @@ std::optional<QString> compute(CommandCall& call)
             return std::nullopt;
         // Character codes are those of the ANSI code page; a character it cannot
         // hold keeps its Unicode number rather than turning into "?".
-        const auto ansi = EncodeAnsiText(text.left(1));
+        const auto ansi = tarn::text::EncodeAnsiText(text.left(1));
         return QString::number(ansi ? static_cast<unsigned char>(ansi->at(0)) : text.at(0).unicode());
     }
-    case 12: return DecodeAnsiText(QByteArray(1, static_cast<char>(ua & 0xFFu)));
+    case 12: return tarn::text::DecodeAnsiText(QByteArray(1, static_cast<char>(ua & 0xFFu)));
     case 13:
         g.multiplier = static_cast<qint32>(a);
         g.increment = static_cast<qint32>(b);

@@ -1,6 +1,6 @@
 // Variable commands: assignment (with the persist flag), translated assignment,
 // temporary files and the process environment.
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/installer_queue.h"
 #include "setup/engine/integer_text.h"
@@ -88,9 +88,9 @@ std::optional<QString> environmentValue(const QProcessEnvironment& environment, 
 {
     if (environment.contains(name))
         return environment.value(name);
-    const QString wanted = AnsiUpperText(name);
+    const QString wanted = tarn::text::AnsiUpperText(name);
     for (const QString& key : environment.keys()) {
-        if (AnsiUpperText(key) == wanted)
+        if (tarn::text::AnsiUpperText(key) == wanted)
             return environment.value(key);
     }
     return std::nullopt;

@@ -1,6 +1,6 @@
 #include "setup/engine/condition.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "setup/engine/integer_text.h"
 #include "setup/engine/script_variables.h"
 
@@ -33,9 +33,9 @@ bool holds(const ScriptVariables& vars, const QString& variable, const QString& 
     if (code == QLatin1String("1"))
         return numbers ? *leftNumber == *rightNumber : (!right.isEmpty() && left.contains(right, Qt::CaseSensitive));
     if (code == QLatin1String("2"))
-        return numbers ? *leftNumber > *rightNumber : CompareAnsiBytes(left, right) > 0;
+        return numbers ? *leftNumber > *rightNumber : tarn::text::CompareAnsiBytes(left, right) > 0;
     if (code == QLatin1String("3"))
-        return numbers ? *leftNumber == *rightNumber : (!right.isEmpty() && AnsiUpperText(left).contains(AnsiUpperText(right)));
+        return numbers ? *leftNumber == *rightNumber : (!right.isEmpty() && tarn::text::AnsiUpperText(left).contains(tarn::text::AnsiUpperText(right)));
     if (code == QLatin1String("4"))
         return numbers ? *leftNumber == *rightNumber : upperAsciiOnly(left) == upperAsciiOnly(right);
     return false;

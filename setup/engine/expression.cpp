@@ -1,6 +1,6 @@
 #include "setup/engine/expression.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 #include <vector>
 
@@ -121,7 +121,7 @@ private:
         if (!quoted(right))
             return kError;
         skipBlanks();
-        const int order = CompareAnsiBytes(left, right);
+        const int order = tarn::text::CompareAnsiBytes(left, right);
         if (op == QLatin1String("="))
             return order == 0;
         if (op == QLatin1String("<>"))

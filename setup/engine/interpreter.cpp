@@ -1,6 +1,6 @@
 #include "setup/engine/interpreter.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/flow_control.h"
 #include "setup/engine/integer_text.h"
@@ -64,7 +64,7 @@ void buildLabels(EngineContext& ctx)
     for (int i = 0; i < ctx.lists.commandCount(); ++i) {
         if (ctx.lists.ScriptCommands.at(i) != QLatin1String("Label"))
             continue;
-        const QString name = AnsiUpperText(ctx.lists.parameter(i, 1));
+        const QString name = tarn::text::AnsiUpperText(ctx.lists.parameter(i, 1));
         if (!ctx.exec.ScriptLabels.contains(name))
             ctx.exec.ScriptLabels.insert(name, i);
     }

@@ -1,6 +1,6 @@
 #include "setup/engine/language_file.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "platform/files/whole_file.h"
 #include "setup/engine/message_table.h"
 #include "setup/engine/text_lines.h"
@@ -33,10 +33,10 @@ void LoadLanguageText(MessageTable& table, const QByteArray& bytes, const QStrin
         return;
     }
     applyBlock(table, lines, 0);
-    const QString wanted = AnsiUpperText(userLanguage);
+    const QString wanted = tarn::text::AnsiUpperText(userLanguage);
     for (qsizetype header = block; header + block < lines.size(); header += block + 1) {
         applyBlock(table, lines, header + 1);
-        if (!wanted.isEmpty() && AnsiUpperText(lines.at(header)) == wanted)
+        if (!wanted.isEmpty() && tarn::text::AnsiUpperText(lines.at(header)) == wanted)
             return;
     }
 }

@@ -1,6 +1,6 @@
 #include "setup/engine/language_names.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 #include <QLocale>
 
@@ -60,9 +60,9 @@ constexpr int kSecondarySublanguage = 0x0800; // the second variant of a languag
 
 QString LanguageNameToLcid(const QString& name)
 {
-    const QString upper = AnsiUpperText(name);
+    const QString upper = tarn::text::AnsiUpperText(name);
     for (const LanguageName& l : kLanguages)
-        if (AnsiUpperText(QString::fromLatin1(l.name)) == upper)
+        if (tarn::text::AnsiUpperText(QString::fromLatin1(l.name)) == upper)
             return QString::number(l.lcid);
     return QStringLiteral("1033");
 }

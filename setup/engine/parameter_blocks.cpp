@@ -1,6 +1,6 @@
 #include "setup/engine/parameter_blocks.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 #include <vector>
 
@@ -19,7 +19,7 @@ LineFacts factsOf(const QStringList& lines, const QHash<QString, int>& commandOf
     const int n = static_cast<int>(lines.size());
     LineFacts facts{std::vector<int>(n, -1), std::vector<bool>(n, false)};
     for (int q = 0; q < n; ++q)
-        facts.command[q] = commandOfId.value(AnsiUpperText(lines.at(q)), -1);
+        facts.command[q] = commandOfId.value(tarn::text::AnsiUpperText(lines.at(q)), -1);
 
     // Right to left: the next line with the same identifier, and the next line naming a
     // later command (a stack of ever later commands). When the identifier comes again
@@ -92,7 +92,7 @@ ParameterBlocks::ParameterBlocks(QList<QStringList> lists, const QStringList& bl
     // first of them would put it.
     for (int i = static_cast<int>(blockIds.size()) - 1; i >= 0; --i)
         if (!blockIds.at(i).isEmpty())
-            commandOfId.insert(AnsiUpperText(blockIds.at(i)), i);
+            commandOfId.insert(tarn::text::AnsiUpperText(blockIds.at(i)), i);
 
     m_commandCount = static_cast<int>(blockIds.size());
     for (int l = 0; l < m_lists.size(); ++l)
@@ -131,7 +131,7 @@ void ParameterBlocks::indexList(int list, const QHash<QString, int>& commandOfId
     int runEnd = -1;
     auto close = [&](int end) {
         open.end = end;
-        const QString id = AnsiUpperText(lines.at(open.start));
+        const QString id = tarn::text::AnsiUpperText(lines.at(open.start));
         if (!m_blocks.contains(id))
             m_blocks.insert(id, open);
     };
@@ -157,7 +157,7 @@ QString ParameterBlocks::parameter(const QString& blockId, int k) const
 {
     if (k < 0)
         return {};
-    const auto it = m_blocks.constFind(AnsiUpperText(blockId));
+    const auto it = m_blocks.constFind(tarn::text::AnsiUpperText(blockId));
     if (it == m_blocks.cend())
         return {};
     const int line = it->start + k;

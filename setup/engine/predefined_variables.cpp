@@ -1,6 +1,6 @@
 #include "setup/engine/predefined_variables.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "setup/engine/engine_context.h"
 
 #include <QDateTime>
@@ -101,7 +101,7 @@ void InjectCommandLineVariables(EngineContext& ctx)
     const QStringList& pairs = ctx.run.CommandLineVariables;
     const QString context = QString::fromLatin1(kContextInjectOverride);
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
-        ctx.ScriptVariables.AssignVariable(AnsiUpperText(pairs.at(i)), pairs.at(i + 1), context);
+        ctx.ScriptVariables.AssignVariable(tarn::text::AnsiUpperText(pairs.at(i)), pairs.at(i + 1), context);
 }
 
 void RefreshWatchedVariables(EngineContext& ctx)

@@ -1,6 +1,6 @@
 #include "setup/engine/script_check.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 namespace tarn::setup {
 
@@ -57,7 +57,7 @@ std::optional<Failure> collectLabels(const EngineContext& ctx, QSet<QString>& la
         if (l.ScriptCommands.at(i) != kLabel)
             continue;
         const QString name = l.parameter(i, 1);
-        const QString upper = AnsiUpperText(name);
+        const QString upper = tarn::text::AnsiUpperText(name);
         if (labels.contains(upper))
             return Failure{i, QStringLiteral("LABEL re-defined: ") + name};
         labels.insert(upper);
@@ -153,7 +153,7 @@ std::optional<Failure> checkWizardLoops(const EngineContext& ctx)
 void CheckCall::define(const QString& name)
 {
     // Result variables may be written as "$NAME$"; the name is what later checks ask for.
-    ctx.ScriptVariables.DefineIfMissing(AnsiUpperText(PlainVariableName(name)), kCompilation);
+    ctx.ScriptVariables.DefineIfMissing(tarn::text::AnsiUpperText(PlainVariableName(name)), kCompilation);
 }
 
 const QStringList& PredefinedVariableNames()

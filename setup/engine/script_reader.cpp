@@ -1,6 +1,6 @@
 #include "setup/engine/script_reader.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "platform/files/whole_file.h"
 #include "setup/engine/script_error.h"
 
@@ -28,7 +28,7 @@ public:
         qsizetype stop = end;
         if (stop > m_pos && m_bytes.at(stop - 1) == '\r')
             --stop;
-        const QString line = DecodeAnsiText(QByteArray::fromRawData(m_bytes.constData() + m_pos, stop - m_pos));
+        const QString line = tarn::text::DecodeAnsiText(QByteArray::fromRawData(m_bytes.constData() + m_pos, stop - m_pos));
         m_pos = next;
         return line;
     }

@@ -1,6 +1,6 @@
 #include "setup/engine/script_variables.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "setup/engine/comma_text.h"
 #include "setup/engine/message_table.h"
 #include "setup/engine/script_error.h"
@@ -59,7 +59,7 @@ QString ScriptVariables::undefinedMessage(int line, const QString& name) const
 
 bool ScriptVariables::VariableExists(const QString& name) const
 {
-    const QString upper = AnsiUpperText(name);
+    const QString upper = tarn::text::AnsiUpperText(name);
     std::lock_guard guard(VariablesLock);
     return indexOfLocked(upper) >= 0;
 }
@@ -76,7 +76,7 @@ std::optional<QString> ScriptVariables::StoredValue(const QString& name) const
 
 QString ScriptVariables::GetVariableValue(const QString& name) const
 {
-    const QString upper = AnsiUpperText(name);
+    const QString upper = tarn::text::AnsiUpperText(name);
     {
         std::lock_guard guard(VariablesLock);
         const int i = indexOfLocked(upper);
@@ -88,7 +88,7 @@ QString ScriptVariables::GetVariableValue(const QString& name) const
 
 void ScriptVariables::SetVariableValue(const QString& name, const QString& value, const QString& context)
 {
-    const QString upper = AnsiUpperText(name);
+    const QString upper = tarn::text::AnsiUpperText(name);
     {
         std::lock_guard guard(VariablesLock);
         const int i = indexOfLocked(upper);
@@ -106,7 +106,7 @@ void ScriptVariables::AssignVariable(const QString& name, const QString& value, 
 {
     if (name.isEmpty())
         return;
-    const QString upper = AnsiUpperText(name);
+    const QString upper = tarn::text::AnsiUpperText(name);
     {
         std::lock_guard guard(VariablesLock);
         if (indexOfLocked(upper) < 0) {
@@ -302,7 +302,7 @@ private:
                 break;
             if (end - start > kMaxJoinedPieces)
                 return false;
-            std::transform(text.begin(), text.end(), tail - length, AnsiUpper);
+            std::transform(text.begin(), text.end(), tail - length, tarn::text::AnsiUpper);
             joined = joined || (m_segment[start].kind & Element::Inserted);
             if (!joined || length == 0 || !(m_segment[start].kind & Element::Start) || (m_firstSegment && m_dropped + start == 0))
                 continue;
@@ -331,7 +331,7 @@ private:
         if (m_lastName.data() && name == m_lastName)
             return m_lastVariable;
         m_key.resize(name.size());
-        std::transform(name.begin(), name.end(), m_key.data(), AnsiUpper);
+        std::transform(name.begin(), name.end(), m_key.data(), tarn::text::AnsiUpper);
         m_lastName = name;
         m_lastVariable = m_store.indexOfLocked(m_key);
         return m_lastVariable;
@@ -493,7 +493,7 @@ private:
         qsizetype k = 0;
         for (int c = part.head; c >= 0; c = m_chunks[static_cast<size_t>(c)].next)
             for (const QChar ch : m_chunks[static_cast<size_t>(c)].text)
-                m_key[k++] = AnsiUpper(ch);
+                m_key[k++] = tarn::text::AnsiUpper(ch);
         const int variable = m_store.indexOfLocked(m_key);
         if (single) {
             m_lastName = name;
@@ -685,7 +685,7 @@ QString ScriptVariables::GetExpandedVariable(const QString& nameOrReference) con
 
 QString ScriptVariables::GetVariableOrMissing(const QString& nameOrReference) const
 {
-    const QString upper = AnsiUpperText(PlainVariableName(nameOrReference));
+    const QString upper = tarn::text::AnsiUpperText(PlainVariableName(nameOrReference));
     QString value;
     {
         std::lock_guard guard(VariablesLock);
@@ -726,7 +726,7 @@ void ScriptVariables::LoadVariablesFromText(const QString& text)
     m_index.clear();
     m_longestName = 0;
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
-        const QString upper = AnsiUpperText(pairs.at(i));
+        const QString upper = tarn::text::AnsiUpperText(pairs.at(i));
         const auto it = m_index.constFind(upper);
         if (it != m_index.cend()) {
             m_values[*it] = pairs.at(i + 1);
@@ -759,7 +759,7 @@ void ScriptVariables::setCommandLinePresets(const QStringList& alternatingNamesA
     std::lock_guard guard(VariablesLock);
     m_presetNames.clear();
     for (qsizetype i = 0; i < alternatingNamesAndValues.size(); i += 2)
-        m_presetNames.insert(AnsiUpperText(alternatingNamesAndValues.at(i)));
+        m_presetNames.insert(tarn::text::AnsiUpperText(alternatingNamesAndValues.at(i)));
 }
 
 int ScriptVariables::count() const
@@ -817,8 +817,8 @@ QString ExpandCompilerVariables(const QStringList& compilerVariables, const QStr
         return text;
     QHash<QString, QString> values;
     for (qsizetype i = 0; i + 1 < compilerVariables.size(); i += 2)
-        if (!values.contains(AnsiUpperText(compilerVariables.at(i))))
-            values.insert(AnsiUpperText(compilerVariables.at(i)), compilerVariables.at(i + 1));
+        if (!values.contains(tarn::text::AnsiUpperText(compilerVariables.at(i))))
+            values.insert(tarn::text::AnsiUpperText(compilerVariables.at(i)), compilerVariables.at(i + 1));
 
     QString current = text;
     for (int pass = 0; pass < ScriptVariables::kMaxExpansionPasses; ++pass) {
@@ -831,7 +831,7 @@ QString ExpandCompilerVariables(const QStringList& compilerVariables, const QStr
             if (close < 0)
                 break;
             out.append(QStringView(current).mid(i, open - i));
-            const auto it = close > open + 1 ? values.constFind(AnsiUpperText(current.mid(open + 1, close - open - 1))) : values.cend();
+            const auto it = close > open + 1 ? values.constFind(tarn::text::AnsiUpperText(current.mid(open + 1, close - open - 1))) : values.cend();
             if (it == values.cend()) {
                 out.append(QStringView(current).mid(open, close - open));
                 i = close;

@@ -1,6 +1,6 @@
 #include "setup/engine/text_lines.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 #include <QString>
 
@@ -20,7 +20,7 @@ QStringList SplitTextLines(const QByteArray& bytes, TextEncoding encoding)
             --stop;
         const char* text = bytes.constData() + start;
         lines.append(encoding == TextEncoding::Utf8 ? QString::fromUtf8(text, stop - start)
-                                                    : DecodeAnsiText(QByteArray::fromRawData(text, stop - start)));
+                                                    : tarn::text::DecodeAnsiText(QByteArray::fromRawData(text, stop - start)));
         start = next;
     }
     return lines;

@@ -1,35 +1,11 @@
 #include "setup/files/ini_file.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ini_lines.h"
 #include "setup/files/text_file.h"
 
 namespace tarn::setup {
 
 namespace {
-
-bool sameName(const QString& a, const QString& b)
-{
-    return AnsiUpperText(a.trimmed()) == AnsiUpperText(b.trimmed());
-}
-
-// The section name of a "[name]" line.
-std::optional<QString> sectionOf(const QString& line)
-{
-    const QString t = line.trimmed();
-    if (!t.startsWith(u'['))
-        return std::nullopt;
-    const qsizetype close = t.indexOf(u']');
-    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
-}
-
-// The key of a "key=value" line.
-std::optional<QString> keyOf(const QString& line)
-{
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0 || line.trimmed().startsWith(u';'))
-        return std::nullopt;
-    return line.left(eq).trimmed();
-}
 
 QString unquoted(const QString& value)
 {
@@ -42,7 +18,7 @@ QString unquoted(const QString& value)
 
 QString ReadIniValue(const QString& nativeFile, const QString& section, const QString& key)
 {
-    const auto bytes = ReadTextFileBytes(nativeFile, kMaxIniFileBytes);
+    const auto bytes = ReadTextFileBytes(nativeFile, tarn::text::kMaxIniFileBytes);
     return bytes ? FindIniValue(*bytes, section, key) : QString();
 }
 
@@ -50,14 +26,14 @@ QString FindIniValue(const QByteArray& bytes, const QString& section, const QStr
 {
     bool inSection = false;
     for (const QString& line : SplitAnsiLines(bytes)) {
-        if (const auto name = sectionOf(line)) {
-            inSection = sameName(*name, section);
+        if (const auto name = tarn::text::IniSectionOf(line)) {
+            inSection = tarn::text::SameIniName(*name, section);
             continue;
         }
         if (!inSection)
             continue;
-        const auto lineKey = keyOf(line);
-        if (lineKey && sameName(*lineKey, key))
+        const auto lineKey = tarn::text::IniKeyOf(line);
+        if (lineKey && tarn::text::SameIniName(*lineKey, key))
             return unquoted(line.mid(line.indexOf(u'=') + 1).trimmed()).left(kMaxIniValueLength);
     }
     return {};

@@ -10,8 +10,6 @@
 
 namespace tarn::setup {
 
-// An INI file larger than this is refused.
-inline constexpr qint64 kMaxIniFileBytes = 1024 * 1024;
 // The longest value a read gives back.
 inline constexpr qsizetype kMaxIniValueLength = 259;
 

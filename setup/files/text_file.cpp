@@ -1,6 +1,6 @@
 #include "setup/files/text_file.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 #include "platform/files/whole_file.h"
 
@@ -24,7 +24,7 @@ std::optional<QByteArray> ReadTextFileBytes(const QString& nativeFile, qint64 li
 
 QStringList SplitAnsiLines(const QByteArray& bytes)
 {
-    const QString text = DecodeAnsiText(bytes);
+    const QString text = tarn::text::DecodeAnsiText(bytes);
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -46,7 +46,7 @@ bool SaveAnsiLines(const QString& nativeFile, const QStringList& lines)
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
-    const auto bytes = EncodeAnsiText(text);
+    const auto bytes = tarn::text::EncodeAnsiText(text);
     if (!bytes)
         return false;
     return tarn::files::WriteWholeFile(nativeFile, *bytes);
@@ -78,7 +78,7 @@ QString ReadAnsiLine(QIODevice& file)
         }
         line += c;
     }
-    return DecodeAnsiText(line);
+    return tarn::text::DecodeAnsiText(line);
 }
 
 } // namespace tarn::setup

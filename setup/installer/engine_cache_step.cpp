@@ -3,7 +3,7 @@
 #include "platform/files/whole_file.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "setup/engine/archive_library.h"
 #include "setup/engine/engine_context.h"
 #include "setup/engine/installed_product.h"
@@ -79,7 +79,7 @@ void writeCacheLines(EngineContext& ctx, const QString& targetWindows, const QSt
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
-    const std::optional<QByteArray> bytes = EncodeAnsiText(text);
+    const std::optional<QByteArray> bytes = tarn::text::EncodeAnsiText(text);
     QString error = QStringLiteral("a text the code page cannot hold");
     if (!bytes || !tarn::files::WriteWholeFile(tarn::paths::toNative(targetWindows), *bytes, &error, access))
         ctx.services().WriteTraceLog(QStringLiteral("Cannot write ") + targetWindows + QStringLiteral(": ") + error);

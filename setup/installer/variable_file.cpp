@@ -1,6 +1,6 @@
 #include "setup/installer/variable_file.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 #include <QFile>
 #include <QSet>
@@ -43,7 +43,7 @@ std::optional<QString> WriteInstallerVariableFile(const QString& folder, const Q
     for (const auto& [name, value] : records) {
         const QString text = VariableFileText(name) + QStringLiteral("\r\n") + VariableFileText(value)
                              + QStringLiteral("\r\n$ex\r\n");
-        content += EncodeAnsiText(text).value_or(text.toUtf8());
+        content += tarn::text::EncodeAnsiText(text).value_or(text.toUtf8());
     }
     const QString path = folder + QLatin1Char('/') + fileName;
     const QByteArray native = QFile::encodeName(path);

@@ -1,7 +1,7 @@
 // Plug-in commands: a command the script names as a plug-in command runs the plug-in
 // library of its parameter block on a worker thread and takes back the variables the
 // plug-in returns.
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/installed_product.h"
 #include "setup/engine/language_file.h"
@@ -64,7 +64,7 @@ private:
         PluginWorker* worker = g_runningPlugin.load();
         if (!worker)
             return 0;
-        worker->progress(position, DecodeAnsiText(QByteArray(text ? text : "")));
+        worker->progress(position, tarn::text::DecodeAnsiText(QByteArray(text ? text : "")));
         return worker->terminated() ? 0 : 1;
     }
 

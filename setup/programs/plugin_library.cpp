@@ -1,6 +1,6 @@
 #include "setup/programs/plugin_library.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,13 +23,13 @@ struct LibraryCloser {
 // The plug-in sees ANSI text: characters the code page lacks become "?".
 QByteArray ansiBytes(const QString& text)
 {
-    if (auto bytes = EncodeAnsiText(text))
+    if (auto bytes = tarn::text::EncodeAnsiText(text))
         return *bytes;
     QString replaced = text;
     for (QChar& c : replaced)
-        if (!EncodeAnsiText(QString(c)))
+        if (!tarn::text::EncodeAnsiText(QString(c)))
             c = u'?';
-    return EncodeAnsiText(replaced).value_or(QByteArray());
+    return tarn::text::EncodeAnsiText(replaced).value_or(QByteArray());
 }
 
 // Far beyond any variable store a script holds; a larger claim is a broken plug-in.
@@ -76,7 +76,7 @@ std::int32_t RunPluginLibrary(std::intptr_t parent, const QString& nativeLibrary
     try {
         entry(parent, stateBytes.constData(), parameterBytes.constData(), progress, value, buffer.data());
         buffer.back() = '\0';
-        result = DecodeAnsiText(QByteArray(buffer.data(), static_cast<qsizetype>(std::strlen(buffer.data()))));
+        result = tarn::text::DecodeAnsiText(QByteArray(buffer.data(), static_cast<qsizetype>(std::strlen(buffer.data()))));
     } catch (...) {
         if (failure)
             *failure = QStringLiteral("the plug-in raised an exception while writing its answer");

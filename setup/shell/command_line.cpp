@@ -1,7 +1,7 @@
 #include "setup/shell/command_line.h"
 
 #include "platform/paths/paths.h"
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 namespace tarn::setup {
 
@@ -83,7 +83,7 @@ QString DecodeArgument(const QByteArray& bytes)
             text += QString::fromUtf8(bytes.constData() + i, length);
             i += length;
         } else {
-            text += DecodeAnsiText(bytes.mid(i, 1));
+            text += tarn::text::DecodeAnsiText(bytes.mid(i, 1));
             ++i;
         }
     }
@@ -109,7 +109,7 @@ StartupOptions ParseCommandLine(const QStringList& arguments)
         const qsizetype equals = argument.indexOf(u'=');
         if (equals < 0)
             continue;
-        options.variables << AnsiUpperText(argument.left(equals)) << argument.mid(equals + 1);
+        options.variables << tarn::text::AnsiUpperText(argument.left(equals)) << argument.mid(equals + 1);
     }
     return options;
 }

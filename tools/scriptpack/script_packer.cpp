@@ -1,6 +1,6 @@
 #include "tools/scriptpack/script_packer.h"
 
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 #include <QMap>
 #include <QStringList>
@@ -51,7 +51,7 @@ bool splitInto(const QString& value, int parts, QStringList& target)
 // was read; the generated lines are ASCII.
 void appendLine(QByteArray& out, const QString& line)
 {
-    out.append(tarn::setup::EncodeAnsiText(line).value_or(QByteArray()));
+    out.append(tarn::text::EncodeAnsiText(line).value_or(QByteArray()));
     out.append("\r\n");
 }
 
@@ -88,7 +88,7 @@ QByteArray PackScript(const QString& description, QString* error)
         if (!trimmedLine.startsWith(u'#')) {
             // The stored script is Windows-1252 text: a character it cannot hold would
             // reach the setup program as something else.
-            const qsizetype bad = tarn::setup::FirstNonAnsiCharacter(line);
+            const qsizetype bad = tarn::text::FirstNonAnsiCharacter(line);
             if (bad >= 0) {
                 const char32_t code = QStringView(line).mid(bad).toUcs4().value(0);
                 const QString hex = QString::number(static_cast<uint>(code), 16).toUpper().rightJustified(4, u'0');

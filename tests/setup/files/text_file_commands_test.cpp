@@ -1,5 +1,6 @@
 // INI and text-file commands in-process over real files in a fresh machine root.
 #include "platform/paths/paths.h"
+#include "platform/text/ini_lines.h"
 #include "setup/files/ini_file.h"
 #include "tests/setup/files/files_run.h"
 
@@ -48,7 +49,7 @@ TEST(GetIniFileSettings, ReadsEntriesWithoutRegardToCase)
     CommandRun r;
     writeFixture("C:\\cfg\\tarn.ini", "; comment\r\n[Main]\r\nPort = COM3 \r\nName=\"Tarn Q750\"\r\n[Other]\r\nPort=COM9\r\n"
                                 "[Latin]\r\nText=caf\xe9\r\n");
-    QByteArray big(kMaxIniFileBytes + 1, 'x');
+    QByteArray big(tarn::text::kMaxIniFileBytes + 1, 'x');
     big.prepend("[Main]\nPort=1\n");
     writeFixture("C:\\cfg\\big.ini", big);
     ASSERT_EQ(::mkfifo(QFile::encodeName(nativeOf("C:\\cfg\\pipe.ini")).constData(), 0600), 0);

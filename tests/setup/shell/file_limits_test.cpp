@@ -3,14 +3,15 @@
 // refuses a device, a pipe and a file far larger than its format before reading it.
 #include "platform/files/whole_file.h"
 #include "platform/paths/paths.h"
+#include "platform/text/ini_lines.h"
 #include "setup/engine/engine_context.h"
 #include "setup/engine/language_file.h"
 #include "setup/engine/message_table.h"
 #include "setup/engine/script_error.h"
 #include "setup/engine/translations.h"
-#include "setup/fileutil/pending_deletes.h"
 #include "setup/files/ini_file.h"
 #include "setup/files/text_file.h"
+#include "setup/fileutil/pending_deletes.h"
 #include "setup/shell/instance_data.h"
 #include "tests/setup/shell/setup_fixture.h"
 #include "tests/support/small_filesystem.h"
@@ -67,9 +68,9 @@ TEST(SetupFiles, EveryReaderRefusesDevicesPipesAndHugeFiles)
          }},
         {"text lines", kAnsiTextFileSizeLimit, [](const QString& path) { return ReadAnsiLines(path).isEmpty(); }},
         {"text file read line by line", kMaxTextFileBytes, [](const QString& path) { return !OpenTextForReading(path); }},
-        {"INI file", kMaxIniFileBytes, [](const QString& path) {
+        {"INI file", tarn::text::kMaxIniFileBytes, [](const QString& path) {
              bool missing = true;
-             return !ReadTextFileBytes(path, kMaxIniFileBytes, &missing) && !missing;
+             return !ReadTextFileBytes(path, tarn::text::kMaxIniFileBytes, &missing) && !missing;
          }},
         {"instance data", kInstanceDataSizeLimit, [](const QString& path) {
              EngineContext ctx;

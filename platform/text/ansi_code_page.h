@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace tarn::setup {
+namespace tarn::text {
 
 // Windows-1252 bytes as Unicode. The five bytes the code page leaves undefined (0x81,
 // 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same number, as Windows
@@ -41,4 +41,4 @@ QChar AnsiLower(QChar c);
 QString AnsiUpperText(const QString& s);
 QString AnsiLowerText(const QString& s);
 
-} // namespace tarn::setup
+} // namespace tarn::text

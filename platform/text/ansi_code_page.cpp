@@ -1,9 +1,9 @@
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 #include <algorithm>
 #include <array>
 
-namespace tarn::setup {
+namespace tarn::text {
 
 namespace {
 
@@ -137,4 +137,4 @@ QString AnsiLowerText(const QString& s)
     return out;
 }
 
-} // namespace tarn::setup
+} // namespace tarn::text

@@ -1,18 +1,18 @@
-#include "setup/engine/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "tests/setup/engine/printers.h"
 
 #include <gtest/gtest.h>
 
-using namespace tarn::setup;
+using namespace tarn::text;
 
 TEST(AnsiCodePage, EveryByteDecodesToOneCharacterAndEncodesBack)
 {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(static_cast<char>(b));
-    const QString text = DecodeAnsiText(all);
+    const QString text = tarn::text::DecodeAnsiText(all);
     ASSERT_EQ(text.size(), 256);
-    EXPECT_EQ(EncodeAnsiText(text), std::optional<QByteArray>(all));
+    EXPECT_EQ(tarn::text::EncodeAnsiText(text), std::optional<QByteArray>(all));
 
     struct Row {
         unsigned char byte;
@@ -32,10 +32,10 @@ TEST(AnsiCodePage, ACharacterOutsideTheCodePageHasNoByte)
 {
     for (const QString& text : {QStringLiteral("\u03A9"), QStringLiteral("ok \u2603"), QStringLiteral("\u0100"),
                                 QString::fromUcs4(U"\U0001F600")}) {
-        EXPECT_EQ(EncodeAnsiText(text), std::nullopt) << text.toStdString();
-        EXPECT_GE(FirstNonAnsiCharacter(text), 0) << text.toStdString();
+        EXPECT_EQ(tarn::text::EncodeAnsiText(text), std::nullopt) << text.toStdString();
+        EXPECT_GE(tarn::text::FirstNonAnsiCharacter(text), 0) << text.toStdString();
     }
-    EXPECT_EQ(FirstNonAnsiCharacter(QStringLiteral("€ Š ß ÿ")), -1);
+    EXPECT_EQ(tarn::text::FirstNonAnsiCharacter(QStringLiteral("€ Š ß ÿ")), -1);
 }
 
 TEST(AnsiCodePage, CaseMapsOneCharacterToOne)
@@ -53,12 +53,12 @@ TEST(AnsiCodePage, CaseMapsOneCharacterToOne)
     for (const Row& r : pairs) {
         const QString lower = QString::fromUtf16(r.lower);
         const QString upper = QString::fromUtf16(r.upper);
-        EXPECT_EQ(AnsiUpperText(lower), upper);
-        EXPECT_EQ(AnsiLowerText(upper), lower);
+        EXPECT_EQ(tarn::text::AnsiUpperText(lower), upper);
+        EXPECT_EQ(tarn::text::AnsiLowerText(upper), lower);
     }
-    EXPECT_EQ(AnsiUpper(QChar(u'\u00DF')), QChar(u'\u00DF')) << "never a second character";
-    EXPECT_EQ(AnsiUpperText(QStringLiteral("stra\u00DFe \u0111")), QStringLiteral("STRA\u00DFE \u0110"))
+    EXPECT_EQ(tarn::text::AnsiUpper(QChar(u'\u00DF')), QChar(u'\u00DF')) << "never a second character";
+    EXPECT_EQ(tarn::text::AnsiUpperText(QStringLiteral("stra\u00DFe \u0111")), QStringLiteral("STRA\u00DFE \u0110"))
         << "outside the code page the simple Unicode mapping keeps the length";
     const QString surrogates = QString::fromUcs4(U"\U00010428");
-    EXPECT_EQ(AnsiUpperText(surrogates).size(), surrogates.size());
+    EXPECT_EQ(tarn::text::AnsiUpperText(surrogates).size(), surrogates.size());
 }
