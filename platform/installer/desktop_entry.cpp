@@ -11,11 +11,19 @@ QString DesktopEntryText(const DesktopEntry& entry)
     // A document (or a folder) is opened by the desktop's program for its type, as
     // Windows opens a shortcut's document.
     const QString program = entry.document ? QStringLiteral("xdg-open") : entry.program;
-    const QStringList arguments =
+    QStringList arguments =
         entry.document ? QStringList{entry.program} : tarn::process::SplitWindowsCommandLine(entry.arguments);
+    qsizetype file = -1;
+    if (!entry.mimeType.isEmpty()) {
+        file = arguments.indexOf(QStringLiteral("%1"));
+        if (file < 0) {
+            file = arguments.size();
+            arguments.append(QString());
+        }
+    }
     const QString exec = entry.machineRoot.isEmpty()
-        ? tarn::process::DesktopExecValue(program, arguments)
-        : tarn::process::DesktopExecValueInRoot(entry.machineRoot, program, arguments);
+        ? tarn::process::DesktopExecValue(program, arguments, file)
+        : tarn::process::DesktopExecValueInRoot(entry.machineRoot, program, arguments, file);
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\n")
                        .arg(DesktopEntryString(entry.name.simplified()), DesktopEntryString(entry.comment.simplified()),
                             exec);
@@ -25,6 +33,8 @@ QString DesktopEntryText(const DesktopEntry& entry)
         text += QStringLiteral("Icon=%1\n").arg(DesktopEntryString(entry.icon));
     if (!entry.categories.isEmpty())
         text += QStringLiteral("Categories=%1\n").arg(DesktopEntryString(entry.categories));
+    if (!entry.mimeType.isEmpty())
+        text += QStringLiteral("MimeType=%1;\nNoDisplay=true\n").arg(DesktopEntryString(entry.mimeType));
     return text;
 }
 

@@ -17,6 +17,11 @@ struct DesktopEntry {
     // The target is a document (or a folder), not a program: the entry opens it with
     // the desktop's program for its type, as Windows opens a shortcut's document.
     bool document = false;
+    // Set: the entry opens files of this media type (the type of a file type the
+    // package registers) and is no item of the applications menu. The file is passed
+    // where the arguments hold "%1" as a whole, as Windows passes it to a verb's
+    // command, else after them.
+    QString mimeType;
 };
 
 // The entry's text: the arguments split by the Windows command-line rules, and every

@@ -78,11 +78,25 @@ QString exportDataFolder(const QString& entryNative)
         || inside(entryNative, SpecialFolder::Desktop);
     if (!allUsers && !oneUser)
         return {};
+    return DesktopDataFolder(allUsers);
+}
+
+} // namespace
+
+QString DesktopDataFolder(bool allUsers)
+{
     const QString system = systemData();
     return allUsers && writable(system + QStringLiteral("/applications")) ? system : userData();
 }
 
-} // namespace
+QString DesktopExportName(const QStringList& parts, const QString& suffix)
+{
+    QStringList ids;
+    for (const QString& part : parts)
+        if (const QString id = idPart(part); !id.isEmpty())
+            ids.append(id);
+    return ids.isEmpty() ? QString() : ids.join(u'-') + suffix;
+}
 
 QString DesktopExportPath(const QString& entryNative, const QString& productName)
 {
@@ -106,17 +120,22 @@ QString DesktopIconName(const QString& productName, const QString& iconKey)
 
 QString DesktopIconPath(const QString& entryNative, const QString& iconName, int size)
 {
-    const QString data = exportDataFolder(entryNative);
-    if (data.isEmpty() || iconName.isEmpty() || size <= 0)
+    return DesktopIconPathIn(exportDataFolder(entryNative), iconName, size);
+}
+
+QString DesktopIconPathIn(const QString& dataFolder, const QString& iconName, int size)
+{
+    if (dataFolder.isEmpty() || iconName.isEmpty() || size <= 0)
         return {};
-    return data + QStringLiteral("/icons/hicolor/%1x%1/apps/").arg(size) + iconName + QStringLiteral(".png");
+    return dataFolder + QStringLiteral("/icons/hicolor/%1x%1/apps/").arg(size) + iconName + QStringLiteral(".png");
 }
 
 DesktopExportPlace DesktopExportPlaceOf(const QString& native)
 {
-    static const QRegularExpression exportFolder(QStringLiteral("^(applications|icons/hicolor/[0-9]+x[0-9]+/apps)$"));
+    static const QRegularExpression exportFolder(
+        QStringLiteral("^(applications|icons/hicolor/[0-9]+x[0-9]+/apps|mime/packages)$"));
     static const QRegularExpression aboveExportFolder(
-        QStringLiteral("^(icons|icons/hicolor|icons/hicolor/[0-9]+x[0-9]+)$"));
+        QStringLiteral("^(icons|icons/hicolor|icons/hicolor/[0-9]+x[0-9]+|mime)$"));
     const QString path = QDir::cleanPath(native);
     for (const QString& dataFolder : {systemData(), userData()}) {
         const QString data = QDir::cleanPath(dataFolder);

@@ -18,9 +18,20 @@ namespace tarn::installer {
 // as "-": "tarnq750-suite-quillon.desktop".
 QString DesktopExportPath(const QString& entryNative, const QString& productName);
 
-// Where a path lies among the desktop's folders that entries and their icons are
-// exported to (the system's and the user's applications folders and icon theme size
-// folders): a file directly in one, one of those folders, a folder above one, or none.
+// The desktop's data folder that what a product installs for all users (allUsers) or
+// for one user is exported to: the system's (the first folder of $XDG_DATA_DIRS,
+// "/usr/local/share" by default) for all users when this process may write its
+// applications folder, else the user's ($XDG_DATA_HOME, by default ~/.local/share).
+QString DesktopDataFolder(bool allUsers);
+// A file name in an export folder owned by the product: the parts (the product's name
+// first) lower case, other characters than letters and digits written as "-", joined
+// by "-", then suffix; empty when no part has a letter or digit.
+QString DesktopExportName(const QStringList& parts, const QString& suffix);
+
+// Where a path lies among the desktop's folders that entries, their icons and file
+// types are exported to (the system's and the user's applications folders, icon theme
+// size folders and shared-mime-info package folders): a file directly in one, one of
+// those folders, a folder above one, or none.
 enum class DesktopExportPlace { None, File, Folder, AboveFolder };
 DesktopExportPlace DesktopExportPlaceOf(const QString& native);
 // The name in the desktop's icon theme of the picture of an entry, made of the
@@ -30,5 +41,7 @@ QString DesktopIconName(const QString& productName, const QString& iconKey);
 // <data>/icons/hicolor/<size>x<size>/apps/<iconName>.png in the same data folder as
 // the entry; empty when the entry is not exported.
 QString DesktopIconPath(const QString& entryNative, const QString& iconName, int size);
+// The same in the data folder given (DesktopDataFolder()).
+QString DesktopIconPathIn(const QString& dataFolder, const QString& iconName, int size);
 
 } // namespace tarn::installer

@@ -440,6 +440,14 @@ void InstallJournal::commit()
     removeFolder();
 }
 
+QStringList InstallJournal::exportFolders() const
+{
+    QVector<QStringList> entries;
+    for (const Entry& e : entries_)
+        entries.append(e.fields);
+    return ExportFoldersOf(entries);
+}
+
 void InstallJournal::rollback()
 {
     done_ = true;
@@ -447,7 +455,7 @@ void InstallJournal::rollback()
     for (const Entry& e : entries_)
         entries.append(e.fields);
     if (folderFd_)
-        ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), entries);
+        recoveryNotes_.append(ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), entries));
     entries_.clear();
     log_.reset();
     removeFolder();

@@ -77,7 +77,13 @@ public:
     bool setValue(registry::Root root, const QString& key, const QString& name, const registry::Value& value);
     bool deleteValue(registry::Root root, const QString& key, const QString& name);
 
+    // The desktop's export folders (native) in which the run put or replaced a file,
+    // whose databases are to be built again before the run is kept.
+    QStringList exportFolders() const;
+
     void commit();
+    // Undoes the run; what of the desktop's databases it could not bring up to date
+    // again is added to recoveryNotes().
     void rollback();
 
     // Rolls back (or finishes) the journals of runs that died, and removes their

@@ -1,11 +1,13 @@
 #include "platform/installer/install_session.h"
 
 #include "platform/installer/cabinet.h"
+#include "platform/installer/desktop_caches.h"
 #include "platform/installer/desktop_entry.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/environment_rows.h"
 #include "platform/installer/feature_conditions.h"
 #include "platform/installer/file_rows.h"
+#include "platform/installer/file_type_rows.h"
 #include "platform/installer/icon_pictures.h"
 #include "platform/installer/ini_rows.h"
 #include "platform/installer/install_condition.h"
@@ -161,7 +163,7 @@ private:
     RowContext rowContext()
     {
         return RowContext{*db_, model_, props_, [this](const QString& text) { return format(text); },
-                          components_, removed_, journal_, reg_, files_, folderList_};
+                          components_, removed_, journal_, reg_, files_, folderList_, values_};
     }
     bool installFiles();
     bool writeRegistry();
@@ -1019,7 +1021,7 @@ unsigned Session::run()
                       && removeUnchosen()
                       && (removing || advertise_
                           || (installFiles() && createFolderRows(rows) && duplicateFileRows(rows) && writeRegistry()
-                              && createShortcuts()))
+                              && createShortcuts() && fileTypeRows(rows)))
                       && (removing ? unregisterProduct() : registerProduct());
     if (cancelled_)
         return cancel();
@@ -1032,6 +1034,9 @@ unsigned Session::run()
     // The last chance to cancel: after it the run is kept.
     if (!actionStart(QStringLiteral("InstallFinalize"), QString()))
         return cancel();
+    // The desktop's databases follow the files the run exported or took away.
+    if (const QStringList stale = RefreshDesktopCaches(journal_.exportFolders()); !stale.isEmpty())
+        return fail(stale.join(QLatin1Char('\n')));
     if (!removing && !advertise_) {
         QStringList registered;
         if (!registerSelfRegRows(rows, registered, &error)) {

@@ -1,5 +1,6 @@
 #include "platform/installer/journal_replay.h"
 
+#include "platform/installer/desktop_caches.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_format.h"
 #include "platform/installer/root_boundary.h"
@@ -249,8 +250,9 @@ std::optional<QVector<QStringList>> readEntries(int fd, bool* committed)
     return entries;
 }
 
-// Recovers one journal folder; why it was left, or empty.
-QString recoverOne(registry::Registry& reg, int rootFd, const QByteArray& name)
+// Recovers one journal folder; why it was left, or empty. What the roll-back could
+// not bring up to date goes to notes.
+QString recoverOne(registry::Registry& reg, int rootFd, const QByteArray& name, QStringList& notes)
 {
     FileHandle folder(::openat(rootFd, name.constData(), kOpenFolder));
     if (!folder)
@@ -285,7 +287,7 @@ QString recoverOne(registry::Registry& reg, int rootFd, const QByteArray& name)
     if (const QString why = WhyJournalCannotReplay(entries); !why.isEmpty())
         return why;
     if (!committed)
-        ReplayJournal(reg, rootFd, folder.get(), entries);
+        notes.append(ReplayJournal(reg, rootFd, folder.get(), entries));
     if (!RemoveJournalFolder(rootFd, name, folder.get()))
         return QStringLiteral("it was rolled back but cannot be removed");
     return {};
@@ -328,10 +330,25 @@ QString WhyJournalCannotReplay(const QVector<QStringList>& entries)
     return {};
 }
 
-void ReplayJournal(registry::Registry& reg, int rootFd, int folderFd, const QVector<QStringList>& entries)
+QStringList ExportFoldersOf(const QVector<QStringList>& entries)
+{
+    QStringList folders;
+    for (const QStringList& e : entries) {
+        const QString op = e.value(0);
+        if (op != QLatin1String("new") && op != QLatin1String("kept"))
+            continue;
+        const std::optional<Place> place = placeOf(e.value(1));
+        if (place && place->kind == Place::Applications && !folders.contains(place->base))
+            folders.append(place->base);
+    }
+    return folders;
+}
+
+QStringList ReplayJournal(registry::Registry& reg, int rootFd, int folderFd, const QVector<QStringList>& entries)
 {
     for (auto it = entries.crbegin(); it != entries.crend(); ++it)
         undo(reg, rootFd, folderFd, *it);
+    return RefreshDesktopCaches(ExportFoldersOf(entries));
 }
 
 bool RemoveJournalFolder(int rootFd, const QByteArray& name, int folderFd)
@@ -366,7 +383,7 @@ QStringList RecoverJournals(registry::Registry& reg)
         ::close(fd);
     }
     for (const QByteArray& name : names) {
-        const QString why = recoverOne(reg, root.get(), name);
+        const QString why = recoverOne(reg, root.get(), name, notes);
         if (!why.isEmpty())
             notes.append(QStringLiteral("The roll-back journal %1 is left where it is: %2.")
                              .arg(paths::machineRoot() + QLatin1Char('/') + QFile::decodeName(name), why));

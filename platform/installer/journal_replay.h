@@ -60,8 +60,13 @@ QString WhyJournalCannotReplay(const QVector<QStringList>& entries);
 
 // Undoes the entries, last first, each path resolved from the root's handle (kept
 // copies from the journal folder's). A change that was noted but never made is undone
-// harmlessly: its kept copy or its target is simply not there.
-void ReplayJournal(registry::Registry& reg, int rootFd, int folderFd, const QVector<QStringList>& entries);
+// harmlessly: its kept copy or its target is simply not there. The desktop's databases
+// of the export folders the entries changed are then built again; the lines returned
+// say which could not be, for the trace log.
+QStringList ReplayJournal(registry::Registry& reg, int rootFd, int folderFd, const QVector<QStringList>& entries);
+
+// The desktop's export folders (native) in which the entries put or replaced a file.
+QStringList ExportFoldersOf(const QVector<QStringList>& entries);
 
 // Removes the journal folder `name` of the machine root, opened as `folderFd`, with all
 // it holds, never following a link; false when anything stays.

@@ -1,5 +1,7 @@
 #include "platform/installer/refused_tables.h"
 
+#include "platform/installer/file_type_rows.h"
+
 namespace tarn::installer {
 
 namespace {
@@ -16,7 +18,6 @@ struct RefusedTable {
 // only describe the installer's own dialogs, costs or signatures have no effect on this
 // machine and are not listed.
 constexpr RefusedTable RefusedTables[] = {
-    {"Extension", "Component_", "file types"},
     {"Class", "Component_", "COM classes"},
     {"TypeLib", "Component_", "type libraries"},
     {"PublishComponent", "Component_", "qualified components"},
@@ -73,6 +74,8 @@ std::optional<QString> refusalOfTables(Database& db, const PackageModel& model, 
 {
     if (std::optional<QString> assembly = refusalOfAssemblies(db, installing))
         return assembly;
+    if (std::optional<QString> fileTypes = refusalOfFileTypes(db, model, installing))
+        return fileTypes;
     for (const RefusedTable& t : RefusedTables) {
         const QString table = QString::fromLatin1(t.table);
         if (!db.tableExists(table))

@@ -19,6 +19,13 @@ void RowContext::recordFile(const QString& component, const QString& nativePath)
         files.append(entry);
 }
 
+void RowContext::recordValue(const QString& component, registry::Root root, const QString& key, const QString& name)
+{
+    const QString entry = QStringList{component, registry::rootName(root), key, name}.join(QLatin1Char('\t'));
+    if (!values.contains(entry))
+        values.append(entry);
+}
+
 QStringList missingFolders(const QString& folder)
 {
     QStringList made;

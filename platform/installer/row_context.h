@@ -28,14 +28,17 @@ struct RowContext {
     InstallJournal& journal;
     registry::Registry& reg; // to read; changes go through the journal
     // The product's record, Windows paths: "component<TAB>path" per file it holds, and
-    // the folders it made.
+    // the folders it made; "component<TAB>root<TAB>key<TAB>name" per registry value.
     QStringList& files;
     QStringList& folders;
+    QStringList& values;
 
     // The native path of a folder a property names ("" when it names none).
     QString folderOf(const QString& property) const;
     // Records a file as the component's, so that its removal takes the file away.
     void recordFile(const QString& component, const QString& nativePath);
+    // Records a registry value as the component's, so that its removal takes it away.
+    void recordValue(const QString& component, registry::Root root, const QString& key, const QString& name);
 };
 
 // The folders up to the first existing one that placing something in `folder` makes,

@@ -40,20 +40,21 @@ QString DesktopEntryString(const QString& text)
     return out;
 }
 
-QString DesktopExecValue(const QString& program, const QStringList& arguments)
+QString DesktopExecValue(const QString& program, const QStringList& arguments, qsizetype fileArgument)
 {
     QStringList exec{execArgument(program)};
-    for (const QString& argument : arguments)
-        exec.append(execArgument(argument));
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        exec.append(i == fileArgument ? QStringLiteral("%f") : execArgument(arguments[i]));
     return DesktopEntryString(exec.join(QLatin1Char(' ')));
 }
 
-QString DesktopExecValueInRoot(const QString& machineRoot, const QString& program, const QStringList& arguments)
+QString DesktopExecValueInRoot(const QString& machineRoot, const QString& program, const QStringList& arguments,
+                               qsizetype fileArgument)
 {
     // "--" ends env's options; the variable then stands before the program.
-    return DesktopExecValue(QStringLiteral("env"),
-                            QStringList{QStringLiteral("--"), QStringLiteral("TARN_ROOT=") + machineRoot, program}
-                                + arguments);
+    const QStringList prefix{QStringLiteral("--"), QStringLiteral("TARN_ROOT=") + machineRoot, program};
+    return DesktopExecValue(QStringLiteral("env"), prefix + arguments,
+                            fileArgument < 0 ? -1 : fileArgument + prefix.size());
 }
 
 } // namespace tarn::process

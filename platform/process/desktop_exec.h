@@ -14,10 +14,13 @@ QString DesktopEntryString(const QString& text);
 // The value of Exec= that starts exactly program with arguments: each argument quoted
 // when it holds a reserved character, '"', '`', '$' and '\' escaped inside the quotes,
 // '%' doubled (a single one starts a field code); then the string escapes.
-QString DesktopExecValue(const QString& program, const QStringList& arguments);
+// The argument at fileArgument (none when negative) is written as the field code %f,
+// where the desktop puts the path of the file it opens with the entry.
+QString DesktopExecValue(const QString& program, const QStringList& arguments, qsizetype fileArgument = -1);
 
 // The same, started in the machine root given (TARN_ROOT set by env), for entries read
 // outside the machine root: the desktop's applications menu starts them without it.
-QString DesktopExecValueInRoot(const QString& machineRoot, const QString& program, const QStringList& arguments);
+QString DesktopExecValueInRoot(const QString& machineRoot, const QString& program, const QStringList& arguments,
+                               qsizetype fileArgument = -1);
 
 } // namespace tarn::process

@@ -82,8 +82,9 @@ TEST_F(DesktopExport, AllUsersEntriesGoToTheUsersFolderWhereTheSystemsCannotBeWr
 }
 
 // A dead run's journal may name these places outside the machine root: the exported
-// entries and icons, and the folders made for them; nothing else of the data folders.
-TEST_F(DesktopExport, OnlyEntriesIconsAndTheirFoldersCountAsExportPlaces)
+// entries, icons and file type packages, and the folders made for them; nothing else of
+// the data folders.
+TEST_F(DesktopExport, OnlyEntriesIconsFileTypesAndTheirFoldersCountAsExportPlaces)
 {
     struct Case {
         const char* below; // below the work folder
@@ -100,7 +101,11 @@ TEST_F(DesktopExport, OnlyEntriesIconsAndTheirFoldersCountAsExportPlaces)
         {"user/applications/sub/x.desktop", DesktopExportPlace::None},
         {"user/icons/hicolor/scalable/apps/x.svg", DesktopExportPlace::None},
         {"user/icons/x.png", DesktopExportPlace::None},
-        {"user/mime/packages/x.xml", DesktopExportPlace::None},
+        {"user/mime/packages/tarnq750-suite-tdoc.xml", DesktopExportPlace::File},
+        {"system/mime/packages", DesktopExportPlace::Folder},
+        {"user/mime", DesktopExportPlace::AboveFolder},
+        {"user/mime/x.xml", DesktopExportPlace::None},
+        {"user/mime/application/x-tdoc.xml", DesktopExportPlace::None},
         {"other/applications/x.desktop", DesktopExportPlace::None},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace tarn::installer {
 namespace {
@@ -491,6 +492,153 @@ TEST_F(InstallerTablesTest, IniRowsEditTheFilesInWindows1252AndTheRemovalUndoesT
     // The tag goes; the line that was there before the package stays, and what the
     // package removed stays removed.
     EXPECT_EQ(readAll(legacy), "[Apps]\nOwner=Zo\xEB \x80\nList=Other\n");
+}
+
+const QString CreateFileTypeTables[] = {
+    QStringLiteral("CREATE TABLE `ProgId` (`ProgId` CHAR(255) NOT NULL, `ProgId_Parent` CHAR(255), `Class_` CHAR(38), "
+                   "`Description` CHAR(255), `Icon_` CHAR(72), `IconIndex` SHORT PRIMARY KEY `ProgId`)"),
+    QStringLiteral("CREATE TABLE `Extension` (`Extension` CHAR(255) NOT NULL, `Component_` CHAR(72) NOT NULL, "
+                   "`ProgId_` CHAR(255), `MIME_` CHAR(64), `Feature_` CHAR(38) NOT NULL PRIMARY KEY `Extension`, "
+                   "`Component_`)"),
+    QStringLiteral("CREATE TABLE `Verb` (`Extension_` CHAR(255) NOT NULL, `Verb` CHAR(32) NOT NULL, `Sequence` SHORT, "
+                   "`Command` CHAR(255), `Argument` CHAR(255) PRIMARY KEY `Extension_`, `Verb`)"),
+    QStringLiteral("CREATE TABLE `MIME` (`ContentType` CHAR(64) NOT NULL, `Extension_` CHAR(255) NOT NULL, `CLSID` "
+                   "CHAR(38) PRIMARY KEY `ContentType`)"),
+};
+
+// Two file types of the main component: ".tdoc" with a ProgId, a media type and two
+// verbs; ".tlog" with one verb of its own and no media type (the desktop gets one of the
+// product's).
+QList<Statement> fileTypeRows()
+{
+    QList<Statement> rows;
+    for (const QString& create : CreateFileTypeTables)
+        rows.append({create, {}});
+    const QString extension = QStringLiteral("INSERT INTO `Extension` (`Extension`, `Component_`, `ProgId_`, `MIME_`, "
+                                             "`Feature_`) VALUES (?, ?, ?, ?, ?)");
+    const QString verb = QStringLiteral("INSERT INTO `Verb` (`Extension_`, `Verb`, `Sequence`, `Command`, `Argument`) "
+                                        "VALUES (?, ?, ?, ?, ?)");
+    rows += {
+        {QStringLiteral("INSERT INTO `ProgId` (`ProgId`, `Description`) VALUES (?, ?)"),
+         {"Tables.Document", "Tables Document"}},
+        {extension, {"tdoc", "MainComp", "Tables.Document", "application/x-tables-document", "Main"}},
+        {extension, {"tlog", "MainComp", QVariant(), QVariant(), "Main"}},
+        {verb, {"tdoc", "print", 2, "&Print", "/p \"%1\""}},
+        {verb, {"tdoc", "open", 1, "&Open", "\"%1\""}},
+        {verb, {"tlog", "view", QVariant(), "&View", "--log \"%1\""}},
+        {QStringLiteral("INSERT INTO `MIME` (`ContentType`, `Extension_`) VALUES (?, ?)"),
+         {"application/x-tables-document", "tdoc"}},
+    };
+    return rows;
+}
+
+// What a desktop tool says, run with the test's desktop folders (and a configuration
+// folder of its own, so that no default of this machine's user is read).
+QString desktopTool(const QString& program, const QStringList& arguments, const QString& desktop = QString())
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QTemporaryDir config;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    if (!desktop.isEmpty())
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000))
+        return QStringLiteral("<%1 did not end>").arg(program);
+    return QString::fromLocal8Bit(tool.readAllStandardOutput() + tool.readAllStandardError()).trimmed();
+}
+
+// The type the desktop gives a file of that extension (through gio, which reads the
+// shared-mime-info databases of the test's folders; an empty file would be plain text).
+QString desktopTypeOf(const QString& folder, const QString& extension)
+{
+    const QString file = QDir(folder).filePath(QStringLiteral("sample.") + extension);
+    writeAll(file, "sample");
+    return desktopTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), file},
+                       QStringLiteral("GNOME"));
+}
+
+QString desktopDefaultFor(const QString& type)
+{
+    return desktopTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type},
+                       QStringLiteral("X-Generic"));
+}
+
+TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAndRemoved)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, fileTypeRows());
+    // Installed for one user: the user's classes and desktop folders.
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString mimePackage = data + QStringLiteral("/mime/packages/tables-product-tdoc.xml");
+    const QString entry = data + QStringLiteral("/applications/tables-product-tdoc-open.desktop");
+    const QString logEntry = data + QStringLiteral("/applications/tables-product-tlog-view.desktop");
+    registry::Registry reg;
+    using registry::Root;
+    auto classes = [&](const QString& key, const char* name = "") {
+        const auto v = reg.value(Root::CurrentUser, QStringLiteral("Software\\Classes\\") + key, QString::fromLatin1(name));
+        return v ? v->text : QStringLiteral("<unset>");
+    };
+    const QString app = QStringLiteral("C:\\Program Files\\Tables\\app.txt");
+    const QMap<QString, QByteArray> before = entriesUnder(root.path());
+
+    // A run killed at its end is rolled back by the next one, the desktop's database too.
+    ASSERT_TRUE(runKilled(package, QStringLiteral("RegisterProduct"), {}));
+    EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
+              result::PackageOpenFailed);
+    EXPECT_EQ(entriesUnder(root.path()), before);
+    EXPECT_EQ(classes(QStringLiteral(".tdoc")), QStringLiteral("<unset>"));
+    EXPECT_FALSE(QFileInfo::exists(mimePackage));
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_NE(desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
+
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
+    auto checkInstalled = [&] {
+        EXPECT_EQ(classes(QStringLiteral(".tdoc")), QStringLiteral("Tables.Document"));
+        EXPECT_EQ(classes(QStringLiteral(".tdoc"), "Content Type"), QStringLiteral("application/x-tables-document"));
+        EXPECT_EQ(classes(QStringLiteral("Tables.Document")), QStringLiteral("Tables Document"));
+        EXPECT_EQ(classes(QStringLiteral("Tables.Document\\shell")), QStringLiteral("open"));
+        EXPECT_EQ(classes(QStringLiteral("Tables.Document\\shell\\open")), QStringLiteral("&Open"));
+        EXPECT_EQ(classes(QStringLiteral("Tables.Document\\shell\\open\\command")), "\"" + app + "\" \"%1\"");
+        EXPECT_EQ(classes(QStringLiteral("Tables.Document\\shell\\print\\command")), "\"" + app + "\" /p \"%1\"");
+        EXPECT_EQ(classes(QStringLiteral(".tlog\\shell\\view\\command")), "\"" + app + "\" --log \"%1\"");
+        EXPECT_EQ(classes(QStringLiteral("MIME\\Database\\Content Type\\application/x-tables-document"), "Extension"),
+                  QStringLiteral(".tdoc"));
+        EXPECT_EQ(desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
+        EXPECT_EQ(desktopTypeOf(work.path(), QStringLiteral("TLOG")), QStringLiteral("application/x-tables-product-tlog"));
+        EXPECT_EQ(desktopDefaultFor(QStringLiteral("application/x-tables-document")),
+                  QStringLiteral("tables-product-tdoc-open.desktop"));
+        EXPECT_EQ(desktopDefaultFor(QStringLiteral("application/x-tables-product-tlog")),
+                  QStringLiteral("tables-product-tlog-view.desktop"));
+        for (const QString& desktopEntry : {entry, logEntry})
+            EXPECT_EQ(desktopTool(QStringLiteral("desktop-file-validate"), {desktopEntry}), QString());
+        // The installed program, started in this machine root, with the file where the
+        // verb's argument has it.
+        const QByteArray exec = "Exec=env -- TARN_ROOT=" + QFile::encodeName(root.path()) + " \""
+                                + QFile::encodeName(paths::toNative(app)) + "\"";
+        EXPECT_TRUE(readAll(entry).contains(exec + " %f\n")) << readAll(entry).toStdString();
+        EXPECT_TRUE(readAll(logEntry).contains(exec + " --log %f\n")) << readAll(logEntry).toStdString();
+    };
+    checkInstalled();
+
+    // A repair writes them again.
+    ASSERT_TRUE(QFile::remove(entry));
+    ASSERT_TRUE(reg.deleteValue(Root::CurrentUser, QStringLiteral("Software\\Classes\\.tdoc"), QString()));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}), result::Success);
+    checkInstalled();
+
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    for (const QByteArray& left : entriesUnder(root.path()))
+        EXPECT_EQ(left, "<folder>"); // the folders of the machine's standard places stay
+    for (const char* key : {".tdoc", ".tlog", "Tables.Document", "MIME"})
+        EXPECT_FALSE(reg.keyExists(Root::CurrentUser, QStringLiteral("Software\\Classes\\") + QLatin1String(key))) << key;
+    EXPECT_FALSE(QFileInfo::exists(mimePackage));
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_FALSE(QFileInfo::exists(logEntry));
+    EXPECT_NE(desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
+    EXPECT_EQ(desktopDefaultFor(QStringLiteral("application/x-tables-document")), QString());
 }
 
 const QString UpgradeOne = QStringLiteral("{6B2F0D5C-3C7F-4D6A-AD9F-1E5C4C3B8F41}");

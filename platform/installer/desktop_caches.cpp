@@ -1,0 +1,66 @@
+#include "platform/installer/desktop_caches.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace tarn::installer {
+
+namespace {
+
+// Longer than either tool takes on a desktop's folders; a tool that hangs fails the run
+// rather than holding it.
+constexpr int ToolTimeoutMs = 120000;
+
+// Runs the tool on the folder (an absolute path, after "--", so it is never read as an
+// option); why it failed, or empty.
+QString runTool(const QString& tool, const QString& folder)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return QStringLiteral("%1 is not installed").arg(tool);
+    if (!QDir::isAbsolutePath(folder))
+        return QStringLiteral("%1 is not an absolute path").arg(folder);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {QStringLiteral("--"), folder});
+    if (!process.waitForFinished(ToolTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("%1 did not end").arg(tool);
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("%1 failed: %2").arg(tool, QString::fromLocal8Bit(process.readAll()).trimmed());
+    return {};
+}
+
+} // namespace
+
+QStringList RefreshDesktopCaches(const QStringList& exportFolders)
+{
+    QStringList failures, done;
+    for (const QString& given : exportFolders) {
+        const QString folder = QDir::cleanPath(given);
+        QString database, tool;
+        if (folder.endsWith(QLatin1String("/mime/packages"))) {
+            database = QFileInfo(folder).path();
+            tool = QStringLiteral("update-mime-database");
+        } else if (folder.endsWith(QLatin1String("/applications"))) {
+            database = folder;
+            tool = QStringLiteral("update-desktop-database");
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                continue;
+        } else {
+            continue;
+        }
+        if (done.contains(database) || !QFileInfo(database).isDir())
+            continue; // a folder the roll-back took away again has no database to keep
+        done.append(database);
+        if (const QString why = runTool(tool, database); !why.isEmpty())
+            failures.append(QStringLiteral("The desktop's database of %1 was not brought up to date: %2.").arg(database, why));
+    }
+    return failures;
+}
+
+} // namespace tarn::installer

@@ -1,0 +1,19 @@
+// The desktop does not read the exported files alone: it reads its file types from the
+// database update-mime-database builds out of the packages of a mime folder, and finds
+// the programs for a type through the cache update-desktop-database keeps in an
+// applications folder. After a run (or its roll-back) changed files of such folders,
+// their databases are built again.
+#pragma once
+
+#include <QStringList>
+
+namespace tarn::installer {
+
+// Builds again the databases of the export folders given (native paths: applications
+// folders and shared-mime-info package folders "<data>/mime/packages"; others are
+// passed over). Returns why a database could not be built, one line each; empty when
+// all were. An applications folder's cache only speeds the desktop up (the desktop
+// reads its entries anyway): without update-desktop-database it is left as it is.
+QStringList RefreshDesktopCaches(const QStringList& exportFolders);
+
+} // namespace tarn::installer
