@@ -71,7 +71,7 @@ QVector<FileType> readFileTypes(Database& db, const QSet<QString>& components,
             for (const Record& p : db.select(QStringLiteral("SELECT `Description`, `Icon_`, `IconIndex` FROM `ProgId` "
                                                             "WHERE `ProgId` = ?"),
                                              Record::of({type.progId}))) {
-                type.description = formatted(p.text(1));
+                type.description = p.text(1);
                 type.icon = p.text(2);
                 type.iconIndex = p.integer(3).value_or(0);
             }

@@ -5,6 +5,7 @@
 #include "platform/installer/msi_database.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
+#include "desktop_tools.h"
 #include "package_fixture.h"
 
 #include <QDirIterator>
@@ -532,39 +533,6 @@ QList<Statement> fileTypeRows()
     return rows;
 }
 
-// What a desktop tool says, run with the test's desktop folders (and a configuration
-// folder of its own, so that no default of this machine's user is read).
-QString desktopTool(const QString& program, const QStringList& arguments, const QString& desktop = QString())
-{
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QTemporaryDir config;
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    if (!desktop.isEmpty())
-        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
-    tool.setProcessEnvironment(environment);
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(60000))
-        return QStringLiteral("<%1 did not end>").arg(program);
-    return QString::fromLocal8Bit(tool.readAllStandardOutput() + tool.readAllStandardError()).trimmed();
-}
-
-// The type the desktop gives a file of that extension (through gio, which reads the
-// shared-mime-info databases of the test's folders; an empty file would be plain text).
-QString desktopTypeOf(const QString& folder, const QString& extension)
-{
-    const QString file = QDir(folder).filePath(QStringLiteral("sample.") + extension);
-    writeAll(file, "sample");
-    return desktopTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), file},
-                       QStringLiteral("GNOME"));
-}
-
-QString desktopDefaultFor(const QString& type)
-{
-    return desktopTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type},
-                       QStringLiteral("X-Generic"));
-}
-
 TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAndRemoved)
 {
     const QString package = buildPackage(QStringLiteral("tables"), work.path());
@@ -592,7 +560,7 @@ TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAn
     EXPECT_EQ(classes(QStringLiteral(".tdoc")), QStringLiteral("<unset>"));
     EXPECT_FALSE(QFileInfo::exists(mimePackage));
     EXPECT_FALSE(QFileInfo::exists(entry));
-    EXPECT_NE(desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
+    EXPECT_NE(testing::desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
 
     ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
     auto checkInstalled = [&] {
@@ -606,14 +574,14 @@ TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAn
         EXPECT_EQ(classes(QStringLiteral(".tlog\\shell\\view\\command")), "\"" + app + "\" --log \"%1\"");
         EXPECT_EQ(classes(QStringLiteral("MIME\\Database\\Content Type\\application/x-tables-document"), "Extension"),
                   QStringLiteral(".tdoc"));
-        EXPECT_EQ(desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
-        EXPECT_EQ(desktopTypeOf(work.path(), QStringLiteral("TLOG")), QStringLiteral("application/x-tables-product-tlog"));
-        EXPECT_EQ(desktopDefaultFor(QStringLiteral("application/x-tables-document")),
+        EXPECT_EQ(testing::desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
+        EXPECT_EQ(testing::desktopTypeOf(work.path(), QStringLiteral("TLOG")), QStringLiteral("application/x-tables-product-tlog"));
+        EXPECT_EQ(testing::desktopDefaultFor(QStringLiteral("application/x-tables-document")),
                   QStringLiteral("tables-product-tdoc-open.desktop"));
-        EXPECT_EQ(desktopDefaultFor(QStringLiteral("application/x-tables-product-tlog")),
+        EXPECT_EQ(testing::desktopDefaultFor(QStringLiteral("application/x-tables-product-tlog")),
                   QStringLiteral("tables-product-tlog-view.desktop"));
         for (const QString& desktopEntry : {entry, logEntry})
-            EXPECT_EQ(desktopTool(QStringLiteral("desktop-file-validate"), {desktopEntry}), QString());
+            EXPECT_EQ(testing::desktopTool(QStringLiteral("desktop-file-validate"), {desktopEntry}), QString());
         // The installed program, started in this machine root, with the file where the
         // verb's argument has it.
         const QByteArray exec = "Exec=env -- TARN_ROOT=" + QFile::encodeName(root.path()) + " \""
@@ -637,8 +605,8 @@ TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAn
     EXPECT_FALSE(QFileInfo::exists(mimePackage));
     EXPECT_FALSE(QFileInfo::exists(entry));
     EXPECT_FALSE(QFileInfo::exists(logEntry));
-    EXPECT_NE(desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
-    EXPECT_EQ(desktopDefaultFor(QStringLiteral("application/x-tables-document")), QString());
+    EXPECT_NE(testing::desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
+    EXPECT_EQ(testing::desktopDefaultFor(QStringLiteral("application/x-tables-document")), QString());
 }
 
 const QString UpgradeOne = QStringLiteral("{6B2F0D5C-3C7F-4D6A-AD9F-1E5C4C3B8F41}");

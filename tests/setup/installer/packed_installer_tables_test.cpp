@@ -5,6 +5,7 @@
 #include "platform/installer/msi_database.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
+#include "tests/platform/installer/desktop_tools.h"
 #include "tests/platform/installer/package_fixture.h"
 #include "tests/setup/files/packed_run.h"
 
@@ -174,4 +175,64 @@ TEST(PackedInstallerTables, InstallAssemblyFailsNamingTheAssemblyAndInstallsNoth
     EXPECT_EQ(run.kept.value("K_RESULT"), "ERROR") << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("assembly Tarn.Meters")) << run.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(tarn::paths::toNative("C:\\Program Files\\Tables\\app.txt")));
+}
+
+// "Create File Type" switches on the package's file type (its Extension, ProgId and Verb
+// rows on the command's component): the classes in the registry, the type and the
+// entry that opens it on the desktop; the removal takes them away.
+TEST(PackedInstallerTables, CreateFileTypeRegistersTheTypeWithTheDesktopAndTheRemovalUndoesIt)
+{
+    QTemporaryDir work;
+    const QString package = tarn::installer::testing::buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package,
+         {
+             {QStringLiteral("UPDATE `Component` SET `Condition` = ? WHERE `Component` = ?"), {"A12C=\"TRUE\"", "MainComp"}},
+             {QStringLiteral("CREATE TABLE `ProgId` (`ProgId` CHAR(255) NOT NULL, `ProgId_Parent` CHAR(255), `Class_` "
+                             "CHAR(38), `Description` CHAR(255), `Icon_` CHAR(72), `IconIndex` SHORT PRIMARY KEY `ProgId`)"),
+              {}},
+             {QStringLiteral("CREATE TABLE `Extension` (`Extension` CHAR(255) NOT NULL, `Component_` CHAR(72) NOT NULL, "
+                             "`ProgId_` CHAR(255), `MIME_` CHAR(64), `Feature_` CHAR(38) NOT NULL PRIMARY KEY "
+                             "`Extension`, `Component_`)"),
+              {}},
+             {QStringLiteral("CREATE TABLE `Verb` (`Extension_` CHAR(255) NOT NULL, `Verb` CHAR(32) NOT NULL, `Sequence` "
+                             "SHORT, `Command` CHAR(255), `Argument` CHAR(255) PRIMARY KEY `Extension_`, `Verb`)"),
+              {}},
+             {QStringLiteral("INSERT INTO `ProgId` (`ProgId`, `Description`) VALUES (?, ?)"), {"Tarn.Settings", "Tarn settings"}},
+             {QStringLiteral("INSERT INTO `Extension` (`Extension`, `Component_`, `ProgId_`, `Feature_`) VALUES (?, ?, ?, ?)"),
+              {"q750", "MainComp", "Tarn.Settings", "Main"}},
+             {QStringLiteral("INSERT INTO `Verb` (`Extension_`, `Verb`, `Sequence`, `Command`, `Argument`) VALUES (?, ?, ?, "
+                             "?, ?)"),
+              {"q750", "open", 1, "&Open", "\"%1\""}},
+         });
+    Built built;
+    built.databaseFile = package;
+    SetupFolder f;
+    const QString classes = QStringLiteral("Software\\Classes\\");
+    const QString type = QStringLiteral("application/x-tables-product-q750");
+    const QString entry = QStringLiteral("tables-product-q750-open.desktop");
+    const PackedOutcome installed = RunPackedWith(
+        f,
+        header() + "> Create File Type\n@media-id 12C\n| .q750\n| C:\\Program Files\\Tables\\app.txt\n| Tarn settings\n"
+            + "| 0\n| open\n" + Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT"),
+        {"/s"}, built);
+    EXPECT_EQ(installed.kept.value("K_RESULT"), "COMPLETE") << installed.output.toStdString();
+    // Installed for all users (the setup's default): the machine's classes.
+    tarn::registry::Registry reg;
+    using tarn::registry::Root;
+    const auto progId = reg.value(Root::LocalMachine, classes + ".q750", QString());
+    EXPECT_TRUE(progId && progId->text == "Tarn.Settings");
+    const auto command = reg.value(Root::LocalMachine, classes + "Tarn.Settings\\shell\\open\\command", QString());
+    EXPECT_TRUE(command && command->text == "\"C:\\Program Files\\Tables\\app.txt\" \"%1\"");
+    using tarn::installer::testing::desktopDefaultFor;
+    using tarn::installer::testing::desktopTypeOf;
+    EXPECT_EQ(desktopTypeOf(work.path(), QStringLiteral("q750")), type);
+    EXPECT_EQ(desktopDefaultFor(type), entry);
+
+    f.build(ScriptHeader() + header() + Command("Apply Changes", {"", "RESULT", "FALSE", "TRUE"}), built);
+    EXPECT_EQ(f.run({"/s"}), 0) << f.output().toStdString();
+    EXPECT_FALSE(reg.keyExists(Root::LocalMachine, classes + ".q750"));
+    EXPECT_FALSE(reg.keyExists(Root::LocalMachine, classes + "Tarn.Settings"));
+    EXPECT_NE(desktopTypeOf(work.path(), QStringLiteral("q750")), type);
+    EXPECT_EQ(desktopDefaultFor(type), QString());
 }
