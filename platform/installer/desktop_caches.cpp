@@ -37,7 +37,7 @@ QString runTool(const QString& tool, const QString& folder)
 
 } // namespace
 
-QStringList RefreshDesktopCaches(const QStringList& exportFolders)
+QStringList RefreshDesktopCaches(const QStringList& exportFolders, QStringList& notes)
 {
     QStringList failures, done;
     for (const QString& given : exportFolders) {
@@ -57,8 +57,11 @@ QStringList RefreshDesktopCaches(const QStringList& exportFolders)
         if (done.contains(database) || !QFileInfo(database).isDir())
             continue; // a folder the roll-back took away again has no database to keep
         done.append(database);
-        if (const QString why = runTool(tool, database); !why.isEmpty())
-            failures.append(QStringLiteral("The desktop's database of %1 was not brought up to date: %2.").arg(database, why));
+        const QString why = runTool(tool, database);
+        if (why.isEmpty())
+            continue;
+        const QString line = QStringLiteral("The desktop's database of %1 was not brought up to date: %2.").arg(database, why);
+        (database == folder ? notes : failures).append(line);
     }
     return failures;
 }

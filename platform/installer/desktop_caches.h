@@ -11,9 +11,10 @@ namespace tarn::installer {
 
 // Builds again the databases of the export folders given (native paths: applications
 // folders and shared-mime-info package folders "<data>/mime/packages"; others are
-// passed over). Returns why a database could not be built, one line each; empty when
-// all were. An applications folder's cache only speeds the desktop up (the desktop
-// reads its entries anyway): without update-desktop-database it is left as it is.
-QStringList RefreshDesktopCaches(const QStringList& exportFolders);
+// passed over). Returns why a type database could not be built, one line each; empty
+// when all were. An applications folder's cache only speeds the desktop up (the
+// desktop reads its entries anyway): without update-desktop-database it is left as it
+// is, and why it could not be built goes to notes, for the trace log.
+QStringList RefreshDesktopCaches(const QStringList& exportFolders, QStringList& notes);
 
 } // namespace tarn::installer

@@ -1035,7 +1035,11 @@ unsigned Session::run()
     if (!actionStart(QStringLiteral("InstallFinalize"), QString()))
         return cancel();
     // The desktop's databases follow the files the run exported or took away.
-    if (const QStringList stale = RefreshDesktopCaches(journal_.exportFolders()); !stale.isEmpty())
+    QStringList notes;
+    const QStringList stale = RefreshDesktopCaches(journal_.exportFolders(), notes);
+    for (const QString& note : notes)
+        tell(message::Info, note);
+    if (!stale.isEmpty())
         return fail(stale.join(QLatin1Char('\n')));
     if (!removing && !advertise_) {
         QStringList registered;

@@ -348,7 +348,9 @@ QStringList ReplayJournal(registry::Registry& reg, int rootFd, int folderFd, con
 {
     for (auto it = entries.crbegin(); it != entries.crend(); ++it)
         undo(reg, rootFd, folderFd, *it);
-    return RefreshDesktopCaches(ExportFoldersOf(entries));
+    QStringList notes;
+    const QStringList failures = RefreshDesktopCaches(ExportFoldersOf(entries), notes);
+    return failures + notes;
 }
 
 bool RemoveJournalFolder(int rootFd, const QByteArray& name, int folderFd)
