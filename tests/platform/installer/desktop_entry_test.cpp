@@ -75,5 +75,31 @@ TEST(DesktopEntryTest, ADocumentOpensWithXdgOpen)
         << DesktopEntryText(entry).toStdString();
 }
 
+// An entry that opens a file type takes the file where the verb's arguments have "%1"
+// as a whole argument, else after them; a "%1" inside an argument stays text.
+TEST(DesktopEntryTest, AFileTypesEntryTakesTheFileWhereTheVerbHasIt)
+{
+    const struct {
+        const char* arguments;
+        const char* exec;
+    } cases[] = {
+        {"\"%1\"", "Exec=/opt/app/view %f\n"},
+        {"/p \"%1\" /quiet", "Exec=/opt/app/view /p %f /quiet\n"},
+        {"", "Exec=/opt/app/view %f\n"},
+        {"--file=%1", "Exec=/opt/app/view --file=%%1 %f\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        DesktopEntry entry;
+        entry.name = QStringLiteral("Viewer");
+        entry.program = QStringLiteral("/opt/app/view");
+        entry.arguments = QString::fromUtf8(c.arguments);
+        entry.mimeType = QStringLiteral("application/x-tables-document");
+        const QString text = DesktopEntryText(entry);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.exec))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("MimeType=application/x-tables-document;\nNoDisplay=true\n")));
+    }
+}
+
 } // namespace
 } // namespace tarn::installer

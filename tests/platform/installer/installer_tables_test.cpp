@@ -562,6 +562,19 @@ TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAn
     EXPECT_FALSE(QFileInfo::exists(entry));
     EXPECT_NE(testing::desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
 
+    // Without the tool that builds the desktop's type database the types cannot take
+    // effect: the run fails, saying so, and leaves nothing.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(work.path()));
+    EXPECT_EQ(installer.installProduct(package, {}), result::InstallFailure);
+    qputenv("PATH", path);
+    EXPECT_TRUE(errors.join('\n').contains(QLatin1String("update-mime-database is not installed")))
+        << errors.join('\n').toStdString();
+    EXPECT_EQ(entriesUnder(root.path()), before);
+    EXPECT_FALSE(QFileInfo::exists(mimePackage));
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    errors.clear();
+
     ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
     auto checkInstalled = [&] {
         EXPECT_EQ(classes(QStringLiteral(".tdoc")), QStringLiteral("Tables.Document"));
@@ -607,6 +620,22 @@ TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAn
     EXPECT_FALSE(QFileInfo::exists(logEntry));
     EXPECT_NE(testing::desktopTypeOf(work.path(), QStringLiteral("tdoc")), QStringLiteral("application/x-tables-document"));
     EXPECT_EQ(testing::desktopDefaultFor(QStringLiteral("application/x-tables-document")), QString());
+
+    // An extension that would name another key is refused before anything is installed.
+    QTemporaryDir other;
+    const QString refused = buildPackage(QStringLiteral("tables"), other.path());
+    ASSERT_FALSE(refused.isEmpty());
+    edit(refused, fileTypeRows()
+                      + QList<Statement>{{QStringLiteral("INSERT INTO `Extension` (`Extension`, `Component_`, "
+                                                         "`Feature_`) VALUES (?, ?, ?)"),
+                                          {"tdoc\\shell", "MainComp", "Main"}}});
+    const QMap<QString, QByteArray> removed = entriesUnder(root.path());
+    errors.clear();
+    EXPECT_EQ(installer.installProduct(refused, {}), result::InstallFailure);
+    EXPECT_TRUE(errors.join('\n').contains(QLatin1String("\"tdoc\\shell\" is no plain extension")))
+        << errors.join('\n').toStdString();
+    EXPECT_EQ(entriesUnder(root.path()), removed);
+    EXPECT_FALSE(reg.keyExists(Root::CurrentUser, QStringLiteral("Software\\Classes\\.tdoc")));
 }
 
 const QString UpgradeOne = QStringLiteral("{6B2F0D5C-3C7F-4D6A-AD9F-1E5C4C3B8F41}");
