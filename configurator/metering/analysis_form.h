@@ -42,13 +42,13 @@ public:
 
     // BoxArrayView
     bool HasBox(int box) const override { return Box(box) != nullptr; }
-    QString BoxText(int box) const override;
-    void SetBoxText(int box, const QString& text) override;
-    void SelectAllText(int box) override;
-    void SetMaxLength(int box, int maxLength) override;
-    void FocusBox(int box) override;
-    void SetBoxEnabled(int box, bool enabled) override;
-    bool IsBoxEnabled(int box) const override;
+    QString BoxText(int box) const override { return boxes_.Text(box); }
+    void SetBoxText(int box, const QString& text) override { boxes_.SetText(box, text); }
+    void SelectAllText(int box) override { boxes_.SelectAll(box); }
+    void SetMaxLength(int box, int maxLength) override { boxes_.SetTypingLimit(box, maxLength); }
+    void FocusBox(int box) override { boxes_.Focus(box); }
+    void SetBoxEnabled(int box, bool enabled) override { boxes_.SetEnabled(box, enabled); }
+    bool IsBoxEnabled(int box) const override { return boxes_.IsEnabled(box); }
     void SetBoxColour(int box, const QColor& colour) override;
 
     // AnalysisView
@@ -74,7 +74,7 @@ private:
     NumberBox* AddBox(int index, QWidget* parent);
 
     QTabWidget* tabs_ = nullptr;
-    std::map<int, NumberBox*> boxes_;
+    NumberBoxes boxes_;
     std::map<int, QLabel*> responseLabels_;
     std::array<Knob*, AnalysisTabCount> knobs_{};
     std::array<std::array<QPushButton*, 3>, AnalysisTabCount> stepButtons_{};

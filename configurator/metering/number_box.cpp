@@ -7,17 +7,6 @@
 
 namespace tarn::metering {
 
-namespace {
-
-// Focus that moves because another window (a message box) came or went is no edit of
-// the user's: it neither saves nor checks a box.
-bool IsWindowFocusChange(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
-
-} // namespace
-
 NumberBox::NumberBox(int index, QWidget* parent) : SelectOnClickBox(parent), index_(index)
 {
     setObjectName(QStringLiteral("txtGeneric_%1").arg(index));
@@ -43,24 +32,16 @@ void NumberBox::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        int code = tarn::screens::KeyEnter;
-        events_->BoxKeyPress(index_, code);
-        return;
-    }
-    const QString text = event->text();
-    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool typed = !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Backspace);
-    if (!typed || shortcut) {
-        // Cursor movement, deletion and the edit shortcuts; a pasted text still goes
-        // through the range check.
+    const std::optional<int> screenKey = ScreenKeyCode(*event);
+    if (!screenKey) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    int code = event->key() == Qt::Key_Backspace ? tarn::screens::KeyBackspace : text.at(0).unicode();
+    // Enter is the screen's alone; a typed key reaches the box unless the screen
+    // cancelled it.
+    int code = *screenKey;
     events_->BoxKeyPress(index_, code);
-    if (code != 0)
+    if (code != 0 && *screenKey != tarn::screens::KeyEnter)
         QLineEdit::keyPressEvent(event);
     else
         event->accept();
@@ -71,6 +52,60 @@ void NumberBox::mouseDoubleClickEvent(QMouseEvent* event)
     QLineEdit::mouseDoubleClickEvent(event);
     if (events_)
         events_->BoxDoubleClick(index_);
+}
+
+NumberBoxes::~NumberBoxes()
+{
+    for (auto& [index, box] : boxes_)
+        box->SetEvents(nullptr);
+}
+
+NumberBox* NumberBoxes::Box(int index) const
+{
+    const auto found = boxes_.find(index);
+    return found == boxes_.end() ? nullptr : found->second;
+}
+
+QString NumberBoxes::Text(int box) const
+{
+    const NumberBox* b = Box(box);
+    return b ? b->text() : QString();
+}
+
+void NumberBoxes::SetText(int box, const QString& text)
+{
+    if (NumberBox* b = Box(box))
+        b->setText(text);
+}
+
+void NumberBoxes::SelectAll(int box)
+{
+    if (NumberBox* b = Box(box))
+        b->selectAll();
+}
+
+void NumberBoxes::SetTypingLimit(int box, int maxLength)
+{
+    if (NumberBox* b = Box(box))
+        b->SetTypingLimit(maxLength);
+}
+
+void NumberBoxes::Focus(int box)
+{
+    if (NumberBox* b = Box(box))
+        b->setFocus(Qt::OtherFocusReason);
+}
+
+void NumberBoxes::SetEnabled(int box, bool enabled)
+{
+    if (NumberBox* b = Box(box))
+        b->setEnabled(enabled);
+}
+
+bool NumberBoxes::IsEnabled(int box) const
+{
+    const NumberBox* b = Box(box);
+    return b && b->isEnabled();
 }
 
 } // namespace tarn::metering

@@ -5,6 +5,8 @@
 
 #include "configurator/screens/select_on_click_box.h"
 
+#include <map>
+
 namespace tarn::metering {
 
 class BoxEvents {
@@ -34,6 +36,31 @@ protected:
 private:
     int index_;
     BoxEvents* events_ = nullptr;
+};
+
+// A form's numeric boxes by their index, and what its view does to one of them. A box
+// the form does not have is left alone (its text reads empty).
+class NumberBoxes {
+public:
+    NumberBoxes() = default;
+    // Focus leaving the boxes while the form goes away is no edit.
+    ~NumberBoxes();
+    NumberBoxes(const NumberBoxes&) = delete;
+    NumberBoxes& operator=(const NumberBoxes&) = delete;
+
+    void Add(NumberBox* box) { boxes_[box->index()] = box; }
+    NumberBox* Box(int index) const;
+
+    QString Text(int box) const;
+    void SetText(int box, const QString& text);
+    void SelectAll(int box);
+    void SetTypingLimit(int box, int maxLength);
+    void Focus(int box);
+    void SetEnabled(int box, bool enabled);
+    bool IsEnabled(int box) const;
+
+private:
+    std::map<int, NumberBox*> boxes_;
 };
 
 } // namespace tarn::metering

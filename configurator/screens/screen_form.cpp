@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace tarn::screens {
 
 namespace {
@@ -45,13 +43,6 @@ void AddToParent(QWidget* parent, QWidget* widget, Qt::Alignment alignment = {})
         box->insertWidget(count - 1, widget, 0, alignment);
     else
         box->addWidget(widget, 0, alignment);
-}
-
-// Focus that moves because another window (a message box) came up or went away is no
-// edit of the user's: it neither saves nor checks a box.
-bool IsWindowFocusChange(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
 void SetBackground(QWidget* widget, const QColor& colour)
@@ -97,22 +88,13 @@ void NumericBox::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        controller->KeyPress(index_, KeyEnter);
-        return;
-    }
-    const QString text = event->text();
-    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool typed = !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Backspace);
-    if (!typed || shortcut) {
-        // Cursor movement, deletion and the edit shortcuts; a pasted text goes through
-        // the range check like a typed one.
+    const std::optional<int> code = ScreenKeyCode(*event);
+    if (!code) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    const int code = event->key() == Qt::Key_Backspace ? KeyBackspace : text.at(0).unicode();
-    if (controller->KeyPress(index_, code))
+    // Enter is the screen's alone; a typed key reaches the box when the screen lets it.
+    if (controller->KeyPress(index_, *code) && *code != KeyEnter)
         QLineEdit::keyPressEvent(event);
     else
         event->accept();
@@ -206,16 +188,8 @@ void ScreenForm::SelectAllText(int box)
 
 void ScreenForm::SetMaxLength(int box, int maxLength)
 {
-    NumericBox* b = Box(box);
-    if (!b)
-        return;
-    // The limit is for typing: a longer text already in the box stays whole, and the
-    // selection survives (QLineEdit would cut the text and drop the selection).
-    const int start = b->selectionStart();
-    const int length = static_cast<int>(b->selectedText().size());
-    b->setMaxLength(std::max(maxLength, static_cast<int>(b->text().size())));
-    if (start >= 0)
-        b->setSelection(start, length);
+    if (NumericBox* b = Box(box))
+        b->SetTypingLimit(maxLength);
 }
 
 void ScreenForm::FocusBox(int box)
