@@ -90,7 +90,7 @@ NumberBox* AnalysisForm::AddBox(int index, QWidget* parent)
     box->SetEvents(this);
     box->setAutoFillBackground(true);
     box->setFixedWidth(AnalysisBoxWidth);
-    boxes_.Add(box);
+    boxes_.Add(index, box);
     return box;
 }
 
@@ -186,7 +186,7 @@ QWidget* AnalysisForm::BuildTab(int tab)
 
 NumberBox* AnalysisForm::Box(int index) const
 {
-    return boxes_.Box(index);
+    return static_cast<NumberBox*>(boxes_.Box(index));
 }
 
 QLabel* AnalysisForm::ResponseLabel(int label) const

@@ -7,6 +7,7 @@
 #include "configurator/metering/analysis_controller.h"
 #include "configurator/metering/analysis_view.h"
 #include "configurator/metering/number_box.h"
+#include "configurator/screens/boxes_by_index.h"
 
 #include <QWidget>
 
@@ -74,7 +75,7 @@ private:
     NumberBox* AddBox(int index, QWidget* parent);
 
     QTabWidget* tabs_ = nullptr;
-    NumberBoxes boxes_;
+    tarn::screens::BoxesByIndex boxes_;
     std::map<int, QLabel*> responseLabels_;
     std::array<Knob*, AnalysisTabCount> knobs_{};
     std::array<std::array<QPushButton*, 3>, AnalysisTabCount> stepButtons_{};

@@ -212,7 +212,7 @@ QWidget* MeteringForm::BuildOperationTab()
         SetBase(box, Qt::white);
         frameLayout->addWidget(box);
         setpointLayout->addWidget(frame);
-        boxes_.Add(box);
+        boxes_.Add(FirstSetpointBox + i, box);
         setpointFrames_[i] = frame;
     }
     grid->addWidget(setpoints, 0, 1, 4, 1);
@@ -307,7 +307,7 @@ void MeteringForm::EnableMeteringControls(bool enabled)
 
 NumberBox* MeteringForm::Box(int index) const
 {
-    return boxes_.Box(index);
+    return static_cast<NumberBox*>(boxes_.Box(index));
 }
 
 QLabel* MeteringForm::ValueLabel(int index) const

@@ -7,6 +7,7 @@
 #include "configurator/metering/metering_screen_controller.h"
 #include "configurator/metering/metering_view.h"
 #include "configurator/metering/number_box.h"
+#include "configurator/screens/boxes_by_index.h"
 
 #include <QWidget>
 
@@ -101,7 +102,7 @@ private:
     std::map<int, Lamp*> alarmLights_;
     QLabel* meteringSignalLabel_ = nullptr;
     QLabel* meterCount_ = nullptr;
-    NumberBoxes boxes_;
+    tarn::screens::BoxesByIndex boxes_;
     std::map<int, QGroupBox*> setpointFrames_;
     QTabWidget* tabs_ = nullptr;
     QPushButton* fcrAvr_ = nullptr;

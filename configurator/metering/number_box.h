@@ -5,8 +5,6 @@
 
 #include "configurator/screens/select_on_click_box.h"
 
-#include <map>
-
 namespace tarn::metering {
 
 class BoxEvents {
@@ -24,8 +22,8 @@ class NumberBox : public tarn::screens::SelectOnClickBox {
 public:
     NumberBox(int index, QWidget* parent);
     int index() const { return index_; }
-    // Null: the box's events go nowhere (the form is going away).
     void SetEvents(BoxEvents* events) { events_ = events; }
+    void Detach() override { events_ = nullptr; }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -36,31 +34,6 @@ protected:
 private:
     int index_;
     BoxEvents* events_ = nullptr;
-};
-
-// A form's numeric boxes by their index, and what its view does to one of them. A box
-// the form does not have is left alone (its text reads empty).
-class NumberBoxes {
-public:
-    NumberBoxes() = default;
-    // Focus leaving the boxes while the form goes away is no edit.
-    ~NumberBoxes();
-    NumberBoxes(const NumberBoxes&) = delete;
-    NumberBoxes& operator=(const NumberBoxes&) = delete;
-
-    void Add(NumberBox* box) { boxes_[box->index()] = box; }
-    NumberBox* Box(int index) const;
-
-    QString Text(int box) const;
-    void SetText(int box, const QString& text);
-    void SelectAll(int box);
-    void SetTypingLimit(int box, int maxLength);
-    void Focus(int box);
-    void SetEnabled(int box, bool enabled);
-    bool IsEnabled(int box) const;
-
-private:
-    std::map<int, NumberBox*> boxes_;
 };
 
 } // namespace tarn::metering

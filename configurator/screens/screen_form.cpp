@@ -138,16 +138,13 @@ ScreenForm::ScreenForm(const QString& caption, QWidget* parent) : QWidget(parent
 ScreenForm::~ScreenForm()
 {
     // The boxes outlive this part of the form while QWidget deletes them, and losing
-    // the focus on the way must not reach back into it.
+    // the focus on the way must not reach back into it (the box array detaches them).
     controller_ = nullptr;
-    for (auto& [index, box] : boxes_)
-        box->Detach();
 }
 
 NumericBox* ScreenForm::Box(int index) const
 {
-    const auto found = boxes_.find(index);
-    return found == boxes_.end() ? nullptr : found->second;
+    return static_cast<NumericBox*>(boxes_.Box(index));
 }
 
 QRadioButton* ScreenForm::OptionButton(const QString& pair, int index) const
@@ -166,48 +163,6 @@ QWidget* ScreenForm::Frame(const QString& frames, int index) const
         return nullptr;
     const auto frame = found->second.find(index);
     return frame == found->second.end() ? nullptr : frame->second;
-}
-
-QString ScreenForm::BoxText(int box) const
-{
-    const NumericBox* b = Box(box);
-    return b ? b->text() : QString();
-}
-
-void ScreenForm::SetBoxText(int box, const QString& text)
-{
-    if (NumericBox* b = Box(box))
-        b->setText(text);
-}
-
-void ScreenForm::SelectAllText(int box)
-{
-    if (NumericBox* b = Box(box))
-        b->selectAll();
-}
-
-void ScreenForm::SetMaxLength(int box, int maxLength)
-{
-    if (NumericBox* b = Box(box))
-        b->SetTypingLimit(maxLength);
-}
-
-void ScreenForm::FocusBox(int box)
-{
-    if (NumericBox* b = Box(box))
-        b->setFocus(Qt::OtherFocusReason);
-}
-
-void ScreenForm::SetBoxEnabled(int box, bool enabled)
-{
-    if (NumericBox* b = Box(box))
-        b->setEnabled(enabled);
-}
-
-bool ScreenForm::IsBoxEnabled(int box) const
-{
-    const NumericBox* b = Box(box);
-    return b && b->isEnabled();
 }
 
 void ScreenForm::SetBoxColour(int box, const QColor& colour)
@@ -326,7 +281,7 @@ NumericBox* ScreenForm::AddBox(int index, QWidget* parent)
 {
     auto* box = new NumericBox(*this, index, parent);
     AddToParent(parent, box, Qt::AlignLeft);
-    boxes_[index] = box;
+    boxes_.Add(index, box);
     return box;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "configurator/screens/screen_view.h"
+#include "configurator/screens/boxes_by_index.h"
 #include "configurator/screens/select_on_click_box.h"
 
 #include <QLineEdit>
@@ -30,8 +31,7 @@ class NumericBox : public SelectOnClickBox {
 public:
     NumericBox(ScreenForm& form, int index, QWidget* parent);
     int index() const { return index_; }
-    // The form is going away: its events no longer reach a controller.
-    void Detach() { form_ = nullptr; }
+    void Detach() override { form_ = nullptr; }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -66,13 +66,13 @@ public:
 
     // ScreenView
     bool HasBox(int box) const override { return Box(box) != nullptr; }
-    QString BoxText(int box) const override;
-    void SetBoxText(int box, const QString& text) override;
-    void SelectAllText(int box) override;
-    void SetMaxLength(int box, int maxLength) override;
-    void FocusBox(int box) override;
-    void SetBoxEnabled(int box, bool enabled) override;
-    bool IsBoxEnabled(int box) const override;
+    QString BoxText(int box) const override { return boxes_.Text(box); }
+    void SetBoxText(int box, const QString& text) override { boxes_.SetText(box, text); }
+    void SelectAllText(int box) override { boxes_.SelectAll(box); }
+    void SetMaxLength(int box, int maxLength) override { boxes_.SetTypingLimit(box, maxLength); }
+    void FocusBox(int box) override { boxes_.Focus(box); }
+    void SetBoxEnabled(int box, bool enabled) override { boxes_.SetEnabled(box, enabled); }
+    bool IsBoxEnabled(int box) const override { return boxes_.IsEnabled(box); }
     void SetBoxColour(int box, const QColor& colour) override;
     void SetAlarmLampColour(const QColor& colour) override;
     void SetAlarmTimerOn(bool on) override;
@@ -108,7 +108,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     std::vector<QFrame*> alarmLamps_;
     QTimer* alarmTimer_ = nullptr;
-    std::map<int, NumericBox*> boxes_;
+    BoxesByIndex boxes_;
     std::map<QString, std::map<int, QRadioButton*>> options_;
     std::map<QString, QButtonGroup*> optionGroups_;
     std::map<QString, std::map<int, QWidget*>> frames_;

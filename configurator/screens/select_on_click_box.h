@@ -21,6 +21,8 @@ public:
     // The limit is for typing: a longer text already in the box stays whole, and the
     // selection survives (QLineEdit would cut the text and drop the selection).
     void SetTypingLimit(int maxLength);
+    // The form is going away: the box's events reach no screen any more.
+    virtual void Detach() {}
 
 protected:
     // Focus that moves because another window (a message box) came up or went away is
