@@ -23,7 +23,7 @@ namespace tarn::metering {
 class Knob;
 class Lamp;
 
-class AnalysisForm : public QWidget, public AnalysisView, private BoxEvents {
+class AnalysisForm : public QWidget, public tarn::screens::BoxArrayForm<AnalysisView>, private BoxEvents {
     Q_OBJECT
 public:
     // The form makes its own controller over itself.
@@ -41,15 +41,7 @@ public:
     Lamp* TabAlarmLight(int tab) const { return alarmLights_[std::size_t(tab)]; }
     QTabWidget* Tabs() const { return tabs_; }
 
-    // BoxArrayView
-    bool HasBox(int box) const override { return Box(box) != nullptr; }
-    QString BoxText(int box) const override { return boxes_.Text(box); }
-    void SetBoxText(int box, const QString& text) override { boxes_.SetText(box, text); }
-    void SelectAllText(int box) override { boxes_.SelectAll(box); }
-    void SetMaxLength(int box, int maxLength) override { boxes_.SetTypingLimit(box, maxLength); }
-    void FocusBox(int box) override { boxes_.Focus(box); }
-    void SetBoxEnabled(int box, bool enabled) override { boxes_.SetEnabled(box, enabled); }
-    bool IsBoxEnabled(int box) const override { return boxes_.IsEnabled(box); }
+    // BoxArrayView: the boxes' colour (the rest comes with the box array)
     void SetBoxColour(int box, const QColor& colour) override;
 
     // AnalysisView
@@ -75,7 +67,6 @@ private:
     NumberBox* AddBox(int index, QWidget* parent);
 
     QTabWidget* tabs_ = nullptr;
-    tarn::screens::BoxesByIndex boxes_;
     std::map<int, QLabel*> responseLabels_;
     std::array<Knob*, AnalysisTabCount> knobs_{};
     std::array<std::array<QPushButton*, 3>, AnalysisTabCount> stepButtons_{};

@@ -33,4 +33,22 @@ private:
     std::map<int, SelectOnClickBox*> boxes_;
 };
 
+// The box half of a form's view (a view built on BoxArrayView), answered from the form's
+// boxes by index; the form adds how a box is coloured and the rest of its view.
+template <class View>
+class BoxArrayForm : public View {
+public:
+    bool HasBox(int box) const override { return boxes_.Box(box) != nullptr; }
+    QString BoxText(int box) const override { return boxes_.Text(box); }
+    void SetBoxText(int box, const QString& text) override { boxes_.SetText(box, text); }
+    void SelectAllText(int box) override { boxes_.SelectAll(box); }
+    void SetMaxLength(int box, int maxLength) override { boxes_.SetTypingLimit(box, maxLength); }
+    void FocusBox(int box) override { boxes_.Focus(box); }
+    void SetBoxEnabled(int box, bool enabled) override { boxes_.SetEnabled(box, enabled); }
+    bool IsBoxEnabled(int box) const override { return boxes_.IsEnabled(box); }
+
+protected:
+    BoxesByIndex boxes_;
+};
+
 } // namespace tarn::screens

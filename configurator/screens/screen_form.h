@@ -47,7 +47,7 @@ private:
     int index_;
 };
 
-class ScreenForm : public QWidget, public ScreenView {
+class ScreenForm : public QWidget, public BoxArrayForm<ScreenView> {
     Q_OBJECT
 public:
     explicit ScreenForm(const QString& caption, QWidget* parent = nullptr);
@@ -65,14 +65,6 @@ public:
     QTimer* AlarmTimer() const { return alarmTimer_; }
 
     // ScreenView
-    bool HasBox(int box) const override { return Box(box) != nullptr; }
-    QString BoxText(int box) const override { return boxes_.Text(box); }
-    void SetBoxText(int box, const QString& text) override { boxes_.SetText(box, text); }
-    void SelectAllText(int box) override { boxes_.SelectAll(box); }
-    void SetMaxLength(int box, int maxLength) override { boxes_.SetTypingLimit(box, maxLength); }
-    void FocusBox(int box) override { boxes_.Focus(box); }
-    void SetBoxEnabled(int box, bool enabled) override { boxes_.SetEnabled(box, enabled); }
-    bool IsBoxEnabled(int box) const override { return boxes_.IsEnabled(box); }
     void SetBoxColour(int box, const QColor& colour) override;
     void SetAlarmLampColour(const QColor& colour) override;
     void SetAlarmTimerOn(bool on) override;
@@ -108,7 +100,6 @@ private:
     QTabWidget* tabs_ = nullptr;
     std::vector<QFrame*> alarmLamps_;
     QTimer* alarmTimer_ = nullptr;
-    BoxesByIndex boxes_;
     std::map<QString, std::map<int, QRadioButton*>> options_;
     std::map<QString, QButtonGroup*> optionGroups_;
     std::map<QString, std::map<int, QWidget*>> frames_;
