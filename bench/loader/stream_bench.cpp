@@ -50,7 +50,6 @@ struct YesAnswerer : tarn::ui::BoxAnswerer {
             unexpected << title + QStringLiteral(": ") + text;
         return tarn::ui::Answer::Yes;
     }
-    std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
 };
 
 // The window is not under test; it hands over the image and notes the last status.

@@ -120,6 +120,8 @@ void SettingsScreens::Load(int screen)
             analysisForm_->setProperty("Tag", QStringLiteral("3"));
             analysisForm_->setAutoFillBackground(true);
             analysisForm_->hide();
+            // The refresh that brings the screen to the front writes a setpoint into it.
+            set_.AddBoxArray(AnalysisScreen, *analysisForm_);
         }
         return;
     }

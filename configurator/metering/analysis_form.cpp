@@ -82,11 +82,7 @@ AnalysisForm::AnalysisForm(MeteringContext context, tarn::screens::EditingState&
     });
 }
 
-AnalysisForm::~AnalysisForm()
-{
-    for (auto& [index, box] : boxes_)
-        box->SetEvents(nullptr);
-}
+AnalysisForm::~AnalysisForm() = default;
 
 NumberBox* AnalysisForm::AddBox(int index, QWidget* parent)
 {
@@ -94,7 +90,7 @@ NumberBox* AnalysisForm::AddBox(int index, QWidget* parent)
     box->SetEvents(this);
     box->setAutoFillBackground(true);
     box->setFixedWidth(AnalysisBoxWidth);
-    boxes_[index] = box;
+    boxes_.Add(index, box);
     return box;
 }
 
@@ -190,63 +186,13 @@ QWidget* AnalysisForm::BuildTab(int tab)
 
 NumberBox* AnalysisForm::Box(int index) const
 {
-    const auto found = boxes_.find(index);
-    return found == boxes_.end() ? nullptr : found->second;
+    return static_cast<NumberBox*>(boxes_.Box(index));
 }
 
 QLabel* AnalysisForm::ResponseLabel(int label) const
 {
     const auto found = responseLabels_.find(label);
     return found == responseLabels_.end() ? nullptr : found->second;
-}
-
-QString AnalysisForm::BoxText(int box) const
-{
-    const NumberBox* b = Box(box);
-    return b ? b->text() : QString();
-}
-
-void AnalysisForm::SetBoxText(int box, const QString& text)
-{
-    if (NumberBox* b = Box(box))
-        b->setText(text);
-}
-
-void AnalysisForm::SelectAllText(int box)
-{
-    if (NumberBox* b = Box(box))
-        b->selectAll();
-}
-
-void AnalysisForm::SetMaxLength(int box, int maxLength)
-{
-    NumberBox* b = Box(box);
-    if (!b)
-        return;
-    // A longer text already in the box stays whole, and so does its selection.
-    const int start = b->selectionStart();
-    const int length = int(b->selectedText().size());
-    b->setMaxLength(std::max(maxLength, int(b->text().size())));
-    if (start >= 0)
-        b->setSelection(start, length);
-}
-
-void AnalysisForm::FocusBox(int box)
-{
-    if (NumberBox* b = Box(box))
-        b->setFocus(Qt::OtherFocusReason);
-}
-
-void AnalysisForm::SetBoxEnabled(int box, bool enabled)
-{
-    if (NumberBox* b = Box(box))
-        b->setEnabled(enabled);
-}
-
-bool AnalysisForm::IsBoxEnabled(int box) const
-{
-    const NumberBox* b = Box(box);
-    return b && b->isEnabled();
 }
 
 void AnalysisForm::SetBoxColour(int box, const QColor& colour)

@@ -7,6 +7,7 @@
 #include "configurator/metering/analysis_controller.h"
 #include "configurator/metering/analysis_view.h"
 #include "configurator/metering/number_box.h"
+#include "configurator/screens/boxes_by_index.h"
 
 #include <QWidget>
 
@@ -22,7 +23,7 @@ namespace tarn::metering {
 class Knob;
 class Lamp;
 
-class AnalysisForm : public QWidget, public AnalysisView, private BoxEvents {
+class AnalysisForm : public QWidget, public tarn::screens::BoxArrayForm<AnalysisView>, private BoxEvents {
     Q_OBJECT
 public:
     // The form makes its own controller over itself.
@@ -40,15 +41,7 @@ public:
     Lamp* TabAlarmLight(int tab) const { return alarmLights_[std::size_t(tab)]; }
     QTabWidget* Tabs() const { return tabs_; }
 
-    // BoxArrayView
-    bool HasBox(int box) const override { return Box(box) != nullptr; }
-    QString BoxText(int box) const override;
-    void SetBoxText(int box, const QString& text) override;
-    void SelectAllText(int box) override;
-    void SetMaxLength(int box, int maxLength) override;
-    void FocusBox(int box) override;
-    void SetBoxEnabled(int box, bool enabled) override;
-    bool IsBoxEnabled(int box) const override;
+    // BoxArrayView: the boxes' colour (the rest comes with the box array)
     void SetBoxColour(int box, const QColor& colour) override;
 
     // AnalysisView
@@ -74,7 +67,6 @@ private:
     NumberBox* AddBox(int index, QWidget* parent);
 
     QTabWidget* tabs_ = nullptr;
-    std::map<int, NumberBox*> boxes_;
     std::map<int, QLabel*> responseLabels_;
     std::array<Knob*, AnalysisTabCount> knobs_{};
     std::array<std::array<QPushButton*, 3>, AnalysisTabCount> stepButtons_{};

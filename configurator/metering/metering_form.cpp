@@ -84,12 +84,7 @@ MeteringForm::MeteringForm(MeteringContext context, tarn::screens::EditingState&
     });
 }
 
-MeteringForm::~MeteringForm()
-{
-    // Focus leaving the boxes while the form goes away is no edit.
-    for (auto& [index, box] : boxes_)
-        box->SetEvents(nullptr);
-}
+MeteringForm::~MeteringForm() = default;
 
 QWidget* MeteringForm::BuildValues()
 {
@@ -217,7 +212,7 @@ QWidget* MeteringForm::BuildOperationTab()
         SetBase(box, Qt::white);
         frameLayout->addWidget(box);
         setpointLayout->addWidget(frame);
-        boxes_[FirstSetpointBox + i] = box;
+        boxes_.Add(FirstSetpointBox + i, box);
         setpointFrames_[i] = frame;
     }
     grid->addWidget(setpoints, 0, 1, 4, 1);
@@ -312,8 +307,7 @@ void MeteringForm::EnableMeteringControls(bool enabled)
 
 NumberBox* MeteringForm::Box(int index) const
 {
-    const auto found = boxes_.find(index);
-    return found == boxes_.end() ? nullptr : found->second;
+    return static_cast<NumberBox*>(boxes_.Box(index));
 }
 
 QLabel* MeteringForm::ValueLabel(int index) const
@@ -423,54 +417,17 @@ void MeteringForm::ShowVoltageMatchingOption(int index)
         b->setChecked(true);
 }
 
-QString MeteringForm::BoxText(int box) const
-{
-    const NumberBox* b = Box(box);
-    return b ? b->text() : QString();
-}
-
-void MeteringForm::SetBoxText(int box, const QString& text)
-{
-    if (NumberBox* b = Box(box))
-        b->setText(text);
-}
-
 void MeteringForm::SetBoxHighlighted(int box, bool green)
 {
     if (NumberBox* b = Box(box))
         SetBase(b, green ? QColor(0, 255, 0) : QColor(Qt::white));
 }
 
-void MeteringForm::SetBoxMaxLength(int box, int maxLength)
-{
-    NumberBox* b = Box(box);
-    if (!b)
-        return;
-    // A longer text already in the box stays whole, and so does its selection.
-    const int start = b->selectionStart();
-    const int length = int(b->selectedText().size());
-    b->setMaxLength(std::max(maxLength, int(b->text().size())));
-    if (start >= 0)
-        b->setSelection(start, length);
-}
-
-void MeteringForm::SelectBoxText(int box)
-{
-    if (NumberBox* b = Box(box))
-        b->selectAll();
-}
-
-void MeteringForm::FocusBox(int box)
-{
-    if (NumberBox* b = Box(box))
-        b->setFocus(Qt::OtherFocusReason);
-}
-
 void MeteringForm::SetOperatingControlsEnabled(bool enabled)
 {
     operatingFrame_->setEnabled(enabled);
     for (int box : {22, 23})
-        Box(box)->setEnabled(enabled);
+        boxes_.SetEnabled(box, enabled);
     setpointFrames_[2]->setEnabled(enabled);
     setpointFrames_[3]->setEnabled(enabled);
 }

@@ -7,6 +7,7 @@
 #include "configurator/metering/metering_screen_controller.h"
 #include "configurator/metering/metering_view.h"
 #include "configurator/metering/number_box.h"
+#include "configurator/screens/boxes_by_index.h"
 
 #include <QWidget>
 
@@ -68,12 +69,12 @@ public:
     void SetVoltageMatchingLamps(const VoltageMatchingLamps& lamps) override;
     void ShowOperatingOption(int index) override;
     void ShowVoltageMatchingOption(int index) override;
-    QString BoxText(int box) const override;
-    void SetBoxText(int box, const QString& text) override;
+    QString BoxText(int box) const override { return boxes_.Text(box); }
+    void SetBoxText(int box, const QString& text) override { boxes_.SetText(box, text); }
     void SetBoxHighlighted(int box, bool green) override;
-    void SetBoxMaxLength(int box, int maxLength) override;
-    void SelectBoxText(int box) override;
-    void FocusBox(int box) override;
+    void SetBoxMaxLength(int box, int maxLength) override { boxes_.SetTypingLimit(box, maxLength); }
+    void SelectBoxText(int box) override { boxes_.SelectAll(box); }
+    void FocusBox(int box) override { boxes_.Focus(box); }
     void SetOperatingControlsEnabled(bool enabled) override;
     void SetVoltageMatchingControlsEnabled(bool enabled) override;
     void ApplyVariantLayout(bool variantA) override;
@@ -101,7 +102,7 @@ private:
     std::map<int, Lamp*> alarmLights_;
     QLabel* meteringSignalLabel_ = nullptr;
     QLabel* meterCount_ = nullptr;
-    std::map<int, NumberBox*> boxes_;
+    tarn::screens::BoxesByIndex boxes_;
     std::map<int, QGroupBox*> setpointFrames_;
     QTabWidget* tabs_ = nullptr;
     QPushButton* fcrAvr_ = nullptr;

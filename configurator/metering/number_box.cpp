@@ -7,17 +7,6 @@
 
 namespace tarn::metering {
 
-namespace {
-
-// Focus that moves because another window (a message box) came or went is no edit of
-// the user's: it neither saves nor checks a box.
-bool IsWindowFocusChange(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
-
-} // namespace
-
 NumberBox::NumberBox(int index, QWidget* parent) : SelectOnClickBox(parent), index_(index)
 {
     setObjectName(QStringLiteral("txtGeneric_%1").arg(index));
@@ -43,24 +32,16 @@ void NumberBox::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        int code = tarn::screens::KeyEnter;
-        events_->BoxKeyPress(index_, code);
-        return;
-    }
-    const QString text = event->text();
-    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool typed = !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Backspace);
-    if (!typed || shortcut) {
-        // Cursor movement, deletion and the edit shortcuts; a pasted text still goes
-        // through the range check.
+    const std::optional<int> screenKey = ScreenKeyCode(*event);
+    if (!screenKey) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    int code = event->key() == Qt::Key_Backspace ? tarn::screens::KeyBackspace : text.at(0).unicode();
+    // Enter is the screen's alone; a typed key reaches the box unless the screen
+    // cancelled it.
+    int code = *screenKey;
     events_->BoxKeyPress(index_, code);
-    if (code != 0)
+    if (code != 0 && *screenKey != tarn::screens::KeyEnter)
         QLineEdit::keyPressEvent(event);
     else
         event->accept();

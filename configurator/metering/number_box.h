@@ -22,8 +22,8 @@ class NumberBox : public tarn::screens::SelectOnClickBox {
 public:
     NumberBox(int index, QWidget* parent);
     int index() const { return index_; }
-    // Null: the box's events go nowhere (the form is going away).
     void SetEvents(BoxEvents* events) { events_ = events; }
+    void Detach() override { events_ = nullptr; }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

@@ -20,11 +20,6 @@ using tarn::link::LinkState;
 using tarn::link::SettingGroup;
 using G = SettingGroup;
 
-QString Fmt(const LinkState& s, double value, const char* pattern)
-{
-    return tarn::link::FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
-}
-
 QString Plain(const LinkState& s, double value)
 {
     return tarn::link::PlainNumber(value, s.DecimalSeparator);
@@ -37,7 +32,14 @@ BoxRule Row(int box, const char* focusFormat, int maxLength, const char* checkFo
             std::move(help)};
 }
 
-std::vector<BoxRule> Rules()
+constexpr int ReadLeadMs = 50;
+constexpr int AdjustmentsLayoutBit = 2;
+constexpr int VoltageMatchingGroup = 7;
+const QString Groups = QStringLiteral("fraSettings");
+
+} // namespace
+
+std::vector<BoxRule> AdjustmentsController::Rules()
 {
     std::vector<BoxRule> rules;
     // The AVR setpoint range follows the sensing voltage and the fine adjustment band.
@@ -48,7 +50,7 @@ std::vector<BoxRule> Rules()
                      [](const LinkState& s) {
                          return QStringLiteral("Setpoint Voltage from ") + Plain(s, s.UnitSettings.SetValues[2]) +
                                 QStringLiteral(" to") + Plain(s, s.UnitSettings.SetValues[3]) + QStringLiteral(" in ") +
-                                Fmt(s, 0.1, "0.0") + QStringLiteral(" steps.");
+                                HelpNumber(s, 0.1, "0.0") + QStringLiteral(" steps.");
                      }}, G::Set, 2, 10, "#00.0"));
     rules.push_back(Showing({1, "0.00", 4, "0.00",
                      [](const LinkState& s) {
@@ -59,53 +61,53 @@ std::vector<BoxRule> Rules()
                          return QStringLiteral("FCR Field current setting from ") +
                                 Plain(s, s.UnitSettings.SetValues[6] / 100) + QStringLiteral(" to ") +
                                 Plain(s, s.UnitSettings.SetValues[7] / 100) + QStringLiteral(" A in ") +
-                                Fmt(s, 0.01, "0.00") + QStringLiteral(" A steps.");
+                                HelpNumber(s, 0.01, "0.00") + QStringLiteral(" A steps.");
                      }}, G::Set, 6, 100, "0.00"));
     rules.push_back(Showing(Row(2, "##0.0", 7, "##0.0", -100, 100, [](const LinkState& s) {
         return QStringLiteral("VAR setting from -100% (negative value means underexcited) to 100% (positive value "
                               "means overexcited) of rated var in ") +
-               Fmt(s, 0.1, "0.0") + QStringLiteral("% steps.");
+               HelpNumber(s, 0.1, "0.0") + QStringLiteral("% steps.");
     }), G::Set, 10, 10, "##0.0"));
     BoxRule pf{3, QStringLiteral("#0.000"), 7, QStringLiteral("0.000"),
                [](const LinkState&) { return std::optional<BoxRanges>(BoxRanges{{-1, -0.6}, ValueRange{0.6, 1}}); },
                [](const LinkState& s) {
-                   return QStringLiteral("PF setting from ") + Fmt(s, -0.6, "0.0") +
+                   return QStringLiteral("PF setting from ") + HelpNumber(s, -0.6, "0.0") +
                           QStringLiteral(" (negative value means leading PF) to -1 (=1 unit PF) or from ") +
-                          Fmt(s, 0.6, "0.0") + QStringLiteral(" (positive value means lagging PF) to 1 in ") +
-                          Fmt(s, 0.001, "0.000") + QStringLiteral(" steps.");
+                          HelpNumber(s, 0.6, "0.0") + QStringLiteral(" (positive value means lagging PF) to 1 in ") +
+                          HelpNumber(s, 0.001, "0.000") + QStringLiteral(" steps.");
                }};
     rules.push_back(Showing(pf, G::Set, 14, 1000, "#0.000"));
     rules.push_back(Showing(Row(4, "#0.0", 5, "#0.0", 0, 15, [](const LinkState& s) {
-        return QStringLiteral("AVR Generator fine voltage adjustment setting from 0 to 15% in ") + Fmt(s, 0.1, "0.0") +
+        return QStringLiteral("AVR Generator fine voltage adjustment setting from 0 to 15% in ") + HelpNumber(s, 0.1, "0.0") +
                QStringLiteral("% steps.");
     }), G::Reg, 12, 100, "#0.0"));
     rules.push_back(Showing(Row(5, "#0.00", 5, "#0.00", 0, 10, [](const LinkState& s) {
-        return QStringLiteral("Droop adjustment setting from 0 to 10% of nominal value in ") + Fmt(s, 0.01, "0.00") +
+        return QStringLiteral("Droop adjustment setting from 0 to 10% of nominal value in ") + HelpNumber(s, 0.01, "0.00") +
                QStringLiteral("% steps.");
     }), G::Cnt, 10, 100, "#0.00"));
     rules.push_back(Showing(Row(6, "###0", 4, "###0", 2, 120,
                                 HelpText(QStringLiteral("Soft start time setting from 2 to 120 seconds in one second steps."))),
                             G::Cnt, 3, 100, "###0"));
     rules.push_back(Showing(Row(7, "##0.00", 6, "##0.00", 0, 300, [](const LinkState& s) {
-        return QStringLiteral("Voltage matching speed setting from 0 to ") + Fmt(s, 300, "0.00") +
-               QStringLiteral(" seconds in ") + Fmt(s, 0.01, "0.00") + QStringLiteral(" second steps.");
+        return QStringLiteral("Voltage matching speed setting from 0 to ") + HelpNumber(s, 300, "0.00") +
+               QStringLiteral(" seconds in ") + HelpNumber(s, 0.01, "0.00") + QStringLiteral(" second steps.");
     }), G::Cnt, 8, 100, "##0.00"));
     rules.push_back(Showing(Row(8, "#0.00", 5, "#0.00", 40, 65, [](const LinkState& s) {
-        return QStringLiteral("Underfrequency setting from ") + Fmt(s, 40, "0.00") + QStringLiteral(" to ") +
-               Fmt(s, 65, "0.00") + QStringLiteral(" Hz in ") + Fmt(s, 0.01, "0.00") + QStringLiteral(" Hz steps.");
+        return QStringLiteral("Underfrequency setting from ") + HelpNumber(s, 40, "0.00") + QStringLiteral(" to ") +
+               HelpNumber(s, 65, "0.00") + QStringLiteral(" Hz in ") + HelpNumber(s, 0.01, "0.00") + QStringLiteral(" Hz steps.");
     }), G::Cnt, 4, 100, "#0.00"));
     rules.push_back(Showing(Row(9, "0.00", 4, "0.00", 1, 3, [](const LinkState& s) {
-        return QStringLiteral("Volts per Hertz setting from  ") + Fmt(s, 1, "0.00") + QStringLiteral(" to ") +
-               Fmt(s, 3, "0.00") + QStringLiteral(" in ") + Fmt(s, 0.01, "0.00") + QStringLiteral(" steps");
+        return QStringLiteral("Volts per Hertz setting from  ") + HelpNumber(s, 1, "0.00") + QStringLiteral(" to ") +
+               HelpNumber(s, 3, "0.00") + QStringLiteral(" in ") + HelpNumber(s, 0.01, "0.00") + QStringLiteral(" steps");
     }), G::Cnt, 5, 100, "0.00"));
     rules.push_back(Showing(Row(10, "0.0", 4, "0.0", 0.9, 9, [](const LinkState& s) {
-        return QStringLiteral("Engine unloading activation frequency setting from ") + Fmt(s, 0.9, "0.0") +
-               QStringLiteral(" to ") + Fmt(s, 9, "0.0") + QStringLiteral(" Hz in ") + Fmt(s, 0.1, "0.0") +
+        return QStringLiteral("Engine unloading activation frequency setting from ") + HelpNumber(s, 0.9, "0.0") +
+               QStringLiteral(" to ") + HelpNumber(s, 9, "0.0") + QStringLiteral(" Hz in ") + HelpNumber(s, 0.1, "0.0") +
                QStringLiteral(" steps");
     }), G::Cnt, 13, 100, "0.0"));
     rules.push_back(Showing(Row(11, "#0.0", 4, "#0.0", 0, 25.5, [](const LinkState& s) {
-        return QStringLiteral("Engine unloading activation rate setting from 0 to ") + Fmt(s, 25.5, "0.0") +
-               QStringLiteral(" Hz/25 msec in ") + Fmt(s, 0.1, "0.0") + QStringLiteral(" steps");
+        return QStringLiteral("Engine unloading activation rate setting from 0 to ") + HelpNumber(s, 25.5, "0.0") +
+               QStringLiteral(" Hz/25 msec in ") + HelpNumber(s, 0.1, "0.0") + QStringLiteral(" steps");
     }), G::Cnt, 16, 100, "#0.0"));
     rules.push_back(Showing(Row(12, "#0", 2, "#0", 1, 20,
                                 HelpText(QStringLiteral("Engine unloading droop percentage setting from 1 to 20% in integer steps"))),
@@ -114,24 +116,6 @@ std::vector<BoxRule> Rules()
                                 HelpText(QStringLiteral("Engine unloading droop time setting from 1 to 5 seconds in integer steps"))),
                             G::Cnt, 15, 100, "0"));
     return rules;
-}
-
-constexpr int ReadLeadMs = 50;
-constexpr int AdjustmentsLayoutBit = 2;
-constexpr int VoltageMatchingGroup = 7;
-const QString Groups = QStringLiteral("fraSettings");
-
-} // namespace
-
-const std::vector<BoxRule>& AdjustmentsController::Boxes()
-{
-    static const std::vector<BoxRule> boxes = Rules();
-    return boxes;
-}
-
-AdjustmentsController::AdjustmentsController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ThisScreen, Name, Boxes())
-{
 }
 
 void AdjustmentsController::RefreshTextBoxes()

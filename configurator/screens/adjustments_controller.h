@@ -8,17 +8,14 @@
 
 namespace tarn::screens {
 
-class AdjustmentsController : public ScreenController {
+class AdjustmentsController : public SettingsScreenController<AdjustmentsController> {
 public:
     static constexpr tarn::link::Screen ThisScreen = tarn::link::Screen::Adjustments;
     static inline const QString Name = QStringLiteral("ORVA01");
     // Below this the AVR setpoint box falls back to the model's setpoint after Enter.
     static constexpr double LowestSetpoint = 85;
 
-    // Boxes 0 to 13, each one setting.
-    static const std::vector<BoxRule>& Boxes();
-
-    AdjustmentsController(ScreenContext& context, ScreenView& view);
+    using SettingsScreenController::SettingsScreenController;
 
     void Activate() override;
     void Unload() override;
@@ -31,6 +28,10 @@ protected:
     void AfterEnter(int box, CheckResult result) override;
 
 private:
+    friend class SettingsScreenController<AdjustmentsController>;
+    // Boxes 0 to 13, each one setting.
+    static std::vector<BoxRule> Rules();
+
     void ApplyModelLayout();
 };
 

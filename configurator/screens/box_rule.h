@@ -4,6 +4,7 @@
 // sender and the print-out all read this one row.
 #pragma once
 
+#include "configurator/link/common/number_format.h"
 #include "configurator/link/link_state.h"
 
 #include <QString>
@@ -59,6 +60,12 @@ inline BoxRule Showing(BoxRule rule, tarn::link::SettingGroup group, int item, d
 inline std::function<std::optional<BoxRanges>(const tarn::link::LinkState&)> Fixed(double min, double max)
 {
     return [min, max](const tarn::link::LinkState&) { return std::optional<BoxRanges>(BoxRanges{{min, max}, {}}); };
+}
+
+// A number of a range help, in `pattern` with the link's decimal separator.
+inline QString HelpNumber(const tarn::link::LinkState& s, double value, const char* pattern)
+{
+    return tarn::link::FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
 }
 
 inline std::function<QString(const tarn::link::LinkState&)> HelpText(QString text)

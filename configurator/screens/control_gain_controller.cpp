@@ -19,11 +19,6 @@ namespace {
 using tarn::link::LinkState;
 using tarn::link::SettingGroup;
 
-QString Fmt(const LinkState& s, double value, const char* pattern)
-{
-    return tarn::link::FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
-}
-
 using G = SettingGroup;
 
 // Every gain box shows its item / 100 in the format it is edited in. The help reads
@@ -35,14 +30,20 @@ BoxRule GainRule(int box, G group, int item, const char* format, int maxLength, 
     rule.setting = BoxSetting{group, item, 100};
     rule.displayFormat = rule.focusFormat;
     rule.help = [=](const LinkState& s) {
-        const QString from = minFormatted ? Fmt(s, min, helpFormat) : tarn::link::PlainNumber(min, s.DecimalSeparator);
+        const QString from =
+            minFormatted ? HelpNumber(s, min, helpFormat) : tarn::link::PlainNumber(min, s.DecimalSeparator);
         return QString::fromLatin1(name) + QStringLiteral(" setting from ") + from + QStringLiteral(" to ") +
-               Fmt(s, max, helpFormat) + QStringLiteral(" in ") + Fmt(s, step, helpFormat) + QStringLiteral(" steps");
+               HelpNumber(s, max, helpFormat) + QStringLiteral(" in ") + HelpNumber(s, step, helpFormat) +
+               QStringLiteral(" steps");
     };
     return rule;
 }
 
-std::vector<BoxRule> Rules()
+constexpr int ActivationLeadMs = 100;
+
+} // namespace
+
+std::vector<BoxRule> ControlGainController::Rules()
 {
     std::vector<BoxRule> rules;
     rules.push_back(Showing({0, "##0", 3, "##0", Fixed(1, 21),
@@ -63,21 +64,6 @@ std::vector<BoxRule> Rules()
     rules.push_back(GainRule(11, G::Lim, 6, "###0.00", 7, 0, 1000, "OEL Gain Kg", "0.00", 0.01, false));
     rules.push_back(GainRule(12, G::Reg, 7, "##0.00", 6, 0, 100, "AVR Gain TD", "0.00", 0.01, false));
     return rules;
-}
-
-constexpr int ActivationLeadMs = 100;
-
-} // namespace
-
-ControlGainController::ControlGainController(ScreenContext& context, ScreenView& view)
-    : ScreenController(context, view, ThisScreen, Name, Boxes())
-{
-}
-
-const std::vector<BoxRule>& ControlGainController::Boxes()
-{
-    static const std::vector<BoxRule> boxes = Rules();
-    return boxes;
 }
 
 void ControlGainController::RefreshTextBoxes()

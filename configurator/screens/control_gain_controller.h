@@ -9,17 +9,14 @@
 
 namespace tarn::screens {
 
-class ControlGainController : public ScreenController {
+class ControlGainController : public SettingsScreenController<ControlGainController> {
 public:
     static constexpr tarn::link::Screen ThisScreen = tarn::link::Screen::ControlGain;
     static inline const QString Name = QStringLiteral("ORVA02");
     // The stability range that selects the user's own gains.
     static constexpr double UserDefinedRange = 21;
 
-    // Boxes 0 (stability range) to 12, each one gain item / 100.
-    static const std::vector<BoxRule>& Boxes();
-
-    ControlGainController(ScreenContext& context, ScreenView& view);
+    using SettingsScreenController::SettingsScreenController;
 
     void Activate() override;
     // The 13 boxes from the model; KP, KI and KD enabled only for user-defined gains.
@@ -40,6 +37,10 @@ protected:
     std::vector<int> BoxesReadWithEnter(int) const override { return {0, 1, 2, 3, 4}; }
 
 private:
+    friend class SettingsScreenController<ControlGainController>;
+    // Boxes 0 (stability range) to 12, each one gain item / 100.
+    static std::vector<BoxRule> Rules();
+
     bool pidButtonEnabled_ = false;
 };
 

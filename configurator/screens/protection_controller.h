@@ -24,8 +24,6 @@ public:
     // A click of the user on a button of one of the five option pairs.
     void OptionClicked(const QString& pair) override;
 
-protected:
-
 private:
     friend class SettingsScreenController<ProtectionController>;
     // Boxes 11 to 15, each one setting.

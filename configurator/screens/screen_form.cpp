@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace tarn::screens {
 
 namespace {
@@ -45,13 +43,6 @@ void AddToParent(QWidget* parent, QWidget* widget, Qt::Alignment alignment = {})
         box->insertWidget(count - 1, widget, 0, alignment);
     else
         box->addWidget(widget, 0, alignment);
-}
-
-// Focus that moves because another window (a message box) came up or went away is no
-// edit of the user's: it neither saves nor checks a box.
-bool IsWindowFocusChange(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
 void SetBackground(QWidget* widget, const QColor& colour)
@@ -97,22 +88,13 @@ void NumericBox::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        controller->KeyPress(index_, KeyEnter);
-        return;
-    }
-    const QString text = event->text();
-    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool typed = !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Backspace);
-    if (!typed || shortcut) {
-        // Cursor movement, deletion and the edit shortcuts; a pasted text goes through
-        // the range check like a typed one.
+    const std::optional<int> code = ScreenKeyCode(*event);
+    if (!code) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    const int code = event->key() == Qt::Key_Backspace ? KeyBackspace : text.at(0).unicode();
-    if (controller->KeyPress(index_, code))
+    // Enter is the screen's alone; a typed key reaches the box when the screen lets it.
+    if (controller->KeyPress(index_, *code) && *code != KeyEnter)
         QLineEdit::keyPressEvent(event);
     else
         event->accept();
@@ -156,16 +138,13 @@ ScreenForm::ScreenForm(const QString& caption, QWidget* parent) : QWidget(parent
 ScreenForm::~ScreenForm()
 {
     // The boxes outlive this part of the form while QWidget deletes them, and losing
-    // the focus on the way must not reach back into it.
+    // the focus on the way must not reach back into it (the box array detaches them).
     controller_ = nullptr;
-    for (auto& [index, box] : boxes_)
-        box->Detach();
 }
 
 NumericBox* ScreenForm::Box(int index) const
 {
-    const auto found = boxes_.find(index);
-    return found == boxes_.end() ? nullptr : found->second;
+    return static_cast<NumericBox*>(boxes_.Box(index));
 }
 
 QRadioButton* ScreenForm::OptionButton(const QString& pair, int index) const
@@ -184,56 +163,6 @@ QWidget* ScreenForm::Frame(const QString& frames, int index) const
         return nullptr;
     const auto frame = found->second.find(index);
     return frame == found->second.end() ? nullptr : frame->second;
-}
-
-QString ScreenForm::BoxText(int box) const
-{
-    const NumericBox* b = Box(box);
-    return b ? b->text() : QString();
-}
-
-void ScreenForm::SetBoxText(int box, const QString& text)
-{
-    if (NumericBox* b = Box(box))
-        b->setText(text);
-}
-
-void ScreenForm::SelectAllText(int box)
-{
-    if (NumericBox* b = Box(box))
-        b->selectAll();
-}
-
-void ScreenForm::SetMaxLength(int box, int maxLength)
-{
-    NumericBox* b = Box(box);
-    if (!b)
-        return;
-    // The limit is for typing: a longer text already in the box stays whole, and the
-    // selection survives (QLineEdit would cut the text and drop the selection).
-    const int start = b->selectionStart();
-    const int length = static_cast<int>(b->selectedText().size());
-    b->setMaxLength(std::max(maxLength, static_cast<int>(b->text().size())));
-    if (start >= 0)
-        b->setSelection(start, length);
-}
-
-void ScreenForm::FocusBox(int box)
-{
-    if (NumericBox* b = Box(box))
-        b->setFocus(Qt::OtherFocusReason);
-}
-
-void ScreenForm::SetBoxEnabled(int box, bool enabled)
-{
-    if (NumericBox* b = Box(box))
-        b->setEnabled(enabled);
-}
-
-bool ScreenForm::IsBoxEnabled(int box) const
-{
-    const NumericBox* b = Box(box);
-    return b && b->isEnabled();
 }
 
 void ScreenForm::SetBoxColour(int box, const QColor& colour)
@@ -352,7 +281,7 @@ NumericBox* ScreenForm::AddBox(int index, QWidget* parent)
 {
     auto* box = new NumericBox(*this, index, parent);
     AddToParent(parent, box, Qt::AlignLeft);
-    boxes_[index] = box;
+    boxes_.Add(index, box);
     return box;
 }
 

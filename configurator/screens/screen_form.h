@@ -4,6 +4,7 @@
 #pragma once
 
 #include "configurator/screens/screen_view.h"
+#include "configurator/screens/boxes_by_index.h"
 #include "configurator/screens/select_on_click_box.h"
 
 #include <QLineEdit>
@@ -30,8 +31,7 @@ class NumericBox : public SelectOnClickBox {
 public:
     NumericBox(ScreenForm& form, int index, QWidget* parent);
     int index() const { return index_; }
-    // The form is going away: its events no longer reach a controller.
-    void Detach() { form_ = nullptr; }
+    void Detach() override { form_ = nullptr; }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -47,7 +47,7 @@ private:
     int index_;
 };
 
-class ScreenForm : public QWidget, public ScreenView {
+class ScreenForm : public QWidget, public BoxArrayForm<ScreenView> {
     Q_OBJECT
 public:
     explicit ScreenForm(const QString& caption, QWidget* parent = nullptr);
@@ -65,14 +65,6 @@ public:
     QTimer* AlarmTimer() const { return alarmTimer_; }
 
     // ScreenView
-    bool HasBox(int box) const override { return Box(box) != nullptr; }
-    QString BoxText(int box) const override;
-    void SetBoxText(int box, const QString& text) override;
-    void SelectAllText(int box) override;
-    void SetMaxLength(int box, int maxLength) override;
-    void FocusBox(int box) override;
-    void SetBoxEnabled(int box, bool enabled) override;
-    bool IsBoxEnabled(int box) const override;
     void SetBoxColour(int box, const QColor& colour) override;
     void SetAlarmLampColour(const QColor& colour) override;
     void SetAlarmTimerOn(bool on) override;
@@ -108,7 +100,6 @@ private:
     QTabWidget* tabs_ = nullptr;
     std::vector<QFrame*> alarmLamps_;
     QTimer* alarmTimer_ = nullptr;
-    std::map<int, NumericBox*> boxes_;
     std::map<QString, std::map<int, QRadioButton*>> options_;
     std::map<QString, QButtonGroup*> optionGroups_;
     std::map<QString, std::map<int, QWidget*>> frames_;

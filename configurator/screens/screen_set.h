@@ -22,7 +22,6 @@ public:
     explicit ScreenSet(EditingState& editing) : editing_(editing) {}
 
     // A screen controller, or any other box array (the Analysis screen's) by its index.
-    // The program does not add the Analysis form's boxes yet: its refresh has nowhere to write.
     void AddScreen(ScreenController& controller);
     void AddBoxArray(int screen, BoxArrayView& boxes);
     ScreenController* Screen(int screen) const;

@@ -1,10 +1,41 @@
 #include "configurator/screens/select_on_click_box.h"
 
+#include "configurator/screens/editing_rules.h"
+
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace tarn::screens {
+
+void SelectOnClickBox::SetTypingLimit(int maxLength)
+{
+    const int start = selectionStart();
+    const int length = static_cast<int>(selectedText().size());
+    setMaxLength(std::max(maxLength, static_cast<int>(text().size())));
+    if (start >= 0)
+        setSelection(start, length);
+}
+
+bool SelectOnClickBox::IsWindowFocusChange(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+std::optional<int> SelectOnClickBox::ScreenKeyCode(const QKeyEvent& event)
+{
+    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+        return KeyEnter;
+    const QString text = event.text();
+    const bool shortcut = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool typed = !text.isEmpty() && (text.at(0).isPrint() || event.key() == Qt::Key_Backspace);
+    if (!typed || shortcut)
+        return std::nullopt;
+    return event.key() == Qt::Key_Backspace ? KeyBackspace : text.at(0).unicode();
+}
 
 void SelectOnClickBox::focusInEvent(QFocusEvent* event)
 {

@@ -20,11 +20,6 @@ namespace {
 using tarn::link::LinkState;
 using tarn::link::SettingGroup;
 
-QString Fmt(const LinkState& s, double value, const char* pattern)
-{
-    return tarn::link::FormatNumber(value, QString::fromLatin1(pattern), s.DecimalSeparator);
-}
-
 using G = SettingGroup;
 
 constexpr int PhaseItem = 2;
@@ -42,24 +37,24 @@ std::vector<BoxRule> SystemConfigController::Rules()
 {
     std::vector<BoxRule> rules;
     rules.push_back(Showing({0, "##0.00", 6, "##0.00", Fixed(1, 150), [](const LinkState& s) {
-                         return QStringLiteral("Generator Sensing PT Ratio setting from ") + Fmt(s, 1, "0.00") +
-                                QStringLiteral(" to ") + Fmt(s, 150, "0.00") + QStringLiteral(" in ") +
-                                Fmt(s, 0.01, "0.00") + QStringLiteral(" steps. ");
+                         return QStringLiteral("Generator Sensing PT Ratio setting from ") + HelpNumber(s, 1, "0.00") +
+                                QStringLiteral(" to ") + HelpNumber(s, 150, "0.00") + QStringLiteral(" in ") +
+                                HelpNumber(s, 0.01, "0.00") + QStringLiteral(" steps. ");
                      }}, G::Cnf, 14, 100, "##0.00"));
     rules.push_back(Showing({1, "###0.0", 6, "###0.0", Fixed(1, 1000), [](const LinkState& s) {
-                         return QStringLiteral("Generator Sensing CT Ratio setting from ") + Fmt(s, 1, "0.0") +
-                                QStringLiteral(" to ") + Fmt(s, 1000, "0.0") + QStringLiteral(" in ") +
-                                Fmt(s, 0.1, "0.0") + QStringLiteral(" steps. ");
+                         return QStringLiteral("Generator Sensing CT Ratio setting from ") + HelpNumber(s, 1, "0.0") +
+                                QStringLiteral(" to ") + HelpNumber(s, 1000, "0.0") + QStringLiteral(" in ") +
+                                HelpNumber(s, 0.1, "0.0") + QStringLiteral(" steps. ");
                      }}, G::Cnf, 15, 10, "###0.0"));
     rules.push_back(Showing({2, "##0.00", 6, "##0.00", Fixed(1, 150), [](const LinkState& s) {
-                         return QStringLiteral("Bus Sensing PT Ratio setting from ") + Fmt(s, 1, "0.00") +
-                                QStringLiteral(" to ") + Fmt(s, 150, "0.00") + QStringLiteral(" in ") +
-                                Fmt(s, 0.01, "0.00") + QStringLiteral(" steps. ");
+                         return QStringLiteral("Bus Sensing PT Ratio setting from ") + HelpNumber(s, 1, "0.00") +
+                                QStringLiteral(" to ") + HelpNumber(s, 150, "0.00") + QStringLiteral(" in ") +
+                                HelpNumber(s, 0.01, "0.00") + QStringLiteral(" steps. ");
                      }}, G::Cnf, 17, 100, "##0.00"));
     rules.push_back(Showing({3, "##0.0", 6, "##0.0", Fixed(100, 600), [](const LinkState& s) {
                          return QStringLiteral("Regulator Sensing Voltage setting on PT secondary: 100  to 140, "
                                                "200 to 280, 340 to 560, or 600 V in ") +
-                                Fmt(s, 0.1, "0.0") + QStringLiteral(" V steps. ");
+                                HelpNumber(s, 0.1, "0.0") + QStringLiteral(" V steps. ");
                      }}, G::Cnf, 11, 10, "##0.0"));
     // The sensing current is the model's alone: the regulator never reports it.
     rules.push_back(Showing({4, "#", 1, "#", Fixed(1, 5),

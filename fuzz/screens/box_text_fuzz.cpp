@@ -19,7 +19,6 @@ public:
     {
         return tarn::ui::Answer::Ok;
     }
-    std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
 };
 
 class OneBox : public tarn::screens::BoxArrayView {

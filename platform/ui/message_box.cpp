@@ -3,7 +3,6 @@
 #include "platform/ui/message_box_widget.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QPushButton>
 #include <QtGlobal>
 
@@ -23,12 +22,12 @@ bool noUserCanAnswer()
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-[[noreturn]] void refuseUnansweredBox(const char* kind, const QString& title, const QString& text)
+[[noreturn]] void refuseUnansweredBox(const QString& title, const QString& text)
 {
-    qFatal("tarn::ui: a %s box came up with no answerer installed and no user to answer it "
+    qFatal("tarn::ui: a message box came up with no answerer installed and no user to answer it "
            "(title \"%s\", text \"%s\"); a test must install a tarn::ui::ScriptedAnswerer "
            "that expects it",
-           kind, qUtf8Printable(title), qUtf8Printable(text));
+           qUtf8Printable(title), qUtf8Printable(text));
 }
 
 QWidget* boxParent()
@@ -62,7 +61,7 @@ Answer MessageBox(const QString& text, const QString& title, Icon icon, Buttons 
     if (g_answerer != nullptr)
         return g_answerer->answerMessage(text, title, icon, buttons, defaultAnswer);
     if (noUserCanAnswer())
-        refuseUnansweredBox("message", title, text);
+        refuseUnansweredBox(title, text);
 
     const std::unique_ptr<QMessageBox> box = buildMessageBox(text, title, icon, buttons, defaultAnswer, boxParent());
     const auto chosen = static_cast<QMessageBox::StandardButton>(box->exec());
@@ -70,23 +69,6 @@ Answer MessageBox(const QString& text, const QString& title, Icon icon, Buttons 
         return *answer;
     // Closed without a button of its own: take what the default button would give.
     return answerFor(box->standardButton(box->defaultButton())).value_or(defaultAnswer);
-}
-
-std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText)
-{
-    if (g_answerer != nullptr)
-        return g_answerer->answerInput(prompt, title, defaultText);
-    if (noUserCanAnswer())
-        refuseUnansweredBox("input", title, prompt);
-
-    CentredBox<QInputDialog> dialog(boxParent());
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(title);
-    dialog.setLabelText(prompt);
-    dialog.setTextValue(defaultText);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.textValue();
 }
 
 void Beep()

@@ -1,11 +1,9 @@
-// Message, question and input boxes, and the beep. Every box of the programs goes
+// Message and question boxes, and the beep. Every box of the programs goes
 // through here, so that a test can answer them (see tests/support/scripted_answerer.h) and check
 // their exact texts.
 #pragma once
 
 #include <QString>
-
-#include <optional>
 
 namespace tarn::ui {
 
@@ -17,9 +15,6 @@ enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 // buttons do not offer falls back to the first button.
 Answer MessageBox(const QString& text, const QString& title, Icon icon, Buttons buttons = Buttons::Ok,
                   Answer defaultAnswer = Answer::Ok);
-
-// Asks for one line of text; nullopt when the user cancelled.
-std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText = {});
 
 void Beep();
 
@@ -33,8 +28,6 @@ public:
     virtual ~BoxAnswerer() = default;
     virtual Answer answerMessage(const QString& text, const QString& title, Icon icon, Buttons buttons,
                                  Answer defaultAnswer) = 0;
-    virtual std::optional<QString> answerInput(const QString& prompt, const QString& title,
-                                               const QString& defaultText) = 0;
     virtual void beep() {}
 };
 

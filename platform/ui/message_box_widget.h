@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 

@@ -30,10 +30,4 @@ Answer UnattendedAnswers::answerMessage(const QString& text, const QString& titl
     return effectiveDefault(buttons, defaultAnswer);
 }
 
-std::optional<QString> UnattendedAnswers::answerInput(const QString& prompt, const QString& title, const QString&)
-{
-    Note(title, prompt);
-    return std::nullopt;
-}
-
 } // namespace tarn::ui

@@ -1,7 +1,7 @@
 // Answers every box while no one is there to: each message box takes its default
-// answer and each input box is cancelled, and the box's title and text go to standard
-// error so that nothing it said is lost. For a program told to end from outside (a
-// signal), which must finish its exit sequence without waiting for a click.
+// answer, and the box's title and text go to standard error so that nothing it said is
+// lost. For a program told to end from outside (a signal), which must finish its exit
+// sequence without waiting for a click.
 #pragma once
 
 #include "platform/ui/message_box.h"
@@ -18,8 +18,6 @@ public:
 
     Answer answerMessage(const QString& text, const QString& title, Icon icon, Buttons buttons,
                          Answer defaultAnswer) override;
-    std::optional<QString> answerInput(const QString& prompt, const QString& title,
-                                       const QString& defaultText) override;
 
 private:
     BoxAnswerer* previous_;

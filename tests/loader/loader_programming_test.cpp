@@ -420,7 +420,6 @@ TEST(LoaderProgramming, PortLostMidStreamIsReportedAndTheWindowRecovers)
             icons.push_back(icon);
             return Answer::Yes;
         }
-        std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
     } recorder;
     tarn::ui::BoxAnswerer* previous = tarn::ui::installAnswerer(&recorder);
     run.start();

@@ -44,13 +44,11 @@ class ScriptedAnswerer : public BoxAnswerer {
 public:
     // One box as the code showed it.
     struct Shown {
-        bool isInput = false;
-        QString text; // the prompt of an input box
+        QString text;
         QString title;
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
         Answer defaultAnswer = Answer::Ok;
-        QString defaultText;
     };
 
     ScriptedAnswerer() : previous_(installAnswerer(this)) {}
@@ -68,15 +66,7 @@ public:
     // answered with `answer`, which must be one of its buttons.
     ScriptedAnswerer& expect(const QString& text, const QString& title, Answer answer = Answer::Ok)
     {
-        expected_.push_back({false, text, title, answer, std::nullopt});
-        return *this;
-    }
-
-    // The next box must be an input box with this prompt and title; it is answered with
-    // `reply` (nullopt: the user cancels).
-    ScriptedAnswerer& expectInput(const QString& prompt, const QString& title, std::optional<QString> reply)
-    {
-        expected_.push_back({true, prompt, title, Answer::Ok, std::move(reply)});
+        expected_.push_back({text, title, answer});
         return *this;
     }
 
@@ -85,8 +75,8 @@ public:
     void verify()
     {
         for (const Expected& e : expected_)
-            ADD_FAILURE() << "expected " << (e.isInput ? "input" : "message") << " box never came: title \""
-                          << e.title.toStdString() << "\", text \"" << e.text.toStdString() << "\"";
+            ADD_FAILURE() << "expected message box never came: title \"" << e.title.toStdString() << "\", text \""
+                          << e.text.toStdString() << "\"";
         expected_.clear();
     }
 
@@ -98,8 +88,8 @@ public:
     Answer answerMessage(const QString& text, const QString& title, Icon icon, Buttons buttons,
                          Answer defaultAnswer) override
     {
-        shown_.push_back({false, text, title, icon, buttons, defaultAnswer, {}});
-        const std::optional<Expected> e = next(false, text, title);
+        shown_.push_back({text, title, icon, buttons, defaultAnswer});
+        const std::optional<Expected> e = next(text, title);
         if (!e)
             return offers(buttons, defaultAnswer) ? defaultAnswer : firstOffered(buttons);
         if (!offers(buttons, e->answer)) {
@@ -110,43 +100,30 @@ public:
         return e->answer;
     }
 
-    std::optional<QString> answerInput(const QString& prompt, const QString& title,
-                                       const QString& defaultText) override
-    {
-        shown_.push_back({true, prompt, title, Icon::None, Buttons::OkCancel, Answer::Ok, defaultText});
-        const std::optional<Expected> e = next(true, prompt, title);
-        if (!e)
-            return std::nullopt;
-        return e->reply;
-    }
-
     void beep() override { ++beeps_; }
 
 private:
     struct Expected {
-        bool isInput;
         QString text;
         QString title;
         Answer answer;
-        std::optional<QString> reply;
     };
 
-    std::optional<Expected> next(bool isInput, const QString& text, const QString& title)
+    std::optional<Expected> next(const QString& text, const QString& title)
     {
-        const char* kind = isInput ? "input" : "message";
         if (expected_.empty()) {
-            ADD_FAILURE() << "unexpected " << kind << " box: title \"" << title.toStdString() << "\", text \""
+            ADD_FAILURE() << "unexpected message box: title \"" << title.toStdString() << "\", text \""
                           << text.toStdString() << "\"";
             return std::nullopt;
         }
         Expected e = expected_.front();
         expected_.pop_front();
-        if (e.isInput != isInput || e.text != text || e.title != title) {
-            ADD_FAILURE() << "a " << kind << " box came up where the test expected a different one\n"
-                          << "  expected " << (e.isInput ? "input" : "message") << " box: title \""
-                          << e.title.toStdString() << "\", text \"" << e.text.toStdString() << "\"\n"
-                          << "  shown    " << kind << " box: title \"" << title.toStdString() << "\", text \""
-                          << text.toStdString() << "\"";
+        if (e.text != text || e.title != title) {
+            ADD_FAILURE() << "a message box came up where the test expected a different one\n"
+                          << "  expected: title \"" << e.title.toStdString() << "\", text \""
+                          << e.text.toStdString() << "\"\n"
+                          << "  shown:    title \"" << title.toStdString() << "\", text \"" << text.toStdString()
+                          << "\"";
             return std::nullopt;
         }
         return e;

@@ -156,30 +156,29 @@ int clsRegistry::DeleteKey(const QString& sKeyPath, const QString& sSubKey, cons
     return deleted;
 }
 
-int clsRegistry::EnumKey(QStringList& sArraySubKeys, const QString& sKeyPath, const QString& sKeyName) const
+// The names one listing of the store gives for an existing key; the count.
+static int ListNames(QStringList& names, const QString& databasePath, const QString& sKeyPath,
+                     const QString& sKeyName, QStringList (Registry::*listing)(Root, const QString&) const)
 {
-    sArraySubKeys.clear();
+    names.clear();
     const std::optional<Root> root = GetRootKey(sKeyName);
     if (!root)
         return 0;
-    const auto store = openStore(databasePath_);
+    const auto store = openStore(databasePath);
     if (!store->keyExists(*root, sKeyPath))
         return 0;
-    sArraySubKeys = store->subKeys(*root, sKeyPath);
-    return int(sArraySubKeys.size());
+    names = ((*store).*listing)(*root, sKeyPath);
+    return int(names.size());
+}
+
+int clsRegistry::EnumKey(QStringList& sArraySubKeys, const QString& sKeyPath, const QString& sKeyName) const
+{
+    return ListNames(sArraySubKeys, databasePath_, sKeyPath, sKeyName, &Registry::subKeys);
 }
 
 int clsRegistry::EnumValue(QStringList& sArrayValues, const QString& sKeyPath, const QString& sKeyName) const
 {
-    sArrayValues.clear();
-    const std::optional<Root> root = GetRootKey(sKeyName);
-    if (!root)
-        return 0;
-    const auto store = openStore(databasePath_);
-    if (!store->keyExists(*root, sKeyPath))
-        return 0;
-    sArrayValues = store->valueNames(*root, sKeyPath);
-    return int(sArrayValues.size());
+    return ListNames(sArrayValues, databasePath_, sKeyPath, sKeyName, &Registry::valueNames);
 }
 
 } // namespace tarn::link

@@ -52,9 +52,11 @@ bool isPidRecordLine(const char* line, qsizetype length)
     return true;
 }
 
-} // namespace
-
-bool IsPidListContent(const QByteArray& bytes)
+// Hands each line to `visit` (its start and length, without its end) until `visit`
+// says stop; false when it did. A line ends at LF; the CR before it belongs to the line
+// end. A last line without its end still counts.
+template <class Visit>
+bool EachLine(const QByteArray& bytes, Visit visit)
 {
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -64,31 +66,30 @@ bool IsPidListContent(const QByteArray& bytes)
         qsizetype stop = end;
         if (stop > start && bytes.at(stop - 1) == '\r')
             --stop;
-        if (stop > start && !isPidRecordLine(bytes.constData() + start, stop - start))
+        if (!visit(bytes.constData() + start, stop - start))
             return false;
         start = end + 1;
     }
     return true;
 }
 
+} // namespace
+
+bool IsPidListContent(const QByteArray& bytes)
+{
+    return EachLine(bytes, [](const char* line, qsizetype length) {
+        return length == 0 || isPidRecordLine(line, length);
+    });
+}
+
 QStringList ParsePidList(const QByteArray& bytes, QChar decimalSeparator)
 {
     QStringList records;
-    // A line ends at LF; the CR before it belongs to the line end. A last line without
-    // its end still counts.
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        qsizetype stop = end;
-        if (stop > start && bytes.at(stop - 1) == '\r')
-            --stop;
-        const QString line = QString::fromLatin1(bytes.constData() + start, stop - start);
-        if (!line.isEmpty())
-            records.append(AdaptDecimalSeparator(line, decimalSeparator));
-        start = end + 1;
-    }
+    EachLine(bytes, [&](const char* line, qsizetype length) {
+        if (length > 0)
+            records.append(AdaptDecimalSeparator(QString::fromLatin1(line, length), decimalSeparator));
+        return true;
+    });
     return records;
 }
 

@@ -259,7 +259,6 @@ struct YesToEveryBox : tarn::ui::BoxAnswerer {
         boxes << title + QStringLiteral(": ") + text;
         return tarn::ui::Answer::Yes;
     }
-    std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
     tarn::ui::BoxAnswerer* previous;
     QStringList boxes;
 };

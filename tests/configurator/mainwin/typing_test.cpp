@@ -111,7 +111,6 @@ public:
         titles << title;
         return tarn::ui::Answer::Ok;
     }
-    std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
 
     QStringList titles;
 

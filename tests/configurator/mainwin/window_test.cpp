@@ -7,6 +7,7 @@
 #include "configurator/mainwin/screen_captions.h"
 #include "configurator/mainwin/settings_screens.h"
 #include "configurator/mainwin/window_geometry.h"
+#include "configurator/metering/analysis_form.h"
 #include "configurator/link/common/timing.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/busy_pointer.h"
@@ -137,6 +138,19 @@ INSTANTIATE_TEST_SUITE_P(AllScreens, WindowSwitchTest,
                                            SwitchCase{Via::Menu, 0}, SwitchCase{Via::Menu, 1},
                                            SwitchCase{Via::Menu, 2}, SwitchCase{Via::Menu, 3},
                                            SwitchCase{Via::Menu, 4}, SwitchCase{Via::Menu, 5}));
+
+// The switch to the Analysis screen writes the setpoint of the tab in front into that
+// tab's box; the screen's own activation follows once the switch has ended.
+TEST_F(WindowTest, TheSwitchToAnalysisShowsTheFrontTabsSetpointInItsBox)
+{
+    program->Start(false);
+    program->link.UnitSettings.SetValues[13] = 800; // set item 14: PF setpoint x 1000
+    program->state.Tabs.AnalysisTab = tarn::metering::PfTab;
+    program->controller().ShowScreen(tarn::link::Screen::Analysis);
+    tarn::metering::AnalysisForm* analysis = program->screens().AnalysisPage();
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->Box(10)->text(), QStringLiteral("0.8"));
+}
 
 TEST_F(WindowTest, APressWhileBusyLeavesEverythingAsItWas)
 {

@@ -106,7 +106,6 @@ TEST_F(AnalysisTest, AReturnToNominalThatIsNotTakenIsAskedAgain)
                 texts << text;
                 return tarn::ui::Answer::Yes;
             }
-            std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
         } recorder;
         tarn::ui::BoxAnswerer* previous = tarn::ui::installAnswerer(&recorder);
         metering.AnalysisActive = false; // as the main window leaves it before asking

@@ -68,12 +68,6 @@ TEST(ScriptedAnswerer, UnexpectedBoxFailsTheTest)
             MessageBox("Surprise", "Title", Icon::Warning);
         },
         "unexpected message box: title \"Title\", text \"Surprise\"");
-    EXPECT_NONFATAL_FAILURE(
-        {
-            ScriptedAnswerer boxes;
-            InputBox("Name?", "Title");
-        },
-        "unexpected input box");
 }
 
 TEST(ScriptedAnswerer, ExpectedBoxThatNeverCameFailsTheTest)
@@ -95,30 +89,6 @@ TEST(ScriptedAnswerer, AnswerThatTheBoxDoesNotOfferFails)
             EXPECT_EQ(MessageBox("Notice", "Title", Icon::Information, Buttons::Ok), Answer::Ok);
         },
         "has no button for the scripted answer Yes");
-}
-
-TEST(ScriptedAnswerer, MessageAndInputBoxesAreNotInterchangeable)
-{
-    EXPECT_NONFATAL_FAILURE(
-        {
-            ScriptedAnswerer boxes;
-            boxes.expectInput("Name?", "Title", QString("x"));
-            MessageBox("Name?", "Title", Icon::None);
-        },
-        "expected input box");
-}
-
-TEST(ScriptedAnswerer, InputBoxesGetTheirRepliesOrACancel)
-{
-    ScriptedAnswerer boxes;
-    boxes.expectInput("Enter the password", "Password", QString("secret"))
-        .expectInput("Enter the password", "Password", std::nullopt);
-
-    EXPECT_EQ(InputBox("Enter the password", "Password", "old"), std::optional<QString>("secret"));
-    EXPECT_EQ(InputBox("Enter the password", "Password"), std::nullopt);
-    ASSERT_EQ(boxes.shown().size(), 2u);
-    EXPECT_TRUE(boxes.shown()[0].isInput);
-    EXPECT_EQ(boxes.shown()[0].defaultText, "old");
 }
 
 TEST(ScriptedAnswerer, NestedAnswerersTakeOverAndHandBack)
@@ -149,7 +119,6 @@ TEST(MessageBoxDeathTest, BoxWithoutAnswererEndsTheTestProgramWithItsText)
     ASSERT_EQ(currentAnswerer(), nullptr);
     EXPECT_DEATH(MessageBox("Nobody expects this box", "Lonely", Icon::Warning),
                  "no answerer installed.*Lonely.*Nobody expects this box");
-    EXPECT_DEATH(InputBox("Nobody expects this prompt", "Lonely"), "no answerer installed.*Nobody expects this prompt");
 }
 
 // The real dialog: its buttons, default button and the answer each button gives.
