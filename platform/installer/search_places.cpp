@@ -65,7 +65,7 @@ QStringList MachineDrives()
 
 QString AsFolderPath(QString windowsPath)
 {
-    while (windowsPath.endsWith(QLatin1Char('\\')) && windowsPath.size() > 3)
+    while ((windowsPath.endsWith(QLatin1Char('\\')) || windowsPath.endsWith(QLatin1Char('/'))) && windowsPath.size() > 3)
         windowsPath.chop(1);
     if (!windowsPath.endsWith(QLatin1Char('\\')))
         windowsPath += QLatin1Char('\\');
