@@ -98,8 +98,7 @@ std::optional<QString> runLaunchChecks(registry::Registry& reg, Database& db, co
     if (sequenceRuns(model, props, "FindRelatedProducts"))
         findRelatedProducts(reg, db, model, props, related);
     if (sequenceRuns(model, props, "AppSearch"))
-        if (std::optional<QString> refusal = runAppSearch(reg, db, props, format))
-            return refusal;
+        runAppSearch(reg, db, props, format);
     if (!sequenceRuns(model, props, "LaunchConditions") || !db.tableExists(QStringLiteral("LaunchCondition")))
         return std::nullopt;
     for (const Record& r : db.select(QStringLiteral("SELECT `Condition`, `Description` FROM `LaunchCondition`"))) {

@@ -1,29 +1,18 @@
-// The fixed file version of a program file's version resource, read from the file's
-// bytes so that Windows program files (PE images) carry their version on this machine
-// too. Files of this machine (ELF) and files without a version resource have none.
+// File versions for the setup program's commands: the reader itself is shared with the
+// installer (platform/files), the commands name files by Windows-style paths.
 #pragma once
 
-#include <QIODevice>
+#include "platform/files/file_version.h"
+
 #include <QString>
-#include <QtGlobal>
 
 namespace tarn::setup {
 
-struct FileVersion {
-    bool found = false;
-    quint32 major = 0, minor = 0, release = 0, build = 0;
+using files::CompareVersions;
+using files::FileVersion;
+using files::ReadFileVersion;
 
-    QString text() const; // "major.minor.release.build"
-};
-
-// From the file's bytes (native path); all 0 and found false without a version.
-FileVersion ReadFileVersion(const QString& nativeFile);
-// The same from an open device that can seek.
-FileVersion ReadFileVersion(QIODevice& image);
-// The same for a Windows-style path.
+// The version of a file named by a Windows-style path.
 FileVersion GetFileVersionNumbers(const QString& file);
-
-// -1, 0 or 1: the four numbers compared as unsigned numbers in order.
-int CompareVersions(const FileVersion& a, const FileVersion& b);
 
 } // namespace tarn::setup
