@@ -7,6 +7,8 @@ namespace tarn::installer {
 
 namespace {
 
+constexpr gsize kCabinetReadBuffer = gsize{1} << 20;
+
 // Only plain names: a cabinet entry named with a folder part or ".." is left in the
 // cabinet (the file it stands for is then reported missing).
 gboolean acceptPlainName(GCabFile* file, gpointer beforeEachFile)
@@ -47,12 +49,17 @@ bool extractFrom(GInputStream* in, const QString& folder, QString* errorText, co
 bool extractCabinet(const View& view, int field, const QString& folder, QString* error,
                     const std::function<void()>& beforeEachFile)
 {
-    GInputStream* in = view.openFetchedStream(field);
-    if (!in) {
+    GInputStream* stream = view.openFetchedStream(field);
+    if (!stream) {
         if (error)
             *error = QStringLiteral("The cabinet could not be read: the package holds no data for it");
         return false;
     }
+    // The cabinet reader asks for one data block at a time (some 32 KiB, after an
+    // 8-byte header); a large buffer lets the package's stream read its sectors in
+    // large runs instead.
+    GInputStream* in = g_buffered_input_stream_new_sized(stream, kCabinetReadBuffer);
+    g_object_unref(stream);
     return extractFrom(in, folder, error, beforeEachFile);
 }
 

@@ -121,20 +121,39 @@ QChar AnsiLower(QChar c)
     return c.isSurrogate() ? c : c.toLower();
 }
 
+namespace {
+
+// A text that the mapping leaves as it is comes back shared, without a copy: names
+// and identifiers are mostly written in one case already, and the engine maps them
+// for every look-up.
+template <QChar (*Map)(QChar)>
+QString mappedText(const QString& s)
+{
+    const QChar* in = s.constData();
+    const qsizetype n = s.size();
+    qsizetype first = 0;
+    while (first < n && Map(in[first]) == in[first])
+        ++first;
+    if (first == n)
+        return s;
+    QString out(n, Qt::Uninitialized);
+    QChar* to = out.data();
+    std::copy(in, in + first, to);
+    for (qsizetype i = first; i < n; ++i)
+        to[i] = Map(in[i]);
+    return out;
+}
+
+} // namespace
+
 QString AnsiUpperText(const QString& s)
 {
-    QString out = s;
-    for (QChar& c : out)
-        c = AnsiUpper(c);
-    return out;
+    return mappedText<AnsiUpper>(s);
 }
 
 QString AnsiLowerText(const QString& s)
 {
-    QString out = s;
-    for (QChar& c : out)
-        c = AnsiLower(c);
-    return out;
+    return mappedText<AnsiLower>(s);
 }
 
 } // namespace tarn::text

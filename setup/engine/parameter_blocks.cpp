@@ -14,18 +14,17 @@ struct LineFacts {
     std::vector<bool> copy;    // the same identifier comes again before any later command's
 };
 
-LineFacts factsOf(const QStringList& lines, const QHash<QString, int>& commandOfId)
+// command: for each line, the first command whose identifier it is (-1 for none).
+LineFacts factsOf(std::vector<int> command, int commands)
 {
-    const int n = static_cast<int>(lines.size());
-    LineFacts facts{std::vector<int>(n, -1), std::vector<bool>(n, false)};
-    for (int q = 0; q < n; ++q)
-        facts.command[q] = commandOfId.value(tarn::text::AnsiUpperText(lines.at(q)), -1);
+    const int n = static_cast<int>(command.size());
+    LineFacts facts{std::move(command), std::vector<bool>(static_cast<size_t>(n), false)};
 
     // Right to left: the next line with the same identifier, and the next line naming a
     // later command (a stack of ever later commands). When the identifier comes again
     // first, the block that owns it is further on, and this line is a parameter that
     // happens to hold it.
-    QHash<int, int> nextSame;
+    std::vector<int> nextSame(static_cast<size_t>(commands), -1);
     std::vector<int> laterCommands;
     for (int q = n - 1; q >= 0; --q) {
         const int c = facts.command[q];
@@ -34,9 +33,9 @@ LineFacts factsOf(const QStringList& lines, const QHash<QString, int>& commandOf
         while (!laterCommands.empty() && facts.command[laterCommands.back()] <= c)
             laterCommands.pop_back();
         const int nextLater = laterCommands.empty() ? n : laterCommands.back();
-        const auto same = nextSame.constFind(c);
-        facts.copy[q] = same != nextSame.cend() && *same < nextLater;
-        nextSame.insert(c, q);
+        const int same = nextSame[static_cast<size_t>(c)];
+        facts.copy[q] = same >= 0 && same < nextLater;
+        nextSame[static_cast<size_t>(c)] = q;
         laterCommands.push_back(q);
     }
     return facts;
@@ -54,17 +53,10 @@ public:
             if (facts.command[q] >= 0 && !facts.copy[q])
                 last[static_cast<size_t>(facts.command[q])] = q;
         m_levels.push_back(std::move(last));
-        for (size_t width = 2; width <= m_levels[0].size(); width *= 2) {
-            const std::vector<int>& below = m_levels.back();
-            std::vector<int> level(m_levels[0].size() - width + 1);
-            for (size_t i = 0; i < level.size(); ++i)
-                level[i] = std::max(below[i], below[i + width / 2]);
-            m_levels.push_back(std::move(level));
-        }
     }
 
     // The last such line of any command after `from` and before `to`; -1 for none.
-    int latestBetween(int from, int to) const
+    int latestBetween(int from, int to)
     {
         const int first = from + 1;
         const int count = to - first;
@@ -73,11 +65,27 @@ public:
         size_t level = 0;
         while ((size_t{2} << level) <= static_cast<size_t>(count))
             ++level;
-        const std::vector<int>& row = m_levels[level];
+        const std::vector<int>& row = levelOf(level);
         return std::max(row[static_cast<size_t>(first)], row[static_cast<size_t>(to - (1 << level))]);
     }
 
 private:
+    // Level k holds the maxima over 2^k commands. A script's commands mostly own
+    // blocks of their own, so the questions span few commands: the wider levels are
+    // made when first asked for.
+    const std::vector<int>& levelOf(size_t level)
+    {
+        while (m_levels.size() <= level) {
+            const size_t width = size_t{1} << m_levels.size();
+            const std::vector<int>& below = m_levels.back();
+            std::vector<int> next(m_levels[0].size() - width + 1);
+            for (size_t i = 0; i < next.size(); ++i)
+                next[i] = std::max(below[i], below[i + width / 2]);
+            m_levels.push_back(std::move(next));
+        }
+        return m_levels[level];
+    }
+
     std::vector<std::vector<int>> m_levels;
 };
 
@@ -85,26 +93,59 @@ private:
 
 ParameterBlocks::ParameterBlocks(QList<QStringList> lists, const QStringList& blockIds)
     : m_lists(std::move(lists))
+    , m_commandCount(static_cast<int>(blockIds.size()))
 {
-    QHash<QString, int> commandOfId;
-    commandOfId.reserve(blockIds.size());
     // Two commands that share an identifier share its block, which stands where the
-    // first of them would put it.
-    for (int i = static_cast<int>(blockIds.size()) - 1; i >= 0; --i)
-        if (!blockIds.at(i).isEmpty())
-            commandOfId.insert(tarn::text::AnsiUpperText(blockIds.at(i)), i);
+    // first of them would put it. Each command's block is found here once: it cannot
+    // change during a run, and commands read their parameters often.
+    std::vector<int> firstCommand(static_cast<size_t>(m_commandCount), -1);
+    m_firstCommandOfId.reserve(blockIds.size());
+    for (int i = 0; i < m_commandCount; ++i) {
+        const QString& id = blockIds.at(i);
+        if (id.isEmpty())
+            continue;
+        const QString upper = tarn::text::AnsiUpperText(id);
+        const auto known = m_firstCommandOfId.constFind(upper);
+        if (known != m_firstCommandOfId.cend()) {
+            firstCommand[static_cast<size_t>(i)] = *known;
+            continue;
+        }
+        m_firstCommandOfId.insert(upper, i);
+        firstCommand[static_cast<size_t>(i)] = i;
+        const auto length = static_cast<size_t>(id.size());
+        if (length >= m_idLengths.size())
+            m_idLengths.resize(length + 1, false);
+        m_idLengths[length] = true;
+    }
 
-    m_commandCount = static_cast<int>(blockIds.size());
+    m_commandBlocks.assign(static_cast<size_t>(m_commandCount), Location{});
     for (int l = 0; l < m_lists.size(); ++l)
-        indexList(l, commandOfId);
+        indexList(l);
+    for (int i = 0; i < m_commandCount; ++i) {
+        const int first = firstCommand[static_cast<size_t>(i)];
+        if (first >= 0 && first != i)
+            m_commandBlocks[static_cast<size_t>(i)] = m_commandBlocks[static_cast<size_t>(first)];
+    }
 }
 
-void ParameterBlocks::indexList(int list, const QHash<QString, int>& commandOfId)
+int ParameterBlocks::firstCommandOf(const QString& line) const
+{
+    // Most parameter lines have a length no identifier has.
+    const auto length = static_cast<size_t>(line.size());
+    if (length >= m_idLengths.size() || !m_idLengths[length])
+        return -1;
+    return m_firstCommandOfId.value(tarn::text::AnsiUpperText(line), -1);
+}
+
+void ParameterBlocks::indexList(int list)
 {
     const QStringList& lines = m_lists.at(list);
     const int n = static_cast<int>(lines.size());
-    const LineFacts facts = factsOf(lines, commandOfId);
-    const LastStarts lastStarts(facts, m_commandCount);
+    std::vector<int> command(static_cast<size_t>(n));
+    for (int q = 0; q < n; ++q)
+        command[static_cast<size_t>(q)] = firstCommandOf(lines.at(q));
+    const LineFacts facts = factsOf(std::move(command), m_commandCount);
+    LastStarts lastStarts(facts, m_commandCount);
 
     // Line q may start a block after a block of command `after` when it names a later
     // command, is no copy and has a line after it, and no command between the two has
@@ -131,9 +172,10 @@ void ParameterBlocks::indexList(int list, const QHash<QString, int>& commandOfId
     int runEnd = -1;
     auto close = [&](int end) {
         open.end = end;
-        const QString id = tarn::text::AnsiUpperText(lines.at(open.start));
-        if (!m_blocks.contains(id))
-            m_blocks.insert(id, open);
+        // An earlier list's block with the same identifier comes first.
+        Location& block = m_commandBlocks[static_cast<size_t>(facts.command[open.start])];
+        if (block.end == 0)
+            block = open;
     };
     for (++q; q < n; ++q) {
         if (!mayStart(q, current))
@@ -155,15 +197,24 @@ void ParameterBlocks::indexList(int list, const QHash<QString, int>& commandOfId
 
 QString ParameterBlocks::parameter(const QString& blockId, int k) const
 {
+    return commandParameter(firstCommandOf(blockId), k);
+}
+
+QString ParameterBlocks::commandParameter(int command, int k) const
+{
+    if (command < 0 || command >= m_commandCount)
+        return {};
+    return lineOf(m_commandBlocks[static_cast<size_t>(command)], k);
+}
+
+QString ParameterBlocks::lineOf(const Location& block, int k) const
+{
     if (k < 0)
         return {};
-    const auto it = m_blocks.constFind(tarn::text::AnsiUpperText(blockId));
-    if (it == m_blocks.cend())
+    const int line = block.start + k;
+    if (line >= block.end)
         return {};
-    const int line = it->start + k;
-    if (line >= it->end)
-        return {};
-    return m_lists.at(it->list).at(line);
+    return m_lists.at(block.list).at(line);
 }
 
 QString GetCommandParameter(const ParameterBlocks& blocks, const QString& blockId, int k)

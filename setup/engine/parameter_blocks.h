@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tarn::setup {
 
 class ParameterBlocks {
@@ -30,17 +32,25 @@ public:
     // k = 0: the identifier line itself; k >= 1: the k-th parameter; empty when the block
     // does not exist or has fewer than k parameters.
     QString parameter(const QString& blockId, int k) const;
+    // The same for the block of command `command` (an index into the blockIds given).
+    QString commandParameter(int command, int k) const;
 
 private:
-    void indexList(int list, const QHash<QString, int>& commandOfId);
-
     struct Location {
         int list = 0;
         int start = 0; // index of the identifier line
-        int end = 0;   // one past the block's last parameter line
+        int end = 0;   // one past the block's last parameter line; 0 for no block
     };
+
+    // The first command whose identifier the line is (case aside); -1 for none.
+    int firstCommandOf(const QString& line) const;
+    void indexList(int list);
+    QString lineOf(const Location& block, int k) const;
+
     QList<QStringList> m_lists;
-    QHash<QString, Location> m_blocks; // upper-cased identifier -> first block with it
+    QHash<QString, int> m_firstCommandOfId; // upper-cased identifier -> first command with it
+    std::vector<bool> m_idLengths;          // the lengths identifiers come in
+    std::vector<Location> m_commandBlocks;  // per command: the first block with its identifier
     int m_commandCount = 0;
 };
 

@@ -16,7 +16,7 @@ QString ScriptLists::blockId(int index) const
 
 QString ScriptLists::parameter(int index, int k) const
 {
-    return GetCommandParameter(ScriptParameterBlocks, blockId(index), k);
+    return ScriptParameterBlocks.commandParameter(index, k);
 }
 
 void ScriptLists::buildIndexes()

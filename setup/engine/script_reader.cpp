@@ -4,6 +4,8 @@
 #include "platform/files/whole_file.h"
 #include "setup/engine/script_error.h"
 
+#include <array>
+
 namespace tarn::setup {
 
 namespace {
@@ -28,14 +30,15 @@ public:
         qsizetype stop = end;
         if (stop > m_pos && m_bytes.at(stop - 1) == '\r')
             --stop;
-        const QString line = tarn::text::DecodeAnsiText(QByteArray::fromRawData(m_bytes.constData() + m_pos, stop - m_pos));
+        const QByteArrayView bytes(m_bytes.constData() + m_pos, stop - m_pos);
         m_pos = next;
-        return line;
+        return textOf(bytes);
     }
 
     QStringList list()
     {
         QStringList items;
+        items.reserve(linesBeforeEnd());
         for (;;) {
             QString line = next();
             if (line == QLatin1String("$"))
@@ -45,8 +48,45 @@ public:
     }
 
 private:
+    // The number of lines before the next "$" line (or to the end of the text), so a
+    // long list takes its room at once.
+    qsizetype linesBeforeEnd() const
+    {
+        qsizetype count = 0;
+        for (qsizetype pos = m_pos; pos < m_bytes.size(); ++count) {
+            qsizetype end = m_bytes.indexOf('\n', pos);
+            if (end < 0)
+                end = m_bytes.size();
+            const qsizetype length = end - pos;
+            if ((length == 1 || (length == 2 && m_bytes.at(pos + 1) == '\r')) && m_bytes.at(pos) == '$')
+                break;
+            pos = end + 1;
+        }
+        return count;
+    }
+
+    // Short lines come again and again in a long script (command names, flags, media
+    // folders, variable names): a line seen lately shares its text instead of taking a
+    // copy of its own, which for a script of many commands is most of its lines.
+    static constexpr qsizetype kLongestShared = 64;
+    struct Recent {
+        QByteArrayView bytes;
+        QString text;
+    };
+
+    QString textOf(QByteArrayView bytes)
+    {
+        if (bytes.size() > kLongestShared)
+            return tarn::text::DecodeAnsiText(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        Recent& recent = m_recent[qHash(bytes) % m_recent.size()];
+        if (recent.bytes.data() == nullptr || recent.bytes != bytes)
+            recent = Recent{bytes, tarn::text::DecodeAnsiText(QByteArray::fromRawData(bytes.data(), bytes.size()))};
+        return recent.text;
+    }
+
     const QByteArray& m_bytes;
     qsizetype m_pos = 0;
+    std::array<Recent, 512> m_recent;
 };
 
 } // namespace
@@ -92,9 +132,11 @@ ScriptLists ParseInstallScript(const QByteArray& bytes)
                               .arg(s.ScriptCommandMedia.size()));
 
     QStringList& lines = parameterLines;
+    const QLatin1String wildDollar("$WILD_DOLLAR$");
+    const QLatin1String dollar("$DOLLAR$");
     for (QString& line : lines)
-        if (line.compare(QLatin1String("$WILD_DOLLAR$"), Qt::CaseInsensitive) == 0
-            || line.compare(QLatin1String("$DOLLAR$"), Qt::CaseInsensitive) == 0)
+        if ((line.size() == wildDollar.size() && line.compare(wildDollar, Qt::CaseInsensitive) == 0)
+            || (line.size() == dollar.size() && line.compare(dollar, Qt::CaseInsensitive) == 0))
             line = QStringLiteral("$");
     s.ScriptParameterBlocks = ParameterBlocks({parameterLines}, s.ScriptCommandBlockIds);
     s.buildIndexes();

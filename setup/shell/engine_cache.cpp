@@ -238,7 +238,7 @@ void LoadInstalledEngineCache(EngineContext& ctx, ComponentModel& model)
 
 // Before every command: ALLUSERS may have moved the engine cache. In cache mode 3 the
 // cache is the installed product's own, where its uninstall registration points.
-void RefreshEngineCacheVariables(EngineContext& ctx)
+void RefreshEngineCacheVariables(EngineContext& ctx, EngineCacheTexts& last)
 {
     ScriptVariables& v = ctx.ScriptVariables;
     const bool allUsers = ScriptTextToBool(v.GetExpandedVariable(QStringLiteral("ALLUSERS")));
@@ -252,9 +252,18 @@ void RefreshEngineCacheVariables(EngineContext& ctx)
         v.AssignVariable(QStringLiteral("ENGINECACHE"), slash < 0 ? QString() : link.left(slash + 1), context);
         return;
     }
-    const QString cacheFolder = GetEngineCacheRoot(allUsers) + ctx.lists.revisionCode + u'\\';
-    v.AssignVariable(QStringLiteral("UNINSTALLLINK"), cacheFolder + fileNameOf(ctx.run.ExeFile), context);
-    v.AssignVariable(QStringLiteral("ENGINECACHE"), cacheFolder, context);
+    if (!last.known || last.allUsers != allUsers || last.revisionCode != ctx.lists.revisionCode
+        || last.exeFile != ctx.run.ExeFile) {
+        const QString cacheFolder = GetEngineCacheRoot(allUsers) + ctx.lists.revisionCode + u'\\';
+        last = EngineCacheTexts{true, allUsers, ctx.lists.revisionCode, ctx.run.ExeFile, cacheFolder,
+                                cacheFolder + fileNameOf(ctx.run.ExeFile)};
+    }
+    // A command may have written either variable since: each is put back when it differs.
+    for (const auto& [name, text] : {std::pair{QStringLiteral("UNINSTALLLINK"), &last.link},
+                                     std::pair{QStringLiteral("ENGINECACHE"), &last.folder}}) {
+        if (v.StoredValue(name) != *text)
+            v.AssignVariable(name, *text, context);
+    }
 }
 
 QString InstanceDataFile(const EngineContext& ctx)

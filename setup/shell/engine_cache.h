@@ -41,10 +41,22 @@ QString DefaultTargetFolder(const QString& title, bool administrator);
 // file.
 void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQueries& queries);
 
+// The engine cache's folder and link as last worked out: they change only with ALLUSERS,
+// the script's revision code and the program's file, so a run makes them once per scope.
+struct EngineCacheTexts {
+    bool known = false;
+    bool allUsers = false;
+    QString revisionCode;
+    QString exeFile;
+    QString folder;
+    QString link;
+};
+
 // Before each command: UNINSTALLLINK and ENGINECACHE from the root ALLUSERS now names
 // (a script that changes ALLUSERS moves the cache). Cache mode 3 finds the cache of
-// the installed product instead and is left as the bootstrap set it.
-void RefreshEngineCacheVariables(EngineContext& ctx);
+// the installed product instead and is left as the bootstrap set it. `last` keeps the
+// texts from one command to the next.
+void RefreshEngineCacheVariables(EngineContext& ctx, EngineCacheTexts& last);
 
 // A patch run: the installed product's engine cache, found through the uninstall
 // string its setup registered (the user's first, then the machine's), gives the

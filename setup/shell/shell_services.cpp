@@ -101,7 +101,7 @@ void ShellServices::ClearComponents()
 
 void ShellServices::RefreshEngineCacheVariables(EngineContext& context)
 {
-    tarn::setup::RefreshEngineCacheVariables(context);
+    tarn::setup::RefreshEngineCacheVariables(context, m_engineCacheTexts);
 }
 
 void ShellServices::WriteInstanceDataFile(EngineContext& context, const QString& nativeFile, bool omitDataFolder, bool anew)

@@ -57,6 +57,7 @@ private:
     ShellState& m_state;
     DialogManager& m_dialogs;
     bool m_scriptNesting = false;
+    EngineCacheTexts m_engineCacheTexts;
     // A progress change from a worker refreshes the dialog on the main thread at once,
     // one refresh queued at a time: the dialog's timer alone ticks too seldom for an
     // installer run that is over in a second.

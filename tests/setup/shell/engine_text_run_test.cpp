@@ -126,9 +126,11 @@ TEST(EngineTextRun, ExpansionPastItsLimitIsAScriptError)
 {
     const QString limit = QString::number(4 * 1024 * 1024);
     // A doubling chain: Dn holds "$Dn-1$$Dn-1$" (written with "%" and turned into "$"),
-    // so D21 expands to 2 * 2^21 characters, the limit exactly.
-    QString chain = SetVar("D0", "ab");
-    for (int i = 1; i <= 22; ++i) {
+    // so D12 expands to 4^5 * 2^12 characters, the limit exactly, over twelve passes of
+    // ever more references. (A shorter D0 only makes the passes longer: the expansion
+    // bench times those.)
+    QString chain = quadrupled("D0", 4);
+    for (int i = 1; i <= 13; ++i) {
         const QString name = QStringLiteral("D%1").arg(i);
         chain += SetVar(name, QStringLiteral("%D%1%%D%1%").arg(i - 1))
             + Cmd("Replace String", {name, "%", "$", "FALSE", "TRUE"});
@@ -144,7 +146,7 @@ TEST(EngineTextRun, ExpansionPastItsLimitIsAScriptError)
          quadrupled("A", 10) + Cmd("Replace String", {"A", "xx", "xxx", "FALSE", "FALSE"}) + keep("REACHED", "1")
              + SetVar("B", "$A$"),
          "A"},
-        {"a doubling chain", chain + SetVar("R", "$D21$") + keep("REACHED", "1") + SetVar("S", "$D22$"), "D22"},
+        {"a doubling chain", chain + SetVar("R", "$D12$") + keep("REACHED", "1") + SetVar("S", "$D13$"), "D13"},
     };
     for (const Case& c : cases) {
         SetupFolder f;
