@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "bench/support/bench_stats.h"
+#include "bench/support/machine_load.h"
 #include "configurator/link/protocol.h"
 
 #include <QDir>
@@ -244,8 +245,11 @@ int RunAtEachBaud(int argc, char** argv, const std::function<bool(int baud, QTex
     QTextStream out(stdout);
     out << "Source of time: the simulator's wire log (its own process)." << Qt::endl;
     bool ok = true;
-    for (const int baud : {4800, 9600, 19200})
+    for (const int baud : {4800, 9600, 19200}) {
+        out << "load before " << baud << " baud: " << machineLoad() << Qt::endl;
         ok = measure(baud, out) && ok;
+    }
+    out << "load at the end: " << machineLoad() << Qt::endl;
     return ok ? 0 : 1;
 }
 

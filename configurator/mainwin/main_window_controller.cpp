@@ -42,16 +42,23 @@ constexpr int LoaderLookMs = 500;
 // A close or Exit from its first step to its last. Its questions and waits run the
 // event loop; whatever the user does meanwhile in the window (Enter in the box that
 // kept the focus, a click, a menu) and whatever a screen would send by itself must not
-// reach the regulator between the close's own lines, nor after them.
+// reach the regulator between the close's own lines, nor after them. The question of a
+// window's close belongs to the Exit it starts: keys that reach the window the moment
+// the question is answered must not slip in before the Exit itself, so the scopes nest.
 class EndingInProgress {
 public:
-    EndingInProgress(tarn::link::LinkState& link, MainWindowView& view) : link_(link), view_(view)
+    EndingInProgress(tarn::link::LinkState& link, MainWindowView& view)
+        : link_(link), view_(view), outermost_(!link.Ending)
     {
+        if (!outermost_)
+            return;
         link_.Ending = true;
         view_.HoldUserInput(true);
     }
     ~EndingInProgress()
     {
+        if (!outermost_)
+            return;
         view_.HoldUserInput(false);
         link_.Ending = false;
     }
@@ -61,6 +68,7 @@ public:
 private:
     tarn::link::LinkState& link_;
     MainWindowView& view_;
+    const bool outermost_;
 };
 
 } // namespace
@@ -738,6 +746,7 @@ void MainWindowController::RecoverFromWaitBox()
 
 bool MainWindowController::QueryClose()
 {
+    const EndingInProgress ending(c_.link, view_);
     const Answer answer =
         tarn::ui::MessageBox(MainWindowTexts::ExitQuestion(), view_.Caption(), Icon::Question, Buttons::YesNo);
     if (answer != Answer::Yes)

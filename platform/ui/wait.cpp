@@ -1,12 +1,12 @@
 #include "platform/ui/wait.h"
 
+#include "platform/timing/precise_timer.h"
 #include "platform/ui/canceller.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
-#include <QTimer>
 
 namespace tarn::ui {
 
@@ -17,12 +17,11 @@ WaitEnd WaitUntil(const std::function<bool()>& condition, int timeoutMs, const C
     // The canceller may be deleted by a handler that runs inside this wait.
     const QPointer<const Canceller> watched(canceller);
 
-    // The timer only wakes the loop; the deadline itself decides. A wake-up that comes
-    // early re-arms the timer, so the loop never sleeps past the deadline nor wakes
-    // again and again before it.
-    QTimer wakeAtDeadline;
-    wakeAtDeadline.setSingleShot(true);
-    wakeAtDeadline.setTimerType(Qt::PreciseTimer);
+    // The timer only wakes the loop; the deadline itself decides. It is armed once, for
+    // the deadline to the nanosecond (a prescribed pause must not run late by Qt's
+    // millisecond rounding nor by the kernel's slack on a long poll), and again only when
+    // it fired and the deadline still lay ahead.
+    tarn::timing::PreciseTimer wakeAtDeadline;
     if (watched)
         QObject::connect(watched.data(), &Canceller::cancelled, &wakeAtDeadline, [] {});
 
@@ -35,7 +34,7 @@ WaitEnd WaitUntil(const std::function<bool()>& condition, int timeoutMs, const C
         if (deadline.hasExpired())
             return WaitEnd::Deadline;
         if (!deadline.isForever() && !wakeAtDeadline.isActive())
-            wakeAtDeadline.start(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+            wakeAtDeadline.startAfterNs(qMax<qint64>(1, deadline.remainingTimeNSecs()));
         loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }

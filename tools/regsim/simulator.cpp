@@ -55,7 +55,7 @@ Simulator::Simulator(SimulatorOptions options, QObject* parent)
     for (const FaultRule& rule : options_.faults)
         faults_.add(rule);
     regulator_.setMeteringPromptOnly(options_.meteringPromptOnly);
-    connect(&timer_, &LineTimer::timeout, this, &Simulator::tick);
+    connect(&timer_, &tarn::timing::PreciseTimer::timeout, this, &Simulator::tick);
     connect(&port_, &PtyPort::received, this, &Simulator::receive);
 }
 
@@ -144,7 +144,7 @@ void Simulator::schedule()
         timer_.stop();
         return;
     }
-    timer_.startAfterUs(*next - PacedQueue::kToleranceUs - nowUs());
+    timer_.startAfterNs((*next - PacedQueue::kToleranceUs - nowUs()) * 1000);
 }
 
 void Simulator::hear(const InputLine& line, qint64 now)

@@ -4,10 +4,10 @@
 // could have arrived, and answers leave at ten bit times per byte.
 #pragma once
 
+#include "platform/timing/precise_timer.h"
 #include "tools/regsim/control_server.h"
 #include "tools/regsim/device_link.h"
 #include "tools/regsim/fault_rules.h"
-#include "tools/regsim/line_timer.h"
 #include "tools/regsim/paced_queue.h"
 #include "tools/regsim/pty_port.h"
 #include "tools/regsim/regulator.h"
@@ -68,7 +68,7 @@ private:
     ControlServer control_;
     PacedQueue incoming_;
     PacedQueue outgoing_;
-    LineTimer timer_;
+    tarn::timing::PreciseTimer timer_;
     QElapsedTimer clock_;
     int baud_;
     int linesHeard_ = 0;

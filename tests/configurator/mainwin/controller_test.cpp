@@ -471,6 +471,49 @@ TEST_F(ControllerTest, ClosingTheWindowAndAnsweringNoKeepsTheProgramRunning)
     EXPECT_EQ(p.view.ended, 1);
 }
 
+// Notes, at each question, whether the window took input and whether the end had begun.
+class HoldNotingAnswerer : public tarn::ui::BoxAnswerer {
+public:
+    HoldNotingAnswerer(const ControllerParts& parts, Answer answer)
+        : parts_(parts), answer_(answer), previous_(tarn::ui::installAnswerer(this))
+    {
+    }
+    ~HoldNotingAnswerer() override { tarn::ui::installAnswerer(previous_); }
+    HoldNotingAnswerer(const HoldNotingAnswerer&) = delete;
+    HoldNotingAnswerer& operator=(const HoldNotingAnswerer&) = delete;
+
+    Answer answerMessage(const QString&, const QString&, tarn::ui::Icon, tarn::ui::Buttons, Answer) override
+    {
+        heldAtQuestion.push_back(parts_.view.inputHeld && parts_.link.Ending);
+        return answer_;
+    }
+    std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
+
+    std::vector<bool> heldAtQuestion;
+
+private:
+    const ControllerParts& parts_;
+    Answer answer_;
+    tarn::ui::BoxAnswerer* previous_;
+};
+
+// A key that reaches the window as the "Exit?" question is answered must find it held
+// already: the question belongs to the Exit. "No" gives the window back.
+TEST_F(ControllerTest, TheWindowTakesNoInputFromTheExitQuestionOn)
+{
+    {
+        HoldNotingAnswerer boxes(p, Answer::No);
+        EXPECT_FALSE(c().QueryClose());
+        EXPECT_EQ(boxes.heldAtQuestion, std::vector<bool>{true});
+    }
+    EXPECT_FALSE(p.view.inputHeld);
+    EXPECT_FALSE(p.link.Ending);
+    HoldNotingAnswerer boxes(p, Answer::Yes);
+    EXPECT_TRUE(c().QueryClose());
+    EXPECT_EQ(boxes.heldAtQuestion, std::vector<bool>{true});
+    EXPECT_EQ(p.view.ended, 1);
+}
+
 TEST_F(ControllerTest, ClosingAConnectionThatIsNotOpenDoesNothing)
 {
     ScriptedAnswerer boxes;

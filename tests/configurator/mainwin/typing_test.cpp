@@ -443,6 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"CloseFromTheKeyboardMenuByArrowsAndEnter", Ending::CloseCommPort, Way::KeyboardArrows},
                       EndCase{"CloseFromTheMouseMenu", Ending::CloseCommPort, Way::Mouse},
                       EndCase{"ExitFromTheKeyboardMenu", Ending::Exit, Way::KeyboardMnemonics},
+                      EndCase{"ExitFromTheKeyboardMenuByArrowsAndEnter", Ending::Exit, Way::KeyboardArrows},
                       EndCase{"ExitFromTheMouseMenu", Ending::Exit, Way::Mouse},
                       EndCase{"ExitByClosingTheWindow", Ending::Exit, Way::WindowClose}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
