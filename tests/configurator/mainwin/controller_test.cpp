@@ -487,7 +487,6 @@ public:
         heldAtQuestion.push_back(parts_.view.inputHeld && parts_.link.Ending);
         return answer_;
     }
-    std::optional<QString> answerInput(const QString&, const QString&, const QString&) override { return {}; }
 
     std::vector<bool> heldAtQuestion;
 
