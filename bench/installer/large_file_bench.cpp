@@ -163,9 +163,7 @@ bool buildSetup(const QString& folder, const QString& package)
                                                "title: Large\n"
                                                "> Apply Changes\n| \n| RESULT\n| TRUE\n| FALSE\n")
                                     .arg(packageSummary(package, 9));
-    return tarn::bench::BuildPackedSetup(folder, description,
-                                         {QStringLiteral(VAQSTUB_FILE), QStringLiteral(VAQ_LIBRARY_FILE),
-                                          QStringLiteral(SCRIPTPACK_FILE)});
+    return tarn::bench::BuildPackedSetup(folder, description, tarn::bench::BuiltSetupTools());
 }
 
 int installMode(const QString& package, const QString& properties)

@@ -162,8 +162,7 @@ int main(int argc, char** argv)
     const QString largeScript = generateScript(kLarge);
     const QByteArray smallStored = tarn::scriptpack::PackScript(smallScript);
     const QByteArray largeStored = tarn::scriptpack::PackScript(largeScript);
-    const tarn::bench::SetupTools tools{QStringLiteral(VAQSTUB_FILE), QStringLiteral(VAQ_LIBRARY_FILE),
-                                        QStringLiteral(SCRIPTPACK_FILE)};
+    const tarn::bench::SetupTools tools = tarn::bench::BuiltSetupTools();
     const QString largeSetup = work.filePath(QStringLiteral("large"));
     const QString emptySetup = work.filePath(QStringLiteral("empty"));
     if (!tarn::bench::BuildPackedSetup(largeSetup, largeScript, tools)

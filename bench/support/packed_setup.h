@@ -18,6 +18,12 @@ struct SetupTools {
     QString packer;  // scriptpack
 };
 
+// The tools of this build (their paths come from the build system).
+inline SetupTools BuiltSetupTools()
+{
+    return {QStringLiteral(VAQSTUB_FILE), QStringLiteral(VAQ_LIBRARY_FILE), QStringLiteral(SCRIPTPACK_FILE)};
+}
+
 inline bool BuildPackedSetup(const QString& folder, const QString& description, const SetupTools& tools)
 {
     QDir().mkpath(folder);

@@ -5,6 +5,7 @@
 #include "platform/installer/icon_pictures.h"
 #include "platform/paths/paths.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamWriter>
 
