@@ -4,6 +4,7 @@
 #pragma once
 
 #include "setup/engine/script_error.h"
+#include "setup/engine/variable_index.h"
 
 #include <QHash>
 #include <QSet>
@@ -99,8 +100,7 @@ private:
     mutable std::mutex VariablesLock;
     QStringList m_names;  // upper-case
     QStringList m_values;
-    QHash<QString, int> m_index;
-    qsizetype m_longestName = 0; // of every name stored since the last clear
+    VariableIndex m_index; // of m_names
     QStringList m_persistent;
     QSet<QString> m_presetNames;
     std::atomic<bool> m_silent{false};
