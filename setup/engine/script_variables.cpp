@@ -6,6 +6,8 @@
 #include "setup/engine/named_parts.h"
 #include "setup/engine/script_error.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <optional>
 #include <queue>

@@ -6,7 +6,6 @@
 #include "setup/engine/script_error.h"
 #include "setup/engine/variable_index.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>

@@ -88,7 +88,8 @@ int VariableIndex::FindFrom(std::size_t from, QStringView name, std::uint32_t ha
 
 int VariableIndex::Find(QStringView key) const
 {
-    if (key.isEmpty() || key.size() > longestName_)
+    // An empty key is a key like any other here: a store read back from text may hold one.
+    if (key.size() > longestName_)
         return -1;
     const std::uint32_t hash = HashOf(key, KeyAsIs());
     return FindFrom(hash & (slots_.size() - 1), key, hash, KeyAsIs());

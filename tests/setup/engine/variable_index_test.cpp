@@ -58,4 +58,10 @@ TEST(VariableIndex, FindsEveryNameOfALargeStoreAndNoOther)
     index.Add(QStringLiteral("B"));
     EXPECT_EQ(index.FindIgnoringCase(QStringLiteral("b")), 0);
     EXPECT_EQ(index.LongestName(), 1);
+    // A store read back from text may hold an empty name: it is a key as any other,
+    // though never a reference.
+    EXPECT_EQ(index.Find(QString()), -1);
+    index.Add(QString());
+    EXPECT_EQ(index.Find(QString()), 1);
+    EXPECT_EQ(index.FindIgnoringCase(QString()), -1);
 }
