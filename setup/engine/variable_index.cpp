@@ -42,8 +42,9 @@ VariableIndex::VariableIndex() : seed_(QHashSeed::globalSeed())
 template <typename Map>
 std::uint32_t VariableIndex::HashOf(QStringView text, Map map) const
 {
-    // A per-character multiply of a seeded start, then a final mix (that of MurmurHash3)
-    // so that every character reaches the low bits, which pick the slot.
+    // A per-character multiply, then a final mix (that of MurmurHash3) so that every
+    // character reaches the low bits, which pick the slot. The start is seeded per run
+    // as Qt seeds its own hashes: no fixed set of names crowds one run of slots.
     std::uint64_t h = seed_ ^ 0xcbf29ce484222325ULL;
     for (const QChar c : text)
         h = (h ^ map(c).unicode()) * 0x100000001b3ULL;
