@@ -8,7 +8,8 @@
 //   - a text of N references to as many different variables (100,000 in the store),
 //     where the plain rule's pass over every variable is not run beyond a bound of work;
 // for N of 100, 1,000, 10,000 and 100,000. Prints each side's cost per reference
-// (median and best of the rounds, which interleave the sides) and the machine's load.
+// (median and best of the rounds, which interleave the sides and the shapes) and the
+// machine's load.
 // Goals: the cost per reference at 100,000 references within 1.5 times that at 100,
 // and never slower than the plain rule. Benchmarks print, they do not fail on noise:
 // the exit status is 1 only when the two disagree on a result.
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -113,14 +115,20 @@ int main(int argc, char** argv)
     const std::vector<Shape> all = shapes();
     std::vector<Figures> figures(all.size());
     std::printf("load at the start: %s\n", tarn::bench::machineLoad().constData());
-    for (std::size_t s = 0; s < all.size(); ++s) {
-        const Shape& shape = all[s];
-        tarn::setup::ScriptVariables vars;
+    std::vector<std::unique_ptr<tarn::setup::ScriptVariables>> stores;
+    for (const Shape& shape : all) {
+        stores.push_back(std::make_unique<tarn::setup::ScriptVariables>());
         for (const auto& [name, value] : shape.store)
-            vars.AssignVariable(name, value, QStringLiteral("Bench"));
-        // Enough runs of a small text for a measurable time.
-        const int repeats = std::max(1, static_cast<int>(20000 / shape.references));
-        for (int round = 0; round < rounds; ++round) {
+            stores.back()->AssignVariable(name, value, QStringLiteral("Bench"));
+    }
+    // Each round runs every shape once: a machine whose speed drifts during the run
+    // (the cores of a shared host do) weighs on every shape alike.
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t s = 0; s < all.size(); ++s) {
+            const Shape& shape = all[s];
+            const tarn::setup::ScriptVariables& vars = *stores[s];
+            // Enough runs of a small text for a measurable time.
+            const int repeats = std::max(1, static_cast<int>(20000 / shape.references));
             QString engineResult, plainResult;
             const double engine = seconds([&] {
                 for (int r = 0; r < repeats; ++r)

@@ -89,11 +89,9 @@ int CompareAnsiBytes(const QString& left, const QString& right)
     return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
 }
 
-QChar AnsiUpper(QChar c)
+QChar AnsiUpperBeyondAscii(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u < 0x80)
-        return (u >= 'a' && u <= 'z') ? QChar(char16_t(u - 0x20)) : c;
     for (const CasePair& p : kAnsiCasePairs) {
         if (u == p.lower)
             return QChar(p.upper);

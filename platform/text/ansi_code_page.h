@@ -34,7 +34,17 @@ int CompareAnsiBytes(const QString& left, const QString& right);
 // exactly one character ("ß" stays "ß", never "SS"), so a position found in a mapped
 // copy holds in the original. Characters outside the code page take Unicode's simple
 // one-to-one mapping.
-QChar AnsiUpper(QChar c);
+// AnsiUpper of a character from 0x80 on.
+QChar AnsiUpperBeyondAscii(QChar c);
+// ASCII, nearly all that scripts name, maps without a call: a variable look-up maps
+// every character of every reference it reads.
+inline QChar AnsiUpper(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'a' && u <= 'z') ? QChar(char16_t(u - 0x20)) : c;
+    return AnsiUpperBeyondAscii(c);
+}
 QChar AnsiLower(QChar c);
 
 // The same over a whole text; the result always has the length of s.

@@ -3,7 +3,10 @@
 #include "platform/text/ansi_code_page.h"
 #include "setup/engine/comma_text.h"
 #include "setup/engine/message_table.h"
+#include "setup/engine/named_parts.h"
 #include "setup/engine/script_error.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <optional>
@@ -48,7 +51,7 @@ private:
 
 int ScriptVariables::indexOfLocked(const QString& upperName) const
 {
-    return m_index.value(upperName, -1);
+    return m_index.Find(upperName);
 }
 
 QString ScriptVariables::undefinedMessage(int line, const QString& name) const
@@ -110,10 +113,9 @@ void ScriptVariables::AssignVariable(const QString& name, const QString& value, 
     {
         std::lock_guard guard(VariablesLock);
         if (indexOfLocked(upper) < 0) {
-            m_index.insert(upper, static_cast<int>(m_names.size()));
+            m_index.Add(upper);
             m_names.append(upper);
             m_values.append(value);
-            m_longestName = std::max(m_longestName, upper.size());
             return;
         }
     }
@@ -132,8 +134,7 @@ void ScriptVariables::ClearVariables()
     std::lock_guard guard(VariablesLock);
     m_names.clear();
     m_values.clear();
-    m_index.clear();
-    m_longestName = 0;
+    m_index.Clear();
     m_persistent.clear();
 }
 
@@ -151,69 +152,60 @@ ScriptError ExpansionLimitError(const QString& name)
 class ScriptVariables::DirectPass {
 public:
     DirectPass(const ScriptVariables& store, Quote quote)
-        : m_store(store), m_quote(quote), m_joined(static_cast<size_t>(store.m_longestName))
+        : m_store(store), m_quote(quote), m_joined(static_cast<size_t>(store.m_index.LongestName()))
     {
     }
 
     // Nothing when the pass needs the ordered one.
     std::optional<Pass> run(const QString& text)
     {
-        std::vector<qsizetype> dollars;
-        dollars.reserve(static_cast<size_t>(text.count(u'$')));
-        for (qsizetype at = text.indexOf(u'$'); at >= 0; at = text.indexOf(u'$', at + 1))
-            dollars.push_back(at);
-        const size_t last = dollars.size();
-        // Part i lies between the "$" number i - 1 and number i.
-        const auto part = [&](size_t i) {
-            const qsizetype from = i == 0 ? 0 : dollars[i - 1] + 1;
-            return QStringView(text).mid(from, (i == last ? text.size() : dollars[i]) - from);
-        };
+        NamedParts parts(text, m_store.m_index);
+        const QString* const values = m_store.m_values.constData();
         const qsizetype quotes = m_quote == Quote::Quoted ? 2 : 0;
-        std::vector<std::pair<size_t, int>> references; // part, variable
-        references.reserve(dollars.size() / 2);
-        qsizetype length = text.size();
-        qsizetype longest = text.size(); // never passed on the way, whatever the order
-        for (size_t i = 1; i < last; ++i) {
-            const int variable = lookUp(part(i));
-            if (variable < 0)
-                continue;
-            if (!references.empty() && references.back().first + 1 == i)
-                return std::nullopt;
-            references.emplace_back(i, variable);
-            const qsizetype change = m_store.m_values.at(variable).size() + quotes - part(i).size() - 2;
-            length += change;
-            longest += std::max<qsizetype>(change, 0);
-        }
-        if (references.empty())
-            return Pass{text, QString(), QString()};
-        if (longest > kMaxPassLength)
-            return std::nullopt;
-
-        ExpansionBuffer out(length);
         const QStringView quote = m_quote == Quote::Quoted ? QStringView(u"\"") : QStringView();
-        size_t next = 0;
+        // The text grows by what the references bring; the buffer doubles when it must.
+        ExpansionBuffer out(text.size() + text.size() / 2);
+        qsizetype longest = text.size(); // never passed on the way, whatever the order
         int lastInserted = -1;
         bool several = false;
+        bool afterReference = false;
         m_firstSegment = true;
-        for (size_t i = 0; i <= last; ++i) {
-            if (next < references.size() && references[next].first == i) {
-                const int variable = references[next++].second;
+        while (parts.Next()) {
+            // Values of a large store lie far apart: each is fetched a few references
+            // ahead, its place in the list of values a few more.
+            if (const int ahead = parts.VariableAhead(2 * kReadValuesAhead); ahead >= 0)
+                __builtin_prefetch(values + ahead);
+            if (const int ahead = parts.VariableAhead(kReadValuesAhead); ahead >= 0)
+                __builtin_prefetch(values[ahead].constData());
+            const QStringView part = parts.Part();
+            const int variable = parts.Variable();
+            if (variable >= 0) {
+                if (afterReference)
+                    return std::nullopt;
+                afterReference = true;
+                const QStringView value = values[variable];
+                longest += std::max<qsizetype>(value.size() + quotes - part.size() - 2, 0);
+                if (longest > kMaxPassLength)
+                    return std::nullopt;
                 several = several || (lastInserted >= 0 && lastInserted != variable);
                 lastInserted = std::max(lastInserted, variable);
-                if (!insert(out, m_store.m_values.at(variable), variable, quote))
+                if (!insert(out, value, variable, quote))
                     return std::nullopt;
                 continue;
             }
-            out.append(part(i));
-            if (!add(part(i), Element::Start | Element::End))
+            afterReference = false;
+            out.append(part);
+            if (!add(part, Element::Start | Element::End))
                 return std::nullopt;
             // A "$" next to a reference goes with it.
-            if (i == last || (next < references.size() && references[next].first == i + 1))
+            if (parts.IsLast() || parts.VariableAhead(1) >= 0)
                 continue;
             out.append(u"$");
             if (!closeSegment(false))
                 return std::nullopt;
         }
+        if (lastInserted < 0)
+            return Pass{text, QString(), QString()};
         if (!closeSegment(true))
             return std::nullopt;
         const QString inserted = m_store.m_names.at(lastInserted);
@@ -221,6 +213,8 @@ public:
     }
 
 private:
+    static constexpr size_t kReadValuesAhead = 8;
+
     // A piece of the text between two "$" that survive the pass, as replacements join
     // it: a text a replacement may leave as a part of its own starts at a Start element
     // and ends at an End element.
@@ -250,7 +244,7 @@ private:
 
     // The value in place of its reference; false when it brings a reference this pass
     // would still replace.
-    bool insert(ExpansionBuffer& out, const QString& value, int variable, QStringView quote)
+    bool insert(ExpansionBuffer& out, QStringView value, int variable, QStringView quote)
     {
         // A quote is a piece of its own only where there is one: without, the value's
         // own pieces join its neighbours, an empty value included.
@@ -264,19 +258,19 @@ private:
         }
         const qsizetype lastDollar = value.lastIndexOf(u'$');
         out.append(quote);
-        out.append(QStringView(value).left(first));
-        if (!addQuote() || !add(QStringView(value).left(first), Element::Inserted | Element::End) || !closeSegment(false))
+        out.append(value.left(first));
+        if (!addQuote() || !add(value.left(first), Element::Inserted | Element::End) || !closeSegment(false))
             return false;
         for (qsizetype from = first + 1; from <= lastDollar;) {
             const qsizetype dollar = value.indexOf(u'$', from);
-            const QStringView piece = QStringView(value).mid(from - 1, dollar - from + 1);
+            const QStringView piece = value.mid(from - 1, dollar - from + 1);
             out.append(piece);
-            if (dollar > from && lookUp(piece.mid(1)) > variable)
+            if (dollar > from && m_store.m_index.FindIgnoringCase(piece.mid(1)) > variable)
                 return false;
             from = dollar + 1;
         }
         out.append(u"$");
-        const QStringView tail = QStringView(value).mid(lastDollar + 1);
+        const QStringView tail = value.mid(lastDollar + 1);
         out.append(tail);
         out.append(quote);
         return add(tail, Element::Inserted | Element::Start) && addQuote();
@@ -291,7 +285,7 @@ private:
             return true;
         // The pieces are upper-cased once each, from the end backwards, into the tail
         // of a buffer as long as the longest name.
-        const qsizetype room = m_store.m_longestName;
+        const qsizetype room = m_store.m_index.LongestName();
         QChar* const tail = m_joined.data() + room;
         qsizetype length = 0;
         bool joined = false;
@@ -306,9 +300,7 @@ private:
             joined = joined || (m_segment[start].kind & Element::Inserted);
             if (!joined || length == 0 || !(m_segment[start].kind & Element::Start) || (m_firstSegment && m_dropped + start == 0))
                 continue;
-            m_key.resize(length);
-            std::copy(tail - length, tail, m_key.data());
-            if (m_store.indexOfLocked(m_key) >= 0)
+            if (m_store.m_index.Find(QStringView(tail - length, length)) >= 0)
                 return false;
         }
         return true;
@@ -323,29 +315,12 @@ private:
         return checked;
     }
 
-    int lookUp(QStringView name)
-    {
-        if (name.isEmpty() || name.size() > m_store.m_longestName)
-            return -1;
-        // A text of many references to a few variables looks each up once.
-        if (m_lastName.data() && name == m_lastName)
-            return m_lastVariable;
-        m_key.resize(name.size());
-        std::transform(name.begin(), name.end(), m_key.data(), tarn::text::AnsiUpper);
-        m_lastName = name;
-        m_lastVariable = m_store.indexOfLocked(m_key);
-        return m_lastVariable;
-    }
-
     const ScriptVariables& m_store;
     const Quote m_quote;
     std::vector<Element> m_segment;
     std::vector<QChar> m_joined;
     size_t m_dropped = 0; // pieces of the segment before the window
     bool m_firstSegment = true;
-    QStringView m_lastName;
-    int m_lastVariable = -1;
-    QString m_key;
 };
 
 // One pass keeps the order stored scripts rely on: for each variable in store order,
@@ -481,7 +456,7 @@ private:
 
     int lookUp(const Part& part)
     {
-        if (part.length == 0 || part.length > m_store.m_longestName)
+        if (part.length == 0 || part.length > m_store.m_index.LongestName())
             return -1;
         // A name that repeats the one before takes its answer: a text of many
         // references to a few variables looks each up once.
@@ -723,18 +698,16 @@ void ScriptVariables::LoadVariablesFromText(const QString& text)
     std::lock_guard guard(VariablesLock);
     m_names.clear();
     m_values.clear();
-    m_index.clear();
-    m_longestName = 0;
+    m_index.Clear();
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString upper = tarn::text::AnsiUpperText(pairs.at(i));
-        const auto it = m_index.constFind(upper);
-        if (it != m_index.cend()) {
-            m_values[*it] = pairs.at(i + 1);
+        const int known = indexOfLocked(upper);
+        if (known >= 0) {
+            m_values[known] = pairs.at(i + 1);
             continue;
         }
-        m_index.insert(upper, static_cast<int>(m_names.size()));
+        m_index.Add(upper);
         m_names.append(upper);
-        m_longestName = std::max(m_longestName, upper.size());
         m_values.append(pairs.at(i + 1));
     }
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "setup/engine/script_error.h"
+#include "setup/engine/variable_index.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -99,8 +99,7 @@ private:
     mutable std::mutex VariablesLock;
     QStringList m_names;  // upper-case
     QStringList m_values;
-    QHash<QString, int> m_index;
-    qsizetype m_longestName = 0; // of every name stored since the last clear
+    VariableIndex m_index; // of m_names
     QStringList m_persistent;
     QSet<QString> m_presetNames;
     std::atomic<bool> m_silent{false};

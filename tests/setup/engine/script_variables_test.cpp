@@ -178,6 +178,43 @@ TEST(Expansion, AgreesWithThePlainRuleOnRandomTexts)
     }
 }
 
+TEST(Expansion, LongTextsOfManyReferencesAgreeWithThePlainRule)
+{
+    // Long texts are read a stretch at a time: each odd piece goes to many places of
+    // a text of plain references, the edges of those stretches among them.
+    MessageTable messages;
+    ScriptVariables vars(&messages);
+    QList<std::pair<QString, QString>> store;
+    const auto define = [&](const QString& name, const QString& value) {
+        store.append({name, value});
+        vars.AssignVariable(name, value, QStringLiteral("Initialization"));
+    };
+    for (int i = 0; i < 100; ++i)
+        define(QStringLiteral("V%1").arg(i), QStringLiteral("value %1").arg(i));
+    define(QStringLiteral("LATER_REF"), QStringLiteral("<$LAST$>")); // names a variable after its own
+    define(QStringLiteral("EARLIER_REF"), QStringLiteral("a$V2$b"));
+    define(QStringLiteral("SIGN"), QStringLiteral("$"));
+    define(QStringLiteral("EMPTY"), QString());
+    define(QStringLiteral("LAST"), QStringLiteral("last"));
+    const QString pieces[] = {
+        QStringLiteral("$V1$V2$"),     // two references share a "$"
+        QStringLiteral("$LATER_REF$"), QStringLiteral("$EARLIER_REF$"), QStringLiteral("$SIGN$V7$"),
+        QStringLiteral("$EMPTY$"),     QStringLiteral("$v3$"),          QStringLiteral("$NOPE$"),
+        QStringLiteral("$$"),          QStringLiteral("$$LAST$"),       QStringLiteral("$V1$$V1$"),
+    };
+    QStringList references;
+    for (int i = 0; i < 200; ++i)
+        references.append(QStringLiteral("$V%1$ ").arg(i % 100));
+    for (const QString& piece : pieces) {
+        for (const int at : {0, 1, 46, 47, 48, 49, 94, 95, 96, 97, 150, 200}) {
+            const QString text = QStringLiteral("V1$ ") + references.mid(0, at).join(QString()) + piece
+                               + references.mid(at).join(QString()) + QStringLiteral(" $V2");
+            ASSERT_EQ(vars.ExpandVariables(text), PlainExpansion(store, text, 1 << 20))
+                << piece.toStdString() << " after " << at << " references";
+        }
+    }
+}
+
 TEST(Expansion, ASelfReferenceInsideLongerTextStopsAndStaysBounded)
 {
     Store s{{"GROW", "a$GROW$b"}, {"DOUBLE", "$DOUBLE$$DOUBLE$"}, {"X", "$Y$"}, {"Y", "$X$."}};
