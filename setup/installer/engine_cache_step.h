@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace tarn::setup {
 
 struct EngineContext;
@@ -19,9 +21,17 @@ struct EngineContext;
 // a code may name it).
 QString EngineCacheFolder(EngineContext& ctx);
 
+class PendingCachePackage;
+
+// Before the installer runs (after the package edits): starts the copy of the package
+// that UpdateEngineCache keeps, when a successful run with these flags keeps one. Null
+// when it keeps none or the copy cannot start; UpdateEngineCache then copies the
+// package itself.
+std::unique_ptr<PendingCachePackage> StartCachePackageCopy(EngineContext& ctx, bool install, bool remove);
+
 // The setup program that the product's uninstall registration names: the value
 // install: parameter 3 of the command; remove: parameter 4. Does nothing without an
-// engine cache folder.
-void UpdateEngineCache(EngineContext& ctx, bool install, bool remove);
+// engine cache folder. `package`: the copy StartCachePackageCopy began, if any.
+void UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package = nullptr);
 
 } // namespace tarn::setup
