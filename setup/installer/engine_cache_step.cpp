@@ -194,6 +194,12 @@ QString EngineCacheFolder(EngineContext& ctx)
     return backEnd.engineCacheRoot(ScriptTextToBool(variableText(ctx, "ALLUSERS"))) + revision + QLatin1Char('\\');
 }
 
+bool CachedPackageTakesTheEdits(EngineContext& ctx)
+{
+    const NewInstanceState& instance = BackEndOf(ctx).instance;
+    return instance.newInstance || !instance.editedPackage.isEmpty();
+}
+
 std::unique_ptr<PendingCachePackage> StartCachePackageCopy(EngineContext& ctx, bool install, bool remove)
 {
     const QString cache = EngineCacheFolder(ctx);

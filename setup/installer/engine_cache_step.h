@@ -23,10 +23,14 @@ QString EngineCacheFolder(EngineContext& ctx);
 
 class PendingCachePackage;
 
-// Before the installer runs (after the package edits): starts the copy of the package
-// that UpdateEngineCache keeps, when a successful run with these flags keeps one. Null
-// when it keeps none or the copy cannot start; UpdateEngineCache then copies the
-// package itself.
+// Whether the package the cache keeps is the one the installer run edits (a new
+// instance's); else it is the setup's own, which no edit changes.
+bool CachedPackageTakesTheEdits(EngineContext& ctx);
+
+// Starts the copy of the package that UpdateEngineCache keeps, when a successful run
+// with these flags keeps one: before the installer runs, and after the package edits
+// when the cached package takes them. Null when the run keeps none or the copy cannot
+// start; UpdateEngineCache then copies the package itself.
 std::unique_ptr<PendingCachePackage> StartCachePackageCopy(EngineContext& ctx, bool install, bool remove);
 
 // The setup program that the product's uninstall registration names: the value

@@ -195,10 +195,15 @@ void applyChanges(CommandCall& call)
     request.install = install;
     request.advertise = !install && !remove;
     request.targetFolder = call.vars().ExpandPath(variableOrEmpty(call, "TARGETDIR"));
-    // The package the engine cache keeps is copied while the installer runs; a run
-    // that fails or is cancelled removes the copy again.
+    // The package the engine cache keeps is copied while the package is edited and the
+    // installer runs (after the edits when it takes them); a run that fails or is
+    // cancelled removes the copy again.
     std::unique_ptr<PendingCachePackage> cachedPackage;
-    request.beforeInstaller = [&] { cachedPackage = StartCachePackageCopy(ctx, install, remove); };
+    auto startCopy = [&] { cachedPackage = StartCachePackageCopy(ctx, install, remove); };
+    if (CachedPackageTakesTheEdits(ctx))
+        request.beforeInstaller = startCopy;
+    else
+        startCopy();
     QString text;
     const int r = ApplyInstallerChanges(ctx, request, &text);
     publishOutcome(call, 2, r, text);

@@ -288,6 +288,23 @@ TEST(InstallerCommands, OnlyASuccessfulRunLeavesThePackageInTheEngineCache)
     }
 }
 
+// A new instance's cache keeps the package as the run edited it (its own product and
+// package codes), copied only once the edits are in.
+TEST(InstallerCommands, ANewInstanceKeepsItsEditedPackageInItsEngineCache)
+{
+    ScriptRun run;
+    ASSERT_TRUE(prepareCachingRun(run, QStringLiteral("demo")));
+    run.run(header(kProduct) + Cmd("Set Variable", {"NEWINSTANCE", "TRUE"}) + Cmd("Transform Instance")
+            + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
+    const QString trace = run.services.traceLines.join(QLatin1Char('\n'));
+    ASSERT_EQ(run.value("RESULT"), QStringLiteral("COMPLETE")) << trace.toStdString();
+    const QString cached = tarn::paths::toNative(kCacheRoot + run.value("REVISIONCODE") + QStringLiteral("\\setup.msi"));
+    EXPECT_EQ(digest(cached), digest(tarn::paths::toNative(ScriptRun::kPackage)));
+    auto db = Database::open(cached, Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->summaryText(9), run.value("REVISIONCODE"));
+}
+
 // Copies that killed runs left beside the caches: this account's go, a live run's
 // (locked) stays, and another account's or a link stays and is named in the trace log.
 TEST(InstallerCommands, CopiesLeftBesideTheEngineCachesAreCheckedBeforeTheyGo)
