@@ -153,8 +153,11 @@ std::unique_ptr<PendingCachePackage> PendingCachePackage::Start(const QString& s
     }
     PendingCachePackage* self = copy.get();
     self->copier_ = std::thread([self, source] {
-        self->copied_ = tarn::files::CopyFileContents(source, self->file_, &self->stop_) && ::fdatasync(self->file_) == 0;
-        self->copyError_ = self->copied_ ? 0 : errno;
+        // A copy that is no longer wanted does not wait for the disk.
+        const bool copied = tarn::files::CopyFileContents(source, self->file_, &self->stop_);
+        const bool wanted = !self->stop_;
+        self->copied_ = copied && wanted && ::fdatasync(self->file_) == 0;
+        self->copyError_ = self->copied_ ? 0 : copied && !wanted ? ECANCELED : errno;
         ::close(source);
     });
     return copy;
