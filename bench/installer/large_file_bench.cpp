@@ -14,6 +14,11 @@
 // goal at most 1), the route against the installer (goal at most 1.3); and the peak
 // memory (goal under 64 MB).
 //
+// The setup program binds itself to the first processor it may use, so its route runs
+// on one core where the installer layer alone may use two. For reading (no goal), the
+// installer layer is also timed bound to one core the same way, and the route against
+// that is printed.
+//
 // No side syncs the file it wrote, and everything written before is synced before each
 // timed run, so that none pays for another's writes. The installer does sync its
 // registry commits, which on a file system that orders data before its journal can
@@ -39,6 +44,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,8 +124,28 @@ bool buildPackage(const QString& folder, const QString& package)
     return wixl.waitForFinished(600000) && wixl.exitCode() == 0;
 }
 
+// The setup program's own rule: the first processor the process may use.
+void bindToFirstProcessor()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpu_set_t first;
+            CPU_ZERO(&first);
+            CPU_SET(cpu, &first);
+            ::sched_setaffinity(0, sizeof(first), &first);
+            return;
+        }
+    }
+}
+
+enum class Cores { AsGiven, First };
+
 // Runs the program as a child and measures its wall time and peak resident memory.
-Figures measure(const QStringList& command, const QByteArray& machineRoot = QByteArray())
+Figures measure(const QStringList& command, const QByteArray& machineRoot = QByteArray(), Cores cores = Cores::AsGiven)
 {
     std::vector<QByteArray> args;
     for (const QString& a : command)
@@ -134,6 +160,8 @@ Figures measure(const QStringList& command, const QByteArray& machineRoot = QByt
     if (child == 0) {
         if (!machineRoot.isEmpty())
             setenv("TARN_ROOT", machineRoot.constData(), 1);
+        if (cores == Cores::First)
+            bindToFirstProcessor();
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -208,7 +236,7 @@ int main(int argc, char** argv)
     }
     const QString setupPackage = QDir(setupFolder).filePath(QStringLiteral("setup.msi"));
     const QString installed = root + QStringLiteral("/drive_c/Program Files/Large/big.bin");
-    std::vector<double> cpTimes, installTimes, bothTimes, routeTimes, extractTimes, extractCpTimes;
+    std::vector<double> cpTimes, installTimes, oneCoreTimes, bothTimes, routeTimes, extractTimes, extractCpTimes;
     double peak = 0;
     auto freshRoot = [&] {
         QDir(root).removeRecursively();
@@ -231,6 +259,11 @@ int main(int argc, char** argv)
         sync();
         const Figures install = measure({self, QStringLiteral("--install"), package}, QFile::encodeName(root));
         const bool installOk = QFileInfo(installed).size() == QFileInfo(source).size();
+        freshRoot();
+        sync();
+        const Figures oneCore =
+            measure({self, QStringLiteral("--install"), package}, QFile::encodeName(root), Cores::First);
+        const bool oneCoreOk = QFileInfo(installed).size() == QFileInfo(source).size();
         QDir(extracted).removeRecursively();
         QDir().mkpath(extracted);
         sync();
@@ -241,19 +274,23 @@ int main(int argc, char** argv)
         sync();
         const Figures route = measure({setupFolder + QStringLiteral("/setup"), QStringLiteral("/s")}, QFile::encodeName(root));
         const bool routeOk = QFileInfo(installed).size() == QFileInfo(source).size();
-        if (cp.seconds < 0 || both.seconds < 0 || install.seconds < 0 || !installOk || extract.seconds < 0
-            || route.seconds < 0 || !routeOk) {
-            std::fprintf(stderr, "round %d failed (cp %.3f, install %.3f %d, msiextract %.3f, route %.3f %d)\n",
-                         round + 1, cp.seconds, install.seconds, installOk, extract.seconds, route.seconds, routeOk);
+        if (cp.seconds < 0 || both.seconds < 0 || install.seconds < 0 || !installOk || oneCore.seconds < 0
+            || !oneCoreOk || extract.seconds < 0 || route.seconds < 0 || !routeOk) {
+            std::fprintf(stderr,
+                         "round %d failed (cp %.3f, install %.3f %d, on one core %.3f %d, msiextract %.3f, route %.3f "
+                         "%d)\n",
+                         round + 1, cp.seconds, install.seconds, installOk, oneCore.seconds, oneCoreOk, extract.seconds,
+                         route.seconds, routeOk);
             return 1;
         }
-        std::printf("round %d: cp %.3f s, installer %.3f s (%.1f MB peak), msiextract %.3f s, setup route %.3f s "
-                    "(%.1f MB peak); load %s\n",
-                    round + 1, cp.seconds, install.seconds, install.peakMegabytes, extract.seconds, route.seconds,
-                    route.peakMegabytes, tarn::bench::machineLoad().constData());
+        std::printf("round %d: cp %.3f s, installer %.3f s (%.1f MB peak), on one core %.3f s, msiextract %.3f s, "
+                    "setup route %.3f s (%.1f MB peak); load %s\n",
+                    round + 1, cp.seconds, install.seconds, install.peakMegabytes, oneCore.seconds, extract.seconds,
+                    route.seconds, route.peakMegabytes, tarn::bench::machineLoad().constData());
         std::fflush(stdout);
         cpTimes.push_back(cp.seconds);
         installTimes.push_back(install.seconds);
+        oneCoreTimes.push_back(oneCore.seconds);
         bothTimes.push_back(both.seconds);
         extractTimes.push_back(extract.seconds);
         extractCpTimes.push_back(extract.seconds + package2.seconds);
@@ -276,11 +313,13 @@ int main(int argc, char** argv)
     line("msiextract -C:", extractTimes);
     line("msiextract, then cp of the package:", extractCpTimes);
     line("installer layer:", installTimes);
+    line("installer layer on one core:", oneCoreTimes);
     line("setup /s (the whole route):", routeTimes);
     ratio("installer / cp:", installTimes, cpTimes, "<= 1.5");
     ratio("installer / (cp of file and package):", installTimes, bothTimes, "none, for reading");
     ratio("installer / (msiextract + cp of package):", installTimes, extractCpTimes, "<= 1");
     ratio("setup route / installer:", routeTimes, installTimes, "<= 1.3");
+    ratio("setup route / installer on one core:", routeTimes, oneCoreTimes, "none, for reading");
     std::printf("installer peak resident memory %.1f MB (goal < 64)\n", peak);
     std::printf("load at the end: %s\n", tarn::bench::machineLoad().constData());
     return 0;

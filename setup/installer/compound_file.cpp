@@ -183,23 +183,23 @@ std::optional<CompoundFile> CompoundFile::Read(int fd, QString* error)
             file.fatSectors_.append(u32(sector, 4 * i));
         difat = u32(sector, sectorSize - 4);
     }
-    // The table's sectors, read in runs of neighbours.
-    QByteArray fatBytes(qsizetype(fatCount) * sectorSize, Qt::Uninitialized);
+    // The table's sectors, read in runs of neighbours straight into the table (a
+    // megabyte and more for a large package), then put in this machine's byte order.
+    file.fat_.resize(qsizetype(fatCount) * perSector);
+    char* fatBytes = reinterpret_cast<char*>(file.fat_.data());
     for (qsizetype i = 0; i < file.fatSectors_.size();) {
         qsizetype run = 1;
         while (i + run < file.fatSectors_.size() && file.fatSectors_[i + run] == file.fatSectors_[i] + run)
             ++run;
         if (file.fatSectors_[i] >= sectorsInFile
-            || !file.readAt(file.sectorOffset(file.fatSectors_[i]), fatBytes.data() + i * sectorSize,
+            || !file.readAt(file.sectorOffset(file.fatSectors_[i]), fatBytes + i * sectorSize,
                             uint64_t(run) * sectorSize)) {
             *error = QStringLiteral("allocation table out of the file");
             return std::nullopt;
         }
         i += run;
     }
-    file.fat_.resize(qsizetype(fatCount) * perSector);
-    for (qsizetype i = 0; i < file.fat_.size(); ++i)
-        file.fat_[i] = u32(fatBytes, 4 * i);
+    qFromLittleEndian<uint32_t>(fatBytes, file.fat_.size(), fatBytes);
 
     const auto directory = file.chain(u32(h, 0x30), file.fat_);
     if (!directory || directory->isEmpty()) {
@@ -310,7 +310,7 @@ std::optional<QMap<QString, QByteArray>> CompoundFile::Streams(bool leavePayload
 }
 
 bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, QVector<uint32_t> fat,
-                               const QMap<QString, QByteArray>& newBytes, QString* error)
+                               const QMap<QString, QByteArray>& newBytes, QString* error) const
 {
     const uint32_t sectorSize = 1u << sectorShift_;
     const uint32_t perSector = sectorSize / 4;
@@ -415,7 +415,6 @@ bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, QVector<uint3
         }
         putU32(tables, at + sectorSize - 4, d + 1 < difatCount ? difatStart + d + 1 : kEndOfChain);
     }
-    writer.region.append(tables);
 
     QByteArray header = header_;
     if (sectorShift_ == 12)
@@ -435,7 +434,9 @@ bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, QVector<uint3
     // the file meets the old package or the new one whole. The writes are not synced:
     // the packages edited here are a run's own copies, which a crash leaves unused, and
     // a sync would wait for the whole package just copied.
+    // The table (a megabyte and more for a large package) goes straight from its buffer.
     if (!writeAll(outFd, writer.region.constData(), uint64_t(writer.region.size()), sectorOffset(firstNewSector))
+        || !writeAll(outFd, tables.constData(), uint64_t(tables.size()), sectorOffset(dataEnd))
         || !writeAll(outFd, header.constData(), uint64_t(header.size()), 0)) {
         *error = QStringLiteral("cannot write the package");
         return false;
@@ -450,9 +451,7 @@ bool CompoundFile::WriteCopy(int outFd, const QMap<QString, QByteArray>& streams
             *error = QStringLiteral("stream missing from the copy");
             return false;
         }
-    CompoundFile copy = *this;
-    copy.fd_ = outFd;
-    return copy.writeLayout(outFd, 0, {}, streams, error);
+    return writeLayout(outFd, 0, {}, streams, error);
 }
 
 bool CompoundFile::ReplaceStreams(const QMap<QString, QByteArray>& changed, QString* error)
@@ -487,7 +486,7 @@ bool CompoundFile::ReplaceStreams(const QMap<QString, QByteArray>& changed, QStr
     for (qsizetype i = 1; i < entries_.size(); ++i)
         if (entries_[i].type == kTypeStream && entries_[i].size >= kMiniCutoff && changed.contains(entries_[i].name))
             release(entries_[i].start);
-    return writeLayout(fd_, firstNew, fat, changed, error);
+    return writeLayout(fd_, firstNew, std::move(fat), changed, error);
 }
 
 } // namespace tarn::setup

@@ -62,7 +62,7 @@ private:
     std::optional<QByteArray> readMiniStream() const;
     uint64_t sectorOffset(uint32_t sector) const { return (uint64_t(sector) + 1) << sectorShift_; }
     bool writeLayout(int outFd, uint32_t firstNewSector, QVector<uint32_t> fat,
-                     const QMap<QString, QByteArray>& newBytes, QString* error);
+                     const QMap<QString, QByteArray>& newBytes, QString* error) const;
 
     int fd_ = -1;
     QByteArray header_;

@@ -12,6 +12,7 @@
 #include "setup/engine/secret_names.h"
 #include "setup/fileutil/pending_deletes.h"
 #include "setup/installer/installer_run.h"
+#include "setup/installer/pending_cache_package.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,28 @@ void removeCacheFolder(EngineContext& ctx, const QString& cache)
     }
 }
 
+// The package the cache keeps (Windows form): the setup's own, or the package a new
+// instance was made in.
+QString cachedPackageSource(EngineContext& ctx)
+{
+    const NewInstanceState& instance = BackEndOf(ctx).instance;
+    return instance.editedPackage.isEmpty() ? ctx.run.SetupFolder + ctx.run.SetupBaseName + QStringLiteral(".msi")
+                                            : tarn::paths::toWindows(instance.editedPackage);
+}
+
+// The command records went into the package as properties and into the .par file: a
+// secret among them leaves both readable by their owner alone.
+tarn::files::FileAccess recordsAccess(EngineContext& ctx)
+{
+    return HoldsSecretValue(ctx.commandRecords) ? tarn::files::FileAccess::OwnerOnly : tarn::files::FileAccess::Usual;
+}
+
+// A run that installs or advertises keeps the package; a removal removes the cache.
+bool keepsPackage(bool install, bool remove)
+{
+    return install || !remove;
+}
+
 void registerProduct(EngineContext& ctx, const QString& cache, const QString& programName)
 {
     ScriptVariables& vars = ctx.ScriptVariables;
@@ -171,7 +194,31 @@ QString EngineCacheFolder(EngineContext& ctx)
     return backEnd.engineCacheRoot(ScriptTextToBool(variableText(ctx, "ALLUSERS"))) + revision + QLatin1Char('\\');
 }
 
-void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
+bool CachedPackageTakesTheEdits(EngineContext& ctx)
+{
+    const NewInstanceState& instance = BackEndOf(ctx).instance;
+    return instance.newInstance || !instance.editedPackage.isEmpty();
+}
+
+std::unique_ptr<PendingCachePackage> StartCachePackageCopy(EngineContext& ctx, bool install, bool remove)
+{
+    const QString cache = EngineCacheFolder(ctx);
+    if (cache.isEmpty() || !keepsPackage(install, remove))
+        return nullptr;
+    const QString source = tarn::paths::toNative(cachedPackageSource(ctx));
+    if (!QFileInfo(source).isFile())
+        return nullptr; // nothing to keep, as UpdateEngineCache finds too
+    // The folder above the cache: the same file system, and no trace in the cache
+    // itself of a run that fails.
+    QString above = cache;
+    above.chop(1);
+    above = above.left(above.lastIndexOf(QLatin1Char('\\')) + 1);
+    return PendingCachePackage::Start(source, tarn::paths::toNative(above),
+                                      recordsAccess(ctx) == tarn::files::FileAccess::OwnerOnly,
+                                      [&ctx](const QString& line) { ctx.services().WriteTraceLog(line); });
+}
+
+void UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package)
 {
     const QString cache = EngineCacheFolder(ctx);
     if (cache.isEmpty())
@@ -184,7 +231,7 @@ void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
         QDir().rmdir(cacheNative + QStringLiteral("/__ad"));
 
     const QString productCode = variableText(ctx, "PRODUCTCODE");
-    if (!install && remove) {
+    if (!keepsPackage(install, remove)) {
         if (ctx.lists.cacheMode == 2 && !productCode.isEmpty())
             QFile::remove(tarn::paths::toNative(cache + productCode));
         removeCacheFolder(ctx, cache);
@@ -199,18 +246,16 @@ void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
         marker.open(QIODevice::WriteOnly); // the source marker: an empty file
     }
     const RunState& r = ctx.run;
-    InstallerBackEnd& backEnd = BackEndOf(ctx);
     const QString programName = r.ExeFile.mid(r.ExeFile.lastIndexOf(QLatin1Char('\\')) + 1);
     copyOver(r.ExeFile, cache + programName);
-    const QString package = backEnd.instance.editedPackage.isEmpty()
-                                ? r.SetupFolder + r.SetupBaseName + QStringLiteral(".msi")
-                                : tarn::paths::toWindows(backEnd.instance.editedPackage);
-    // The command records went into the package as properties and into the .par file:
-    // a secret among them leaves both readable by their owner alone.
-    const tarn::files::FileAccess recordsAccess = HoldsSecretValue(ctx.commandRecords)
-                                                      ? tarn::files::FileAccess::OwnerOnly
-                                                      : tarn::files::FileAccess::Usual;
-    copyOver(package, cache + r.SetupBaseName + QStringLiteral(".msi"), recordsAccess);
+    const QString packageName = r.SetupBaseName + QStringLiteral(".msi");
+    QString why;
+    if (!package || !package->Place(cacheNative, packageName, &why)) {
+        if (package)
+            ctx.services().WriteTraceLog(QStringLiteral("The package copy made during the installation cannot be kept (")
+                                         + why + QStringLiteral("): it is copied again"));
+        copyOver(cachedPackageSource(ctx), cache + packageName, recordsAccess(ctx));
+    }
     copyOver(r.SetupFolder + r.SetupBaseName + QStringLiteral(".res"), cache + r.SetupBaseName + QStringLiteral(".res"));
     // The cached setup program cannot start without its archive library.
     copyOver(r.SetupFolder + QLatin1String(kArchiveLibraryName), cache + QLatin1String(kArchiveLibraryName));
@@ -221,7 +266,7 @@ void UpdateEngineCache(EngineContext& ctx, bool install, bool remove)
     } catch (const ScriptError& e) {
         ctx.services().WriteTraceLog(e.message());
     }
-    writeCacheLines(ctx, cache + r.SetupBaseName + QStringLiteral(".par"), ctx.commandRecords, recordsAccess);
+    writeCacheLines(ctx, cache + r.SetupBaseName + QStringLiteral(".par"), ctx.commandRecords, recordsAccess(ctx));
     const QString language = ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("LANGUAGE"));
     if (!language.isEmpty())
         writeCacheLines(ctx, cache + r.SetupBaseName + QStringLiteral(".lan"), {language});

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace tarn::setup {
 
 struct EngineContext;
@@ -19,9 +21,21 @@ struct EngineContext;
 // a code may name it).
 QString EngineCacheFolder(EngineContext& ctx);
 
+class PendingCachePackage;
+
+// Whether the package the cache keeps is the one the installer run edits (a new
+// instance's); else it is the setup's own, which no edit changes.
+bool CachedPackageTakesTheEdits(EngineContext& ctx);
+
+// Starts the copy of the package that UpdateEngineCache keeps, when a successful run
+// with these flags keeps one: before the installer runs, and after the package edits
+// when the cached package takes them. Null when the run keeps none or the copy cannot
+// start; UpdateEngineCache then copies the package itself.
+std::unique_ptr<PendingCachePackage> StartCachePackageCopy(EngineContext& ctx, bool install, bool remove);
+
 // The setup program that the product's uninstall registration names: the value
 // install: parameter 3 of the command; remove: parameter 4. Does nothing without an
-// engine cache folder.
-void UpdateEngineCache(EngineContext& ctx, bool install, bool remove);
+// engine cache folder. `package`: the copy StartCachePackageCopy began, if any.
+void UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package = nullptr);
 
 } // namespace tarn::setup

@@ -16,6 +16,7 @@
 #include "setup/fileutil/shell_helpers.h"
 #include "setup/installer/engine_cache_step.h"
 #include "setup/installer/installer_run.h"
+#include "setup/installer/pending_cache_package.h"
 #include "setup/media/web_media.h"
 #include "setup/system/process_helpers.h"
 #include "setup/system/wow64_mode.h"
@@ -194,11 +195,20 @@ void applyChanges(CommandCall& call)
     request.install = install;
     request.advertise = !install && !remove;
     request.targetFolder = call.vars().ExpandPath(variableOrEmpty(call, "TARGETDIR"));
+    // The package the engine cache keeps is copied while the package is edited and the
+    // installer runs (after the edits when it takes them); a run that fails or is
+    // cancelled removes the copy again.
+    std::unique_ptr<PendingCachePackage> cachedPackage;
+    auto startCopy = [&] { cachedPackage = StartCachePackageCopy(ctx, install, remove); };
+    if (CachedPackageTakesTheEdits(ctx))
+        request.beforeInstaller = startCopy;
+    else
+        startCopy();
     QString text;
     const int r = ApplyInstallerChanges(ctx, request, &text);
     publishOutcome(call, 2, r, text);
     if (r == 1 || r == 2)
-        UpdateEngineCache(ctx, install, remove);
+        UpdateEngineCache(ctx, install, remove, cachedPackage.get());
 }
 
 void applyPatch(CommandCall& call)

@@ -319,6 +319,8 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
     }
 
     const RegistryEnvironment environmentBefore = ReadRegistryEnvironment();
+    if (request.beforeInstaller)
+        request.beforeInstaller();
     InstallerWorker worker(ctx, backEnd, props, packageNative, traceNative, request.patch);
     RunWorker(ctx, worker, true);
     // A cancel the installer saw has been rolled back whole; one that came after the

@@ -36,6 +36,8 @@ struct InstallerRunRequest {
     bool install = true;
     bool advertise = false;
     QString targetFolder;      // expanded TARGETDIR
+    // Runs once the package edits are done, just before the installer starts.
+    std::function<void()> beforeInstaller;
 };
 
 // 1 success, 2 success with a restart needed, -1 failure, 0 cancelled; *resultText

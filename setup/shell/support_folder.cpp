@@ -1,5 +1,7 @@
 #include "setup/shell/support_folder.h"
 
+#include "platform/files/file_copy.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,13 +13,10 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -349,45 +348,11 @@ bool SupportFolder::copyIn(const QString& sourceFile, const QString& name, QStri
         ::close(source);
         return false;
     }
-    // The installer package can be hundreds of megabytes: a clone where the file
-    // system shares blocks, else a copy inside the kernel, and large pieces through
-    // memory only where neither works (both offsets stand past what was copied).
-    bool whole = ::ioctl(target, FICLONE, source) == 0;
-    bool done = whole;
-    while (!done) {
-        const ssize_t n = ::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0);
-        if (n == 0)
-            done = whole = true;
-        else if (n < 0 && errno != EINTR)
-            break;
-    }
-    std::vector<char> chunk;
-    if (!done)
-        whole = true;
-    while (!done) {
-        chunk.resize(1 << 20);
-        const ssize_t n = ::read(source, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            whole = n == 0;
-            if (!whole)
-                *error = errorText(errno);
-            break;
-        }
-        for (ssize_t written = 0; whole && written < n;) {
-            const ssize_t w = ::write(target, chunk.data() + written, size_t(n - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0) {
-                *error = errorText(errno);
-                whole = false;
-            } else {
-                written += w;
-            }
-        }
-        done = !whole;
-    }
+    // The installer package can be hundreds of megabytes: its bytes stay in the kernel
+    // where the system allows.
+    bool whole = tarn::files::CopyFileContents(source, target);
+    if (!whole)
+        *error = errorText(errno);
     ::close(source);
     if (::close(target) != 0 && whole) {
         *error = errorText(errno);

@@ -1,20 +1,26 @@
 // The installer commands in-process: package edits, the run's result in the script's
-// variables, and the failure text of a package the installer refuses.
+// variables, the failure text of a package the installer refuses, and the package the
+// engine cache keeps.
 #include "platform/installer/installer.h"
 #include "platform/installer/msi_database.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "setup/installer/database_edits.h"
 #include "setup/installer/installer_commands.h"
+#include "setup/installer/installer_run.h"
 #include "tests/platform/installer/package_fixture.h"
 #include "tests/setup/engine/script_run.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
-
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tarn::setup {
 namespace {
@@ -212,6 +218,136 @@ TEST(InstallerCommands, TransformInstanceInstallsANewInstanceOfTheProduct)
     ASSERT_EQ(after.size(), before.size());
     for (qsizetype i = 0; i < after.size(); ++i)
         EXPECT_NE(after[i].text(1), before[i].text(1));
+}
+
+// The engine cache of these runs: C:\cache\<revision code>\, which keeps the setup's
+// own package (C:\setup\setup.msi) after a successful run.
+const QString kCacheRoot = QStringLiteral("C:\\cache\\");
+const QString kCachedPackage = QStringLiteral("C:\\cache\\{0B0B0B0B-1111-4222-8333-944455556666}\\setup.msi");
+
+// A run whose "Apply Changes" keeps an engine cache, with the wixl package `name` as
+// both the setup's package and the installer's.
+bool prepareCachingRun(ScriptRun& run, const QString& name)
+{
+    AddInstallerCommands(run.ctx.commands);
+    BackEndOf(run.ctx).engineCacheRoot = [](bool) { return kCacheRoot; };
+    const QString setupPackage = tarn::paths::toNative(QStringLiteral("C:\\setup\\setup.msi"));
+    return placePackage(name) && QFile::copy(tarn::paths::toNative(ScriptRun::kPackage), setupPackage);
+}
+
+QByteArray digest(const QString& nativePath)
+{
+    QFile f(nativePath);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<missing>");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return hash.result().toHex();
+}
+
+// Everything in the cache root but the product's cache folder: what a run left there.
+QStringList leftInCacheRoot()
+{
+    QStringList out = QDir(tarn::paths::toNative(kCacheRoot)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                          | QDir::NoDotAndDotDot);
+    out.removeAll(QStringLiteral("{0B0B0B0B-1111-4222-8333-944455556666}"));
+    return out;
+}
+
+// The package is copied for the cache while the installer runs, and named there only
+// after the installer succeeded: a failed or cancelled run leaves no cached package
+// and no copy on the way.
+TEST(InstallerCommands, OnlyASuccessfulRunLeavesThePackageInTheEngineCache)
+{
+    const struct {
+        const char* what;
+        const char* fixture;
+        const char* product;
+        bool cancel;
+        const char* result;
+    } runs[] = {
+        {"installed", "demo", "{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}", false, "COMPLETE"},
+        {"refused by the installer", "custom_action", "{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E22}", false, "ERROR"},
+        {"cancelled", "demo", "{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}", true, "CANCEL"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        ScriptRun run;
+        ASSERT_TRUE(prepareCachingRun(run, QString::fromLatin1(r.fixture)));
+        if (r.cancel)
+            run.services.cancelState = -1;
+        run.run(header(QString::fromLatin1(r.product)) + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
+        const QString trace = run.services.traceLines.join(QLatin1Char('\n'));
+        EXPECT_EQ(run.value("RESULT"), QString::fromLatin1(r.result)) << trace.toStdString();
+        const QString cached = tarn::paths::toNative(kCachedPackage);
+        if (QLatin1String(r.result) == QLatin1String("COMPLETE"))
+            EXPECT_EQ(digest(cached), digest(tarn::paths::toNative(QStringLiteral("C:\\setup\\setup.msi"))));
+        else
+            EXPECT_FALSE(QFileInfo::exists(cached));
+        EXPECT_EQ(leftInCacheRoot(), QStringList()) << trace.toStdString();
+    }
+}
+
+// A new instance's cache keeps the package as the run edited it (its own product and
+// package codes), copied only once the edits are in.
+TEST(InstallerCommands, ANewInstanceKeepsItsEditedPackageInItsEngineCache)
+{
+    ScriptRun run;
+    ASSERT_TRUE(prepareCachingRun(run, QStringLiteral("demo")));
+    run.run(header(kProduct) + Cmd("Set Variable", {"NEWINSTANCE", "TRUE"}) + Cmd("Transform Instance")
+            + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
+    const QString trace = run.services.traceLines.join(QLatin1Char('\n'));
+    ASSERT_EQ(run.value("RESULT"), QStringLiteral("COMPLETE")) << trace.toStdString();
+    const QString cached = tarn::paths::toNative(kCacheRoot + run.value("REVISIONCODE") + QStringLiteral("\\setup.msi"));
+    EXPECT_EQ(digest(cached), digest(tarn::paths::toNative(ScriptRun::kPackage)));
+    auto db = Database::open(cached, Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->summaryText(9), run.value("REVISIONCODE"));
+}
+
+// Copies that killed runs left beside the caches: this account's go, a live run's
+// (locked) stays, and another account's or a link stays and is named in the trace log.
+TEST(InstallerCommands, CopiesLeftBesideTheEngineCachesAreCheckedBeforeTheyGo)
+{
+    ScriptRun run;
+    ASSERT_TRUE(prepareCachingRun(run, QStringLiteral("demo")));
+    const QString root = tarn::paths::toNative(kCacheRoot);
+    ASSERT_TRUE(QDir().mkpath(root));
+    auto plant = [&](const char* name) {
+        const QString path = QDir(root).filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write("half a package") > 0);
+        return path;
+    };
+    const QString ended = plant(".vaq-package-0000000001");
+    const QString live = plant(".vaq-package-0000000002");
+    const int liveLock = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(liveLock, LOCK_EX | LOCK_NB), 0);
+    const QString link = QDir(root).filePath(QStringLiteral(".vaq-package-0000000003"));
+    ASSERT_TRUE(QFile::link(ended, link));
+    QString foreign;
+    if (::geteuid() == 0) {
+        foreign = plant(".vaq-package-0000000004");
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    }
+
+    run.run(header(kProduct) + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
+    ::close(liveLock);
+    const QString trace = run.services.traceLines.join(QLatin1Char('\n'));
+    EXPECT_EQ(run.value("RESULT"), QStringLiteral("COMPLETE")) << trace.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_TRUE(trace.contains(ended)) << trace.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_FALSE(trace.contains(live)) << trace.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(trace.contains(link)) << trace.toStdString();
+    if (!foreign.isEmpty()) {
+        EXPECT_TRUE(QFileInfo::exists(foreign));
+        EXPECT_TRUE(trace.contains(foreign + QStringLiteral(" alone: a package copy of another account")))
+            << trace.toStdString();
+    }
+    EXPECT_EQ(digest(tarn::paths::toNative(kCachedPackage)),
+              digest(tarn::paths::toNative(QStringLiteral("C:\\setup\\setup.msi"))));
 }
 
 } // namespace
