@@ -2,6 +2,7 @@
 
 #include "platform/installer/installer.h"
 #include "platform/paths/paths.h"
+#include "platform/process/processor_binding.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "setup/engine/engine_context.h"
@@ -110,6 +111,8 @@ protected:
     {
         if (terminated())
             return; // cancelled before the installer started
+        // The installer is no part of the program's own binding to one processor.
+        tarn::process::ReleaseProcessorBinding();
         tarn::installer::Installer installer;
         if (!trace_.isEmpty())
             installer.enableLog(trace_);

@@ -4,6 +4,7 @@
 #include "platform/archive/archive_wrapper.h"
 #include "platform/archive/image_overlay.h"
 #include "platform/paths/paths.h"
+#include "platform/process/processor_binding.h"
 #include "platform/ui/message_box.h"
 #include "setup/engine/interpreter.h"
 #include "setup/engine/language_file.h"
@@ -37,7 +38,6 @@
 
 #include <cstdio>
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,23 +102,6 @@ bool showsDialog(const ScriptLists& lists, int index)
 }
 
 } // namespace
-
-void SetProcessAffinity()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-        return;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed))
-            continue;
-        cpu_set_t first;
-        CPU_ZERO(&first);
-        CPU_SET(cpu, &first);
-        ::sched_setaffinity(0, sizeof(first), &first);
-        return;
-    }
-}
 
 SetupProgram::SetupProgram(SetupEnvironment environment)
     : m_env(std::move(environment))
@@ -390,7 +373,7 @@ void SetupProgram::cleanUp()
 
 int SetupProgram::runSteps()
 {
-    SetProcessAffinity();
+    tarn::process::BindToFirstProcessor();
     computeFolders();
     loadLanguage();
 

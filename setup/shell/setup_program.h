@@ -68,7 +68,4 @@ private:
     QString m_supportNative;
 };
 
-// Binds the process to the first processor it may run on.
-void SetProcessAffinity();
-
 } // namespace tarn::setup
