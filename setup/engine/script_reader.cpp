@@ -1,6 +1,7 @@
 #include "setup/engine/script_reader.h"
 
 #include "platform/text/ansi_code_page.h"
+#include "platform/files/fresh_memory.h"
 #include "platform/files/whole_file.h"
 #include "setup/engine/script_error.h"
 
@@ -11,9 +12,22 @@ namespace tarn::setup {
 namespace {
 
 // Splits Windows-1252 text into lines; a line ends at LF, and a CR before it belongs to the end.
+//
+// A long script is hundreds of thousands of short lines. Each line's text is a piece of
+// one shared block that holds the decoded script (every piece followed by its own
+// terminating zero, as a text of its own is), so reading the script takes one
+// allocation instead of one per line, and dropping the lists frees one block. A piece
+// is an ordinary shared text: changing it copies it first, and the block lives until
+// its last piece is gone.
 class LineSource {
 public:
-    explicit LineSource(const QByteArray& bytes) : m_bytes(bytes) {}
+    explicit LineSource(const QByteArray& bytes)
+        : m_bytes(bytes)
+        , m_texts(bytes.size() + 1, Qt::Uninitialized)
+        , m_free(reinterpret_cast<char16_t*>(m_texts.data()))
+    {
+        tarn::files::PrepareFreshMemory(m_free, m_texts.size() * 2);
+    }
 
     bool atEnd() const { return m_pos >= m_bytes.size(); }
 
@@ -39,6 +53,7 @@ public:
     {
         QStringList items;
         items.reserve(linesBeforeEnd());
+        tarn::files::PrepareFreshMemory(items.constData(), items.capacity() * qsizetype(sizeof(QString)));
         for (;;) {
             QString line = next();
             if (line == QLatin1String("$"))
@@ -65,9 +80,23 @@ private:
         return count;
     }
 
+    // A new piece of the block: the line decoded where the block is still free. Each
+    // line leaves at least its line feed's room behind it, so the block, one character
+    // longer than the script, holds every line with its terminating zero.
+    QString piece(QByteArrayView bytes)
+    {
+        tarn::text::DecodeAnsiInto(bytes, m_free);
+        m_free[bytes.size()] = u'\0';
+        QString::DataPointer shared(m_texts.data_ptr());
+        shared.ptr = m_free;
+        shared.size = bytes.size();
+        m_free += bytes.size() + 1;
+        return QString(std::move(shared));
+    }
+
     // Short lines come again and again in a long script (command names, flags, media
     // folders, variable names): a line seen lately shares its text instead of taking a
-    // copy of its own, which for a script of many commands is most of its lines.
+    // piece of its own.
     static constexpr qsizetype kLongestShared = 64;
     struct Recent {
         QByteArrayView bytes;
@@ -77,15 +106,17 @@ private:
     QString textOf(QByteArrayView bytes)
     {
         if (bytes.size() > kLongestShared)
-            return tarn::text::DecodeAnsiText(QByteArray::fromRawData(bytes.data(), bytes.size()));
+            return piece(bytes);
         Recent& recent = m_recent[qHash(bytes) % m_recent.size()];
         if (recent.bytes.data() == nullptr || recent.bytes != bytes)
-            recent = Recent{bytes, tarn::text::DecodeAnsiText(QByteArray::fromRawData(bytes.data(), bytes.size()))};
+            recent = Recent{bytes, piece(bytes)};
         return recent.text;
     }
 
     const QByteArray& m_bytes;
     qsizetype m_pos = 0;
+    QString m_texts;
+    char16_t* m_free;
     std::array<Recent, 512> m_recent;
 };
 
