@@ -18,7 +18,10 @@
 // ready), and a command whose work grows with the run, such as a pass over
 // everything the run has done, gives about 10 here. The goal the
 // program is held to, printed beside: its cost per command as a whole process at most
-// 1.5 times the engine's. Run by hand, pinned to two cores:
+// 1.5 times the engine's. Two ratios are printed: against the engine's run alone (what
+// the goal first named) and against the engine's reading of the script plus its run,
+// the same work the program does between its start-up and its end. Run by hand,
+// pinned to two cores:
 //   taskset -c 2,3 setup_script_engine_bench [--rounds N]
 #include "bench/support/machine_load.h"
 #include "bench/support/rounds_option.h"
@@ -179,7 +182,7 @@ int main(int argc, char** argv)
     Side parse{"engine, reading the 100,000-command script:", {}};
     Side program{"setup /s, 100,000 commands, whole process:", {}};
     Side programRun{"setup /s, 100,000 commands, less its start-up:", {}};
-    std::vector<double> startUps, linearity, programRatios;
+    std::vector<double> startUps, linearity, programRatios, programToReadAndRun;
     std::printf("load at the start: %s\n", tarn::bench::machineLoad().constData());
     engineSeconds(smallStored); // warm-up
     for (int round = 0; round < rounds; ++round) {
@@ -188,7 +191,8 @@ int main(int argc, char** argv)
             smallTotal += engineSeconds(smallStored);
         const double smallCost = smallTotal * 1e6 / (smallCommands * kSmallRepeats);
         const double largeCost = engineSeconds(largeStored) * 1e6 / largeCommands;
-        parse.perCommand.push_back(parseSeconds(largeStored) * 1e6 / largeCommands);
+        const double readCost = parseSeconds(largeStored) * 1e6 / largeCommands;
+        parse.perCommand.push_back(readCost);
         const double whole = programSeconds(largeSetup + QStringLiteral("/setup"), programRoot);
         const double startUp = programSeconds(emptySetup + QStringLiteral("/setup"), programRoot);
         small.perCommand.push_back(smallCost);
@@ -198,6 +202,7 @@ int main(int argc, char** argv)
         startUps.push_back(startUp);
         linearity.push_back(largeCost / smallCost);
         programRatios.push_back(whole * 1e6 / largeCommands / largeCost);
+        programToReadAndRun.push_back(whole * 1e6 / largeCommands / (largeCost + readCost));
         std::printf("round %d: engine %.2f / %.2f us per command (10,000 / 100,000), program %.3f s whole, start-up "
                     "%.3f s; load %s\n",
                     round + 1, smallCost, largeCost, whole, startUp, tarn::bench::machineLoad().constData());
@@ -215,8 +220,12 @@ int main(int argc, char** argv)
     const double linear = median(linearity);
     std::printf("engine cost per command, 100,000 / 10,000: median %.2f, best %.2f (limit %.1f)\n", linear,
                 *std::min_element(linearity.begin(), linearity.end()), kLinearityLimit);
-    std::printf("program (whole process) / engine per command at 100,000: median %.2f, best %.2f (goal %.1f)\n",
+    std::printf("program (whole process) / engine run per command at 100,000: median %.2f, best %.2f (goal %.1f)\n",
                 median(programRatios), *std::min_element(programRatios.begin(), programRatios.end()), kProgramGoal);
+    std::printf("program (whole process) / engine reading + run per command at 100,000: median %.2f, best %.2f "
+                "(goal %.1f)\n",
+                median(programToReadAndRun),
+                *std::min_element(programToReadAndRun.begin(), programToReadAndRun.end()), kProgramGoal);
     std::printf("load at the end: %s\n", tarn::bench::machineLoad().constData());
     return linear <= kLinearityLimit ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/archive/archive_library.h"
 #include "platform/archive/elf_image.h"
+#include "platform/files/fresh_memory.h"
 
 #include <QFile>
 
@@ -48,8 +49,11 @@ std::optional<QByteArray> readOverlay(const QString& path)
     if (!imageSize || !file.seek(*imageSize))
         return std::nullopt;
     const qint64 length = file.size() - *imageSize;
-    QByteArray overlay = file.read(length);
-    if (overlay.size() != length)
+    if (length < 0)
+        return std::nullopt;
+    QByteArray overlay(length, Qt::Uninitialized);
+    tarn::files::PrepareFreshMemory(overlay.constData(), overlay.size());
+    if (file.read(overlay.data(), length) != length)
         return std::nullopt;
     return overlay;
 }

@@ -44,12 +44,16 @@ constexpr std::array<CasePair, 4> kAnsiCasePairs = {{
 QString DecodeAnsiText(const QByteArray& bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes.at(i));
-        out[i] = (b >= 0x80 && b <= 0x9F) ? QChar(kHighControlRange[b - 0x80]) : QChar(char16_t(b));
-    }
+    DecodeAnsiInto(bytes, reinterpret_cast<char16_t*>(text.data()));
     return text;
+}
+
+void DecodeAnsiInto(QByteArrayView bytes, char16_t* out)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = (b >= 0x80 && b <= 0x9F) ? kHighControlRange[b - 0x80] : char16_t(b);
+    }
 }
 
 std::optional<QByteArray> EncodeAnsiText(const QString& text)

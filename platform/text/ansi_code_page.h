@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 
@@ -15,6 +16,8 @@ namespace tarn::text {
 // 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same number, as Windows
 // decodes them, so every byte reads as exactly one character and round-trips.
 QString DecodeAnsiText(const QByteArray& bytes);
+// The same into room the caller holds: out takes bytes.size() characters.
+void DecodeAnsiInto(QByteArrayView bytes, char16_t* out);
 
 // Unicode as Windows-1252 bytes; nullopt when a character has no byte in the code page
 // (never a silent "?").

@@ -120,7 +120,7 @@ ParameterBlocks::ParameterBlocks(QList<QStringList> lists, const QStringList& bl
 
     m_commandBlocks.assign(static_cast<size_t>(m_commandCount), Location{});
     for (int l = 0; l < m_lists.size(); ++l)
-        indexList(l);
+        indexList(l, commandsNamed(m_lists.at(l), blockIds, firstCommand));
     for (int i = 0; i < m_commandCount; ++i) {
         const int first = firstCommand[static_cast<size_t>(i)];
         if (first >= 0 && first != i)
@@ -137,13 +137,37 @@ int ParameterBlocks::firstCommandOf(const QString& line) const
     return m_firstCommandOfId.value(tarn::text::AnsiUpperText(line), -1);
 }
 
-void ParameterBlocks::indexList(int list)
+std::vector<int> ParameterBlocks::commandsNamed(const QStringList& lines, const QStringList& blockIds,
+                                                const std::vector<int>& firstCommand) const
 {
-    const QStringList& lines = m_lists.at(list);
-    const int n = static_cast<int>(lines.size());
-    std::vector<int> command(static_cast<size_t>(n));
-    for (int q = 0; q < n; ++q)
-        command[static_cast<size_t>(q)] = firstCommandOf(lines.at(q));
+    // nextNamed[i]: the first command from i on that has an identifier.
+    std::vector<int> nextNamed(static_cast<size_t>(m_commandCount) + 1, m_commandCount);
+    for (int i = m_commandCount - 1; i >= 0; --i)
+        nextNamed[static_cast<size_t>(i)] = blockIds.at(i).isEmpty() ? nextNamed[static_cast<size_t>(i) + 1] : i;
+    std::vector<int> command(static_cast<size_t>(lines.size()));
+    int expected = nextNamed[0];
+    for (qsizetype q = 0; q < lines.size(); ++q) {
+        const QString& line = lines.at(q);
+        // The same text as the expected command's identifier names the same first command.
+        int owner = -1;
+        int named = -1;
+        if (expected < m_commandCount && line == blockIds.at(expected)) {
+            owner = expected;
+            named = firstCommand[static_cast<size_t>(expected)];
+        } else {
+            named = firstCommandOf(line);
+            owner = named;
+        }
+        command[static_cast<size_t>(q)] = named;
+        if (owner >= 0)
+            expected = nextNamed[static_cast<size_t>(owner) + 1];
+    }
+    return command;
+}
+
+void ParameterBlocks::indexList(int list, std::vector<int> command)
+{
+    const int n = static_cast<int>(command.size());
     const LineFacts facts = factsOf(std::move(command), m_commandCount);
     LastStarts lastStarts(facts, m_commandCount);
 

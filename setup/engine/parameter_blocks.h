@@ -44,7 +44,13 @@ private:
 
     // The first command whose identifier the line is (case aside); -1 for none.
     int firstCommandOf(const QString& line) const;
-    void indexList(int list);
+    // The first command each line of one list names. Blocks mostly stand in the order
+    // of their commands, so the identifier of the command after the one named last is
+    // tried first, as it is, before the case-blind look-up. firstCommand: per command,
+    // the first command with its identifier (-1 for none).
+    std::vector<int> commandsNamed(const QStringList& lines, const QStringList& blockIds,
+                                   const std::vector<int>& firstCommand) const;
+    void indexList(int list, std::vector<int> command);
     QString lineOf(const Location& block, int k) const;
 
     QList<QStringList> m_lists;

@@ -1,9 +1,11 @@
 #include "setup/engine/script_reader.h"
 
 #include "platform/text/ansi_code_page.h"
+#include "platform/files/fresh_memory.h"
 #include "platform/files/whole_file.h"
 #include "setup/engine/script_error.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tarn::setup {
@@ -11,13 +13,52 @@ namespace tarn::setup {
 namespace {
 
 // Splits Windows-1252 text into lines; a line ends at LF, and a CR before it belongs to the end.
+//
+// A long script is hundreds of thousands of short lines. Each line's text is a piece of
+// one shared block that holds the decoded script (every piece followed by its own
+// terminating zero, as a text of its own is), so reading the script takes one
+// allocation instead of one per line, and dropping the lists frees one block. A piece
+// is an ordinary shared text: changing it copies it first, and the block lives until
+// its last piece is gone.
 class LineSource {
 public:
-    explicit LineSource(const QByteArray& bytes) : m_bytes(bytes) {}
+    explicit LineSource(const QByteArray& bytes)
+        : m_bytes(bytes)
+        , m_texts(bytes.size() + 1, Qt::Uninitialized)
+        , m_free(reinterpret_cast<char16_t*>(m_texts.data()))
+        , m_prepared(m_free)
+        , m_blockEnd(m_free + m_texts.size() + 1)
+    {
+    }
 
     bool atEnd() const { return m_pos >= m_bytes.size(); }
 
-    QString next()
+    QString next() { return textOf(nextBytes()); }
+
+    // repeated: texts that lines of this list repeat in the same order (each parameter
+    // block starts with its command's identifier); such a line shares the text read
+    // before instead of taking a piece of its own.
+    QStringList list(const QStringList& repeated = {})
+    {
+        QStringList items;
+        items.reserve(linesBeforeEnd());
+        tarn::files::PrepareFreshMemory(items.constData(), items.capacity() * qsizetype(sizeof(QString)));
+        qsizetype expected = nextNonEmpty(repeated, 0);
+        for (;;) {
+            const QByteArrayView bytes = nextBytes();
+            if (bytes == "$")
+                return items;
+            if (expected < repeated.size() && isText(bytes, repeated.at(expected))) {
+                items.append(repeated.at(expected));
+                expected = nextNonEmpty(repeated, expected + 1);
+                continue;
+            }
+            items.append(textOf(bytes));
+        }
+    }
+
+private:
+    QByteArrayView nextBytes()
     {
         if (atEnd())
             throw ScriptError(QStringLiteral("The install script is incomplete: it ends before its last item."));
@@ -32,22 +73,39 @@ public:
             --stop;
         const QByteArrayView bytes(m_bytes.constData() + m_pos, stop - m_pos);
         m_pos = next;
-        return textOf(bytes);
+        return bytes;
     }
 
-    QStringList list()
+    static qsizetype nextNonEmpty(const QStringList& texts, qsizetype from)
     {
-        QStringList items;
-        items.reserve(linesBeforeEnd());
-        for (;;) {
-            QString line = next();
-            if (line == QLatin1String("$"))
-                return items;
-            items.append(std::move(line));
-        }
+        while (from < texts.size() && texts.at(from).isEmpty())
+            ++from;
+        return from;
     }
 
-private:
+    // Whether the line decodes to `text`; decoded where the block is still free, which
+    // a piece for the line would take anyway.
+    bool isText(QByteArrayView bytes, const QString& text)
+    {
+        if (bytes.size() != text.size())
+            return false;
+        prepareBlock(bytes.size());
+        tarn::text::DecodeAnsiInto(bytes, m_free);
+        return std::equal(m_free, m_free + bytes.size(), reinterpret_cast<const char16_t*>(text.constData()));
+    }
+
+    // The block's memory is asked for a stretch at a time ahead of the pieces, so only
+    // what the pieces take is made ready (lines that share a text take none).
+    void prepareBlock(qsizetype length)
+    {
+        constexpr qsizetype kStretch = 256 * 1024;
+        if (m_free + length + 1 <= m_prepared)
+            return;
+        char16_t* const until = std::min(m_blockEnd, std::max(m_prepared, m_free + length + 1) + kStretch);
+        tarn::files::PrepareFreshMemory(m_prepared, (until - m_prepared) * qsizetype(sizeof(char16_t)));
+        m_prepared = until;
+    }
+
     // The number of lines before the next "$" line (or to the end of the text), so a
     // long list takes its room at once.
     qsizetype linesBeforeEnd() const
@@ -65,9 +123,24 @@ private:
         return count;
     }
 
+    // A new piece of the block: the line decoded where the block is still free. Each
+    // line leaves at least its line feed's room behind it, so the block, one character
+    // longer than the script, holds every line with its terminating zero.
+    QString piece(QByteArrayView bytes)
+    {
+        prepareBlock(bytes.size());
+        tarn::text::DecodeAnsiInto(bytes, m_free);
+        m_free[bytes.size()] = u'\0';
+        QString::DataPointer shared(m_texts.data_ptr());
+        shared.ptr = m_free;
+        shared.size = bytes.size();
+        m_free += bytes.size() + 1;
+        return QString(std::move(shared));
+    }
+
     // Short lines come again and again in a long script (command names, flags, media
     // folders, variable names): a line seen lately shares its text instead of taking a
-    // copy of its own, which for a script of many commands is most of its lines.
+    // piece of its own.
     static constexpr qsizetype kLongestShared = 64;
     struct Recent {
         QByteArrayView bytes;
@@ -77,15 +150,19 @@ private:
     QString textOf(QByteArrayView bytes)
     {
         if (bytes.size() > kLongestShared)
-            return tarn::text::DecodeAnsiText(QByteArray::fromRawData(bytes.data(), bytes.size()));
+            return piece(bytes);
         Recent& recent = m_recent[qHash(bytes) % m_recent.size()];
         if (recent.bytes.data() == nullptr || recent.bytes != bytes)
-            recent = Recent{bytes, tarn::text::DecodeAnsiText(QByteArray::fromRawData(bytes.data(), bytes.size()))};
+            recent = Recent{bytes, piece(bytes)};
         return recent.text;
     }
 
     const QByteArray& m_bytes;
     qsizetype m_pos = 0;
+    QString m_texts;
+    char16_t* m_free;
+    char16_t* m_prepared;
+    char16_t* const m_blockEnd;
     std::array<Recent, 512> m_recent;
 };
 
@@ -97,7 +174,7 @@ ScriptLists ParseInstallScript(const QByteArray& bytes)
     ScriptLists s;
     s.ScriptCommands = in.list();
     s.ScriptCommandBlockIds = in.list();
-    QStringList parameterLines = in.list();
+    QStringList parameterLines = in.list(s.ScriptCommandBlockIds);
     s.ScriptCommandFlags = in.list();
     s.productCode = in.next();
     s.title = in.next();

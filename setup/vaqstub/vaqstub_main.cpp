@@ -9,14 +9,16 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << tarn::setup::DecodeArgument(QByteArray(argv[i]));
     // A silent run shows nothing and must also run where there is no display.
-    const bool headless =
-        tarn::setup::ParseCommandLine(arguments).silent && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const bool silent = tarn::setup::ParseCommandLine(arguments).silent;
+    const bool headless = silent && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -40,5 +42,14 @@ int main(int argc, char** argv)
         return Installer::productInfo(productCode, QStringLiteral("PackageCode")).toLower() != revisionCode.toLower();
     };
     tarn::setup::SetupProgram program(environment);
-    return tarn::setup::ProcessExitStatus(program.run());
+    const int status = tarn::setup::ProcessExitStatus(program.run());
+    // A silent run has shown nothing and hands nothing over at its end: its files are
+    // closed (the trace log is written a whole line at a time, the support folder is
+    // gone), so the process ends here with its status, standard output and error
+    // flushed, instead of taking apart the program, the application and the window
+    // system's stand-in piece by piece (which loads the font configuration only to
+    // drop it).
+    if (silent)
+        std::exit(status);
+    return status;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace tarn::setup;
 using tarn::setup::testing::PackAndRead;
 using tarn::setup::testing::ReadStored;
@@ -120,6 +122,35 @@ TEST(ScriptReader, BlockLookUpIgnoresCaseAndSharedIdentifiersShareTheBlock)
     EXPECT_EQ(s.parameter(1, 1), "A");
     EXPECT_EQ(s.parameter(1, 2), "one");
     EXPECT_EQ(GetCommandParameter(s.ScriptParameterBlocks, QStringLiteral("{ABCDEF00-1111-2222-3333-444455556666}"), 0), "{ABCDEF00-1111-2222-3333-444455556666}");
+}
+
+TEST(ScriptReader, EachLineReadStaysATextOfItsOwn)
+{
+    // The lines are read into storage they share: changing one, or dropping the lists,
+    // leaves every other line as it was read, and a line ends where its text ends.
+    QString kept;
+    {
+        const ScriptLists s = PackAndRead(QStringLiteral(R"(
+> Set Variable
+| NAME
+| value
+> Set Variable
+| OTHER
+| second value
+)"));
+        kept = s.parameter(1, 2);
+        QString changed = s.parameter(0, 1);
+        changed += QStringLiteral(" grown past its line");
+        changed[0] = u'X';
+        EXPECT_EQ(changed, "XAME grown past its line");
+        EXPECT_EQ(s.parameter(0, 1), "NAME");
+        EXPECT_EQ(s.parameter(0, 2), "value");
+        EXPECT_EQ(s.parameter(1, 1), "OTHER");
+    }
+    EXPECT_EQ(kept, "second value");
+    EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(kept.utf16())), u"second value");
+    kept += QStringLiteral(", now the last holder");
+    EXPECT_EQ(kept, "second value, now the last holder");
 }
 
 TEST(ScriptReader, AParameterPastTheEndOfABlockIsEmptyNotTheNextBlock)
