@@ -14,10 +14,11 @@
 // goal at most 1), the route against the installer (goal at most 1.3); and the peak
 // memory (goal under 64 MB).
 //
-// The setup program binds itself to the first processor it may use, so its route runs
-// on one core where the installer layer alone may use two. For reading (no goal), the
-// installer layer is also timed bound to one core the same way, and the route against
-// that is printed.
+// The setup program binds itself to the first processor it may use; only its installer
+// thread takes back the processors the program started with, so the rest of the route
+// runs on one core where the installer layer alone may use two. For reading (no goal),
+// the installer layer is also timed bound to one core, and the route against that is
+// printed.
 //
 // No side syncs the file it wrote, and everything written before is synced before each
 // timed run, so that none pays for another's writes. The installer does sync its
