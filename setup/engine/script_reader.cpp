@@ -29,6 +29,7 @@ public:
         , m_prepared(m_free)
         , m_blockEnd(m_free + m_texts.size() + 1)
     {
+        tarn::files::AskForLargePages(m_free, std::size_t(m_blockEnd - m_free) * sizeof(char16_t));
     }
 
     bool atEnd() const { return m_pos >= m_bytes.size(); }

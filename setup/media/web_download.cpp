@@ -1,14 +1,12 @@
 #include "setup/media/web_download.h"
 
+#include "setup/media/curl_library.h"
 #include "setup/media/download_progress.h"
 #include "setup/media/partial_file.h"
 #include "setup/media/proxy_choice.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace tarn::setup {
@@ -20,15 +18,15 @@ constexpr qint64 kResumeOverlap = 2048;
 constexpr auto kQuietReportInterval = std::chrono::milliseconds(250);
 constexpr long kReceiveBufferBytes = 256 * 1024;
 
-void InitialiseCurlOnce()
+// The download library's functions; loaded before any download's first use of them.
+const CurlLibrary& Curl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return *LoadCurlLibrary();
 }
 
 struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(CURL* curl) const { Curl().easyCleanup(curl); }
+    void operator()(curl_slist* list) const { Curl().slistFreeAll(list); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlDeleter>;
@@ -81,10 +79,10 @@ public:
 
     CURLcode head(CURL* curl, long& status)
     {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 0L);
-        const CURLcode code = curl_easy_perform(curl);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        Curl().easySetopt(curl, CURLOPT_NOBODY, 1L);
+        Curl().easySetopt(curl, CURLOPT_FAILONERROR, 0L);
+        const CURLcode code = Curl().easyPerform(curl);
+        Curl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         return code;
     }
 
@@ -93,18 +91,18 @@ public:
         m_curl = curl;
         m_file = &file;
         m_offset = offset;
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        Curl().easySetopt(curl, CURLOPT_NOBODY, 0L);
+        Curl().easySetopt(curl, CURLOPT_HTTPGET, 1L);
+        Curl().easySetopt(curl, CURLOPT_FAILONERROR, 1L);
         const QByteArray range = QByteArray::number(offset) + '-';
-        curl_easy_setopt(curl, CURLOPT_RANGE, offset > 0 ? range.constData() : nullptr);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onData);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        CURLcode code = curl_easy_perform(curl);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        Curl().easySetopt(curl, CURLOPT_RANGE, offset > 0 ? range.constData() : nullptr);
+        Curl().easySetopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onData);
+        Curl().easySetopt(curl, CURLOPT_WRITEDATA, this);
+        CURLcode code = Curl().easyPerform(curl);
+        Curl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (code == CURLE_OK && !m_bodyStarted && !startBody())
             code = CURLE_WRITE_ERROR; // an empty body still replaces what lay in the file
-        curl_easy_setopt(curl, CURLOPT_RANGE, nullptr);
+        Curl().easySetopt(curl, CURLOPT_RANGE, nullptr);
         return code;
     }
 
@@ -164,9 +162,9 @@ private:
     {
         m_bodyStarted = true;
         long status = 0;
-        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        Curl().easyGetinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
         curl_off_t length = -1;
-        curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        Curl().easyGetinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         qint64 start = 0;
         if (status == 206) {
             if (!m_contentRange || m_contentRange->first != m_offset) {
@@ -229,40 +227,40 @@ CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray&
     ErrorBuffer& errors, const QByteArray& ifRange = QByteArray())
 {
     errors.text[0] = '\0';
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors.text);
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible)");
-    CurlList headers(curl_slist_append(nullptr, "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"));
+    Curl().easySetopt(curl, CURLOPT_ERRORBUFFER, errors.text);
+    Curl().easySetopt(curl, CURLOPT_URL, url.constData());
+    Curl().easySetopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible)");
+    CurlList headers(Curl().slistAppend(nullptr, "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"));
     if (!ifRange.isEmpty())
-        headers.reset(curl_slist_append(headers.release(), ("If-Range: " + ifRange).constData()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        headers.reset(Curl().slistAppend(headers.release(), ("If-Range: " + ifRange).constData()));
+    Curl().easySetopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    Curl().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easySetopt(curl, CURLOPT_MAXREDIRS, 10L);
+    Curl().easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Bigger blocks: fewer writes and progress reports on a fast line.
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, qMax(1L, static_cast<long>(request.stallTimeoutMs / 1000)));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    Curl().easySetopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    Curl().easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    Curl().easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easySetopt(curl, CURLOPT_LOW_SPEED_TIME, qMax(1L, static_cast<long>(request.stallTimeoutMs / 1000)));
+    Curl().easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    Curl().easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    Curl().easySetopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    Curl().easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
     // Exactly the proxy chosen, or none: "" keeps the library from reading the proxy
     // variables itself, and an empty no-proxy list from exempting hosts a second time.
     const ProxyChoice proxy = ChooseProxy(request.url, request.proxy);
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.address.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
+    Curl().easySetopt(curl, CURLOPT_PROXY, proxy.address.toUtf8().constData());
+    Curl().easySetopt(curl, CURLOPT_NOPROXY, "");
+    Curl().easySetopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
     if (proxy.used() && !request.proxy.host.isEmpty()) {
         if (!request.proxy.user.isEmpty()) {
-            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, request.proxy.user.toUtf8().constData());
-            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, request.proxy.password.toUtf8().constData());
+            Curl().easySetopt(curl, CURLOPT_PROXYUSERNAME, request.proxy.user.toUtf8().constData());
+            Curl().easySetopt(curl, CURLOPT_PROXYPASSWORD, request.proxy.password.toUtf8().constData());
         }
     }
     return headers;
@@ -282,7 +280,7 @@ DownloadResult Finish(PartialFile& file, DownloadOutcome outcome, long status, c
 QString CurlMessage(CURLcode code, const ErrorBuffer& errors)
 {
     const QString detail = QString::fromUtf8(errors.text).trimmed();
-    return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+    return detail.isEmpty() ? QString::fromUtf8(Curl().easyStrerror(code)) : detail;
 }
 
 // The proxy a request goes through, as the trace log may name it; empty for none.
@@ -297,7 +295,7 @@ QString ProxyOf(const DownloadRequest& request)
 bool ProxyRefusedCredentials(CURL* curl, const DownloadRequest& request, long status, const Transfer& transfer)
 {
     long connectStatus = 0;
-    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    Curl().easyGetinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     return status == 407 || connectStatus == 407 || connectStatus == 401
         || (status == 401 && transfer.proxyAsked() && !ProxyOf(request).isEmpty());
 }
@@ -339,7 +337,7 @@ DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
     if (!file.open(request.resume))
         return {DownloadOutcome::Failed, 0, file.error(), {}};
 
-    CurlHandle curl(curl_easy_init());
+    CurlHandle curl(Curl().easyInit());
     if (!curl)
         return Finish(file, DownloadOutcome::Failed, 0, QStringLiteral("Cannot start the download"));
     DownloadProgressMeter meter(request.bytesReceivedText);
@@ -361,7 +359,7 @@ DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
         if (status >= 400 && !methodRefused)
             return Finish(file, DownloadOutcome::Failed, status, StatusMessage(request, status));
         curl_off_t length = -1;
-        curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        Curl().easyGetinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (status < 300 && !methodRefused && length > 0)
             meter.setTotal(length);
     }
@@ -416,7 +414,9 @@ DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
 
 DownloadResult DownloadFile(const DownloadRequest& request)
 {
-    InitialiseCurlOnce();
+    QString whyNot;
+    if (!LoadCurlLibrary(&whyNot))
+        return {DownloadOutcome::Failed, 0, whyNot, {}};
     PartialFile file(request.targetFile);
     DownloadResult result = downloadInto(file, request);
     result.notes = file.notes();

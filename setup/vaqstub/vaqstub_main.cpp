@@ -1,6 +1,7 @@
 // vaqstub: the setup program. Its install script travels behind its own image, its
 // archive library (with the language file) lies beside it.
 #include "platform/archive/image_overlay.h"
+#include "platform/files/fresh_memory.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
 #include "platform/installer/installer.h"
 #include "setup/shell/command_line.h"
@@ -13,6 +14,9 @@
 
 int main(int argc, char** argv)
 {
+    // A long script is read into, and run on, tens of megabytes of small texts; a heap
+    // grown in large steps over large pages takes them without a fault per page.
+    tarn::files::GrowHeapAhead(std::size_t(64) << 20);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << tarn::setup::DecodeArgument(QByteArray(argv[i]));
