@@ -13,11 +13,4 @@ namespace tarn::files {
 // (ECANCELED); what was copied stays in `out`.
 bool CopyFileContents(int in, int out, const std::atomic<bool>* stop = nullptr);
 
-// The same copy, on disk when it returns true (its data synced; a stop raised before
-// the sync fails it with ECANCELED). Each piece is written
-// to disk as the copy goes, before the next one is copied: the disk then never has a
-// long queue of this file's data ahead of it, which every other program's sync on the
-// same disk (a database commit) would otherwise wait behind.
-bool CopyFileContentsToDisk(int in, int out, const std::atomic<bool>* stop = nullptr);
-
 } // namespace tarn::files

@@ -153,11 +153,11 @@ std::unique_ptr<PendingCachePackage> PendingCachePackage::Start(const QString& s
     }
     PendingCachePackage* self = copy.get();
     self->copier_ = std::thread([self, source] {
-        // Written to disk as it goes: the installer's database commits, running at the
-        // same time, never wait behind a long queue of the copy's data. A copy that is
-        // no longer wanted does not wait for the disk.
-        self->copied_ = tarn::files::CopyFileContentsToDisk(source, self->file_, &self->stop_);
-        self->copyError_ = self->copied_ ? 0 : errno;
+        // A copy that is no longer wanted does not wait for the disk.
+        const bool copied = tarn::files::CopyFileContents(source, self->file_, &self->stop_);
+        const bool wanted = !self->stop_;
+        self->copied_ = copied && wanted && ::fdatasync(self->file_) == 0;
+        self->copyError_ = self->copied_ ? 0 : copied && !wanted ? ECANCELED : errno;
         ::close(source);
     });
     return copy;
