@@ -15,8 +15,9 @@
 // memory (goal under 64 MB).
 //
 // The setup program binds itself to the first processor it may use; only its installer
-// thread takes back the processors the program started with, so the rest of the route
-// runs on one core where the installer layer alone may use two. For reading (no goal),
+// thread and the copy of the package for the engine cache take back the processors the
+// program started with, so the rest of the route runs on one core where the installer
+// layer alone may use two. For reading (no goal),
 // the installer layer is also timed bound to one core, and the route against that is
 // printed.
 //

@@ -15,8 +15,13 @@ struct Registry::Impl {
     QString path;
     QString openError;
     mutable QString error;
+    std::unique_ptr<Transaction> writes; // between beginWrites and commitWrites
 
-    ~Impl() { sqlite3_close(db); }
+    ~Impl()
+    {
+        writes.reset(); // rolled back before the connection goes
+        sqlite3_close(db);
+    }
 
     QString fullName(Root root, const QString& keyPath) const
     {
@@ -139,6 +144,29 @@ bool Registry::isOpen() const
 QString Registry::lastError() const
 {
     return d->error;
+}
+
+bool Registry::beginWrites()
+{
+    if (!d->begin())
+        return false;
+    if (d->writes)
+        return d->fail(QStringLiteral("writes are already gathered into one transaction"));
+    auto writes = std::make_unique<Transaction>(d->db, Transaction::Kind::Write);
+    if (!writes->isActive())
+        return d->databaseFailed();
+    d->writes = std::move(writes);
+    return true;
+}
+
+bool Registry::commitWrites()
+{
+    if (!d->begin())
+        return false;
+    if (!d->writes)
+        return d->fail(QStringLiteral("no writes were gathered into one transaction"));
+    const std::unique_ptr<Transaction> writes = std::move(d->writes);
+    return d->commit(*writes);
 }
 
 bool Registry::createKey(Root root, const QString& path)

@@ -82,6 +82,14 @@ public:
     bool setValue(Root root, const QString& path, const QString& name, const Value& value); // creates the key
     bool deleteValue(Root root, const QString& path, const QString& name);
 
+    // The writes made from beginWrites() until commitWrites() land in one transaction:
+    // all of them or none, and one sync of the database for them all where each write
+    // alone would sync it once. Other programs' writes wait meanwhile, so the span stays
+    // short. A failed write inside undoes only itself; writes not committed when the
+    // object goes are dropped.
+    bool beginWrites();
+    bool commitWrites();
+
     // Why the last operation failed; empty after one that succeeded.
     QString lastError() const;
 

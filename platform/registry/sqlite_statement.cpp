@@ -94,23 +94,23 @@ QByteArray Statement::columnBlob(int column) const
     return QByteArray(data, size);
 }
 
-Transaction::Transaction(sqlite3* db, Kind kind) : db_(db)
+Transaction::Transaction(sqlite3* db, Kind kind) : db_(db), nested_(sqlite3_get_autocommit(db) == 0)
 {
-    const char* sql = kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN";
+    const char* sql = nested_ ? "SAVEPOINT inner" : kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN";
     active_ = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 Transaction::~Transaction()
 {
     if (active_)
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, nested_ ? "ROLLBACK TO inner; RELEASE inner" : "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool Transaction::commit()
 {
     if (!active_)
         return false;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db_, nested_ ? "RELEASE inner" : "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false; // still active: the destructor rolls back
     active_ = false;
     return true;

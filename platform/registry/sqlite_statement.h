@@ -48,6 +48,8 @@ private:
 class Transaction {
 public:
     enum class Kind { Read, Write };
+    // Inside a transaction already open on the connection, a savepoint of it: its
+    // commit keeps the work for the outer one, a rollback undoes its own work only.
     Transaction(sqlite3* db, Kind kind);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -58,6 +60,7 @@ public:
 
 private:
     sqlite3* db_;
+    bool nested_ = false;
     bool active_ = false;
 };
 

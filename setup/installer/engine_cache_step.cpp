@@ -138,6 +138,9 @@ void registerProduct(EngineContext& ctx, const QString& cache, const QString& pr
     const QString title = variableText(ctx, "TITLE");
     const Root root = ScriptTextToBool(variableText(ctx, "ALLUSERS")) ? Root::LocalMachine : Root::CurrentUser;
     tarn::registry::Registry reg;
+    // One transaction: one sync of the registry for the entries below, not one each (each
+    // its own when the database cannot start one).
+    const bool gathered = reg.beginWrites();
     // There is no installer program on this machine: both the product code's entry and
     // the installer's own (hidden) one name the setup in the engine cache, which removes
     // the product through its script.
@@ -165,6 +168,9 @@ void registerProduct(EngineContext& ctx, const QString& cache, const QString& pr
             reg.setValue(root, key, QString::fromLatin1(name), Value::fromString(value));
     }
     reg.setValue(root, kIdentityKey + productCode, QString(), Value::fromString(cache));
+    if (gathered && !reg.commitWrites())
+        ctx.services().WriteTraceLog(
+            QStringLiteral("Cannot register the product %1: %2").arg(productCode, reg.lastError()));
 }
 
 void unregisterProduct(EngineContext& ctx)

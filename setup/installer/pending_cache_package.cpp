@@ -1,6 +1,7 @@
 #include "setup/installer/pending_cache_package.h"
 
 #include "platform/files/file_copy.h"
+#include "platform/process/processor_binding.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,10 @@ std::unique_ptr<PendingCachePackage> PendingCachePackage::Start(const QString& s
     }
     PendingCachePackage* self = copy.get();
     self->copier_ = std::thread([self, source] {
+        // The copy keeps the installer's package for later and does none of the program's
+        // own work, so the program's binding to one processor does not hold it: on the
+        // program's core it would slow the package edits the installer waits for.
+        tarn::process::ReleaseProcessorBinding();
         // A copy that is no longer wanted does not wait for the disk.
         const bool copied = tarn::files::CopyFileContents(source, self->file_, &self->stop_);
         const bool wanted = !self->stop_;

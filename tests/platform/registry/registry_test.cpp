@@ -216,6 +216,30 @@ TEST_F(RegistryValues, RootKeysHoldValuesToo)
     EXPECT_EQ(registry->valueNames(HKLM, ""), QStringList());
 }
 
+TEST_F(RegistryValues, GatheredWritesLandTogetherOrNotAtAll)
+{
+    ASSERT_TRUE(registry->createKey(HKCU, "Full\\Child"));
+    tarn::registry::Registry other(dbPath);
+
+    ASSERT_TRUE(registry->beginWrites());
+    EXPECT_FALSE(registry->beginWrites()); // one span at a time
+    ASSERT_TRUE(registry->setValue(HKCU, "App", "First", Value::fromString("1")));
+    EXPECT_FALSE(registry->deleteKey(HKCU, "Full")); // fails inside, undoes only itself
+    ASSERT_TRUE(registry->setValue(HKCU, "App", "Second", Value::fromDWord(2)));
+    EXPECT_EQ(registry->value(HKCU, "App", "First"), Value::fromString("1")); // seen by its own writer
+    EXPECT_FALSE(other.keyExists(HKCU, "App"));                               // nobody else yet
+    ASSERT_TRUE(registry->commitWrites()) << registry->lastError().toStdString();
+    EXPECT_FALSE(registry->commitWrites());
+    EXPECT_EQ(other.valueNames(HKCU, "App"), (QStringList{"First", "Second"}));
+    EXPECT_TRUE(other.keyExists(HKCU, "Full\\Child"));
+
+    ASSERT_TRUE(registry->beginWrites());
+    ASSERT_TRUE(registry->setValue(HKCU, "Dropped", "Value", Value::fromDWord(3)));
+    registry.reset(); // never committed
+    EXPECT_FALSE(other.keyExists(HKCU, "Dropped"));
+    EXPECT_TRUE(other.setValue(HKCU, "After", "Value", Value::fromDWord(4))); // the lock went with it
+}
+
 TEST(RegistryValueBytes, RawBytesAreTheWindowsDataLayout)
 {
     const std::pair<Value, QByteArray> cases[] = {
