@@ -9,9 +9,9 @@
 // silently with a script whose "Apply Changes" installs the same package (the route:
 // the package edits, the variable file, the installer). Each runs in a process of its
 // own so that its peak resident memory is its own. Prints each side's median and best
-// time, the machine's load, and the ratios: the installer against `cp` (goal at most
-// 1.5) and against `msiextract` plus a `cp` of the package (the same bytes written;
-// goal at most 1), the route against the installer (goal at most 1.3); and the peak
+// time, the machine's load, and the ratios: the installer against `cp` (for reading:
+// the installer also unpacks and keeps the package) and against `msiextract` plus a
+// `cp` of the package (the same work and bytes written; goal at most 1), the route against the installer (goal at most 1.3); and the peak
 // memory (goal under 64 MB).
 //
 // The setup program binds itself to the first processor it may use; only its installer
@@ -317,7 +317,7 @@ int main(int argc, char** argv)
     line("installer layer:", installTimes);
     line("installer layer on one core:", oneCoreTimes);
     line("setup /s (the whole route):", routeTimes);
-    ratio("installer / cp:", installTimes, cpTimes, "<= 1.5");
+    ratio("installer / cp:", installTimes, cpTimes, "none, for reading");
     ratio("installer / (cp of file and package):", installTimes, bothTimes, "none, for reading");
     ratio("installer / (msiextract + cp of package):", installTimes, extractCpTimes, "<= 1");
     ratio("setup route / installer:", routeTimes, installTimes, "<= 1.3");
