@@ -36,6 +36,7 @@
 #include "bench/support/packed_setup.h"
 #include "platform/installer/msi_database.h"
 #include "platform/installer/installer.h"
+#include "platform/process/processor_binding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +47,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,24 +126,6 @@ bool buildPackage(const QString& folder, const QString& package)
     return wixl.waitForFinished(600000) && wixl.exitCode() == 0;
 }
 
-// The setup program's own rule: the first processor the process may use.
-void bindToFirstProcessor()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-        return;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            cpu_set_t first;
-            CPU_ZERO(&first);
-            CPU_SET(cpu, &first);
-            ::sched_setaffinity(0, sizeof(first), &first);
-            return;
-        }
-    }
-}
-
 enum class Cores { AsGiven, First };
 
 // Runs the program as a child and measures its wall time and peak resident memory.
@@ -163,7 +145,7 @@ Figures measure(const QStringList& command, const QByteArray& machineRoot = QByt
         if (!machineRoot.isEmpty())
             setenv("TARN_ROOT", machineRoot.constData(), 1);
         if (cores == Cores::First)
-            bindToFirstProcessor();
+            tarn::process::BindToFirstProcessor(); // as the setup program binds itself
         execvp(argv[0], argv.data());
         _exit(127);
     }

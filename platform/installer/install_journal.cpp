@@ -1,5 +1,6 @@
 #include "platform/installer/install_journal.h"
 
+#include "platform/files/file_copy.h"
 #include "platform/installer/journal_format.h"
 #include "platform/paths/paths.h"
 
@@ -11,13 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <vector>
 
 namespace tarn::installer {
 
@@ -25,55 +22,11 @@ namespace {
 
 using namespace journal;
 
-constexpr qint64 kCopyChunk = 1 << 20;
-
 // Windows runs any file it is asked to; here an installed program or shared library
 // only runs when it carries the execute bits.
 bool isProgramImage(const QByteArray& head)
 {
     return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
-}
-
-// Copies the rest of `in` to `out` without the bytes passing through this process
-// where the system can: a clone that shares the blocks until either file changes (file
-// systems that copy on write), else a copy inside the kernel; piece by piece where
-// neither works (another file system kind, an old kernel). Memory never holds more
-// than a piece. False with errno when it fails or `stop` ends it early.
-bool copyContents(int in, int out, const std::atomic<bool>& stop)
-{
-    if (::ioctl(out, FICLONE, in) == 0)
-        return true;
-    for (;;) {
-        if (stop) {
-            errno = ECANCELED;
-            return false;
-        }
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kCopyChunk * 16, 0);
-        if (n == 0)
-            return true;
-        if (n < 0 && errno != EINTR)
-            break; // what it copied stays: both offsets stand past it
-    }
-    std::vector<char> chunk(kCopyChunk);
-    for (;;) {
-        if (stop) {
-            errno = ECANCELED;
-            return false;
-        }
-        const ssize_t n = ::read(in, chunk.data(), chunk.size());
-        if (n == 0)
-            return true;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, chunk.data() + done, size_t(n - done));
-            if (w < 0 && errno != EINTR)
-                return false;
-            done += std::max<ssize_t>(w, 0);
-        }
-    }
 }
 
 QString systemErrorText(int code)
@@ -299,8 +252,7 @@ bool InstallJournal::placeFile(const QString& source, const QString& target)
                 error_ = QStringLiteral("Cannot read %1").arg(source);
                 return false;
             }
-            const std::atomic<bool> never{false};
-            if (copyContents(in.handle(), out.handle(), never))
+            if (tarn::files::CopyFileContents(in.handle(), out.handle()))
                 return true;
             error_ = QStringLiteral("Cannot write %1: %2").arg(target, systemErrorText(errno));
             return false;
@@ -338,7 +290,7 @@ std::unique_ptr<PendingCopy> InstallJournal::startCopy(const QString& source, co
     // The thread touches nothing but the two descriptors and its own fields.
     PendingCopy* c = copy.get();
     c->thread_ = std::thread([c, in = c->in_->handle(), out = c->out_->handle()] {
-        c->copied_ = copyContents(in, out, c->stop_);
+        c->copied_ = tarn::files::CopyFileContents(in, out, &c->stop_);
         c->errno_ = c->copied_ ? 0 : errno;
     });
     return copy;
