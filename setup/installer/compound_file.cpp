@@ -3,6 +3,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,14 +51,17 @@ bool writeAll(int fd, const char* data, uint64_t length, uint64_t offset)
     return true;
 }
 
-// Appends sectors to a region that starts at sector `first`; gives the chain's first
-// sector and records the chain in the table.
+// Sectors that follow each other and form one chain.
+struct SectorRun {
+    uint32_t first;
+    uint32_t count;
+};
+
+// Appends sectors to a region that starts at sector `first`; gives each chain's first
+// sector and records where its sectors lie.
 class RegionWriter {
 public:
-    RegionWriter(uint32_t first, uint32_t sectorSize, QVector<uint32_t>& fat)
-        : first_(first), sectorSize_(sectorSize), fat_(fat)
-    {
-    }
+    RegionWriter(uint32_t first, uint32_t sectorSize) : first_(first), sectorSize_(sectorSize) {}
 
     uint32_t append(const QByteArray& bytes)
     {
@@ -66,22 +71,27 @@ public:
         const uint32_t count = static_cast<uint32_t>((bytes.size() + sectorSize_ - 1) / sectorSize_);
         region.append(bytes);
         region.append(QByteArray(qsizetype(count) * sectorSize_ - bytes.size(), '\0'));
-        if (fat_.size() < qsizetype(start + count))
-            fat_.resize(start + count, kFreeSector);
-        for (uint32_t i = 0; i < count; ++i)
-            fat_[start + i] = i + 1 < count ? start + i + 1 : kEndOfChain;
+        runs.append({start, count});
         return start;
     }
 
     uint32_t nextSector() const { return first_ + static_cast<uint32_t>(region.size() / sectorSize_); }
 
     QByteArray region;
+    QVector<SectorRun> runs;
 
 private:
     uint32_t first_;
     uint32_t sectorSize_;
-    QVector<uint32_t>& fat_;
 };
+
+// How many sectors the index of a table of `fatCount` sectors takes beyond the header's
+// entries.
+uint32_t indexSectorsFor(uint32_t fatCount, uint32_t perSector)
+{
+    return fatCount > uint32_t(kHeaderDifatEntries) ? (fatCount - kHeaderDifatEntries + perSector - 2) / (perSector - 1)
+                                                   : 0;
+}
 
 } // namespace
 
@@ -98,20 +108,43 @@ bool CompoundFile::readAt(uint64_t offset, char* data, uint64_t length) const
     return true;
 }
 
-std::optional<QVector<uint32_t>> CompoundFile::chain(uint32_t start, const QVector<uint32_t>& table) const
+namespace {
+
+// A chain's sectors in order; nullopt when it leaves its table or runs in a loop (no
+// chain is longer than the sectors there are).
+template <typename Next>
+std::optional<QVector<uint32_t>> walkChain(uint32_t start, uint64_t longest, const Next& next)
 {
     QVector<uint32_t> sectors;
-    for (uint32_t s = start; s != kEndOfChain; s = table[s]) {
-        if (s >= uint32_t(table.size()) || sectors.size() > table.size())
-            return std::nullopt; // out of the table, or a loop
+    for (uint32_t s = start; s != kEndOfChain;) {
+        const std::optional<uint32_t> following = next(s);
+        if (!following || uint64_t(sectors.size()) >= longest)
+            return std::nullopt;
         sectors.append(s);
+        s = *following;
     }
     return sectors;
 }
 
+} // namespace
+
+std::optional<QVector<uint32_t>> CompoundFile::chain(uint32_t start) const
+{
+    return walkChain(start, sectorsInFile_, [this](uint32_t s) { return fat_.next(s); });
+}
+
+std::optional<QVector<uint32_t>> CompoundFile::miniChain(uint32_t start) const
+{
+    return walkChain(start, uint64_t(miniFat_.size()), [this](uint32_t s) -> std::optional<uint32_t> {
+        if (s >= uint32_t(miniFat_.size()))
+            return std::nullopt;
+        return miniFat_[s];
+    });
+}
+
 std::optional<QByteArray> CompoundFile::readChain(uint32_t start, uint64_t size) const
 {
-    const auto sectors = chain(start, fat_);
+    const auto sectors = chain(start);
     const uint64_t sectorSize = uint64_t(1) << sectorShift_;
     if (!sectors || uint64_t(sectors->size()) * sectorSize < size)
         return std::nullopt;
@@ -163,45 +196,51 @@ std::optional<CompoundFile> CompoundFile::Read(int fd, QString* error)
     const uint32_t sectorSize = 1u << file.sectorShift_;
     const uint32_t perSector = sectorSize / 4;
     const uint32_t fatCount = u32(h, 0x2C);
-    const uint64_t sectorsInFile = (file.fileSize_ + sectorSize - 1) / sectorSize;
-    if (fatCount == 0 || uint64_t(fatCount) > sectorsInFile) {
+    file.sectorsInFile_ = (file.fileSize_ + sectorSize - 1) / sectorSize;
+    if (fatCount == 0 || uint64_t(fatCount) > file.sectorsInFile_) {
         *error = QStringLiteral("bad allocation table size");
         return std::nullopt;
     }
-    for (int i = 0; i < kHeaderDifatEntries && file.fatSectors_.size() < qsizetype(fatCount); ++i)
-        file.fatSectors_.append(u32(h, 0x4C + 4 * i));
+    QVector<uint32_t> fatSectors;
+    for (int i = 0; i < kHeaderDifatEntries && fatSectors.size() < qsizetype(fatCount); ++i)
+        fatSectors.append(u32(h, 0x4C + 4 * i));
+    // The index's sectors usually follow each other: they are read in runs, as many at
+    // once as the index still needs.
+    const uint32_t perIndexSector = perSector - 1;
+    const uint32_t runLimit = std::max<uint32_t>(1, (64 * 1024) >> file.sectorShift_);
+    QByteArray run;
+    uint32_t runFirst = 0;
     uint32_t difat = u32(h, 0x44);
-    QByteArray sector(sectorSize, Qt::Uninitialized);
-    while (file.fatSectors_.size() < qsizetype(fatCount)) {
-        if (difat >= sectorsInFile || file.difatSectors_.size() > qsizetype(sectorsInFile)
-            || !file.readAt(file.sectorOffset(difat), sector.data(), sectorSize)) {
+    while (fatSectors.size() < qsizetype(fatCount)) {
+        if (difat >= file.sectorsInFile_ || file.difatSectors_.size() > qsizetype(file.sectorsInFile_)) {
             *error = QStringLiteral("broken allocation table index");
             return std::nullopt;
         }
+        if (difat < runFirst || qsizetype(difat - runFirst) >= run.size() / sectorSize) {
+            const uint64_t wanted = (fatCount - fatSectors.size() + perIndexSector - 1) / perIndexSector;
+            const uint64_t count = std::min<uint64_t>({wanted, runLimit, file.sectorsInFile_ - difat});
+            run.resize(qsizetype(count * sectorSize));
+            runFirst = difat;
+            if (!file.readAt(file.sectorOffset(difat), run.data(), uint64_t(run.size()))) {
+                *error = QStringLiteral("broken allocation table index");
+                return std::nullopt;
+            }
+        }
+        const qsizetype at = qsizetype(difat - runFirst) * sectorSize;
         file.difatSectors_.append(difat);
-        for (uint32_t i = 0; i + 1 < perSector && file.fatSectors_.size() < qsizetype(fatCount); ++i)
-            file.fatSectors_.append(u32(sector, 4 * i));
-        difat = u32(sector, sectorSize - 4);
+        for (uint32_t i = 0; i < perIndexSector && fatSectors.size() < qsizetype(fatCount); ++i)
+            fatSectors.append(u32(run, at + 4 * i));
+        difat = u32(run, at + sectorSize - 4);
     }
-    // The table's sectors, read in runs of neighbours straight into the table (a
-    // megabyte and more for a large package), then put in this machine's byte order.
-    file.fat_.resize(qsizetype(fatCount) * perSector);
-    char* fatBytes = reinterpret_cast<char*>(file.fat_.data());
-    for (qsizetype i = 0; i < file.fatSectors_.size();) {
-        qsizetype run = 1;
-        while (i + run < file.fatSectors_.size() && file.fatSectors_[i + run] == file.fatSectors_[i] + run)
-            ++run;
-        if (file.fatSectors_[i] >= sectorsInFile
-            || !file.readAt(file.sectorOffset(file.fatSectors_[i]), fatBytes + i * sectorSize,
-                            uint64_t(run) * sectorSize)) {
+    for (const uint32_t s : fatSectors)
+        if (s >= file.sectorsInFile_) {
             *error = QStringLiteral("allocation table out of the file");
             return std::nullopt;
         }
-        i += run;
-    }
-    qFromLittleEndian<uint32_t>(fatBytes, file.fat_.size(), fatBytes);
+    // The table itself is read as chains reach its parts.
+    file.fat_ = SectorTable(fd, file.sectorShift_, std::move(fatSectors));
 
-    const auto directory = file.chain(u32(h, 0x30), file.fat_);
+    const auto directory = file.chain(u32(h, 0x30));
     if (!directory || directory->isEmpty()) {
         *error = QStringLiteral("broken directory chain");
         return std::nullopt;
@@ -237,14 +276,14 @@ std::optional<CompoundFile> CompoundFile::Read(int fd, QString* error)
 
     const uint32_t miniFatCount = u32(h, 0x40);
     if (miniFatCount > 0) {
-        const auto miniChain = file.chain(u32(h, 0x3C), file.fat_);
-        const auto miniBytes = miniChain ? file.readChain(u32(h, 0x3C), uint64_t(miniChain->size()) * sectorSize)
-                                         : std::nullopt;
+        const auto miniFatChain = file.chain(u32(h, 0x3C));
+        const auto miniBytes =
+            miniFatChain ? file.readChain(u32(h, 0x3C), uint64_t(miniFatChain->size()) * sectorSize) : std::nullopt;
         if (!miniBytes) {
             *error = QStringLiteral("broken mini allocation table");
             return std::nullopt;
         }
-        file.miniFatSectors_ = *miniChain;
+        file.miniFatSectors_ = *miniFatChain;
         file.miniFat_.resize(miniBytes->size() / 4);
         for (qsizetype i = 0; i < file.miniFat_.size(); ++i)
             file.miniFat_[i] = u32(*miniBytes, 4 * i);
@@ -293,7 +332,7 @@ std::optional<QMap<QString, QByteArray>> CompoundFile::Streams(bool leavePayload
         } else {
             QByteArray bytes;
             if (e.size > 0) {
-                const auto sectors = chain(e.start, miniFat_);
+                const auto sectors = miniChain(e.start);
                 if (!sectors || uint64_t(sectors->size()) * kMiniSectorSize < e.size)
                     return std::nullopt;
                 for (const uint32_t s : *sectors) {
@@ -309,7 +348,7 @@ std::optional<QMap<QString, QByteArray>> CompoundFile::Streams(bool leavePayload
     return streams;
 }
 
-bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, QVector<uint32_t> fat,
+bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, const QVector<uint32_t>& released,
                                const QMap<QString, QByteArray>& newBytes, QString* error) const
 {
     const uint32_t sectorSize = 1u << sectorShift_;
@@ -323,7 +362,7 @@ bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, QVector<uint3
         }
         oldMini = *mini;
     }
-    RegionWriter writer(firstNewSector, sectorSize, fat);
+    RegionWriter writer(firstNewSector, sectorSize);
     QVector<Entry> entries = entries_;
     QByteArray miniStream;
     QVector<uint32_t> miniFat;
@@ -338,7 +377,7 @@ bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, QVector<uint3
         if (changed != newBytes.constEnd()) {
             bytes = *changed;
         } else {
-            const auto sectors = chain(e.start, miniFat_);
+            const auto sectors = miniChain(e.start);
             if (!sectors) {
                 *error = QStringLiteral("broken mini chain");
                 return false;
@@ -380,40 +419,111 @@ bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, QVector<uint3
     const uint32_t directoryStart = writer.append(directory);
     const uint32_t directoryCount = static_cast<uint32_t>((directory.size() + sectorSize - 1) / sectorSize);
 
-    // The table describes every sector including its own and its index's.
+    // The new table describes every sector including its own and its index's. A table
+    // sector the old layout uses is never written: each sector of the table whose
+    // entries change gets a new place after the new streams, and the other sectors of
+    // the table stay where they are. Entries change for what the change frees, for
+    // what it appends, and for the old places of the moved table sectors themselves.
+    // The index is written anew after them (it is a chain from the header, and its
+    // last sector names the table's new last sectors).
+    const bool onOldLayout = firstNewSector > 0;
+    const QVector<uint32_t>& oldFatSectors = fat_.blockSectors();
+    const uint32_t oldFatCount = onOldLayout ? uint32_t(oldFatSectors.size()) : 0;
     const uint32_t dataEnd = writer.nextSector();
-    uint32_t fatCount = 1;
+    std::set<uint32_t> freedBlocks;
+    for (const uint32_t s : released)
+        if (s < firstNewSector)
+            freedBlocks.insert(s / perSector);
+    std::set<uint32_t> moved;
+    uint32_t fatCount = 0;
+    uint32_t movedCount = 0;
     uint32_t difatCount = 0;
     for (;;) {
-        const uint32_t total = dataEnd + fatCount + difatCount;
-        const uint32_t needFat = (total + perSector - 1) / perSector;
-        const uint32_t needDifat =
-            needFat > uint32_t(kHeaderDifatEntries) ? (needFat - kHeaderDifatEntries + perSector - 2) / (perSector - 1) : 0;
-        if (needFat == fatCount && needDifat == difatCount)
-            break;
-        fatCount = std::max(fatCount, needFat);
-        difatCount = std::max(difatCount, needDifat);
-    }
-    fat.resize(qsizetype(fatCount) * perSector, kFreeSector);
-    QVector<uint32_t> fatSectors;
-    for (uint32_t i = 0; i < fatCount; ++i) {
-        fatSectors.append(dataEnd + i);
-        fat[dataEnd + i] = kFatSector;
-    }
-    const uint32_t difatStart = dataEnd + fatCount;
-    for (uint32_t i = 0; i < difatCount; ++i)
-        fat[difatStart + i] = kDifatSector;
-    QByteArray tables(qsizetype(fatCount + difatCount) * sectorSize, '\xFF');
-    for (qsizetype i = 0; i < fat.size(); ++i)
-        putU32(tables, 4 * i, fat[i]);
-    for (uint32_t d = 0; d < difatCount; ++d) {
-        const qsizetype at = qsizetype(fatCount + d) * sectorSize;
-        for (uint32_t k = 0; k + 1 < perSector; ++k) {
-            const qsizetype index = kHeaderDifatEntries + qsizetype(d) * (perSector - 1) + k;
-            if (index < fatSectors.size())
-                putU32(tables, at + 4 * k, fatSectors[index]);
+        const uint32_t end = dataEnd + movedCount + difatCount;
+        fatCount = std::max(oldFatCount, (end + perSector - 1) / perSector);
+        moved = freedBlocks;
+        // Entries from the old end of the file on: the new sectors, and nothing beyond.
+        for (uint32_t b = std::min(firstNewSector / perSector, oldFatCount); b < fatCount; ++b)
+            moved.insert(b);
+        for (std::vector<uint32_t> open(moved.begin(), moved.end()); !open.empty();) {
+            const uint32_t b = open.back();
+            open.pop_back();
+            if (b < oldFatCount && oldFatSectors[b] < firstNewSector && moved.insert(oldFatSectors[b] / perSector).second)
+                open.push_back(oldFatSectors[b] / perSector);
         }
-        putU32(tables, at + sectorSize - 4, d + 1 < difatCount ? difatStart + d + 1 : kEndOfChain);
+        const uint32_t needIndex = indexSectorsFor(fatCount, perSector);
+        if (moved.size() == movedCount && needIndex == difatCount)
+            break;
+        movedCount = uint32_t(moved.size());
+        difatCount = needIndex;
+    }
+
+    const std::vector<uint32_t> movedBlocks(moved.begin(), moved.end());
+    std::vector<uint32_t> table(size_t(movedCount) * perSector, kFreeSector);
+    for (uint32_t i = 0; i < movedCount; ++i) {
+        const uint32_t b = movedBlocks[i];
+        if (b >= oldFatCount)
+            continue;
+        const uint32_t* old = fat_.block(b);
+        if (!old) {
+            *error = QStringLiteral("unreadable allocation table");
+            return false;
+        }
+        // Entries of sectors past the old end stay free until something new takes them.
+        const uint32_t kept =
+            uint32_t(std::clamp<int64_t>(int64_t(firstNewSector) - int64_t(b) * perSector, 0, int64_t(perSector)));
+        std::copy(old, old + kept, table.begin() + ptrdiff_t(i) * perSector);
+    }
+    // Every entry set below lies in a moved sector of the table by the choice above; one
+    // that did not would make a broken file, so it stops the change.
+    uint32_t outside = 0;
+    bool allInside = true;
+    auto entry = [&](uint32_t sector) -> uint32_t& {
+        const auto at = std::lower_bound(movedBlocks.begin(), movedBlocks.end(), sector / perSector);
+        if (at == movedBlocks.end() || *at != sector / perSector) {
+            allInside = false;
+            return outside;
+        }
+        return table[size_t(at - movedBlocks.begin()) * perSector + sector % perSector];
+    };
+    for (const uint32_t s : released)
+        if (s < firstNewSector)
+            entry(s) = kFreeSector;
+    for (const uint32_t b : movedBlocks)
+        if (b < oldFatCount && oldFatSectors[b] < firstNewSector)
+            entry(oldFatSectors[b]) = kFreeSector;
+    for (const SectorRun& run : writer.runs)
+        for (uint32_t k = 0; k < run.count; ++k)
+            entry(run.first + k) = k + 1 < run.count ? run.first + k + 1 : kEndOfChain;
+    QVector<uint32_t> fatSectors = oldFatSectors.mid(0, oldFatCount);
+    fatSectors.resize(fatCount);
+    for (uint32_t i = 0; i < movedCount; ++i) {
+        fatSectors[movedBlocks[i]] = dataEnd + i;
+        entry(dataEnd + i) = kFatSector;
+    }
+    const uint32_t difatStart = dataEnd + movedCount;
+    for (uint32_t i = 0; i < difatCount; ++i)
+        entry(difatStart + i) = kDifatSector;
+    if (!allInside) {
+        *error = QStringLiteral("allocation table change out of its sectors");
+        return false;
+    }
+
+    // The moved table sectors and the index follow the new streams in one piece.
+    QByteArray& out = writer.region;
+    const qsizetype tablesAt = out.size();
+    out.resize(tablesAt + qsizetype(movedCount + difatCount) * sectorSize);
+    qToLittleEndian<uint32_t>(table.data(), qsizetype(table.size()), out.data() + tablesAt);
+    char* index = out.data() + tablesAt + qsizetype(movedCount) * sectorSize;
+    std::fill(index, index + qsizetype(difatCount) * sectorSize, '\xFF');
+    for (uint32_t d = 0; d < difatCount; ++d) {
+        char* at = index + qsizetype(d) * sectorSize;
+        for (uint32_t k = 0; k + 1 < perSector; ++k) {
+            const qsizetype i = kHeaderDifatEntries + qsizetype(d) * (perSector - 1) + k;
+            if (i < fatSectors.size())
+                qToLittleEndian<uint32_t>(fatSectors[i], at + 4 * k);
+        }
+        qToLittleEndian<uint32_t>(d + 1 < difatCount ? difatStart + d + 1 : kEndOfChain, at + sectorSize - 4);
     }
 
     QByteArray header = header_;
@@ -434,9 +544,7 @@ bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, QVector<uint3
     // the file meets the old package or the new one whole. The writes are not synced:
     // the packages edited here are a run's own copies, which a crash leaves unused, and
     // a sync would wait for the whole package just copied.
-    // The table (a megabyte and more for a large package) goes straight from its buffer.
-    if (!writeAll(outFd, writer.region.constData(), uint64_t(writer.region.size()), sectorOffset(firstNewSector))
-        || !writeAll(outFd, tables.constData(), uint64_t(tables.size()), sectorOffset(dataEnd))
+    if (!writeAll(outFd, out.constData(), uint64_t(out.size()), sectorOffset(firstNewSector))
         || !writeAll(outFd, header.constData(), uint64_t(header.size()), 0)) {
         *error = QStringLiteral("cannot write the package");
         return false;
@@ -470,23 +578,22 @@ bool CompoundFile::ReplaceStreams(const QMap<QString, QByteArray>& changed, QStr
     const uint32_t firstNew = static_cast<uint32_t>((fileSize_ - sectorSize + sectorSize - 1) / sectorSize);
     // Sectors of what the new layout replaces are free once the header points to it;
     // until then the old layout still uses them, so nothing is written into them.
-    QVector<uint32_t> fat = fat_.mid(0, std::min<qsizetype>(fat_.size(), firstNew));
-    fat.resize(firstNew, kFreeSector);
+    QVector<uint32_t> released = difatSectors_ + directorySectors_ + miniFatSectors_;
     auto release = [&](uint32_t start) {
-        if (const auto sectors = chain(start, fat_))
-            for (const uint32_t s : *sectors)
-                if (s < firstNew)
-                    fat[s] = kFreeSector;
+        const auto sectors = chain(start);
+        if (sectors)
+            released += *sectors;
+        return sectors.has_value();
     };
-    for (const uint32_t s : fatSectors_ + difatSectors_ + directorySectors_ + miniFatSectors_)
-        if (s < firstNew)
-            fat[s] = kFreeSector;
-    if (entries_.front().size > 0)
-        release(entries_.front().start);
+    bool chainsWhole = entries_.front().size == 0 || release(entries_.front().start);
     for (qsizetype i = 1; i < entries_.size(); ++i)
         if (entries_[i].type == kTypeStream && entries_[i].size >= kMiniCutoff && changed.contains(entries_[i].name))
-            release(entries_[i].start);
-    return writeLayout(fd_, firstNew, std::move(fat), changed, error);
+            chainsWhole = release(entries_[i].start) && chainsWhole;
+    if (!chainsWhole) {
+        *error = QStringLiteral("broken chain of a replaced stream");
+        return false;
+    }
+    return writeLayout(fd_, firstNew, released, changed, error);
 }
 
 } // namespace tarn::setup

@@ -6,10 +6,14 @@
 // Only what the package edits before a run need: a copy of the file without its large
 // payload streams (the database library edits that copy quickly), and the changed
 // streams put back into the full package. The change never overwrites a byte the file
-// held: the new streams, the new directory and allocation tables are appended, and only
-// then does the file's first sector point to them, so a package read at any moment is
-// the old one or the new one whole.
+// held: the new streams, the new directory, the sectors of the allocation table whose
+// entries change and a new index of the table are appended, and only then does the
+// file's first sector point to them, so a package read at any moment is the old one or
+// the new one whole. Both the reading and the change cost what the tables and the
+// directory hold, not what the payload does.
 #pragma once
+
+#include "setup/installer/sector_table.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -57,19 +61,20 @@ private:
     struct Layout;
 
     bool readAt(uint64_t offset, char* data, uint64_t length) const;
-    std::optional<QVector<uint32_t>> chain(uint32_t start, const QVector<uint32_t>& table) const;
+    std::optional<QVector<uint32_t>> chain(uint32_t start) const;
+    std::optional<QVector<uint32_t>> miniChain(uint32_t start) const;
     std::optional<QByteArray> readChain(uint32_t start, uint64_t size) const;
     std::optional<QByteArray> readMiniStream() const;
     uint64_t sectorOffset(uint32_t sector) const { return (uint64_t(sector) + 1) << sectorShift_; }
-    bool writeLayout(int outFd, uint32_t firstNewSector, QVector<uint32_t> fat,
+    bool writeLayout(int outFd, uint32_t firstNewSector, const QVector<uint32_t>& released,
                      const QMap<QString, QByteArray>& newBytes, QString* error) const;
 
     int fd_ = -1;
     QByteArray header_;
     uint32_t sectorShift_ = 9;
     uint64_t fileSize_ = 0;
-    QVector<uint32_t> fat_;
-    QVector<uint32_t> fatSectors_;
+    uint64_t sectorsInFile_ = 0;
+    SectorTable fat_;
     QVector<uint32_t> difatSectors_;
     QVector<uint32_t> miniFat_;
     QVector<uint32_t> miniFatSectors_;
