@@ -21,84 +21,74 @@ std::unique_ptr<Database> openDirect(const QString& path)
     return Database::open(path, Database::Mode::Direct);
 }
 
-} // namespace
-
-void RenewComponentIds(const QString& packageNative)
+void renewComponentIds(Database& db)
 {
-    std::unique_ptr<Database> db = openDirect(packageNative);
-    if (!db)
-        return;
-    for (const Record& row : db->select(QStringLiteral("SELECT `Component` FROM `Component`")))
-        db->execute(QStringLiteral("UPDATE `Component` SET `ComponentId` = ? WHERE `Component` = ?"),
-                    Record::of({NewGuidString(), row.text(1)}));
-    db->commit();
+    for (const Record& row : db.select(QStringLiteral("SELECT `Component` FROM `Component`")))
+        db.execute(QStringLiteral("UPDATE `Component` SET `ComponentId` = ? WHERE `Component` = ?"),
+                   Record::of({NewGuidString(), row.text(1)}));
 }
 
-void ApplyDatabaseEdits(const QString& packageNative, QStringList& queue, NewInstanceState& instance)
+void applyQueuedProperties(Database& db, const QString& packageNative, const QStringList& queue,
+                           NewInstanceState& instance)
 {
     if (instance.newInstance && !instance.componentIdsRenewed) {
         instance.componentIdsRenewed = true;
-        RenewComponentIds(packageNative);
+        renewComponentIds(db);
     }
-    if (queue.size() < 2) {
-        queue.clear();
-        return;
-    }
-    std::unique_ptr<Database> db = openDirect(packageNative);
-    if (db) {
-        for (int i = 0; i + 1 < queue.size(); i += 2) {
-            const bool last = i + 3 >= queue.size();
-            if (last && instance.newInstance) {
-                db->setSummaryText(kRevisionNumber, instance.revisionCode);
-                db->execute(QStringLiteral("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?"),
-                            Record::of({instance.productCode, QStringLiteral("ProductCode")}));
-                instance.editedPackage = packageNative;
-            }
-            // The package's own actions read quotes as "$QUOTE$"; the statement itself
-            // takes the value as a parameter.
-            QString value = NewlineTokensToText(queue[i + 1]);
-            value.replace(QLatin1Char('\''), QLatin1String("$QUOTE$"));
-            const Record pair = Record::of({queue[i], value});
-            if (!db->execute(QStringLiteral("INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)"), pair))
-                db->execute(QStringLiteral("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?"),
-                            Record::of({value, queue[i]}));
+    for (int i = 0; i + 1 < queue.size(); i += 2) {
+        const bool last = i + 3 >= queue.size();
+        if (last && instance.newInstance) {
+            db.setSummaryText(kRevisionNumber, instance.revisionCode);
+            db.execute(QStringLiteral("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?"),
+                       Record::of({instance.productCode, QStringLiteral("ProductCode")}));
+            instance.editedPackage = packageNative;
         }
-        db->commit();
+        // The package's own actions read quotes as "$QUOTE$"; the statement itself
+        // takes the value as a parameter.
+        QString value = NewlineTokensToText(queue[i + 1]);
+        value.replace(QLatin1Char('\''), QLatin1String("$QUOTE$"));
+        const Record pair = Record::of({queue[i], value});
+        if (!db.execute(QStringLiteral("INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)"), pair))
+            db.execute(QStringLiteral("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?"),
+                       Record::of({value, queue[i]}));
     }
-    queue.clear();
 }
 
-void SetPackagePlatform(const QString& packageNative, const QString& mode64)
+void setPackagePlatform(Database& db, const QString& mode64)
 {
-    std::unique_ptr<Database> db = openDirect(packageNative);
-    if (!db)
-        return;
-    const QString templ = db->summaryText(kTemplate).value_or(QString());
+    const QString templ = db.summaryText(kTemplate).value_or(QString());
     const QString platform = templ.section(QLatin1Char(';'), 0, 0);
     const QString languages = templ.section(QLatin1Char(';'), 1);
     const QString target = mode64 == QLatin1String("ia64") ? QStringLiteral("Intel64")
                            : mode64 == QLatin1String("x64") ? QStringLiteral("x64")
                                                              : QStringLiteral("Intel");
-    db->setSummaryText(kTemplate, target + QLatin1Char(';') + languages);
+    db.setSummaryText(kTemplate, target + QLatin1Char(';') + languages);
     if (platform != target) {
-        for (const Record& row : db->select(QStringLiteral("SELECT `Component`, `Attributes` FROM `Component`"))) {
+        for (const Record& row : db.select(QStringLiteral("SELECT `Component`, `Attributes` FROM `Component`"))) {
             int attributes = row.integer(2).value_or(0);
             attributes = mode64 == QLatin1String("Win32") ? attributes & ~k64BitComponent
                                                           : attributes | k64BitComponent;
-            db->execute(QStringLiteral("UPDATE `Component` SET `Attributes` = ? WHERE `Component` = ?"),
-                        Record::of({attributes, row.text(1)}));
+            db.execute(QStringLiteral("UPDATE `Component` SET `Attributes` = ? WHERE `Component` = ?"),
+                       Record::of({attributes, row.text(1)}));
         }
     }
-    db->commit();
 }
 
-void SetPackageWordCount(const QString& packageNative)
+} // namespace
+
+void EditPackageForRun(const QString& packageNative, QStringList* queue, NewInstanceState& instance,
+                       const QString& mode64)
 {
     std::unique_ptr<Database> db = openDirect(packageNative);
-    if (!db)
-        return;
-    db->setSummaryInteger(kWordCount, 8);
-    db->commit();
+    if (db) {
+        if (queue)
+            applyQueuedProperties(*db, packageNative, *queue, instance);
+        setPackagePlatform(*db, mode64);
+        db->setSummaryInteger(kWordCount, 8);
+        db->commit();
+    }
+    if (queue)
+        queue->clear();
 }
 
 void TranslateShortcuts(const QString& packageNative, const QStringList& triples)

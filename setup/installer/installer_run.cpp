@@ -255,10 +255,7 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
         [&](const QString& path) {
             QStringList queue = queued;
             backEnd.instance = instanceBefore;
-            if (!request.patch)
-                ApplyDatabaseEdits(path, queue, backEnd.instance);
-            SetPackagePlatform(path, ctx.mode64);
-            SetPackageWordCount(path);
+            EditPackageForRun(path, request.patch ? nullptr : &queue, backEnd.instance, ctx.mode64);
         },
         &editNote);
     // The edits of a new instance are the package's own, whichever file took them.

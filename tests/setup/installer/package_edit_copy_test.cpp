@@ -112,9 +112,7 @@ void runEdits(const QString& path)
     QStringList queue{QStringLiteral("NOTE"), QStringLiteral("it's$NEWLINE$second"), QStringLiteral("LONGVALUE"),
                       QString(6000, QLatin1Char('x')), QStringLiteral("ProductLanguage"), QStringLiteral("1031")};
     NewInstanceState instance;
-    ApplyDatabaseEdits(path, queue, instance);
-    SetPackagePlatform(path, QStringLiteral("x64"));
-    SetPackageWordCount(path);
+    EditPackageForRun(path, &queue, instance, QStringLiteral("x64"));
 }
 
 TEST(PackageEditCopy, ThePackageHoldsWhatTheLibraryWouldWriteAndInstalls)
