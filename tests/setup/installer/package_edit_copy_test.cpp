@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -158,6 +159,48 @@ TEST(PackageEditCopy, ThePackageHoldsWhatTheLibraryWouldWriteAndInstalls)
     qputenv("TARN_ROOT", root.path().toUtf8());
     tarn::installer::Installer installer;
     EXPECT_EQ(installer.installProduct(throughCopy, {}), tarn::installer::result::Success);
+    EXPECT_TRUE(contents(root.filePath(QStringLiteral("drive_c/Program Files/Noise/noise.bin")))
+                == contents(work.filePath(QStringLiteral("noise.bin"))));
+    qunsetenv("TARN_ROOT");
+}
+
+// Round after round the changed streams and the moved table sectors go to the end of
+// the package: the table grows past its old sectors and its index, its sectors lie
+// scattered, and the cabinet stays readable where it always was.
+TEST(PackageEditCopy, RoundsOfEditsGrowTheTableAndKeepThePayload)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString package = noisePackage(work.path(), 8 << 20);
+    ASSERT_FALSE(package.isEmpty());
+    const qint64 sizeBefore = QFileInfo(package).size();
+    QString value;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        // A value of its own each round: the string streams change and pass 4 KiB.
+        value = QString(5000 + 97 * round, QLatin1Char('a' + round));
+        QString note;
+        EditPackageThroughCopy(
+            package, [&](const QString& path) {
+                QStringList queue{QStringLiteral("ROUND"), value};
+                NewInstanceState instance;
+                EditPackageForRun(path, &queue, instance, QStringLiteral("x64"));
+            }, &note);
+        ASSERT_TRUE(note.isEmpty()) << note.toStdString();
+    }
+    // Twelve rounds appended more than one table sector covers (128 sectors).
+    EXPECT_GT(QFileInfo(package).size() - sizeBefore, 2 * 128 * 512);
+
+    std::unique_ptr<Database> db = Database::open(package, Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    const QVector<Record> rows = db->select(QStringLiteral("SELECT `Value` FROM `Property` WHERE `Property` = 'ROUND'"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].text(1), value);
+    db.reset();
+    QTemporaryDir root;
+    qputenv("TARN_ROOT", root.path().toUtf8());
+    tarn::installer::Installer installer;
+    EXPECT_EQ(installer.installProduct(package, {}), tarn::installer::result::Success);
     EXPECT_TRUE(contents(root.filePath(QStringLiteral("drive_c/Program Files/Noise/noise.bin")))
                 == contents(work.filePath(QStringLiteral("noise.bin"))));
     qunsetenv("TARN_ROOT");
