@@ -217,8 +217,12 @@ std::optional<CompoundFile> CompoundFile::Read(int fd, QString* error)
             return std::nullopt;
         }
         if (difat < runFirst || qsizetype(difat - runFirst) >= run.size() / sectorSize) {
+            // No further than the whole sectors the file holds: the run may not reach
+            // past its end where the index's next sector lies elsewhere.
             const uint64_t wanted = (fatCount - fatSectors.size() + perIndexSector - 1) / perIndexSector;
-            const uint64_t count = std::min<uint64_t>({wanted, runLimit, file.sectorsInFile_ - difat});
+            const uint64_t inFile =
+                file.fileSize_ > file.sectorOffset(difat) ? (file.fileSize_ - file.sectorOffset(difat)) / sectorSize : 0;
+            const uint64_t count = std::max<uint64_t>(1, std::min<uint64_t>({wanted, runLimit, inFile}));
             run.resize(qsizetype(count * sectorSize));
             runFirst = difat;
             if (!file.readAt(file.sectorOffset(difat), run.data(), uint64_t(run.size()))) {
