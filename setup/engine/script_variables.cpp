@@ -77,6 +77,14 @@ std::optional<QString> ScriptVariables::StoredValue(const QString& name) const
     return m_values.at(i);
 }
 
+quint64 ScriptVariables::ValueStamp(const QString& name) const
+{
+    const QString upper = tarn::text::AnsiUpperText(name);
+    std::lock_guard guard(VariablesLock);
+    const int i = indexOfLocked(upper);
+    return i < 0 ? 0 : m_stamps[static_cast<size_t>(i)];
+}
+
 QString ScriptVariables::GetVariableValue(const QString& name) const
 {
     const QString upper = tarn::text::AnsiUpperText(name);
@@ -99,6 +107,7 @@ void ScriptVariables::SetVariableValue(const QString& name, const QString& value
             if (m_silent.load() && m_presetNames.contains(upper) && context != QLatin1String(kContextInjectOverride))
                 return;
             m_values[i] = value;
+            m_stamps[static_cast<size_t>(i)] = ++m_clock;
             return;
         }
     }
@@ -116,6 +125,7 @@ void ScriptVariables::AssignVariable(const QString& name, const QString& value, 
             m_index.Add(upper);
             m_names.append(upper);
             m_values.append(value);
+            m_stamps.push_back(++m_clock);
             return;
         }
     }
@@ -134,6 +144,7 @@ void ScriptVariables::ClearVariables()
     std::lock_guard guard(VariablesLock);
     m_names.clear();
     m_values.clear();
+    m_stamps.clear();
     m_index.Clear();
     m_persistent.clear();
 }
@@ -698,17 +709,20 @@ void ScriptVariables::LoadVariablesFromText(const QString& text)
     std::lock_guard guard(VariablesLock);
     m_names.clear();
     m_values.clear();
+    m_stamps.clear();
     m_index.Clear();
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString upper = tarn::text::AnsiUpperText(pairs.at(i));
         const int known = indexOfLocked(upper);
         if (known >= 0) {
             m_values[known] = pairs.at(i + 1);
+            m_stamps[static_cast<size_t>(known)] = ++m_clock;
             continue;
         }
         m_index.Add(upper);
         m_names.append(upper);
         m_values.append(pairs.at(i + 1));
+        m_stamps.push_back(++m_clock);
     }
 }
 

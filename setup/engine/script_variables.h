@@ -13,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tarn::setup {
 
@@ -33,6 +34,12 @@ public:
     bool VariableExists(const QString& name) const;
     // The stored, unexpanded value; nothing for an undefined name.
     std::optional<QString> StoredValue(const QString& name) const;
+    // A mark of the stored value of a name that moves whenever the value may have
+    // changed: every write gives the written name a new one (a write a command-line
+    // preset refuses leaves it), and so do defining the name, clearing the store and
+    // loading it. 0 while the name is undefined. What is worked out from a few values
+    // before every command is worked out again only when one of their marks has moved.
+    quint64 ValueStamp(const QString& name) const;
     // The stored, unexpanded value; raises ScriptError for an undefined name.
     QString GetVariableValue(const QString& name) const;
     // Raises ScriptError for an undefined name. In a silent run a name preset on the
@@ -99,6 +106,8 @@ private:
     mutable std::mutex VariablesLock;
     QStringList m_names;  // upper-case
     QStringList m_values;
+    std::vector<quint64> m_stamps; // of m_values: the clock at each one's last write
+    quint64 m_clock = 0;           // never goes back, so a stamp is never given twice
     VariableIndex m_index; // of m_names
     QStringList m_persistent;
     QSet<QString> m_presetNames;

@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace tarn::setup {
 
@@ -50,6 +52,11 @@ struct EngineCacheTexts {
     QString exeFile;
     QString folder;
     QString link;
+    // The value stamps of ALLUSERS, UNINSTALLLINK and ENGINECACHE when the last refresh
+    // left both variables right; while none has moved (nor the revision code or the
+    // program's file), the next refresh has nothing to do. Unset when that refresh could
+    // not vouch for them (ALLUSERS naming other variables, a write refused).
+    std::optional<std::array<quint64, 3>> settledStamps;
 };
 
 // Before each command: UNINSTALLLINK and ENGINECACHE from the root ALLUSERS now names

@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -320,6 +321,50 @@ TEST(Variables, ACommandLinePresetWinsOnlyInASilentRun)
         s.vars.SetVariableValue(QStringLiteral("TARGET"), QStringLiteral("override"), QString::fromLatin1(kContextInjectOverride));
         EXPECT_EQ(s.vars.GetVariableValue(QStringLiteral("TARGET")), "override");
     }
+}
+
+TEST(Variables, AValueStampMovesWithEveryChangeOfThatValueAndNothingElse)
+{
+    const QString name = QStringLiteral("WATCHED");
+    const QString context = QStringLiteral("Set Variable Action");
+    struct Case {
+        const char* what;
+        std::function<void(ScriptVariables&)> step;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"set", [&](ScriptVariables& v) { v.SetVariableValue(name, QStringLiteral("new"), context); }, true},
+        {"assigned in another case", [&](ScriptVariables& v) { v.AssignVariable(QStringLiteral("watched"), QStringLiteral("new"), context); }, true},
+        {"set to the same text", [&](ScriptVariables& v) { v.SetVariableValue(name, QStringLiteral("old"), context); }, true},
+        {"cleared", [](ScriptVariables& v) { v.ClearVariables(); }, true},
+        {"loaded", [](ScriptVariables& v) { v.LoadVariablesFromText(QStringLiteral("WATCHED,old,OTHER,1")); }, true},
+        {"loaded without it", [](ScriptVariables& v) { v.LoadVariablesFromText(QStringLiteral("OTHER,1")); }, true},
+        {"another name set", [&](ScriptVariables& v) { v.SetVariableValue(QStringLiteral("OTHER"), QStringLiteral("2"), context); }, false},
+        {"another name defined", [&](ScriptVariables& v) { v.AssignVariable(QStringLiteral("NEWCOMER"), QStringLiteral("2"), context); }, false},
+        {"read and expanded", [&](ScriptVariables& v) { (void)v.GetExpandedVariable(name); (void)v.StoredValue(name); (void)v.ExpandVariables(QStringLiteral("$WATCHED$")); }, false},
+        {"defined when missing", [&](ScriptVariables& v) { v.DefineIfMissing(name, context); }, false},
+        {"refused by its command-line preset", [&](ScriptVariables& v) {
+             v.setCommandLinePresets(QStringList{name, QStringLiteral("old")});
+             v.setSilentMode(true);
+             v.SetVariableValue(name, QStringLiteral("script"), context);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        Store s{{"WATCHED", "old"}, {"OTHER", "1"}};
+        const quint64 before = s.vars.ValueStamp(name);
+        ASSERT_NE(before, 0u) << c.what;
+        c.step(s.vars);
+        EXPECT_EQ(s.vars.ValueStamp(name) != before, c.moves) << c.what;
+    }
+
+    // A name cleared and defined again never gets a stamp it had before.
+    Store s{{"WATCHED", "old"}};
+    const quint64 first = s.vars.ValueStamp(name);
+    s.vars.ClearVariables();
+    EXPECT_EQ(s.vars.ValueStamp(name), 0u) << "undefined";
+    s.vars.AssignVariable(name, QStringLiteral("old"), context);
+    EXPECT_NE(s.vars.ValueStamp(name), 0u);
+    EXPECT_NE(s.vars.ValueStamp(name), first);
 }
 
 TEST(Variables, PersistentNamesAreKeptOnceAndClearedWithTheStore)
