@@ -77,11 +77,9 @@ std::optional<QString> ScriptVariables::StoredValue(const QString& name) const
     return m_values.at(i);
 }
 
-quint64 ScriptVariables::ValueStamp(const QString& name) const
+quint64 ScriptVariables::stampOfLocked(const QString& name) const
 {
-    const QString upper = tarn::text::AnsiUpperText(name);
-    std::lock_guard guard(VariablesLock);
-    const int i = indexOfLocked(upper);
+    const int i = indexOfLocked(tarn::text::AnsiUpperText(name));
     return i < 0 ? 0 : m_stamps[static_cast<size_t>(i)];
 }
 

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -34,12 +36,21 @@ public:
     bool VariableExists(const QString& name) const;
     // The stored, unexpanded value; nothing for an undefined name.
     std::optional<QString> StoredValue(const QString& name) const;
-    // A mark of the stored value of a name that moves whenever the value may have
-    // changed: every write gives the written name a new one (a write a command-line
-    // preset refuses leaves it), and so do defining the name, clearing the store and
-    // loading it. 0 while the name is undefined. What is worked out from a few values
-    // before every command is worked out again only when one of their marks has moved.
-    quint64 ValueStamp(const QString& name) const;
+    // Marks of the stored values of names, read at one moment. A name's mark moves
+    // whenever its value may have changed: every write gives the written name a new one
+    // (a write a command-line preset refuses leaves it), and so do defining the name,
+    // clearing the store and loading it. 0 while the name is undefined. What is worked
+    // out from a few values before every command is worked out again only when one of
+    // their marks has moved.
+    template <std::size_t N>
+    std::array<quint64, N> ValueStamps(const std::array<QString, N>& names) const
+    {
+        std::array<quint64, N> stamps{};
+        std::lock_guard guard(VariablesLock);
+        for (std::size_t k = 0; k < N; ++k)
+            stamps[k] = stampOfLocked(names[k]);
+        return stamps;
+    }
     // The stored, unexpanded value; raises ScriptError for an undefined name.
     QString GetVariableValue(const QString& name) const;
     // Raises ScriptError for an undefined name. In a silent run a name preset on the
@@ -100,6 +111,7 @@ private:
     class OrderedPass;
     QString expandRepeatedly(const QString& original, Quote firstPass) const;
     int indexOfLocked(const QString& upperName) const;
+    quint64 stampOfLocked(const QString& name) const;
     QString undefinedMessage(int line, const QString& name) const;
 
     const MessageTable* m_messages;

@@ -244,7 +244,8 @@ const QString kEngineCache = QStringLiteral("ENGINECACHE");
 
 std::array<quint64, 3> engineCacheStamps(const ScriptVariables& v)
 {
-    return {v.ValueStamp(kAllUsers), v.ValueStamp(kUninstallLink), v.ValueStamp(kEngineCache)};
+    static const std::array<QString, 3> names{kAllUsers, kUninstallLink, kEngineCache};
+    return v.ValueStamps(names);
 }
 
 // The stamps that vouch for the texts just put in place: read first, so that a write

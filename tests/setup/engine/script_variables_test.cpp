@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -327,6 +328,7 @@ TEST(Variables, AValueStampMovesWithEveryChangeOfThatValueAndNothingElse)
 {
     const QString name = QStringLiteral("WATCHED");
     const QString context = QStringLiteral("Set Variable Action");
+    const auto stampOf = [&](const ScriptVariables& v) { return v.ValueStamps(std::array{name})[0]; };
     struct Case {
         const char* what;
         std::function<void(ScriptVariables&)> step;
@@ -351,20 +353,20 @@ TEST(Variables, AValueStampMovesWithEveryChangeOfThatValueAndNothingElse)
     };
     for (const Case& c : cases) {
         Store s{{"WATCHED", "old"}, {"OTHER", "1"}};
-        const quint64 before = s.vars.ValueStamp(name);
+        const quint64 before = stampOf(s.vars);
         ASSERT_NE(before, 0u) << c.what;
         c.step(s.vars);
-        EXPECT_EQ(s.vars.ValueStamp(name) != before, c.moves) << c.what;
+        EXPECT_EQ(stampOf(s.vars) != before, c.moves) << c.what;
     }
 
     // A name cleared and defined again never gets a stamp it had before.
     Store s{{"WATCHED", "old"}};
-    const quint64 first = s.vars.ValueStamp(name);
+    const quint64 first = stampOf(s.vars);
     s.vars.ClearVariables();
-    EXPECT_EQ(s.vars.ValueStamp(name), 0u) << "undefined";
+    EXPECT_EQ(stampOf(s.vars), 0u) << "undefined";
     s.vars.AssignVariable(name, QStringLiteral("old"), context);
-    EXPECT_NE(s.vars.ValueStamp(name), 0u);
-    EXPECT_NE(s.vars.ValueStamp(name), first);
+    EXPECT_NE(stampOf(s.vars), 0u);
+    EXPECT_NE(stampOf(s.vars), first);
 }
 
 TEST(Variables, PersistentNamesAreKeptOnceAndClearedWithTheStore)
