@@ -252,7 +252,7 @@ std::array<quint64, 3> engineCacheStamps(const ScriptVariables& v)
 // after them (a worker's) moves them; then the values are checked as they stand. None
 // when ALLUSERS names other variables (its expansion may change without its own value)
 // or a variable still differs (a write a command-line preset refused is tried again).
-std::optional<std::array<quint64, 3>> settledStamps(const ScriptVariables& v, const EngineCacheTexts& last)
+std::optional<std::array<quint64, 3>> stampsVouchingFor(const ScriptVariables& v, const EngineCacheTexts& last)
 {
     const std::array<quint64, 3> stamps = engineCacheStamps(v);
     const QString allUsers = v.StoredValue(kAllUsers).value_or(QString());
@@ -297,7 +297,7 @@ void RefreshEngineCacheVariables(EngineContext& ctx, EngineCacheTexts& last)
         if (v.StoredValue(*name) != *text)
             v.AssignVariable(*name, *text, context);
     }
-    last.settledStamps = settledStamps(v, last);
+    last.settledStamps = stampsVouchingFor(v, last);
 }
 
 QString InstanceDataFile(const EngineContext& ctx)
