@@ -77,10 +77,9 @@ std::optional<QString> ScriptVariables::StoredValue(const QString& name) const
     return m_values.at(i);
 }
 
-quint64 ScriptVariables::stampOfLocked(const QString& name) const
+int ScriptVariables::placeOfLocked(const QString& name) const
 {
-    const int i = indexOfLocked(tarn::text::AnsiUpperText(name));
-    return i < 0 ? 0 : m_stamps[static_cast<size_t>(i)];
+    return indexOfLocked(tarn::text::AnsiUpperText(name));
 }
 
 QString ScriptVariables::GetVariableValue(const QString& name) const
@@ -143,6 +142,7 @@ void ScriptVariables::ClearVariables()
     m_names.clear();
     m_values.clear();
     m_stamps.clear();
+    ++m_layout;
     m_index.Clear();
     m_persistent.clear();
 }
@@ -708,6 +708,7 @@ void ScriptVariables::LoadVariablesFromText(const QString& text)
     m_names.clear();
     m_values.clear();
     m_stamps.clear();
+    ++m_layout;
     m_index.Clear();
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString upper = tarn::text::AnsiUpperText(pairs.at(i));

@@ -42,13 +42,31 @@ public:
     // clearing the store and loading it. 0 while the name is undefined. What is worked
     // out from a few values before every command is worked out again only when one of
     // their marks has moved.
+    //
+    // The caller keeps where the names stand in the store: found on the first read, and
+    // again only after the store was cleared or loaded (a name keeps its place until
+    // then; an undefined name is looked for on every read), so a read before every
+    // command looks no name up.
     template <std::size_t N>
-    std::array<quint64, N> ValueStamps(const std::array<QString, N>& names) const
+    struct Places {
+        std::array<int, N> index{};
+        quint64 layout = 0; // the store's layout they were found in; 0: never
+    };
+    template <std::size_t N>
+    std::array<quint64, N> ValueStamps(const std::array<QString, N>& names, Places<N>& places) const
     {
         std::array<quint64, N> stamps{};
         std::lock_guard guard(VariablesLock);
-        for (std::size_t k = 0; k < N; ++k)
-            stamps[k] = stampOfLocked(names[k]);
+        if (places.layout != m_layout) {
+            places.index.fill(-1);
+            places.layout = m_layout;
+        }
+        for (std::size_t k = 0; k < N; ++k) {
+            int& i = places.index[k];
+            if (i < 0)
+                i = placeOfLocked(names[k]);
+            stamps[k] = i < 0 ? 0 : m_stamps[static_cast<std::size_t>(i)];
+        }
         return stamps;
     }
     // The stored, unexpanded value; raises ScriptError for an undefined name.
@@ -111,7 +129,7 @@ private:
     class OrderedPass;
     QString expandRepeatedly(const QString& original, Quote firstPass) const;
     int indexOfLocked(const QString& upperName) const;
-    quint64 stampOfLocked(const QString& name) const;
+    int placeOfLocked(const QString& name) const;
     QString undefinedMessage(int line, const QString& name) const;
 
     const MessageTable* m_messages;
@@ -120,6 +138,7 @@ private:
     QStringList m_values;
     std::vector<quint64> m_stamps; // of m_values: the clock at each one's last write
     quint64 m_clock = 0;           // never goes back, so a stamp is never given twice
+    quint64 m_layout = 1;          // moves when names may change places: clearing, loading
     VariableIndex m_index; // of m_names
     QStringList m_persistent;
     QSet<QString> m_presetNames;

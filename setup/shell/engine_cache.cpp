@@ -242,19 +242,19 @@ const QString kAllUsers = QStringLiteral("ALLUSERS");
 const QString kUninstallLink = QStringLiteral("UNINSTALLLINK");
 const QString kEngineCache = QStringLiteral("ENGINECACHE");
 
-std::array<quint64, 3> engineCacheStamps(const ScriptVariables& v)
+std::array<quint64, 3> engineCacheStamps(const ScriptVariables& v, EngineCacheTexts& last)
 {
     static const std::array<QString, 3> names{kAllUsers, kUninstallLink, kEngineCache};
-    return v.ValueStamps(names);
+    return v.ValueStamps(names, last.places);
 }
 
 // The stamps that vouch for the texts just put in place: read first, so that a write
 // after them (a worker's) moves them; then the values are checked as they stand. None
 // when ALLUSERS names other variables (its expansion may change without its own value)
 // or a variable still differs (a write a command-line preset refused is tried again).
-std::optional<std::array<quint64, 3>> stampsVouchingFor(const ScriptVariables& v, const EngineCacheTexts& last)
+std::optional<std::array<quint64, 3>> stampsVouchingFor(const ScriptVariables& v, EngineCacheTexts& last)
 {
-    const std::array<quint64, 3> stamps = engineCacheStamps(v);
+    const std::array<quint64, 3> stamps = engineCacheStamps(v, last);
     const QString allUsers = v.StoredValue(kAllUsers).value_or(QString());
     if (allUsers.contains(u'$') || ScriptTextToBool(allUsers) != last.allUsers
         || v.StoredValue(kUninstallLink) != last.link || v.StoredValue(kEngineCache) != last.folder)
@@ -282,7 +282,7 @@ void RefreshEngineCacheVariables(EngineContext& ctx, EngineCacheTexts& last)
         return;
     }
     // Most commands change none of the inputs: then both variables are still right.
-    if (last.settledStamps && *last.settledStamps == engineCacheStamps(v) && last.revisionCode == ctx.lists.revisionCode
+    if (last.settledStamps && *last.settledStamps == engineCacheStamps(v, last) && last.revisionCode == ctx.lists.revisionCode
         && last.exeFile == ctx.run.ExeFile)
         return;
     const bool allUsers = ScriptTextToBool(v.GetExpandedVariable(kAllUsers));
@@ -290,7 +290,7 @@ void RefreshEngineCacheVariables(EngineContext& ctx, EngineCacheTexts& last)
         || last.exeFile != ctx.run.ExeFile) {
         const QString cacheFolder = GetEngineCacheRoot(allUsers) + ctx.lists.revisionCode + u'\\';
         last = EngineCacheTexts{true, allUsers, ctx.lists.revisionCode, ctx.run.ExeFile, cacheFolder,
-                                cacheFolder + fileNameOf(ctx.run.ExeFile), std::nullopt};
+                                cacheFolder + fileNameOf(ctx.run.ExeFile), std::nullopt, last.places};
     }
     // A command may have written either variable since: each is put back when it differs.
     for (const auto& [name, text] : {std::pair{&kUninstallLink, &last.link}, std::pair{&kEngineCache, &last.folder}}) {

@@ -328,7 +328,9 @@ TEST(Variables, AValueStampMovesWithEveryChangeOfThatValueAndNothingElse)
 {
     const QString name = QStringLiteral("WATCHED");
     const QString context = QStringLiteral("Set Variable Action");
-    const auto stampOf = [&](const ScriptVariables& v) { return v.ValueStamps(std::array{name})[0]; };
+    // One caller's places, kept across every step as a caller keeps them.
+    ScriptVariables::Places<1> places;
+    const auto stampOf = [&](const ScriptVariables& v) { return v.ValueStamps(std::array{name}, places)[0]; };
     struct Case {
         const char* what;
         std::function<void(ScriptVariables&)> step;
@@ -352,21 +354,29 @@ TEST(Variables, AValueStampMovesWithEveryChangeOfThatValueAndNothingElse)
          }, false},
     };
     for (const Case& c : cases) {
-        Store s{{"WATCHED", "old"}, {"OTHER", "1"}};
+        Store s{{"OTHER", "1"}, {"WATCHED", "old"}};
+        places = {};
         const quint64 before = stampOf(s.vars);
         ASSERT_NE(before, 0u) << c.what;
         c.step(s.vars);
         EXPECT_EQ(stampOf(s.vars) != before, c.moves) << c.what;
     }
 
-    // A name cleared and defined again never gets a stamp it had before.
-    Store s{{"WATCHED", "old"}};
+    // A name cleared and defined again, now in another place, never gets a stamp it had
+    // before; the places found before the clearing are found again.
+    Store s{{"OTHER", "1"}, {"WATCHED", "old"}};
+    places = {};
     const quint64 first = stampOf(s.vars);
     s.vars.ClearVariables();
     EXPECT_EQ(stampOf(s.vars), 0u) << "undefined";
     s.vars.AssignVariable(name, QStringLiteral("old"), context);
-    EXPECT_NE(stampOf(s.vars), 0u);
-    EXPECT_NE(stampOf(s.vars), first);
+    const quint64 again = stampOf(s.vars);
+    EXPECT_NE(again, 0u);
+    EXPECT_NE(again, first);
+    s.vars.AssignVariable(QStringLiteral("OTHER"), QStringLiteral("2"), context);
+    EXPECT_EQ(stampOf(s.vars), again) << "the name in its old place would be OTHER now";
+    s.vars.SetVariableValue(name, QStringLiteral("new"), context);
+    EXPECT_NE(stampOf(s.vars), again);
 }
 
 TEST(Variables, PersistentNamesAreKeptOnceAndClearedWithTheStore)
