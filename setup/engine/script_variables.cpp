@@ -77,6 +77,12 @@ std::optional<QString> ScriptVariables::StoredValue(const QString& name) const
     return m_values.at(i);
 }
 
+quint64 ScriptVariables::newMark()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 int ScriptVariables::placeOfLocked(const QString& name) const
 {
     return indexOfLocked(tarn::text::AnsiUpperText(name));
@@ -104,7 +110,7 @@ void ScriptVariables::SetVariableValue(const QString& name, const QString& value
             if (m_silent.load() && m_presetNames.contains(upper) && context != QLatin1String(kContextInjectOverride))
                 return;
             m_values[i] = value;
-            m_stamps[static_cast<size_t>(i)] = ++m_clock;
+            m_stamps[static_cast<size_t>(i)] = newMark();
             return;
         }
     }
@@ -122,7 +128,7 @@ void ScriptVariables::AssignVariable(const QString& name, const QString& value, 
             m_index.Add(upper);
             m_names.append(upper);
             m_values.append(value);
-            m_stamps.push_back(++m_clock);
+            m_stamps.push_back(newMark());
             return;
         }
     }
@@ -142,7 +148,7 @@ void ScriptVariables::ClearVariables()
     m_names.clear();
     m_values.clear();
     m_stamps.clear();
-    ++m_layout;
+    m_layout = newMark();
     m_index.Clear();
     m_persistent.clear();
 }
@@ -708,20 +714,20 @@ void ScriptVariables::LoadVariablesFromText(const QString& text)
     m_names.clear();
     m_values.clear();
     m_stamps.clear();
-    ++m_layout;
+    m_layout = newMark();
     m_index.Clear();
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString upper = tarn::text::AnsiUpperText(pairs.at(i));
         const int known = indexOfLocked(upper);
         if (known >= 0) {
             m_values[known] = pairs.at(i + 1);
-            m_stamps[static_cast<size_t>(known)] = ++m_clock;
+            m_stamps[static_cast<size_t>(known)] = newMark();
             continue;
         }
         m_index.Add(upper);
         m_names.append(upper);
         m_values.append(pairs.at(i + 1));
-        m_stamps.push_back(++m_clock);
+        m_stamps.push_back(newMark());
     }
 }
 

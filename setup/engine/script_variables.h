@@ -130,15 +130,18 @@ private:
     QString expandRepeatedly(const QString& original, Quote firstPass) const;
     int indexOfLocked(const QString& upperName) const;
     int placeOfLocked(const QString& name) const;
+    static quint64 newMark();
     QString undefinedMessage(int line, const QString& name) const;
 
     const MessageTable* m_messages;
     mutable std::mutex VariablesLock;
     QStringList m_names;  // upper-case
     QStringList m_values;
-    std::vector<quint64> m_stamps; // of m_values: the clock at each one's last write
-    quint64 m_clock = 0;           // never goes back, so a stamp is never given twice
-    quint64 m_layout = 1;          // moves when names may change places: clearing, loading
+    // Stamps and layouts come from one count that never goes back and is shared by every
+    // store of the process: no mark is given twice, so neither the stamps nor the places
+    // found in one store can pass for another's.
+    std::vector<quint64> m_stamps; // of m_values: the mark of each one's last write
+    quint64 m_layout = newMark();  // moves when names may change places: clearing, loading
     VariableIndex m_index; // of m_names
     QStringList m_persistent;
     QSet<QString> m_presetNames;

@@ -377,6 +377,15 @@ TEST(Variables, AValueStampMovesWithEveryChangeOfThatValueAndNothingElse)
     EXPECT_EQ(stampOf(s.vars), again) << "the name in its old place would be OTHER now";
     s.vars.SetVariableValue(name, QStringLiteral("new"), context);
     EXPECT_NE(stampOf(s.vars), again);
+
+    // Places found in one store are not taken for another's, where the name stands
+    // elsewhere.
+    Store one{{"OTHER", "1"}, {"WATCHED", "old"}};
+    Store two{{"WATCHED", "old"}, {"OTHER", "1"}};
+    places = {};
+    (void)stampOf(one.vars);
+    ScriptVariables::Places<1> fresh;
+    EXPECT_EQ(stampOf(two.vars), two.vars.ValueStamps(std::array{name}, fresh)[0]);
 }
 
 TEST(Variables, PersistentNamesAreKeptOnceAndClearedWithTheStore)
