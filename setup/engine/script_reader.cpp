@@ -169,13 +169,22 @@ private:
 
 } // namespace
 
-ScriptLists ParseInstallScript(const QByteArray& bytes)
+namespace {
+
+// The lists as read, before the parameter blocks and look-up indexes are made from them.
+struct ReadLines {
+    ScriptLists lists;
+    QStringList parameterLines;
+};
+
+ReadLines readLines(const QByteArray& bytes)
 {
     LineSource in(bytes);
-    ScriptLists s;
+    ReadLines read;
+    ScriptLists& s = read.lists;
     s.ScriptCommands = in.list();
     s.ScriptCommandBlockIds = in.list();
-    QStringList parameterLines = in.list(s.ScriptCommandBlockIds);
+    read.parameterLines = in.list(s.ScriptCommandBlockIds);
     s.ScriptCommandFlags = in.list();
     s.productCode = in.next();
     s.title = in.next();
@@ -200,7 +209,12 @@ ScriptLists ParseInstallScript(const QByteArray& bytes)
     s.defaultLanguage = in.next();
     s.CommandMediaIds = in.list();
     s.CompilerVariables = in.list();
+    return read;
+}
 
+ScriptLists indexLines(ReadLines read)
+{
+    ScriptLists& s = read.lists;
     const qsizetype n = s.ScriptCommands.size();
     if (s.ScriptCommandBlockIds.size() != n || s.ScriptCommandFlags.size() != n || s.ScriptCommandMedia.size() != n)
         throw ScriptError(QStringLiteral("The install script is damaged: its command lists differ in length (%1 names, %2 block identifiers, %3 flags, %4 media folders).")
@@ -209,16 +223,32 @@ ScriptLists ParseInstallScript(const QByteArray& bytes)
                               .arg(s.ScriptCommandFlags.size())
                               .arg(s.ScriptCommandMedia.size()));
 
-    QStringList& lines = parameterLines;
+    QStringList& lines = read.parameterLines;
     const QLatin1String wildDollar("$WILD_DOLLAR$");
     const QLatin1String dollar("$DOLLAR$");
     for (QString& line : lines)
         if ((line.size() == wildDollar.size() && line.compare(wildDollar, Qt::CaseInsensitive) == 0)
             || (line.size() == dollar.size() && line.compare(dollar, Qt::CaseInsensitive) == 0))
             line = QStringLiteral("$");
-    s.ScriptParameterBlocks = ParameterBlocks({parameterLines}, s.ScriptCommandBlockIds);
+    s.ScriptParameterBlocks = ParameterBlocks({std::move(lines)}, s.ScriptCommandBlockIds);
     s.buildIndexes();
-    return s;
+    return std::move(s);
+}
+
+} // namespace
+
+ScriptLists ParseInstallScript(const QByteArray& bytes)
+{
+    return indexLines(readLines(bytes));
+}
+
+ScriptLists ParseInstallScript(QByteArray&& bytes)
+{
+    ReadLines read = readLines(bytes);
+    // The lines hold texts of their own: the bytes go before the indexes are made, which
+    // then take the memory the bytes had instead of memory the process never touched.
+    bytes = QByteArray();
+    return indexLines(std::move(read));
 }
 
 } // namespace tarn::setup

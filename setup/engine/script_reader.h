@@ -13,5 +13,8 @@ namespace tarn::setup {
 // lists (names, block identifiers, flags, media) differ in length: such a script would
 // make every command look up another command's data.
 ScriptLists ParseInstallScript(const QByteArray& bytes);
+// The same, dropping the bytes (when nothing else holds them) as soon as the lines are
+// read: a long script's indexes and run then reuse their memory.
+ScriptLists ParseInstallScript(QByteArray&& bytes);
 
 } // namespace tarn::setup

@@ -77,6 +77,17 @@ std::optional<QString> ScriptVariables::StoredValue(const QString& name) const
     return m_values.at(i);
 }
 
+quint64 ScriptVariables::newMark()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+int ScriptVariables::placeOfLocked(const QString& name) const
+{
+    return indexOfLocked(tarn::text::AnsiUpperText(name));
+}
+
 QString ScriptVariables::GetVariableValue(const QString& name) const
 {
     const QString upper = tarn::text::AnsiUpperText(name);
@@ -99,6 +110,7 @@ void ScriptVariables::SetVariableValue(const QString& name, const QString& value
             if (m_silent.load() && m_presetNames.contains(upper) && context != QLatin1String(kContextInjectOverride))
                 return;
             m_values[i] = value;
+            m_stamps[static_cast<size_t>(i)] = newMark();
             return;
         }
     }
@@ -116,6 +128,7 @@ void ScriptVariables::AssignVariable(const QString& name, const QString& value, 
             m_index.Add(upper);
             m_names.append(upper);
             m_values.append(value);
+            m_stamps.push_back(newMark());
             return;
         }
     }
@@ -134,6 +147,8 @@ void ScriptVariables::ClearVariables()
     std::lock_guard guard(VariablesLock);
     m_names.clear();
     m_values.clear();
+    m_stamps.clear();
+    m_layout = newMark();
     m_index.Clear();
     m_persistent.clear();
 }
@@ -698,17 +713,21 @@ void ScriptVariables::LoadVariablesFromText(const QString& text)
     std::lock_guard guard(VariablesLock);
     m_names.clear();
     m_values.clear();
+    m_stamps.clear();
+    m_layout = newMark();
     m_index.Clear();
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         const QString upper = tarn::text::AnsiUpperText(pairs.at(i));
         const int known = indexOfLocked(upper);
         if (known >= 0) {
             m_values[known] = pairs.at(i + 1);
+            m_stamps[static_cast<size_t>(known)] = newMark();
             continue;
         }
         m_index.Add(upper);
         m_names.append(upper);
         m_values.append(pairs.at(i + 1));
+        m_stamps.push_back(newMark());
     }
 }
 

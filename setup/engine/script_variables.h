@@ -10,9 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tarn::setup {
 
@@ -33,6 +36,39 @@ public:
     bool VariableExists(const QString& name) const;
     // The stored, unexpanded value; nothing for an undefined name.
     std::optional<QString> StoredValue(const QString& name) const;
+    // Marks of the stored values of names, read at one moment. A name's mark moves
+    // whenever its value may have changed: every write gives the written name a new one
+    // (a write a command-line preset refuses leaves it), and so do defining the name,
+    // clearing the store and loading it. 0 while the name is undefined. What is worked
+    // out from a few values before every command is worked out again only when one of
+    // their marks has moved.
+    //
+    // The caller keeps where the names stand in the store: found on the first read, and
+    // again only after the store was cleared or loaded (a name keeps its place until
+    // then; an undefined name is looked for on every read), so a read before every
+    // command looks no name up.
+    template <std::size_t N>
+    struct Places {
+        std::array<int, N> index{};
+        quint64 layout = 0; // the store's layout they were found in; 0: never
+    };
+    template <std::size_t N>
+    std::array<quint64, N> ValueStamps(const std::array<QString, N>& names, Places<N>& places) const
+    {
+        std::array<quint64, N> stamps{};
+        std::lock_guard guard(VariablesLock);
+        if (places.layout != m_layout) {
+            places.index.fill(-1);
+            places.layout = m_layout;
+        }
+        for (std::size_t k = 0; k < N; ++k) {
+            int& i = places.index[k];
+            if (i < 0)
+                i = placeOfLocked(names[k]);
+            stamps[k] = i < 0 ? 0 : m_stamps[static_cast<std::size_t>(i)];
+        }
+        return stamps;
+    }
     // The stored, unexpanded value; raises ScriptError for an undefined name.
     QString GetVariableValue(const QString& name) const;
     // Raises ScriptError for an undefined name. In a silent run a name preset on the
@@ -93,12 +129,19 @@ private:
     class OrderedPass;
     QString expandRepeatedly(const QString& original, Quote firstPass) const;
     int indexOfLocked(const QString& upperName) const;
+    int placeOfLocked(const QString& name) const;
+    static quint64 newMark();
     QString undefinedMessage(int line, const QString& name) const;
 
     const MessageTable* m_messages;
     mutable std::mutex VariablesLock;
     QStringList m_names;  // upper-case
     QStringList m_values;
+    // Stamps and layouts come from one count that never goes back and is shared by every
+    // store of the process: no mark is given twice, so neither the stamps nor the places
+    // found in one store can pass for another's.
+    std::vector<quint64> m_stamps; // of m_values: the mark of each one's last write
+    quint64 m_layout = newMark();  // moves when names may change places: clearing, loading
     VariableIndex m_index; // of m_names
     QStringList m_persistent;
     QSet<QString> m_presetNames;

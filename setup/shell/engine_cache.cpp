@@ -236,34 +236,68 @@ void LoadInstalledEngineCache(EngineContext& ctx, ComponentModel& model)
         readInstalledRun(ctx, model, folder);
 }
 
+namespace {
+
+const QString kAllUsers = QStringLiteral("ALLUSERS");
+const QString kUninstallLink = QStringLiteral("UNINSTALLLINK");
+const QString kEngineCache = QStringLiteral("ENGINECACHE");
+
+std::array<quint64, 3> engineCacheStamps(const ScriptVariables& v, EngineCacheTexts& last)
+{
+    static const std::array<QString, 3> names{kAllUsers, kUninstallLink, kEngineCache};
+    return v.ValueStamps(names, last.places);
+}
+
+// The stamps that vouch for the texts just put in place: read first, so that a write
+// after them (a worker's) moves them; then the values are checked as they stand. None
+// when ALLUSERS names other variables (its expansion may change without its own value)
+// or a variable still differs (a write a command-line preset refused is tried again).
+std::optional<std::array<quint64, 3>> stampsVouchingFor(const ScriptVariables& v, EngineCacheTexts& last)
+{
+    const std::array<quint64, 3> stamps = engineCacheStamps(v, last);
+    const QString allUsers = v.StoredValue(kAllUsers).value_or(QString());
+    if (allUsers.contains(u'$') || ScriptTextToBool(allUsers) != last.allUsers
+        || v.StoredValue(kUninstallLink) != last.link || v.StoredValue(kEngineCache) != last.folder)
+        return std::nullopt;
+    return stamps;
+}
+
+} // namespace
+
 // Before every command: ALLUSERS may have moved the engine cache. In cache mode 3 the
 // cache is the installed product's own, where its uninstall registration points.
 void RefreshEngineCacheVariables(EngineContext& ctx, EngineCacheTexts& last)
 {
     ScriptVariables& v = ctx.ScriptVariables;
-    const bool allUsers = ScriptTextToBool(v.GetExpandedVariable(QStringLiteral("ALLUSERS")));
     const QString context = QStringLiteral("Engine Cache");
     if (ctx.lists.cacheMode == 3) {
+        last.settledStamps.reset();
+        const bool allUsers = ScriptTextToBool(v.GetExpandedVariable(kAllUsers));
         QString link = InstalledUninstallCommand(v.GetExpandedVariable(QStringLiteral("TITLE")),
                                                  ScopeForAllUsers(allUsers));
         link.remove(u'"');
         const qsizetype slash = link.lastIndexOf(u'\\');
-        v.AssignVariable(QStringLiteral("UNINSTALLLINK"), link, context);
-        v.AssignVariable(QStringLiteral("ENGINECACHE"), slash < 0 ? QString() : link.left(slash + 1), context);
+        v.AssignVariable(kUninstallLink, link, context);
+        v.AssignVariable(kEngineCache, slash < 0 ? QString() : link.left(slash + 1), context);
         return;
     }
+    // Most commands change none of the inputs: then both variables are still right.
+    if (last.settledStamps && *last.settledStamps == engineCacheStamps(v, last) && last.revisionCode == ctx.lists.revisionCode
+        && last.exeFile == ctx.run.ExeFile)
+        return;
+    const bool allUsers = ScriptTextToBool(v.GetExpandedVariable(kAllUsers));
     if (!last.known || last.allUsers != allUsers || last.revisionCode != ctx.lists.revisionCode
         || last.exeFile != ctx.run.ExeFile) {
         const QString cacheFolder = GetEngineCacheRoot(allUsers) + ctx.lists.revisionCode + u'\\';
         last = EngineCacheTexts{true, allUsers, ctx.lists.revisionCode, ctx.run.ExeFile, cacheFolder,
-                                cacheFolder + fileNameOf(ctx.run.ExeFile)};
+                                cacheFolder + fileNameOf(ctx.run.ExeFile), std::nullopt, last.places};
     }
     // A command may have written either variable since: each is put back when it differs.
-    for (const auto& [name, text] : {std::pair{QStringLiteral("UNINSTALLLINK"), &last.link},
-                                     std::pair{QStringLiteral("ENGINECACHE"), &last.folder}}) {
-        if (v.StoredValue(name) != *text)
-            v.AssignVariable(name, *text, context);
+    for (const auto& [name, text] : {std::pair{&kUninstallLink, &last.link}, std::pair{&kEngineCache, &last.folder}}) {
+        if (v.StoredValue(*name) != *text)
+            v.AssignVariable(*name, *text, context);
     }
+    last.settledStamps = stampsVouchingFor(v, last);
 }
 
 QString InstanceDataFile(const EngineContext& ctx)

@@ -2,12 +2,15 @@
 // installation from a maintenance run and loads what the last run kept.
 #pragma once
 
+#include "setup/engine/script_variables.h"
 #include "setup/shell/component_model.h"
 #include "setup/system/system_queries.h"
 
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace tarn::setup {
 
@@ -50,6 +53,13 @@ struct EngineCacheTexts {
     QString exeFile;
     QString folder;
     QString link;
+    // The value stamps of ALLUSERS, UNINSTALLLINK and ENGINECACHE when the last refresh
+    // left both variables right; while none has moved (nor the revision code or the
+    // program's file), the next refresh has nothing to do. Unset when that refresh could
+    // not vouch for them (ALLUSERS naming other variables, a write refused).
+    std::optional<std::array<quint64, 3>> settledStamps;
+    // Where those three variables stand in the store.
+    ScriptVariables::Places<3> places;
 };
 
 // Before each command: UNINSTALLLINK and ENGINECACHE from the root ALLUSERS now names

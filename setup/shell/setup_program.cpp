@@ -282,13 +282,13 @@ int SetupProgram::prepareAndRun()
     trace(2, QStringLiteral("</StubSize>"));
 
     trace(2, QStringLiteral("<StubData>"));
-    const auto script = tarn::archive::readOverlay(m_env.programFile);
+    auto script = tarn::archive::readOverlay(m_env.programFile);
     if (!script)
         throw StartupFailure(QStringLiteral("Unable to read the setup program ") + m_env.programFile);
     trace(2, QStringLiteral("</StubData>"));
 
     trace(2, QStringLiteral("<GlobalLists>"));
-    m_ctx.lists = ParseInstallScript(*script);
+    m_ctx.lists = ParseInstallScript(std::move(*script));
     trace(2, QStringLiteral("</GlobalLists>"));
 
     trace(2, QStringLiteral("<SupportDir>"));

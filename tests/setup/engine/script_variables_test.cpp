@@ -8,6 +8,8 @@
 
 #include <QRandomGenerator>
 
+#include <array>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -320,6 +322,70 @@ TEST(Variables, ACommandLinePresetWinsOnlyInASilentRun)
         s.vars.SetVariableValue(QStringLiteral("TARGET"), QStringLiteral("override"), QString::fromLatin1(kContextInjectOverride));
         EXPECT_EQ(s.vars.GetVariableValue(QStringLiteral("TARGET")), "override");
     }
+}
+
+TEST(Variables, AValueStampMovesWithEveryChangeOfThatValueAndNothingElse)
+{
+    const QString name = QStringLiteral("WATCHED");
+    const QString context = QStringLiteral("Set Variable Action");
+    // One caller's places, kept across every step as a caller keeps them.
+    ScriptVariables::Places<1> places;
+    const auto stampOf = [&](const ScriptVariables& v) { return v.ValueStamps(std::array{name}, places)[0]; };
+    struct Case {
+        const char* what;
+        std::function<void(ScriptVariables&)> step;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"set", [&](ScriptVariables& v) { v.SetVariableValue(name, QStringLiteral("new"), context); }, true},
+        {"assigned in another case", [&](ScriptVariables& v) { v.AssignVariable(QStringLiteral("watched"), QStringLiteral("new"), context); }, true},
+        {"set to the same text", [&](ScriptVariables& v) { v.SetVariableValue(name, QStringLiteral("old"), context); }, true},
+        {"cleared", [](ScriptVariables& v) { v.ClearVariables(); }, true},
+        {"loaded", [](ScriptVariables& v) { v.LoadVariablesFromText(QStringLiteral("WATCHED,old,OTHER,1")); }, true},
+        {"loaded without it", [](ScriptVariables& v) { v.LoadVariablesFromText(QStringLiteral("OTHER,1")); }, true},
+        {"another name set", [&](ScriptVariables& v) { v.SetVariableValue(QStringLiteral("OTHER"), QStringLiteral("2"), context); }, false},
+        {"another name defined", [&](ScriptVariables& v) { v.AssignVariable(QStringLiteral("NEWCOMER"), QStringLiteral("2"), context); }, false},
+        {"read and expanded", [&](ScriptVariables& v) { (void)v.GetExpandedVariable(name); (void)v.StoredValue(name); (void)v.ExpandVariables(QStringLiteral("$WATCHED$")); }, false},
+        {"defined when missing", [&](ScriptVariables& v) { v.DefineIfMissing(name, context); }, false},
+        {"refused by its command-line preset", [&](ScriptVariables& v) {
+             v.setCommandLinePresets(QStringList{name, QStringLiteral("old")});
+             v.setSilentMode(true);
+             v.SetVariableValue(name, QStringLiteral("script"), context);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        Store s{{"OTHER", "1"}, {"WATCHED", "old"}};
+        places = {};
+        const quint64 before = stampOf(s.vars);
+        ASSERT_NE(before, 0u) << c.what;
+        c.step(s.vars);
+        EXPECT_EQ(stampOf(s.vars) != before, c.moves) << c.what;
+    }
+
+    // A name cleared and defined again, now in another place, never gets a stamp it had
+    // before; the places found before the clearing are found again.
+    Store s{{"OTHER", "1"}, {"WATCHED", "old"}};
+    places = {};
+    const quint64 first = stampOf(s.vars);
+    s.vars.ClearVariables();
+    EXPECT_EQ(stampOf(s.vars), 0u) << "undefined";
+    s.vars.AssignVariable(name, QStringLiteral("old"), context);
+    const quint64 again = stampOf(s.vars);
+    EXPECT_NE(again, 0u);
+    EXPECT_NE(again, first);
+    s.vars.AssignVariable(QStringLiteral("OTHER"), QStringLiteral("2"), context);
+    EXPECT_EQ(stampOf(s.vars), again) << "the name in its old place would be OTHER now";
+    s.vars.SetVariableValue(name, QStringLiteral("new"), context);
+    EXPECT_NE(stampOf(s.vars), again);
+
+    // Places found in one store are not taken for another's, where the name stands
+    // elsewhere.
+    Store one{{"OTHER", "1"}, {"WATCHED", "old"}};
+    Store two{{"WATCHED", "old"}, {"OTHER", "1"}};
+    places = {};
+    (void)stampOf(one.vars);
+    ScriptVariables::Places<1> fresh;
+    EXPECT_EQ(stampOf(two.vars), two.vars.ValueStamps(std::array{name}, fresh)[0]);
 }
 
 TEST(Variables, PersistentNamesAreKeptOnceAndClearedWithTheStore)
