@@ -1,6 +1,5 @@
 #include "platform/files/file_copy.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -54,9 +53,14 @@ bool CopyFileContents(int in, int out, const std::atomic<bool>* stop)
             return false;
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::write(out, piece.data() + done, size_t(n - done));
-            if (w < 0 && errno != EINTR)
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                if (w == 0)
+                    errno = EIO; // a file that takes no more would loop here for ever
                 return false;
-            done += std::max<ssize_t>(w, 0);
+            }
+            done += w;
         }
     }
 }

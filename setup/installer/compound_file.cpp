@@ -1,5 +1,7 @@
 #include "setup/installer/compound_file.h"
 
+#include "platform/files/positional_io.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarn::setup {
 
@@ -36,19 +37,6 @@ uint32_t u32(const QByteArray& bytes, qsizetype at)
 void putU32(QByteArray& bytes, qsizetype at, uint32_t value)
 {
     qToLittleEndian<uint32_t>(value, bytes.data() + at);
-}
-
-bool writeAll(int fd, const char* data, uint64_t length, uint64_t offset)
-{
-    while (length > 0) {
-        const ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(offset));
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<uint64_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
 }
 
 // Sectors that follow each other and form one chain.
@@ -94,19 +82,6 @@ uint32_t indexSectorsFor(uint32_t fatCount, uint32_t perSector)
 }
 
 } // namespace
-
-bool CompoundFile::readAt(uint64_t offset, char* data, uint64_t length) const
-{
-    while (length > 0) {
-        const ssize_t n = ::pread(fd_, data, length, static_cast<off_t>(offset));
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<uint64_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
 
 namespace {
 
@@ -156,7 +131,7 @@ std::optional<QByteArray> CompoundFile::readChain(uint32_t start, uint64_t size)
         while (i + run < sectors->size() && (*sectors)[i + run] == (*sectors)[i] + run)
             ++run;
         const uint64_t length = std::min<uint64_t>(uint64_t(run) * sectorSize, size - done);
-        if (!readAt(sectorOffset((*sectors)[i]), bytes.data() + done, length))
+        if (!tarn::files::ReadFullyAt(fd_, sectorOffset((*sectors)[i]), bytes.data() + done, length))
             return std::nullopt;
         done += length;
         i += run;
@@ -181,7 +156,7 @@ std::optional<CompoundFile> CompoundFile::Read(int fd, QString* error)
     }
     file.fileSize_ = static_cast<uint64_t>(st.st_size);
     file.header_.resize(kHeaderSize);
-    if (file.fileSize_ < kHeaderSize || !file.readAt(0, file.header_.data(), kHeaderSize)
+    if (file.fileSize_ < kHeaderSize || !tarn::files::ReadFullyAt(fd, 0, file.header_.data(), kHeaderSize)
         || file.header_.left(8) != QByteArray::fromHex("D0CF11E0A1B11AE1")) {
         *error = QStringLiteral("no compound file signature");
         return std::nullopt;
@@ -225,7 +200,7 @@ std::optional<CompoundFile> CompoundFile::Read(int fd, QString* error)
             const uint64_t count = std::max<uint64_t>(1, std::min<uint64_t>({wanted, runLimit, inFile}));
             run.resize(qsizetype(count * sectorSize));
             runFirst = difat;
-            if (!file.readAt(file.sectorOffset(difat), run.data(), uint64_t(run.size()))) {
+            if (!tarn::files::ReadFullyAt(fd, file.sectorOffset(difat), run.data(), uint64_t(run.size()))) {
                 *error = QStringLiteral("broken allocation table index");
                 return std::nullopt;
             }
@@ -548,8 +523,8 @@ bool CompoundFile::writeLayout(int outFd, uint32_t firstNewSector, const QVector
     // the file meets the old package or the new one whole. The writes are not synced:
     // the packages edited here are a run's own copies, which a crash leaves unused, and
     // a sync would wait for the whole package just copied.
-    if (!writeAll(outFd, out.constData(), uint64_t(out.size()), sectorOffset(firstNewSector))
-        || !writeAll(outFd, header.constData(), uint64_t(header.size()), 0)) {
+    if (!tarn::files::WriteFullyAt(outFd, sectorOffset(firstNewSector), out.constData(), uint64_t(out.size()))
+        || !tarn::files::WriteFullyAt(outFd, 0, header.constData(), uint64_t(header.size()))) {
         *error = QStringLiteral("cannot write the package");
         return false;
     }

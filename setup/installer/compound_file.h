@@ -60,7 +60,6 @@ private:
     };
     struct Layout;
 
-    bool readAt(uint64_t offset, char* data, uint64_t length) const;
     std::optional<QVector<uint32_t>> chain(uint32_t start) const;
     std::optional<QVector<uint32_t>> miniChain(uint32_t start) const;
     std::optional<QByteArray> readChain(uint32_t start, uint64_t size) const;

@@ -1,10 +1,11 @@
 #include "setup/installer/sector_table.h"
 
+#include "platform/files/positional_io.h"
+
 #include <QtEndian>
 
 #include <algorithm>
 
-#include <unistd.h>
 
 namespace tarn::setup {
 
@@ -14,19 +15,6 @@ namespace {
 // its sectors do not follow each other): large enough that the chains of a package's
 // tables, which lie near each other, need one or two reads.
 constexpr uint32_t kWindowBytes = 64 * 1024;
-
-bool readTableRun(int fd, uint64_t offset, char* data, uint64_t length)
-{
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, data, length, static_cast<off_t>(offset));
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<uint64_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -49,7 +37,7 @@ bool SectorTable::load(uint32_t window) const
         uint32_t run = 1;
         while (i + run < count && sectors_[first + i + run] == sectors_[first + i] + run)
             ++run;
-        if (!readTableRun(fd_, (uint64_t(sectors_[first + i]) + 1) << sectorShift_,
+        if (!tarn::files::ReadFullyAt(fd_, (uint64_t(sectors_[first + i]) + 1) << sectorShift_,
                           bytes + size_t(i) * sectorSize, uint64_t(run) * sectorSize))
             return false;
         i += run;

@@ -70,6 +70,18 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The installer takes the package and installs its file byte for byte.
+void expectInstallsTheNoise(const QString& package, const QTemporaryDir& work)
+{
+    QTemporaryDir root;
+    qputenv("TARN_ROOT", root.path().toUtf8());
+    tarn::installer::Installer installer;
+    EXPECT_EQ(installer.installProduct(package, {}), tarn::installer::result::Success);
+    EXPECT_TRUE(contents(root.filePath(QStringLiteral("drive_c/Program Files/Noise/noise.bin")))
+                == contents(work.filePath(QStringLiteral("noise.bin"))));
+    qunsetenv("TARN_ROOT");
+}
+
 // Every table's rows, every stream's bytes and the summary fields the edits touch.
 QStringList everything(const QString& package)
 {
@@ -154,14 +166,7 @@ TEST(PackageEditCopy, ThePackageHoldsWhatTheLibraryWouldWriteAndInstalls)
     ASSERT_GT(after.size(), before.size());
     EXPECT_TRUE(after.mid(512, before.size() - 512) == before.mid(512));
 
-    // The installer takes the package and its file.
-    QTemporaryDir root;
-    qputenv("TARN_ROOT", root.path().toUtf8());
-    tarn::installer::Installer installer;
-    EXPECT_EQ(installer.installProduct(throughCopy, {}), tarn::installer::result::Success);
-    EXPECT_TRUE(contents(root.filePath(QStringLiteral("drive_c/Program Files/Noise/noise.bin")))
-                == contents(work.filePath(QStringLiteral("noise.bin"))));
-    qunsetenv("TARN_ROOT");
+    expectInstallsTheNoise(throughCopy, work);
 }
 
 // Round after round the changed streams and the moved table sectors go to the end of
@@ -197,13 +202,7 @@ TEST(PackageEditCopy, RoundsOfEditsGrowTheTableAndKeepThePayload)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].text(1), value);
     db.reset();
-    QTemporaryDir root;
-    qputenv("TARN_ROOT", root.path().toUtf8());
-    tarn::installer::Installer installer;
-    EXPECT_EQ(installer.installProduct(package, {}), tarn::installer::result::Success);
-    EXPECT_TRUE(contents(root.filePath(QStringLiteral("drive_c/Program Files/Noise/noise.bin")))
-                == contents(work.filePath(QStringLiteral("noise.bin"))));
-    qunsetenv("TARN_ROOT");
+    expectInstallsTheNoise(package, work);
 }
 
 TEST(PackageEditCopy, AFileThatIsNoPackageIsLeftToTheLibraryWithTheReason)
