@@ -295,11 +295,6 @@ QString recoverOne(registry::Registry& reg, int rootFd, const QByteArray& name, 
 
 } // namespace
 
-FileHandle OpenMachineRoot()
-{
-    return FileHandle(::open(QFile::encodeName(paths::machineRoot()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
 QString WhyJournalCannotReplay(const QVector<QStringList>& entries)
 {
     for (qsizetype i = 0; i < entries.size(); ++i) {

@@ -5,53 +5,19 @@
 // to be one this installer's runs made.
 #pragma once
 
+#include "platform/files/file_handle.h"
+#include "platform/paths/machine_root_access.h"
 #include "platform/registry/registry.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <QVector>
 
-#include <unistd.h>
-
 namespace tarn::installer {
 
-// A file descriptor that closes itself.
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
-    FileHandle& operator=(FileHandle&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    ~FileHandle() { reset(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
+using files::FileHandle;
 
-private:
-    int fd_ = -1;
-};
-
-// The machine root, opened for the work on its journals; an invalid handle (errno set)
-// when it cannot be opened.
-FileHandle OpenMachineRoot();
+using paths::OpenMachineRoot;
 
 // Why the journal's entries must not be replayed (a path outside the machine root and
 // the desktop's applications folders, a kept copy named outside the journal folder, an

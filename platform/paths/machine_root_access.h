@@ -1,0 +1,36 @@
+// The one way to anything below the machine root. The root may belong to another
+// account than the running program's (an administrator installing into a user's root),
+// who may turn any name in it into a link at any moment: every file and folder made,
+// replaced, edited or deleted below it is reached from the root's handle, one name at a
+// time, never following another account's link (files::ReachBelow).
+#pragma once
+
+#include "platform/files/below_folder.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarn::paths {
+
+// The path of a native path below the machine root, relative to it ("drive_c/x/y");
+// empty when it is not below the root (the root itself, another folder, a path with
+// "." or ".." parts, an empty path).
+QString PathBelowMachineRoot(const QString& native);
+
+// The machine root, opened; an invalid handle (errno set) when it cannot be.
+files::FileHandle OpenMachineRoot();
+
+// The folder holding the native path's last name and that name, reached from the
+// machine root's handle; refused, with `why` naming the path and the reason, when the
+// path is not below the root or cannot be reached (see files::ReachBelow). `made`
+// receives the native paths of the folders made on the way, outermost first.
+std::optional<files::PlaceBelow> ReachInMachineRoot(const QString& native, files::MissingFolders missing, QString* why,
+                                                    QStringList* made = nullptr);
+
+// The native folder itself, reached the same way.
+files::FileHandle OpenFolderInMachineRoot(const QString& native, files::MissingFolders missing, QString* why,
+                                          QStringList* made = nullptr);
+
+} // namespace tarn::paths
