@@ -1,5 +1,6 @@
 #include "setup/installer/package_edit_copy.h"
 
+#include "platform/files/file_handle.h"
 #include "setup/installer/compound_file.h"
 
 #include <QFile>
@@ -12,21 +13,7 @@ namespace tarn::setup {
 
 namespace {
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using files::FileHandle;
 
 // The edits on the copy; false with the reason when the package must be edited itself.
 bool editCopy(CompoundFile& package, const std::function<void(const QString&)>& edits, QString* reason)
