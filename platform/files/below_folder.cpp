@@ -73,6 +73,31 @@ public:
         return file(parent.get(), last, flags, mode);
     }
 
+    // Where the entry `name` of `at` leads through the running account's own links.
+    std::optional<PlaceBelow> place(int at, const QByteArray& name)
+    {
+        struct stat st {};
+        if (::fstatat(at, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+            FileHandle here = duplicate(at);
+            if (!here)
+                return std::nullopt;
+            return PlaceBelow{std::move(here), name};
+        }
+        QByteArray target;
+        if (!ownLinkTarget(at, name, &target))
+            return std::nullopt;
+        const int cut = target.lastIndexOf('/');
+        const QByteArray last = target.mid(cut + 1);
+        if (last.isEmpty() || last == "." || last == "..") {
+            fail(name, QStringLiteral("it is a link to a folder"));
+            return std::nullopt;
+        }
+        FileHandle parent = cut < 0 ? duplicate(at) : followToFolder(at, target.left(cut + 1));
+        if (!parent)
+            return std::nullopt;
+        return place(parent.get(), last);
+    }
+
     FileHandle duplicate(int fd)
     {
         FileHandle copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
@@ -220,6 +245,15 @@ FileHandle OpenFolderBelow(int rootFd, const QString& relative, MissingFolders m
     if (!parts)
         return {};
     return walkParts(rootFd, relative, *parts, parts->size(), missing, why, made);
+}
+
+std::optional<PlaceBelow> FinalPlaceInFolder(int folderFd, const QByteArray& name, QString* why)
+{
+    Walk walk(MissingFolders::Refuse);
+    std::optional<PlaceBelow> final = walk.place(folderFd, name);
+    if (!final && why)
+        *why = walk.why();
+    return final;
 }
 
 FileHandle OpenInFolder(int folderFd, const QByteArray& name, int flags, mode_t mode, QString* why)

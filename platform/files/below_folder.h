@@ -41,6 +41,12 @@ std::optional<PlaceBelow> ReachBelow(int rootFd, const QString& relative, Missin
 FileHandle OpenFolderBelow(int rootFd, const QString& relative, MissingFolders missing, QString* why,
                            QStringList* made = nullptr);
 
+// The folder and name that the entry `name` of `folderFd` stands for: itself, or where
+// the running account's own link at it leads (by the rule above, link after link).
+// Refused, with `why` set, for another account's link and a link that ends in a
+// folder. What stands at the answer is not checked: it may be missing.
+std::optional<PlaceBelow> FinalPlaceInFolder(int folderFd, const QByteArray& name, QString* why);
+
 // Opens the file `name` of `folderFd` with `flags` (open(2)'s, O_NOFOLLOW and
 // O_CLOEXEC added) and `mode`; a link at the name is followed, by the same rule,
 // only when the running account owns it. Invalid with `why` set otherwise.

@@ -5,15 +5,12 @@
 #include "setup/engine/integer_text.h"
 #include "setup/engine/worker.h"
 #include "setup/fileutil/file_utilities.h"
+#include "setup/fileutil/script_file_access.h"
+#include "setup/files/delete_below.h"
 #include "setup/files/file_commands.h"
 #include "setup/files/find_all_files.h"
 #include "setup/system/system_queries.h"
 #include "setup/system/wow64_mode.h"
-
-#include <QFile>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarn::setup {
 
@@ -29,44 +26,23 @@ void runFindAllFiles(CommandCall& call)
     call.setResult(4, ToDelimitedText(worker.result(), u'|'));
 }
 
-// Deletes what a listing holds, deepest first: files (and links) in one sweep, then
-// the folders that came out empty. Failures are left for the next pass.
-void deleteListed(const QStringList& entries)
-{
-    QList<QByteArray> folders;
-    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        const QString native = NativePath(entries.at(i));
-        if (native.isEmpty())
-            continue;
-        const QByteArray encoded = QFile::encodeName(native);
-        struct stat st {};
-        if (::lstat(encoded.constData(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            folders.append(encoded);
-        else
-            ::unlink(encoded.constData());
-    }
-    for (const QByteArray& folder : folders)
-        ::rmdir(folder.constData());
-}
-
 void runDeleteFilesRecursive(CommandCall& call)
 {
     Wow64Scope scope(call.ctx, Wow64Scope::Redirection);
     const QString mask = PathParameter(call, 1);
+    const QString folder = ExtractFilePath(mask);
     // A drive's root, the machine itself or a path that came out empty is never
     // emptied, whatever the mask says.
-    if (!IsRemovableTree(ExtractFilePath(mask)) || !IsRealFolder(ExtractFilePath(mask)))
+    if (!IsRemovableTree(folder))
         return;
-    QStringList entries = FindAllFilesQuiet(mask, true, true);
-    for (;;) {
-        const qsizetype before = entries.size();
-        deleteListed(entries);
-        entries = FindAllFilesQuiet(mask, true, true);
-        if (entries.isEmpty() || entries.size() == before)
-            break;
-    }
+    // The command reports no failure to the script; the trace log says what stayed.
+    const auto tell = [&call](const QString& why) { call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": ") + why); };
+    const QString native = NativePath(RemoveTrailingBackslash(folder));
+    QString why;
+    const tarn::files::FileHandle start = OpenScriptFolder(native, &why);
+    if (!start)
+        return tell(why);
+    DeleteMatchingBelow(start.get(), native, DeletionBelow{ExtractFileName(mask), InsideMachineRoot(native), tell});
 }
 
 void runDoesFileFolderExist(CommandCall& call)

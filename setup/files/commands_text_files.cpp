@@ -75,8 +75,7 @@ void runReadFromTextFile(CommandCall& call)
         ctx.textReaderFile = native.isEmpty() ? nullptr : OpenTextForReading(native, &error);
         if (!ctx.textReaderFile) {
             if (!error.isEmpty())
-                ctx.services().WriteTraceLog(call.name() + QStringLiteral(": cannot read ") + native + QStringLiteral(": ")
-                                             + error);
+                ctx.services().WriteTraceLog(call.name() + QStringLiteral(": cannot read ") + error);
             setEnd(true);
             return;
         }
@@ -112,18 +111,25 @@ void runWriteToTextFile(CommandCall& call)
     const QString native = NativePath(file);
     if (native.isEmpty())
         return;
+    // The command reports no failure to the script; the trace log says why nothing
+    // was written.
+    const auto leave = [&](const QString& why) {
+        call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": cannot write ") + why);
+    };
     bool missing = false;
-    const auto bytes = ReadTextFileBytes(native, kMaxTextFileBytes, &missing);
+    QString why;
+    const auto bytes = ReadTextFileBytes(native, kMaxTextFileBytes, &missing, &why);
     // A file that is there but cannot be read is left alone: writing the new line
     // alone would lose its contents.
     if (!bytes && !missing)
-        return;
+        return leave(why);
     QStringList lines = bytes ? SplitAnsiLines(*bytes) : QStringList();
     if (ScriptTextToBool(call.expanded(3)))
         lines.prepend(text);
     else
         lines.append(text);
-    SaveAnsiLines(native, lines);
+    if (!SaveAnsiLines(native, lines, &why))
+        leave(why);
 }
 
 } // namespace

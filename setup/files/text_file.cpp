@@ -2,24 +2,15 @@
 
 #include "platform/text/ansi_code_page.h"
 
-#include "platform/files/whole_file.h"
+#include "setup/fileutil/script_file_access.h"
 
 #include <QBuffer>
-#include <QFile>
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace tarn::setup {
 
-std::optional<QByteArray> ReadTextFileBytes(const QString& nativeFile, qint64 limit, bool* missing)
+std::optional<QByteArray> ReadTextFileBytes(const QString& nativeFile, qint64 limit, bool* missing, QString* why)
 {
-    std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativeFile, limit);
-    if (missing) {
-        struct stat status {};
-        *missing = !bytes && ::lstat(QFile::encodeName(nativeFile).constData(), &status) != 0 && errno == ENOENT;
-    }
-    return bytes;
+    return ReadScriptFile(nativeFile, limit, why, missing);
 }
 
 QStringList SplitAnsiLines(const QByteArray& bytes)
@@ -41,20 +32,23 @@ QStringList SplitAnsiLines(const QByteArray& bytes)
     return lines;
 }
 
-bool SaveAnsiLines(const QString& nativeFile, const QStringList& lines)
+bool SaveAnsiLines(const QString& nativeFile, const QStringList& lines, QString* why)
 {
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
     const auto bytes = tarn::text::EncodeAnsiText(text);
-    if (!bytes)
+    if (!bytes) {
+        if (why)
+            *why = nativeFile + QStringLiteral(": a line holds a character that Windows-1252 cannot store");
         return false;
-    return tarn::files::WriteWholeFile(nativeFile, *bytes);
+    }
+    return WriteScriptFile(nativeFile, *bytes, why);
 }
 
 std::unique_ptr<QIODevice> OpenTextForReading(const QString& nativeFile, QString* error)
 {
-    std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativeFile, kMaxTextFileBytes, error);
+    std::optional<QByteArray> bytes = ReadScriptFile(nativeFile, kMaxTextFileBytes, error);
     if (!bytes)
         return nullptr;
     auto buffer = std::make_unique<QBuffer>();

@@ -2,13 +2,7 @@
 
 #include "platform/paths/paths.h"
 #include "setup/fileutil/file_system.h"
-
-#include "platform/files/whole_file.h"
-
-#include <QFile>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "setup/fileutil/script_file_access.h"
 
 namespace tarn::setup {
 
@@ -18,10 +12,16 @@ namespace {
 constexpr qint64 kMaxListBytes = 4 * 1024 * 1024;
 
 // The list, or nothing when it is missing or no list (a pipe, a device, a file far
-// too large): every setup start reads it, so it must never hang or fill memory.
-QByteArray readList()
+// too large, another account's link): every setup start reads it, so it must never
+// hang or fill memory.
+QByteArray readList(QStringList* left)
 {
-    return tarn::files::ReadWholeFile(PendingDeletesFile(), kMaxListBytes).value_or(QByteArray());
+    bool missing = false;
+    QString why;
+    std::optional<QByteArray> list = ReadScriptFile(PendingDeletesFile(), kMaxListBytes, &why, &missing);
+    if (!list && !missing && left)
+        left->append(why);
+    return list.value_or(QByteArray());
 }
 
 } // namespace
@@ -35,33 +35,37 @@ void DeleteFileAtReboot(const QString& path)
 {
     if (path.isEmpty() || path.contains(u'\n') || path.contains(u'\r'))
         return;
-    QByteArray list = readList();
+    QByteArray list = readList(nullptr);
     if (!list.isEmpty() && !list.endsWith('\n'))
         list += '\n';
     list += path.toUtf8() + '\n';
-    tarn::files::WriteWholeFile(PendingDeletesFile(), list);
+    WriteScriptFile(PendingDeletesFile(), list, nullptr);
 }
 
-void CarryOutPendingDeletes()
+QStringList CarryOutPendingDeletes()
 {
-    const QByteArray list = readList();
-    QFile::remove(PendingDeletesFile());
+    QStringList left;
+    const QByteArray list = readList(&left);
+    if (list.isEmpty())
+        return left;
+    QString why;
+    if (!DeleteScriptEntry(PendingDeletesFile(), &why))
+        left.append(why);
     for (const QByteArray& line : list.split('\n')) {
         const QString path = QString::fromUtf8(line.trimmed());
         if (path.isEmpty())
             continue;
         const QString native = NativePath(path);
-        if (native.isEmpty())
+        // The list lies in the machine root, where another account may write it: what it
+        // names elsewhere is no file this program put aside.
+        if (!InsideMachineRoot(native)) {
+            left.append(path + QStringLiteral(": it is not below the machine root"));
             continue;
-        const QByteArray encoded = QFile::encodeName(native);
-        struct stat st {};
-        if (::lstat(encoded.constData(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            ::rmdir(encoded.constData());
-        else
-            ::unlink(encoded.constData());
+        }
+        if (!DeleteScriptEntry(native, &why))
+            left.append(why);
     }
+    return left;
 }
 
 } // namespace tarn::setup

@@ -149,7 +149,8 @@ void SetupProgram::showError(const QString& text)
 int SetupProgram::run()
 {
     // Files an earlier run could not delete wait for this start.
-    CarryOutPendingDeletes();
+    for (const QString& why : CarryOutPendingDeletes())
+        trace(1, QStringLiteral("A file listed for deletion at this start stays: ") + why);
     const int code = runSteps();
     if (ProcessExitStatus(code) != code)
         trace(0, QStringLiteral("<ExitCode>") + QString::number(code) + QStringLiteral("</ExitCode>"));

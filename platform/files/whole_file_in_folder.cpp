@@ -1,0 +1,140 @@
+#include "platform/files/whole_file_in_folder.h"
+
+#include "platform/files/below_folder.h"
+#include "platform/files/whole_file.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarn::files {
+
+namespace {
+
+// What stands at the final place of a name: nothing, or a regular file (its status).
+struct Standing {
+    bool missing = false;
+    struct stat status {};
+};
+
+std::optional<Standing> standingAt(const PlaceBelow& place, QString* why)
+{
+    Standing standing;
+    if (::fstatat(place.folder.get(), place.name.constData(), &standing.status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            standing.missing = true;
+            return standing;
+        }
+        *why = SystemErrorText(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(standing.status.st_mode)) {
+        *why = NotARegularFileText();
+        return std::nullopt;
+    }
+    return standing;
+}
+
+// A name no one else uses beside the target: the temporary file is made with O_EXCL.
+QByteArray temporaryName()
+{
+    return ".tarn" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
+}
+
+// Every byte on disk, or the system's reason why not.
+std::optional<QString> writeAndSync(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return SystemErrorText(written < 0 ? errno : EIO);
+        done += written;
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL) // EINVAL: this file system cannot sync
+        return SystemErrorText(errno);
+    return std::nullopt;
+}
+
+// The old file's owner, group and mode on the temporary file: an edit by an
+// administrator leaves a user's file that user's.
+std::optional<QString> takeOver(int fd, const struct stat& old)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return SystemErrorText(errno);
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return QStringLiteral("its owner and group cannot be kept: %1").arg(SystemErrorText(errno));
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        return SystemErrorText(errno);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QByteArray> ReadWholeFileInFolder(int folderFd, const QByteArray& name, qint64 sizeLimit, QString* why,
+                                                bool* missing)
+{
+    if (missing)
+        *missing = false;
+    QString reason;
+    std::optional<QByteArray> bytes;
+    if (std::optional<PlaceBelow> place = FinalPlaceInFolder(folderFd, name, &reason)) {
+        const std::optional<Standing> standing = standingAt(*place, &reason);
+        if (standing && standing->missing) {
+            if (missing)
+                *missing = true;
+            reason = SystemErrorText(ENOENT);
+        } else if (standing) {
+            const FileHandle file(
+                ::openat(place->folder.get(), place->name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+            // The opened file itself, through its handle's entry: whatever the name holds
+            // by now, this is what is read.
+            bytes = file ? ReadWholeFile(QStringLiteral("/proc/self/fd/%1").arg(file.get()), sizeLimit, &reason)
+                         : std::nullopt;
+            if (!file)
+                reason = SystemErrorText(errno);
+        }
+    }
+    if (!bytes && why)
+        *why = reason;
+    return bytes;
+}
+
+bool WriteWholeFileInFolder(int folderFd, const QByteArray& name, const QByteArray& bytes, QString* why)
+{
+    QString reason;
+    const auto fail = [&](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const std::optional<PlaceBelow> place = FinalPlaceInFolder(folderFd, name, &reason);
+    if (!place)
+        return fail(reason);
+    const std::optional<Standing> standing = standingAt(*place, &reason);
+    if (!standing)
+        return fail(reason);
+    const int folder = place->folder.get();
+    const QByteArray temporary = temporaryName();
+    const FileHandle file(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   standing->missing ? 0666 : 0600));
+    if (!file)
+        return fail(SystemErrorText(errno));
+    std::optional<QString> failure = writeAndSync(file.get(), bytes);
+    if (!failure && !standing->missing)
+        failure = takeOver(file.get(), standing->status);
+    if (!failure && ::renameat(folder, temporary.constData(), folder, place->name.constData()) != 0)
+        failure = SystemErrorText(errno);
+    if (failure) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        return fail(*failure);
+    }
+    return true;
+}
+
+} // namespace tarn::files
