@@ -4,6 +4,7 @@
 #include "platform/registry/registry.h"
 #include "tests/setup/fileutil/pe_image.h"
 #include "tests/setup/files/files_run.h"
+#include "tests/setup/files/zip_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <gtest/gtest.h>
 
@@ -30,23 +28,6 @@ void put(const QString& windowsPath, const QByteArray& contents = "x")
     QFile f(native);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << native.toStdString();
     f.write(contents);
-}
-
-void writeZip(const QString& nativePath, const QString& name, const QByteArray& contents)
-{
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(nativePath).constData()), ARCHIVE_OK);
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, name.toUtf8().constData());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, contents.size());
-    archive_write_header(a, e);
-    archive_write_data(a, contents.constData(), static_cast<size_t>(contents.size()));
-    archive_entry_free(e);
-    archive_write_close(a);
-    archive_write_free(a);
 }
 
 bool there(const QString& windowsPath)
@@ -239,7 +220,7 @@ TEST(Extract7ZipArchive, UnpacksThroughTheArchiveLibraryAndReportsFailures)
 {
     CommandRun r;
     put("C:\\media\\placeholder");
-    writeZip(tarn::paths::toNative("C:\\media\\pack.zip"), "docs/readme.txt", "hello\r\n");
+    WriteZip(tarn::paths::toNative("C:\\media\\pack.zip"), "docs/readme.txt", "hello\r\n");
     put("C:\\media\\broken.zip", "no archive");
     ASSERT_EQ(r.run(Cmd("Extract 7Zip Archive", {"C:\\media\\pack.zip", "C:\\out", "OK", "", "TRUE", "TRUE"})
                     + Cmd("Extract 7Zip Archive", {"C:\\media\\broken.zip", "C:\\out2", "BAD", "", "TRUE", "TRUE"})
