@@ -1,6 +1,7 @@
 #include "platform/files/whole_file_in_folder.h"
 
 #include "platform/files/below_folder.h"
+#include "platform/files/positional_io.h"
 #include "platform/files/whole_file.h"
 
 #include <QRandomGenerator>
@@ -47,14 +48,8 @@ QByteArray temporaryName()
 // Every byte on disk, or the system's reason why not.
 std::optional<QString> writeAndSync(int fd, const QByteArray& bytes)
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return SystemErrorText(written < 0 ? errno : EIO);
-        done += written;
-    }
+    if (!WriteFullyAt(fd, 0, bytes.constData(), static_cast<std::uint64_t>(bytes.size())))
+        return SystemErrorText(errno);
     if (::fsync(fd) != 0 && errno != EINVAL) // EINVAL: this file system cannot sync
         return SystemErrorText(errno);
     return std::nullopt;
@@ -82,26 +77,31 @@ std::optional<QByteArray> ReadWholeFileInFolder(int folderFd, const QByteArray& 
     if (missing)
         *missing = false;
     QString reason;
-    std::optional<QByteArray> bytes;
-    if (std::optional<PlaceBelow> place = FinalPlaceInFolder(folderFd, name, &reason)) {
-        const std::optional<Standing> standing = standingAt(*place, &reason);
-        if (standing && standing->missing) {
-            if (missing)
-                *missing = true;
-            reason = SystemErrorText(ENOENT);
-        } else if (standing) {
-            const FileHandle file(
-                ::openat(place->folder.get(), place->name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-            // The opened file itself, through its handle's entry: whatever the name holds
-            // by now, this is what is read.
-            bytes = file ? ReadWholeFile(QStringLiteral("/proc/self/fd/%1").arg(file.get()), sizeLimit, &reason)
-                         : std::nullopt;
-            if (!file)
-                reason = SystemErrorText(errno);
-        }
+    const auto fail = [&](const QString& text) -> std::optional<QByteArray> {
+        if (why)
+            *why = text;
+        return std::nullopt;
+    };
+    const std::optional<PlaceBelow> place = FinalPlaceInFolder(folderFd, name, &reason);
+    if (!place)
+        return fail(reason);
+    const std::optional<Standing> standing = standingAt(*place, &reason);
+    if (!standing)
+        return fail(reason);
+    if (standing->missing) {
+        if (missing)
+            *missing = true;
+        return fail(SystemErrorText(ENOENT));
     }
-    if (!bytes && why)
-        *why = reason;
+    const FileHandle file(
+        ::openat(place->folder.get(), place->name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file)
+        return fail(SystemErrorText(errno));
+    // The opened file itself, through its handle's entry: whatever the name holds by
+    // now, this is what is read.
+    std::optional<QByteArray> bytes = ReadWholeFile(QStringLiteral("/proc/self/fd/%1").arg(file.get()), sizeLimit, &reason);
+    if (!bytes)
+        return fail(reason);
     return bytes;
 }
 
