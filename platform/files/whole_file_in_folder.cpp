@@ -39,6 +39,23 @@ std::optional<Standing> standingAt(const PlaceBelow& place, QString* why)
     return standing;
 }
 
+// The final place of the name and what stands there.
+struct FinalEntry {
+    PlaceBelow place;
+    Standing standing;
+};
+
+std::optional<FinalEntry> finalEntry(int folderFd, const QByteArray& name, QString* why)
+{
+    std::optional<PlaceBelow> place = FinalPlaceInFolder(folderFd, name, why);
+    if (!place)
+        return std::nullopt;
+    const std::optional<Standing> standing = standingAt(*place, why);
+    if (!standing)
+        return std::nullopt;
+    return FinalEntry{std::move(*place), *standing};
+}
+
 // A name no one else uses beside the target: the temporary file is made with O_EXCL.
 QByteArray temporaryName()
 {
@@ -82,12 +99,11 @@ std::optional<QByteArray> ReadWholeFileInFolder(int folderFd, const QByteArray& 
             *why = text;
         return std::nullopt;
     };
-    const std::optional<PlaceBelow> place = FinalPlaceInFolder(folderFd, name, &reason);
-    if (!place)
+    const std::optional<FinalEntry> entry = finalEntry(folderFd, name, &reason);
+    if (!entry)
         return fail(reason);
-    const std::optional<Standing> standing = standingAt(*place, &reason);
-    if (!standing)
-        return fail(reason);
+    const PlaceBelow* place = &entry->place;
+    const Standing* standing = &entry->standing;
     if (standing->missing) {
         if (missing)
             *missing = true;
@@ -113,12 +129,11 @@ bool WriteWholeFileInFolder(int folderFd, const QByteArray& name, const QByteArr
             *why = text;
         return false;
     };
-    const std::optional<PlaceBelow> place = FinalPlaceInFolder(folderFd, name, &reason);
-    if (!place)
+    const std::optional<FinalEntry> entry = finalEntry(folderFd, name, &reason);
+    if (!entry)
         return fail(reason);
-    const std::optional<Standing> standing = standingAt(*place, &reason);
-    if (!standing)
-        return fail(reason);
+    const PlaceBelow* place = &entry->place;
+    const Standing* standing = &entry->standing;
     const int folder = place->folder.get();
     const QByteArray temporary = temporaryName();
     const FileHandle file(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
