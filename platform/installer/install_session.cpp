@@ -664,9 +664,10 @@ bool Session::removeUnchosen()
         }
         if (!tell(message::ActionData, QStringLiteral("File: %1").arg(QFileInfo(path).fileName())))
             return false;
-        if (path.isEmpty())
-            continue; // a path no drive of this machine holds: nothing here to remove
-        if (!journal_.removeFile(path))
+        // An empty path is one no drive of this machine holds: nothing here to remove.
+        if (!path.isEmpty() && !journal_.removeFile(path))
+            return false;
+        if (!tick(1))
             return false;
     }
     if (!actionStart(QStringLiteral("RemoveRegistryValues"), QStringLiteral("Removing system registry values")))
@@ -750,6 +751,8 @@ bool Session::writeRegistry()
     for (const RegistryRow& r : model_.registry) {
         if (!components_.contains(r.component))
             continue;
+        if (!tick(1))
+            return false;
         const std::optional<Root> root = rootOf(r.root);
         if (!root)
             continue;
@@ -773,8 +776,6 @@ bool Session::writeRegistry()
         const QString entry = QStringList{r.component, registry::rootName(*root), key, name}.join(QLatin1Char('\t'));
         if (!values_.contains(entry))
             values_.append(entry);
-        if (!tick(1))
-            return false;
     }
     return true;
 }
@@ -1002,11 +1003,19 @@ unsigned Session::run()
             if (!components_.contains(c))
                 removed_.insert(c);
 
+    // The bar goes with the bytes of the files installed, one step for each file a
+    // removal or change takes away and for each registry row written.
     filesTotal_ = 0;
     for (const FileRow& f : model_.files)
         if (components_.contains(f.component))
             filesTotal_ += f.size;
-    const qint64 total = filesTotal_ + model_.registry.size();
+    qint64 total = filesTotal_;
+    for (const QString& entry : before_ ? before_->files : QStringList())
+        if (!components_.contains(entry.section(QLatin1Char('\t'), 0, 0)))
+            ++total;
+    for (const RegistryRow& r : model_.registry)
+        if (components_.contains(r.component))
+            ++total;
     if (!tell(message::Progress, QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(total)))
         return cancel();
     if (!removing && !startKeepingPackage())

@@ -14,7 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace tarn::installer {
 namespace {
@@ -764,6 +771,9 @@ TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAn
                                 + QFile::encodeName(paths::toNative(app)) + "\"";
         EXPECT_TRUE(readAll(entry).contains(exec + " %f\n")) << readAll(entry).toStdString();
         EXPECT_TRUE(readAll(logEntry).contains(exec + " --log %f\n")) << readAll(logEntry).toStdString();
+        // What the entry does (the verb's menu text) and with what (the type's description).
+        EXPECT_TRUE(readAll(entry).contains("\nComment=Open (Tables Document)\n")) << readAll(entry).toStdString();
+        EXPECT_TRUE(readAll(logEntry).contains("\nComment=View (TLOG file)\n")) << readAll(logEntry).toStdString();
     };
     checkInstalled();
 
@@ -799,6 +809,116 @@ TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAn
         << errors.join('\n').toStdString();
     EXPECT_EQ(entriesUnder(root.path()), removed);
     EXPECT_FALSE(reg.keyExists(Root::CurrentUser, QStringLiteral("Software\\Classes\\.tdoc")));
+}
+
+// An environment variable set for the guard's lifetime.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value) : name_(name), before_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() { qputenv(name_, before_); }
+
+private:
+    const char* name_;
+    QByteArray before_;
+};
+
+// A stand-in for a desktop tool, first on PATH for the guard's lifetime: the shell
+// script `script` under the tool's name.
+class StandInTool {
+public:
+    StandInTool(const QString& folder, const QString& tool, const QByteArray& script)
+        : path_("PATH", QFile::encodeName(folder) + ':' + qgetenv("PATH"))
+    {
+        QDir().mkpath(folder);
+        QFile out(QDir(folder).filePath(tool));
+        const QByteArray text = "#!/bin/sh\n" + script;
+        written_ = out.open(QIODevice::WriteOnly) && out.write(text) == text.size()
+                   && out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool written() const { return written_; }
+
+private:
+    ScopedVariable path_;
+    bool written_ = false;
+};
+
+// A file-type installation killed after it built the desktop's databases and before it
+// was kept: the next run's roll-back takes the type out of them again, also where the
+// dead run had made the desktop's folders (a data folder of its own here, made by the
+// run). The kill falls at the installer's one message between the two: the note that
+// the applications folder's cache was not built (its tool, a stand-in, builds it and
+// then fails). And a tool the run started dies with the run: a tool left running would
+// write its database after the next run's roll-back.
+TEST_F(InstallerTablesTest, AFileTypeInstallationKilledAfterTheDesktopsDatabasesWereBuiltLeavesNoType)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, fileTypeRows());
+    const QString data = work.filePath(QStringLiteral("data"));
+    const ScopedVariable dataHome("XDG_DATA_HOME", QFile::encodeName(data));
+    const QString globs = data + QStringLiteral("/mime/globs2");
+    const QString cache = data + QStringLiteral("/applications/mimeinfo.cache");
+    const QByteArray entry = "tables-product-tdoc-open.desktop";
+    const QString cacheTool = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+    ASSERT_FALSE(cacheTool.isEmpty());
+    auto runNext = [&] {
+        EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
+                  result::PackageOpenFailed);
+    };
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "the desktop's folders made by the run" : "the desktop's folders there before");
+        {
+            const StandInTool failing(work.filePath(QStringLiteral("failing")), QStringLiteral("update-desktop-database"),
+                                      "\"" + QFile::encodeName(cacheTool) + "\" \"$@\"\nexit 1\n");
+            ASSERT_TRUE(failing.written());
+            ASSERT_TRUE(runKilled(package, QStringLiteral("was not brought up to date"), {}));
+        }
+        // Killed with the type in both databases.
+        EXPECT_TRUE(readAll(globs).contains(":*.tdoc\n")) << readAll(globs).toStdString();
+        EXPECT_TRUE(readAll(cache).contains(entry)) << readAll(cache).toStdString();
+        runNext();
+        EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/mime/packages/tables-product-tdoc.xml")));
+        EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/applications/") + QString::fromLatin1(entry)));
+        EXPECT_FALSE(readAll(globs).contains("tdoc")) << readAll(globs).toStdString();
+        EXPECT_FALSE(readAll(globs).contains("tlog")) << readAll(globs).toStdString();
+        EXPECT_FALSE(readAll(cache).contains("tables-product")) << readAll(cache).toStdString();
+        EXPECT_NE(testing::desktopTypeOf(work.path(), QStringLiteral("tdoc")),
+                  QStringLiteral("application/x-tables-document"));
+        EXPECT_EQ(testing::desktopDefaultFor(QStringLiteral("application/x-tables-document")), QString());
+        if (round == 1)
+            ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/mime/packages"))
+                        && QDir().mkpath(data + QStringLiteral("/applications")));
+    }
+
+    // The run killed while its type database is being built; the stand-in tool says who
+    // it is and waits for what never comes.
+    const QString pidFile = work.filePath(QStringLiteral("tool.pid"));
+    const QString never = work.filePath(QStringLiteral("never"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(never).constData(), 0600), 0);
+    {
+        const StandInTool hanging(work.filePath(QStringLiteral("hanging")), QStringLiteral("update-mime-database"),
+                                  "echo $$ > \"" + QFile::encodeName(pidFile) + "\"\nkill -9 $PPID\nread line < \""
+                                      + QFile::encodeName(never) + "\"\n");
+        ASSERT_TRUE(hanging.written());
+        ASSERT_TRUE(runKilled(package, QStringLiteral("no message says this"), {}));
+    }
+    const pid_t tool = readAll(pidFile).trimmed().toInt();
+    ASSERT_GT(tool, 0) << readAll(pidFile).toStdString();
+    const int watch = int(::syscall(SYS_pidfd_open, tool, 0));
+    if (watch >= 0) { // else it has gone already
+        pollfd gone{watch, POLLIN, 0};
+        const bool ended = ::poll(&gone, 1, 60000) == 1;
+        EXPECT_TRUE(ended) << "the tool outlived the run that started it";
+        if (!ended)
+            ::kill(tool, SIGKILL);
+        ::close(watch);
+    }
+    runNext();
+    EXPECT_FALSE(readAll(globs).contains("tdoc")) << readAll(globs).toStdString();
 }
 
 const QString UpgradeOne = QStringLiteral("{6B2F0D5C-3C7F-4D6A-AD9F-1E5C4C3B8F41}");

@@ -653,9 +653,13 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
             Press(w, Qt::Key_Return);
         });
         wizard.user.then("Finish", finishWithoutStarting);
+        ProgressWatch progress;
+        qApp->installEventFilter(&progress);
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        qApp->removeEventFilter(&progress);
         EXPECT_EQ(wizard.user.left(), 0);
         EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Progress", "Finish"}));
+        EXPECT_EQ(progress.title, QStringLiteral("Repairing TarnQ750 Suite - Kestrel Wizard"));
     }
     EXPECT_TRUE(QFileInfo(quillon).isExecutable()) << "the repair put the lost program back";
     expectInstalled(programFolder);
@@ -677,9 +681,13 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
             Press(w, Qt::Key_Return);
         });
         wizard.user.then("Finish", finishWithoutStarting);
+        ProgressWatch progress;
+        qApp->installEventFilter(&progress);
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        qApp->removeEventFilter(&progress);
         EXPECT_EQ(wizard.user.left(), 0);
         EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Features", "Progress", "Finish"}));
+        EXPECT_EQ(progress.title, QStringLiteral("Modifying TarnQ750 Suite - Kestrel Wizard"));
     }
     EXPECT_FALSE(tarn::registry::Registry().keyExists(Root::ClassesRoot, kControlClass));
     EXPECT_TRUE(QFileInfo(native(programFolder + QStringLiteral("\\libCELTA10.so"))).isFile());
