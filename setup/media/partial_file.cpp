@@ -40,6 +40,12 @@ QString unusableReason(int openError, const struct stat* status)
     return {};
 }
 
+QString notUsedNote(const QString& path, const QString& reason)
+{
+    return QStringLiteral("\"") + path + QStringLiteral("\" was not used, ") + reason
+        + QStringLiteral(": the download starts over");
+}
+
 } // namespace
 
 PartialFile::PartialFile(QString targetPath)
@@ -80,8 +86,7 @@ int PartialFile::openOwnFile(const QString& path, int flags)
         ::close(fd);
     // Removing the name removes a link itself, never what it leads to.
     removeFile(path);
-    m_notes << QStringLiteral("\"") + path + QStringLiteral("\" was not used, ") + reason
-            + QStringLiteral(": the download starts over");
+    m_notes << notUsedNote(path, reason);
     errno = ENOENT;
     return -1;
 }
@@ -156,6 +161,28 @@ qint64 PartialFile::size() const
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return 0;
     return st.st_size;
+}
+
+QByteArray PartialFile::bytesFrom(qint64 offset) const
+{
+    const qint64 end = size();
+    if (offset < 0 || offset > end)
+        return {};
+    QByteArray bytes(end - offset, Qt::Uninitialized);
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t got = ::pread(m_fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), offset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return {};
+        done += got;
+    }
+    return bytes;
+}
+
+void PartialFile::noteNotContinued(const QString& reason)
+{
+    m_notes << notUsedNote(m_partialPath, reason);
 }
 
 bool PartialFile::startAt(qint64 offset)

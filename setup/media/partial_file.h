@@ -29,6 +29,8 @@ public:
     bool open(bool keepExisting);
     // Bytes the partial file holds now.
     qint64 size() const;
+    // What it holds from offset to its end; empty when that cannot be read.
+    QByteArray bytesFrom(qint64 offset) const;
     // Cuts the file at offset and writes from there on.
     bool startAt(qint64 offset);
     bool write(const char* data, size_t length);
@@ -44,6 +46,10 @@ public:
     QByteArray validator();
     // Keeps the validator of the version now being written; an empty one is removed.
     void setValidator(const QByteArray& validator);
+
+    // Notes that the partial file, though its own, is not continued, and why: the
+    // download starts over.
+    void noteNotContinued(const QString& reason);
 
     QString error() const { return m_error; }
     // What was found at the file's names and set aside, one line each, for the trace log.
