@@ -221,6 +221,10 @@ bool PartialFile::commit()
 {
     if (::fsync(m_fd) != 0)
         return fail(QStringLiteral("Cannot flush"));
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0)
+        return fail(QStringLiteral("Cannot examine"));
+    m_identity = {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
     close();
     if (::rename(QFile::encodeName(m_partialPath).constData(), QFile::encodeName(m_targetPath).constData()) != 0)
         return fail(QStringLiteral("Cannot rename"));

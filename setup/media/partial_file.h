@@ -5,6 +5,8 @@
 // validator), so a resume continues only the same version.
 #pragma once
 
+#include "setup/media/web_download.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +38,8 @@ public:
     bool write(const char* data, size_t length);
     // Flushes the file and puts it in place of the target.
     bool commit();
+    // The file written, as the system knows it; taken when commit() named it.
+    FileIdentity identity() const { return m_identity; }
     // Closes the file and keeps it for a later resume.
     void close();
     // Closes and removes the partial file.
@@ -64,6 +68,7 @@ private:
     QString m_targetPath;
     QString m_partialPath;
     int m_fd = -1;
+    FileIdentity m_identity;
     qint64 m_position = 0;      // where the next write goes
     qint64 m_writtenBack = 0;   // bytes before this were handed to the disk early
     QString m_error;

@@ -330,7 +330,7 @@ DownloadResult Finish(PartialFile& file, DownloadOutcome outcome, long status, c
         file.discard();
     else
         file.close();
-    return {outcome, status, message, {}};
+    return {outcome, status, message, {}, {}};
 }
 
 // The library quotes a proxy setting it cannot parse whole ("Unsupported proxy syntax in
@@ -394,7 +394,7 @@ bool WorthRetrying(CURLcode code)
 DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
 {
     if (!file.open(request.resume))
-        return {DownloadOutcome::Failed, 0, file.error(), {}};
+        return {DownloadOutcome::Failed, 0, file.error(), {}, {}};
 
     CurlHandle curl(Curl().easyInit());
     if (!curl)
@@ -471,7 +471,7 @@ DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
             }
             if (!file.commit())
                 return Finish(file, DownloadOutcome::Failed, status, file.error());
-            return {DownloadOutcome::Done, status, QString(), {}};
+            return {DownloadOutcome::Done, status, QString(), {}, {}};
         }
         message = CurlMessage(code, errors, request);
         if (!WorthRetrying(code))
@@ -488,16 +488,18 @@ DownloadResult DownloadFile(const DownloadRequest& request)
 {
     QString whyNot;
     if (!LoadCurlLibrary(&whyNot))
-        return {DownloadOutcome::Failed, 0, whyNot, {}};
+        return {DownloadOutcome::Failed, 0, whyNot, {}, {}};
     PartialFile file(request.targetFile);
     DownloadResult result = downloadInto(file, request);
     result.notes = file.notes();
+    if (result.ok())
+        result.file = file.identity();
     return result;
 }
 
 DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request)
 {
-    DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given"), {}};
+    DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given"), {}, {}};
     QStringList failures;
     QStringList notes;
     for (const QString& url : urls) {

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tarn::setup {
 
@@ -50,11 +51,21 @@ struct DownloadRequest {
 
 enum class DownloadOutcome { Done, Failed, Cancelled };
 
+// A file as the system knows it (device and inode), whatever its name leads to later.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct DownloadResult {
     DownloadOutcome outcome = DownloadOutcome::Failed;
     long httpStatus = 0; // the last reply's status, 0 when none came
     QString message;     // why it failed, for the trace log; never holds credentials
     QStringList notes;   // files found beside the target that were set aside, and why
+    // The file that was downloaded and named as the target: whoever may change the
+    // target's folder can put something else at its name afterwards.
+    std::optional<FileIdentity> file;
     bool ok() const { return outcome == DownloadOutcome::Done; }
 };
 
