@@ -140,15 +140,20 @@ bool PartialFile::open(bool keepExisting)
     const QByteArray name = QFile::encodeName(m_partialPath);
     if (keepExisting) {
         m_fd = openOwnFile(m_partialPath, O_RDWR);
-        if (m_fd >= 0)
+        // Something planted at the validator's name is set aside, and with it the
+        // partial file beside it: whoever planted the one may have changed the other.
+        const qsizetype notesBefore = m_notes.size();
+        const int version = openOwnFile(validatorPathFor(m_targetPath), O_RDONLY);
+        if (version >= 0)
+            ::close(version);
+        if (m_fd >= 0 && m_notes.size() == notesBefore)
             return true;
-        // Nothing of an earlier download to continue: its validator goes too.
-        removeFile(validatorPathFor(m_targetPath));
-    } else if (::unlink(name.constData()) != 0 && errno != ENOENT) {
-        return fail(QStringLiteral("Cannot remove"));
-    } else {
-        removeFile(validatorPathFor(m_targetPath));
+        close();
     }
+    // A new partial file; nothing of an earlier download is continued.
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        return fail(QStringLiteral("Cannot remove"));
+    removeFile(validatorPathFor(m_targetPath));
     m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0)
         return fail(QStringLiteral("Cannot create"));

@@ -4,11 +4,13 @@
 #include "tests/setup/media/nginx_server.h"
 #include "tests/setup/media/tinyproxy_server.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -472,8 +474,16 @@ TEST_F(WebDownload, AResumedDownloadOfAChangedFileWithoutVersionStartsOver)
         SCOPED_TRACE(c.what);
         QFile::remove(target());
         server->serveIn(QStringLiteral("novalidator"), name, first);
+        m_requestsBefore = static_cast<int>(server->requests().size());
         request.progress = [this](int, const QString&) { return QFileInfo(partial()).size() <= 8192; };
         ASSERT_EQ(DownloadFile(request).outcome, DownloadOutcome::Cancelled);
+        // nginx logs the request that was broken off once it notices: wait for that, so
+        // the second run's requests are told apart from the first's.
+        const QString firstGet = QStringLiteral("GET /novalidator/%1 200 \"-\"").arg(name);
+        QDeadlineTimer logged(30000);
+        while (!requests().contains(firstGet) && !logged.hasExpired())
+            QThread::msleep(20);
+        ASSERT_TRUE(requests().contains(firstGet)) << requests().join('\n').toStdString();
         const qint64 held = QFileInfo(partial()).size();
         ASSERT_GT(held, 8192);
         ASSERT_LT(held, first.size());
