@@ -1,6 +1,7 @@
 #include "platform/installer/ini_rows.h"
 
 #include "platform/files/whole_file.h"
+#include "platform/installer/root_boundary.h"
 #include "platform/paths/paths.h"
 #include "platform/text/ansi_code_page.h"
 #include "platform/text/ini_lines.h"
@@ -8,12 +9,40 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace tarn::installer {
 
 namespace {
 
 // IniFile actions and their RemoveIniFile counterparts.
 constexpr int AddLineAction = 0, CreateLineAction = 1, RemoveLineAction = 2, AddTagAction = 3, RemoveTagAction = 4;
+
+// The INI file's bytes, empty when it is not there, reached by the rule every file of
+// the machine root is: a link of another account is not read through.
+std::optional<QByteArray> readIniFile(const QString& file, bool* exists, QString* error)
+{
+    *exists = false;
+    const std::optional<files::PlaceBelow> at = paths::ReachInMachineRoot(file, files::MissingFolders::Refuse, error);
+    if (!at) {
+        // A folder on the way that is not there holds no file; any other refusal stands.
+        const QString why = WhyUnreachableInMachineRoot(file);
+        if (why.isEmpty())
+            return QByteArray();
+        *error = why;
+        return std::nullopt;
+    }
+    const files::FileHandle in = files::OpenInFolder(at->folder.get(), at->name, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, error);
+    struct stat st {};
+    if (!in && ::fstatat(at->folder.get(), at->name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return QByteArray();
+    *exists = true;
+    if (!in)
+        return std::nullopt;
+    return files::ReadWholeOpenFile(in.get(), tarn::text::kMaxIniFileBytes, error);
+}
 
 QStringList tagsOf(const QString& value)
 {
@@ -149,9 +178,8 @@ bool iniFileRows(RowContext& rows, QString* error)
                 continue;
             const QString file = QDir(folder).filePath(longName(r.text(2)));
             QString readError;
-            const bool exists = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
-            const std::optional<QByteArray> before =
-                exists ? files::ReadWholeFile(file, tarn::text::kMaxIniFileBytes, &readError) : QByteArray();
+            bool exists = false;
+            const std::optional<QByteArray> before = readIniFile(file, &exists, &readError);
             if (!before) {
                 *error = QStringLiteral("The INI file %1 cannot be read: %2").arg(file, readError);
                 return false;
@@ -175,7 +203,7 @@ bool iniFileRows(RowContext& rows, QString* error)
                 continue;
             }
             const QStringList made = missingFolders(QDir::cleanPath(folder));
-            if (!rows.journal.makeFolder(folder) || !rows.journal.placeBytes(*after, file))
+            if (!rows.journal.makeFolder(folder) || !rows.journal.placeBytes(*after, file, Placing::Edit))
                 return false;
             rows.folders.append(made);
         }

@@ -151,6 +151,7 @@ private:
     QString format(const QString& text) const;
     bool chooseComponents(QString* error);
     bool refuseTargetsOutsideRoot(QString* error) const;
+    bool refuseUnreachableRecord(QString* error) const;
     QString localPackage() const;
     bool startKeepingPackage();
     bool extractFiles(Database& db, QString* error);
@@ -497,6 +498,24 @@ bool Session::refuseTargetsOutsideRoot(QString* error) const
     return true;
 }
 
+// What a repair or removal changes of the product installed before (its files and
+// folders) is held to the same rule before anything is done: the root's owner may have
+// turned a folder or file of it into a link since.
+bool Session::refuseUnreachableRecord(QString* error) const
+{
+    for (const QString& entry : before_->files + before_->folders) {
+        const QString path = entry.contains(QLatin1Char('\t')) ? entry.section(QLatin1Char('\t'), 1) : entry;
+        const QString native = paths::toNative(path);
+        if (PathBelowMachineRoot(native).isEmpty())
+            continue; // exported to the desktop, or on no drive of this machine
+        if (const QString why = WhyUnreachableInMachineRoot(native); !why.isEmpty()) {
+            *error = QStringLiteral("The installed product's %1 cannot be changed: %2.").arg(path, why);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Where the product keeps its package (Windows path): a patch leaves the product's own
 // package in place.
 QString Session::localPackage() const
@@ -528,7 +547,7 @@ bool Session::extractFiles(Database& db, QString* error)
     // (A cancel here is seen by the next step, as one during the unpacking is.)
     actionStart(QStringLiteral("UnpackFiles"), QStringLiteral("Unpacking the package's files"));
     unpacked_ = QDir(journal_.folder()).filePath(QStringLiteral("files"));
-    if (!QDir().mkpath(unpacked_)) {
+    if (!QDir().mkdir(unpacked_)) {
         *error = QStringLiteral("Cannot create a folder for the package's files");
         return false;
     }
@@ -992,6 +1011,8 @@ unsigned Session::run()
     if (!removing && !related_.newer.isEmpty())
         return fail(related_.newer);
     if (!removing && !refuseTargetsOutsideRoot(&error))
+        return fail(error);
+    if (before_ && !refuseUnreachableRecord(&error))
         return fail(error);
     if (!removing && !advertise_)
         if (std::optional<QString> refusal = refusalOfTables(*db, model_, components_))

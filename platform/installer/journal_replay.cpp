@@ -91,17 +91,11 @@ std::optional<Located> locate(int rootFd, const Place& place, bool make)
     }
     if (place.kind != Place::Root || place.parts.isEmpty())
         return std::nullopt;
-    FileHandle current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-    for (int i = 0; current && i + 1 < place.parts.size(); ++i) {
-        const QByteArray part = QFile::encodeName(place.parts[i]);
-        FileHandle next(::openat(current.get(), part.constData(), kOpenFolder));
-        if (!next && errno == ENOENT && make && ::mkdirat(current.get(), part.constData(), 0777) == 0)
-            next = FileHandle(::openat(current.get(), part.constData(), kOpenFolder));
-        current = std::move(next);
-    }
-    if (!current)
+    std::optional<files::PlaceBelow> at = files::ReachBelow(
+        rootFd, place.parts.join(QLatin1Char('/')), make ? files::MissingFolders::Make : files::MissingFolders::Refuse, nullptr);
+    if (!at)
         return std::nullopt;
-    return Located{std::move(current), QFile::encodeName(place.parts.last())};
+    return Located{std::move(at->folder), at->name};
 }
 
 bool isFileOrLink(int folderFd, const QByteArray& name)

@@ -7,6 +7,7 @@
 #include "platform/registry/registry.h"
 #include "desktop_tools.h"
 #include "package_fixture.h"
+#include "package_rows.h"
 #include "tests/setup/fileutil/pe_image.h"
 
 #include <QDateTime>
@@ -27,37 +28,17 @@ namespace tarn::installer {
 namespace {
 
 using testing::buildPackage;
+using testing::CreateDuplicateFile;
+using testing::CreateFileTypeTables;
+using testing::CreateIniFile;
+using testing::CreateMoveFile;
+using testing::CreateRemoveIniFile;
+using testing::edit;
 using testing::entriesUnder;
 using testing::readAll;
+using testing::Statement;
 
 const QString Tables = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E33}");
-
-struct Statement {
-    QString sql;
-    QVariantList values;
-};
-
-// Runs SQL edits on a built package, as a package author does where wixl cannot write
-// a table.
-void edit(const QString& package, const QList<Statement>& statements)
-{
-    QString error;
-    std::unique_ptr<Database> db = Database::open(package, Database::Mode::Direct, &error);
-    ASSERT_TRUE(db) << error.toStdString();
-    for (const Statement& s : statements) {
-        Record values(int(s.values.size()));
-        for (int i = 0; i < s.values.size(); ++i) {
-            if (s.values[i].isNull())
-                values.setNull(i + 1);
-            else if (s.values[i].typeId() == QMetaType::Int)
-                values.setInteger(i + 1, s.values[i].toInt());
-            else
-                values.setText(i + 1, s.values[i].toString());
-        }
-        ASSERT_TRUE(db->execute(s.sql, values)) << s.sql.toStdString() << ": " << db->lastError().toStdString();
-    }
-    ASSERT_TRUE(db->commit());
-}
 
 bool writeAll(const QString& path, const QByteArray& bytes)
 {
@@ -99,14 +80,6 @@ protected:
     Installer installer;
     QStringList errors;
 };
-
-const QString CreateMoveFile = QStringLiteral(
-    "CREATE TABLE `MoveFile` (`FileKey` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, `SourceName` CHAR(255), "
-    "`DestName` CHAR(255), `SourceFolder` CHAR(72), `DestFolder` CHAR(72) NOT NULL, `Options` SHORT NOT NULL "
-    "PRIMARY KEY `FileKey`)");
-const QString CreateDuplicateFile = QStringLiteral(
-    "CREATE TABLE `DuplicateFile` (`FileKey` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, `File_` CHAR(72) "
-    "NOT NULL, `DestName` CHAR(255), `DestFolder` CHAR(72) PRIMARY KEY `FileKey`)");
 
 // The tables fixture with the rows of the script's file commands: "Create Folder" (A1),
 // "Copy/Move Local Files" copying (A2) and moving (A3), "Delete Files" (A4), and a copy
@@ -604,15 +577,6 @@ TEST_F(InstallerTablesTest, SearchesFindFoldersFilesAndValuesInsideTheMachineRoo
     }
 }
 
-const QString CreateIniFile = QStringLiteral(
-    "CREATE TABLE `IniFile` (`IniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, `DirProperty` CHAR(72), "
-    "`Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Value` CHAR(255) NOT NULL, `Action` SHORT NOT NULL, "
-    "`Component_` CHAR(72) NOT NULL PRIMARY KEY `IniFile`)");
-const QString CreateRemoveIniFile = QStringLiteral(
-    "CREATE TABLE `RemoveIniFile` (`RemoveIniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, `DirProperty` "
-    "CHAR(72), `Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Value` CHAR(255), `Action` SHORT NOT NULL, "
-    "`Component_` CHAR(72) NOT NULL PRIMARY KEY `RemoveIniFile`)");
-
 TEST_F(InstallerTablesTest, IniRowsEditTheFilesInWindows1252AndTheRemovalUndoesThem)
 {
     const QString package = buildPackage(QStringLiteral("tables"), work.path());
@@ -664,18 +628,6 @@ TEST_F(InstallerTablesTest, IniRowsEditTheFilesInWindows1252AndTheRemovalUndoesT
     // package removed stays removed.
     EXPECT_EQ(readAll(legacy), "[Apps]\nOwner=Zo\xEB \x80\nList=Other\n");
 }
-
-const QString CreateFileTypeTables[] = {
-    QStringLiteral("CREATE TABLE `ProgId` (`ProgId` CHAR(255) NOT NULL, `ProgId_Parent` CHAR(255), `Class_` CHAR(38), "
-                   "`Description` CHAR(255), `Icon_` CHAR(72), `IconIndex` SHORT PRIMARY KEY `ProgId`)"),
-    QStringLiteral("CREATE TABLE `Extension` (`Extension` CHAR(255) NOT NULL, `Component_` CHAR(72) NOT NULL, "
-                   "`ProgId_` CHAR(255), `MIME_` CHAR(64), `Feature_` CHAR(38) NOT NULL PRIMARY KEY `Extension`, "
-                   "`Component_`)"),
-    QStringLiteral("CREATE TABLE `Verb` (`Extension_` CHAR(255) NOT NULL, `Verb` CHAR(32) NOT NULL, `Sequence` SHORT, "
-                   "`Command` CHAR(255), `Argument` CHAR(255) PRIMARY KEY `Extension_`, `Verb`)"),
-    QStringLiteral("CREATE TABLE `MIME` (`ContentType` CHAR(64) NOT NULL, `Extension_` CHAR(255) NOT NULL, `CLSID` "
-                   "CHAR(38) PRIMARY KEY `ContentType`)"),
-};
 
 // Two file types of the main component: ".tdoc" with a ProgId, a media type and two
 // verbs; ".tlog" with one verb of its own and no media type (the desktop gets one of the
