@@ -104,15 +104,16 @@ const QString CreateDuplicateFile = QStringLiteral(
     "CREATE TABLE `DuplicateFile` (`FileKey` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, `File_` CHAR(72) "
     "NOT NULL, `DestName` CHAR(255), `DestFolder` CHAR(72) PRIMARY KEY `FileKey`)");
 
+const QString InsertRemoveFile = QStringLiteral("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
+                                               "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
+const QString InsertMoveFile = QStringLiteral("INSERT INTO `MoveFile` (`FileKey`, `Component_`, `SourceName`, "
+                                             "`DestName`, `SourceFolder`, `DestFolder`, `Options`) VALUES (?, ?, ?, ?, ?, ?, ?)");
+
 // The tables fixture with the rows of the script's file commands: "Create Folder" (A1),
 // "Copy/Move Local Files" copying (A2) and moving (A3), "Delete Files" (A4), and a copy
 // of the installed file.
 QList<Statement> fileRows()
 {
-    const QString removeFile = QStringLiteral("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
-                                              "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
-    const QString moveFile = QStringLiteral("INSERT INTO `MoveFile` (`FileKey`, `Component_`, `SourceName`, `DestName`, "
-                                            "`SourceFolder`, `DestFolder`, `Options`) VALUES (?, ?, ?, ?, ?, ?, ?)");
     const QString component = QStringLiteral("INSERT INTO `Component` (`Component`, `ComponentId`, `Directory_`, "
                                              "`Attributes`, `Condition`) VALUES (?, ?, ?, ?, ?)");
     const QString feature = QStringLiteral("INSERT INTO `FeatureComponents` (`Feature_`, `Component_`) VALUES (?, ?)");
@@ -126,11 +127,11 @@ QList<Statement> fileRows()
         {feature, {"Main", "CopyComp"}},
         {feature, {"Main", "MoveComp"}},
         {feature, {"Main", "DeleteComp"}},
-        {moveFile, {"CopyCfg", "CopyComp", QVariant(), QVariant(), "P2_1", "P2_2", 0}},
-        {moveFile, {"MoveTxt", "MoveComp", QVariant(), QVariant(), "P3_1", "P3_2", 1}},
-        {removeFile, {"OldLogs", "DeleteComp", "*.log", "P4_1", 1}},
-        {removeFile, {"RunLogs", "MainComp", "run?.dat", "INSTALLDIR", 2}},
-        {removeFile, {"Spool", "MainComp", QVariant(), "SpoolDir", 3}},
+        {InsertMoveFile, {"CopyCfg", "CopyComp", QVariant(), QVariant(), "P2_1", "P2_2", 0}},
+        {InsertMoveFile, {"MoveTxt", "MoveComp", QVariant(), QVariant(), "P3_1", "P3_2", 1}},
+        {InsertRemoveFile, {"OldLogs", "DeleteComp", "*.log", "P4_1", 1}},
+        {InsertRemoveFile, {"RunLogs", "MainComp", "run?.dat", "INSTALLDIR", 2}},
+        {InsertRemoveFile, {"Spool", "MainComp", QVariant(), "SpoolDir", 3}},
         {QStringLiteral("INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)"),
          {"SpoolDir", "C:\\spool\\"}},
         {QStringLiteral("INSERT INTO `DuplicateFile` (`FileKey`, `Component_`, `File_`, `DestName`, `DestFolder`) "
@@ -965,10 +966,6 @@ TEST_F(InstallerTablesTest, RowsThatWouldActOutsideTheMachineRootAreRefusedNamin
     ASSERT_TRUE(writeAll(QDir(outside).filePath(QStringLiteral("data.txt")), "data"));
     const QString host = paths::toWindows(outside) + QLatin1Char('\\');
 
-    const QString removeFile = QStringLiteral("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
-                                              "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
-    const QString moveFile = QStringLiteral("INSERT INTO `MoveFile` (`FileKey`, `Component_`, `SourceName`, `DestName`, "
-                                            "`SourceFolder`, `DestFolder`, `Options`) VALUES (?, ?, ?, ?, ?, ?, ?)");
     const QString iniFile = QStringLiteral("INSERT INTO `IniFile` (`IniFile`, `FileName`, `DirProperty`, `Section`, "
                                            "`Key`, `Value`, `Action`, `Component_`) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     const QString removeIniFile = QStringLiteral("INSERT INTO `RemoveIniFile` (`RemoveIniFile`, `FileName`, "
@@ -985,15 +982,15 @@ TEST_F(InstallerTablesTest, RowsThatWouldActOutsideTheMachineRootAreRefusedNamin
     const QString out = QStringLiteral("outside the machine root");
     const QString notPlain = QStringLiteral("not a plain file name");
     const QList<Case> cases = {
-        {"files deleted outside", {removeFile, {"Wipe", "MainComp", "*.log", "HOST", 1}}, "RemoveFile row Wipe", out},
-        {"a folder removed outside", {removeFile, {"Rmdir", "MainComp", QVariant(), "HOST", 1}}, "RemoveFile row Rmdir", out},
-        {"files moved in from outside", {moveFile, {"Steal", "MainComp", "*.txt", QVariant(), "HOST", "INSIDE", 1}},
+        {"files deleted outside", {InsertRemoveFile, {"Wipe", "MainComp", "*.log", "HOST", 1}}, "RemoveFile row Wipe", out},
+        {"a folder removed outside", {InsertRemoveFile, {"Rmdir", "MainComp", QVariant(), "HOST", 1}}, "RemoveFile row Rmdir", out},
+        {"files moved in from outside", {InsertMoveFile, {"Steal", "MainComp", "*.txt", QVariant(), "HOST", "INSIDE", 1}},
          "MoveFile row Steal", out},
-        {"a file named by its source property", {moveFile, {"Named", "MainComp", QVariant(), QVariant(), "HOSTFILE", "INSIDE", 1}},
+        {"a file named by its source property", {InsertMoveFile, {"Named", "MainComp", QVariant(), QVariant(), "HOSTFILE", "INSIDE", 1}},
          "MoveFile row Named", out},
-        {"a file moved out", {moveFile, {"Plant", "MainComp", "c.txt", QVariant(), "INSIDE", "HOST", 1}},
+        {"a file moved out", {InsertMoveFile, {"Plant", "MainComp", "c.txt", QVariant(), "INSIDE", "HOST", 1}},
          "MoveFile row Plant", out},
-        {"a moved file's new name climbing", {moveFile, {"Climb", "MainComp", "c.txt", "..\\..\\c.txt", "INSIDE", "INSIDE", 0}},
+        {"a moved file's new name climbing", {InsertMoveFile, {"Climb", "MainComp", "c.txt", "..\\..\\c.txt", "INSIDE", "INSIDE", 0}},
          "MoveFile row Climb", notPlain},
         {"an INI file written outside", {iniFile, {"HostIni", "host.ini", "HOST", "S", "K", "V", 0, "MainComp"}},
          "IniFile row HostIni", out},
@@ -1032,7 +1029,7 @@ TEST_F(InstallerTablesTest, RowsThatWouldActOutsideTheMachineRootAreRefusedNamin
     // a folder inside.
     const QString package = buildPackage(QStringLiteral("tables"), work.path());
     ASSERT_FALSE(package.isEmpty());
-    edit(package, {{removeFile, {"Logs", "MainComp", "*.log", "LOGS", 3}}});
+    edit(package, {{InsertRemoveFile, {"Logs", "MainComp", "*.log", "LOGS", 3}}});
     ASSERT_TRUE(writeAll(native("C:\\logs\\run.log"), "run"));
     ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("LOGS"), QStringLiteral("C:\\logs\\")}}),
               result::Success)

@@ -852,6 +852,20 @@ TEST(SuiteSetup, SilentInstallOverADamagedRegistryEndsAtOnceSayingWhy)
     EXPECT_EQ(contents(registry), QByteArray(8192, 'x'));
 }
 
+// A machine root whose own path holds a backslash (a folder a user named so) takes the
+// suite as any other: the backslash is no part of the Windows paths below the root.
+TEST(SuiteSetup, SilentInstallIntoARootWhosePathHoldsABackslash)
+{
+    SuiteMachine m;
+    const QString odd = m.path(QStringLiteral("odd\\root"));
+    QProcessEnvironment env = m.environment();
+    env.insert(QStringLiteral("TARN_ROOT"), odd);
+    const QString log = m.path(QStringLiteral("odd.log"));
+    ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s"), QStringLiteral("/l=") + log}, env), 0)
+        << m.output().toStdString() << contents(log).toStdString();
+    EXPECT_TRUE(QFileInfo(odd + QStringLiteral("/drive_c/Program Files/TarnQ750 Suite")).isDir());
+}
+
 // Installed by root into a machine root that a second account owns (an administrator
 // installing into a user's root), the suite is removed by its menu entry started as the
 // desktop starts it: without TARN_ROOT, from another folder.
