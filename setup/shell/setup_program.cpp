@@ -292,7 +292,6 @@ int SetupProgram::prepareAndRun()
     m_ctx.lists = ParseInstallScript(std::move(*script));
     trace(2, QStringLiteral("</GlobalLists>"));
 
-    trace(2, QStringLiteral("<Registry>"));
     // Most commands read or write the machine's registry: one that cannot be used ends
     // the run here with the library's reason, instead of every command failing alone.
     {
@@ -300,7 +299,6 @@ int SetupProgram::prepareAndRun()
         if (!registry.isOpen())
             throw StartupFailure(registry.lastError());
     }
-    trace(2, QStringLiteral("</Registry>"));
 
     trace(2, QStringLiteral("<SupportDir>"));
     makeSupportFolder();
