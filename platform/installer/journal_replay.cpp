@@ -228,20 +228,7 @@ std::optional<QVector<QStringList>> readEntries(int fd, bool* committed)
             break;
         text.append(chunk, n);
     }
-    QVector<QStringList> entries;
-    *committed = false;
-    const QList<QByteArray> lines = text.split('\n');
-    // The last piece is the dead run's unfinished line (or nothing): its change was
-    // never made.
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        QStringList fields;
-        for (const QByteArray& f : lines[i].split('\t'))
-            fields.append(decodeField(f));
-        if (fields.value(0) == QLatin1String("commit"))
-            *committed = true;
-        entries.append(fields);
-    }
-    return entries;
+    return parseJournal(text, committed);
 }
 
 // Recovers one journal folder; why it was left, or empty. What the roll-back could

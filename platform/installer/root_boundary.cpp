@@ -42,4 +42,23 @@ QString WhyUnreachableInMachineRoot(const QString& native)
     return foreign.isEmpty() ? QString() : QStringLiteral("%1%2: %3").arg(base, below, foreign);
 }
 
+bool IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char(':'))
+           && !name.contains(QChar(0));
+}
+
+QString WhyRowPathRefused(const QString& folderWindows, const QString& name)
+{
+    if (!name.isEmpty() && !IsPlainFileName(name))
+        return QStringLiteral("its name %1 is not a plain file name").arg(name);
+    return WhyOutsideMachineRoot(folderWindows);
+}
+
+QString RowRefusal(const QString& table, const QString& row, const QString& why)
+{
+    return QStringLiteral("The installer package's %1 row %2 is refused: %3.").arg(table, row, why);
+}
+
 } // namespace tarn::installer

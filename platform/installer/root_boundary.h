@@ -21,4 +21,18 @@ QString WhyOutsideMachineRoot(const QString& windowsPath);
 // Empty when it can, also when a part of it does not exist yet.
 QString WhyUnreachableInMachineRoot(const QString& native);
 
+// Whether a name from a package's row names one entry of a folder: not empty, not "."
+// or "..", without a folder separator, a drive or stream colon or a NUL. Wildcards
+// ("*", "?") are allowed, for the rows that match names.
+bool IsPlainFileName(const QString& name);
+
+// Why a row cannot act on `name` in the folder a property gives (a Windows path): the
+// folder lies outside the machine root, or the name is no plain file name (an empty
+// name stands for the folder itself). Empty when both are fine.
+QString WhyRowPathRefused(const QString& folderWindows, const QString& name);
+
+// The refusal of a package's row that reaches out of the machine root, naming the
+// table and the row.
+QString RowRefusal(const QString& table, const QString& row, const QString& why);
+
 } // namespace tarn::installer

@@ -9,6 +9,7 @@
 #include "package_fixture.h"
 #include "package_rows.h"
 #include "tests/setup/fileutil/pe_image.h"
+#include "tests/support/local_user.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -81,15 +82,16 @@ protected:
     QStringList errors;
 };
 
+const QString InsertRemoveFile = QStringLiteral("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
+                                               "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
+const QString InsertMoveFile = QStringLiteral("INSERT INTO `MoveFile` (`FileKey`, `Component_`, `SourceName`, "
+                                             "`DestName`, `SourceFolder`, `DestFolder`, `Options`) VALUES (?, ?, ?, ?, ?, ?, ?)");
+
 // The tables fixture with the rows of the script's file commands: "Create Folder" (A1),
 // "Copy/Move Local Files" copying (A2) and moving (A3), "Delete Files" (A4), and a copy
 // of the installed file.
 QList<Statement> fileRows()
 {
-    const QString removeFile = QStringLiteral("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
-                                              "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
-    const QString moveFile = QStringLiteral("INSERT INTO `MoveFile` (`FileKey`, `Component_`, `SourceName`, `DestName`, "
-                                            "`SourceFolder`, `DestFolder`, `Options`) VALUES (?, ?, ?, ?, ?, ?, ?)");
     const QString component = QStringLiteral("INSERT INTO `Component` (`Component`, `ComponentId`, `Directory_`, "
                                              "`Attributes`, `Condition`) VALUES (?, ?, ?, ?, ?)");
     const QString feature = QStringLiteral("INSERT INTO `FeatureComponents` (`Feature_`, `Component_`) VALUES (?, ?)");
@@ -103,11 +105,11 @@ QList<Statement> fileRows()
         {feature, {"Main", "CopyComp"}},
         {feature, {"Main", "MoveComp"}},
         {feature, {"Main", "DeleteComp"}},
-        {moveFile, {"CopyCfg", "CopyComp", QVariant(), QVariant(), "P2_1", "P2_2", 0}},
-        {moveFile, {"MoveTxt", "MoveComp", QVariant(), QVariant(), "P3_1", "P3_2", 1}},
-        {removeFile, {"OldLogs", "DeleteComp", "*.log", "P4_1", 1}},
-        {removeFile, {"RunLogs", "MainComp", "run?.dat", "INSTALLDIR", 2}},
-        {removeFile, {"Spool", "MainComp", QVariant(), "SpoolDir", 3}},
+        {InsertMoveFile, {"CopyCfg", "CopyComp", QVariant(), QVariant(), "P2_1", "P2_2", 0}},
+        {InsertMoveFile, {"MoveTxt", "MoveComp", QVariant(), QVariant(), "P3_1", "P3_2", 1}},
+        {InsertRemoveFile, {"OldLogs", "DeleteComp", "*.log", "P4_1", 1}},
+        {InsertRemoveFile, {"RunLogs", "MainComp", "run?.dat", "INSTALLDIR", 2}},
+        {InsertRemoveFile, {"Spool", "MainComp", QVariant(), "SpoolDir", 3}},
         {QStringLiteral("INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)"),
          {"SpoolDir", "C:\\spool\\"}},
         {QStringLiteral("INSERT INTO `DuplicateFile` (`FileKey`, `Component_`, `File_`, `DestName`, `DestFolder`) "
@@ -1010,6 +1012,113 @@ TEST_F(InstallerTablesTest, SelfRegLibrariesRegisterAtInstallationAndUnregisterA
     EXPECT_EQ(readAll(calls), "DllRegisterServer\nDllUnregisterServer\nDllRegisterServer\nDllUnregisterServer\n");
     EXPECT_FALSE(QFileInfo::exists(library));
     qunsetenv("TARN_SELF_REG_LOG");
+}
+
+// An administrator installs into a machine root that another account owns; the rows'
+// folders come from properties that a caller or a script may set to any place. Every
+// row that would act outside the root is refused before anything is done, naming it,
+// at installation, repair and removal alike.
+TEST_F(InstallerTablesTest, RowsThatWouldActOutsideTheMachineRootAreRefusedNamingTheRow)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "installing as root into a second account's machine root needs root";
+    const tarn::testing::LocalUser owner(QStringLiteral("r"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    ASSERT_TRUE(QDir().mkpath(native("C:\\incoming")));
+    for (const char* folder : {"", "/drive_c", "/drive_c/incoming"})
+        ASSERT_EQ(::chown(QFile::encodeName(root.path() + QLatin1String(folder)).constData(), owner.uid(), owner.gid()), 0);
+    ASSERT_TRUE(writeAll(native("C:\\incoming\\c.txt"), "c"));
+    // The host's files the rows name, through Z:.
+    const QString outside = QDir(work.path()).filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(writeAll(QDir(outside).filePath(QStringLiteral("victim.log")), "log"));
+    ASSERT_TRUE(writeAll(QDir(outside).filePath(QStringLiteral("host.ini")), "[S]\r\nK=host\r\n"));
+    ASSERT_TRUE(writeAll(QDir(outside).filePath(QStringLiteral("data.txt")), "data"));
+    const QString host = paths::toWindows(outside) + QLatin1Char('\\');
+
+    const QString iniFile = QStringLiteral("INSERT INTO `IniFile` (`IniFile`, `FileName`, `DirProperty`, `Section`, "
+                                           "`Key`, `Value`, `Action`, `Component_`) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString removeIniFile = QStringLiteral("INSERT INTO `RemoveIniFile` (`RemoveIniFile`, `FileName`, "
+                                                 "`DirProperty`, `Section`, `Key`, `Action`, `Component_`) VALUES "
+                                                 "(?, ?, ?, ?, ?, ?, ?)");
+    const QString duplicateFile = QStringLiteral("INSERT INTO `DuplicateFile` (`FileKey`, `Component_`, `File_`, "
+                                                 "`DestName`, `DestFolder`) VALUES (?, ?, ?, ?, ?)");
+    struct Case {
+        const char* what;
+        Statement row;
+        QString named; // table and row, in the refusal
+        QString reason;
+    };
+    const QString out = QStringLiteral("outside the machine root");
+    const QString notPlain = QStringLiteral("not a plain file name");
+    const QList<Case> cases = {
+        {"files deleted outside", {InsertRemoveFile, {"Wipe", "MainComp", "*.log", "HOST", 1}}, "RemoveFile row Wipe", out},
+        {"a folder removed outside", {InsertRemoveFile, {"Rmdir", "MainComp", QVariant(), "HOST", 1}}, "RemoveFile row Rmdir", out},
+        {"files moved in from outside", {InsertMoveFile, {"Steal", "MainComp", "*.txt", QVariant(), "HOST", "INSIDE", 1}},
+         "MoveFile row Steal", out},
+        {"a file named by its source property", {InsertMoveFile, {"Named", "MainComp", QVariant(), QVariant(), "HOSTFILE", "INSIDE", 1}},
+         "MoveFile row Named", out},
+        {"a file moved out", {InsertMoveFile, {"Plant", "MainComp", "c.txt", QVariant(), "INSIDE", "HOST", 1}},
+         "MoveFile row Plant", out},
+        {"a moved file's new name climbing", {InsertMoveFile, {"Climb", "MainComp", "c.txt", "..\\..\\c.txt", "INSIDE", "INSIDE", 0}},
+         "MoveFile row Climb", notPlain},
+        {"an INI file written outside", {iniFile, {"HostIni", "host.ini", "HOST", "S", "K", "V", 0, "MainComp"}},
+         "IniFile row HostIni", out},
+        {"an INI file's name climbing", {iniFile, {"ClimbIni", "..\\..\\x.ini", "INSIDE", "S", "K", "V", 0, "MainComp"}},
+         "IniFile row ClimbIni", notPlain},
+        {"an INI line removed outside", {removeIniFile, {"HostRm", "host.ini", "HOST", "S", "K", 2, "MainComp"}},
+         "RemoveIniFile row HostRm", out},
+        {"a copy put outside", {duplicateFile, {"CopyOut", "MainComp", "AppTxt", "copy.txt", "HOST"}},
+         "DuplicateFile row CopyOut", out},
+        {"a folder made outside",
+         {QStringLiteral("INSERT INTO `CreateFolder` (`Directory_`, `Component_`) VALUES (?, ?)"), {"HOST", "MainComp"}},
+         "CreateFolder row HOST", out},
+    };
+    const PropertyList properties = {{QStringLiteral("HOST"), host},
+                                     {QStringLiteral("HOSTFILE"), host + QStringLiteral("data.txt")},
+                                     {QStringLiteral("INSIDE"), QStringLiteral("C:\\incoming\\")}};
+    const QMap<QString, QByteArray> hostBefore = entriesUnder(outside);
+    const QMap<QString, QByteArray> rootBefore = entriesUnder(root.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString package = buildPackage(QStringLiteral("tables"), work.path());
+        ASSERT_FALSE(package.isEmpty());
+        edit(package, {{CreateMoveFile, {}}, {CreateDuplicateFile, {}}, {CreateIniFile, {}}, {CreateRemoveIniFile, {}},
+                       c.row});
+        errors.clear();
+        EXPECT_EQ(installer.installProduct(package, properties), result::InstallFailure);
+        ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+        EXPECT_TRUE(errors[0].contains(c.named) && errors[0].contains(c.reason)) << errors[0].toStdString();
+        EXPECT_EQ(entriesUnder(outside), hostBefore);
+        EXPECT_EQ(entriesUnder(root.path()), rootBefore);
+        EXPECT_EQ(Installer::queryProductState(Tables), state::Unknown);
+    }
+
+    // A row that acts at repair and removal too (install mode 3) is held to the root
+    // with the folder each run gives it; the product stays as it was until a run gives
+    // a folder inside.
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, {{InsertRemoveFile, {"Logs", "MainComp", "*.log", "LOGS", 3}}});
+    ASSERT_TRUE(writeAll(native("C:\\logs\\run.log"), "run"));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("LOGS"), QStringLiteral("C:\\logs\\")}}),
+              result::Success)
+        << errors.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(native("C:\\logs\\run.log")));
+    for (const PropertyList& run : {PropertyList{{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}},
+                                    PropertyList{{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}}) {
+        SCOPED_TRACE(run.first().first.toStdString());
+        errors.clear();
+        EXPECT_EQ(installer.installProduct(package, run + PropertyList{{QStringLiteral("LOGS"), host}}),
+                  result::InstallFailure);
+        ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+        EXPECT_TRUE(errors[0].contains(QLatin1String("RemoveFile row Logs")) && errors[0].contains(out))
+            << errors[0].toStdString();
+        EXPECT_EQ(entriesUnder(outside), hostBefore);
+        EXPECT_EQ(Installer::queryProductState(Tables), state::Installed);
+    }
+    EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(entriesUnder(outside), hostBefore);
 }
 
 } // namespace
