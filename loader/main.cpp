@@ -1,4 +1,5 @@
 // Quillon: brings a regulator into its boot loader and programs new firmware.
+#include "configurator/link/common/registry_check.h"
 #include "loader/loader_context.h"
 #include "loader/main_window.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     // Message boxes and standard dialogs share the forms' font.
     QApplication::setFont(tarn::ui::FormFont());
     QApplication::setApplicationName(QStringLiteral("Quillon"));
+    if (!tarn::link::CheckRegistryAtStart(QStringLiteral("Quillon")))
+        return 1;
     tarn::loader::LoaderContext context;
     tarn::loader::MDI_ORVA window(context, QApplication::applicationDirPath());
     window.show();

@@ -1,4 +1,5 @@
 // TarnQ750: the configuration program of the voltage regulator.
+#include "configurator/link/common/registry_check.h"
 #include "configurator/mainwin/program.h"
 
 #include "platform/process/end_signals.h"
@@ -13,6 +14,8 @@ int main(int argc, char* argv[])
     // Message boxes and standard dialogs share the forms' font.
     QApplication::setFont(tarn::ui::FormFont());
     QApplication::setApplicationName(QStringLiteral("TarnQ750"));
+    if (!tarn::link::CheckRegistryAtStart(QStringLiteral("TarnQ750")))
+        return 1;
     tarn::mainwin::Program program;
     program.Start();
     // From here on a stop request, Ctrl+C or the session's end closes the port and logs

@@ -101,6 +101,14 @@ private:
         return fail(reader.failureCode(true), "\"" + info.name + "\": " + reader.dataFailureText());
     }
 
+    // The archive's headers could not be read: the code, and why when there is more to
+    // say than the code.
+    int headerFailure(const ArchiveReader& reader, int code) const
+    {
+        const std::string why = reader.refusal().empty() ? reader.headerFailureText() : reader.refusal();
+        return why.empty() ? code : fail(code, why);
+    }
+
     bool isWanted(const std::string& name) const
     {
         return !request_.wantedNames || wanted_.count(name) > 0;
@@ -146,7 +154,7 @@ private:
     {
         ArchiveReader reader(request_.checkPassword ? *request_.checkPassword : *request_.password);
         if (const int code = reader.open(archivePath_))
-            return unreadableBecause(reader.refusal().empty() ? code : fail(code, reader.refusal()));
+            return unreadableBecause(headerFailure(reader, code));
         std::unordered_set<std::string> found;
         std::vector<std::pair<std::string, std::string>> links;
         // The folders that receive entries, each checked once at the end (when
@@ -160,7 +168,7 @@ private:
             if (step == ArchiveReader::Next::End)
                 break;
             if (step == ArchiveReader::Next::Failed)
-                return unreadableBecause(reader.failureCode());
+                return unreadableBecause(headerFailure(reader, reader.failureCode()));
             const EntryInfo& info = reader.entry();
             if (info.encrypted && info.size > 0 && !passwordChecked) {
                 passwordChecked = true;

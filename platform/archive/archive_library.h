@@ -1,7 +1,9 @@
 /* The archive library's own interface: four C functions that list and extract
- * 7z and zip archives, the only formats it opens (7z without encryption; zip
- * stored or deflated, plain, with AES-128/256 or with the traditional zip
- * encryption). The setup program reaches it through the wrapper in
+ * 7z and zip archives, the only formats it opens (7z without encryption: LZMA,
+ * LZMA2, deflate, bzip2, PPMd or stored, x86 BCJ before any of them and the other
+ * branch and delta filters before LZMA or LZMA2 only; zip stored, deflate, bzip2,
+ * LZMA, XZ, zstd or PPMd, plain, with AES-128/256 or with the traditional zip
+ * encryption). A 7z archive behind a program (a self-extractor) is not opened. The setup program reaches it through the wrapper in
  * archive_wrapper.h; other programs may call it directly.
  *
  * How the calls map onto this platform:

@@ -88,18 +88,30 @@ ArchiveReader::~ArchiveReader()
 {
     if (archive_)
         archive_read_free(archive_);
+    // The reader never closes a descriptor it was handed.
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 int ArchiveReader::open(const std::string& path)
 {
-    if (const int problem = archiveFileProblem(path))
-        return problem;
-    // Checked before the reader makes room for what the header declares.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (path.empty())
+        return VAQ_ERROR_NOT_FOUND;
+    // Opened once: the header check and the reader see the same file, whatever the
+    // name is made to lead to meanwhile. Not blocking, so a pipe at the name cannot
+    // hold the call; it is refused as no archive.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
+        return errno == ENOENT || errno == ENOTDIR ? VAQ_ERROR_NOT_FOUND : VAQ_ERROR_GENERAL;
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0)
         return VAQ_ERROR_GENERAL;
-    std::optional<std::string> refusal = SevenZipHeaderRefusal(fd);
-    ::close(fd);
+    if (!S_ISREG(status.st_mode))
+        return VAQ_ERROR_NOT_FOUND;
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    // Checked before the reader makes room for what the header declares.
+    sevenZip_ = IsSevenZipArchive(fd_);
+    std::optional<std::string> refusal = SevenZipHeaderRefusal(fd_);
     if (refusal) {
         refusal_ = std::move(*refusal);
         return VAQ_ERROR_CANNOT_OPEN;
@@ -114,7 +126,7 @@ int ArchiveReader::open(const std::string& path)
     if (!password_.answer().empty())
         archive_read_add_passphrase(archive_, password_.answer().c_str());
     archive_read_set_passphrase_callback(archive_, &password_, passwordCallbackTrampoline);
-    if (archive_read_open_filename(archive_, path.c_str(), kReadBlockSize) != ARCHIVE_OK)
+    if (archive_read_open_fd(archive_, fd_, kReadBlockSize) != ARCHIVE_OK)
         return failureCode();
     return 0;
 }
@@ -169,7 +181,8 @@ bool ArchiveReader::coderUnsupported() const
     // The reader has no error code of its own for this; its messages are the only
     // sign, and these are the ones it gives for a method or filter it lacks.
     const std::string text = archive_ ? readerErrorText(archive_) : std::string();
-    for (const char* start : {"Unknown codec ID", "Unexpected codec ID", "Unsupported ZIP compression method"}) {
+    for (const char* start :
+        {"Unknown codec ID", "Unexpected codec ID", "Unsupported filter ", "Unsupported ZIP compression method"}) {
         if (text.rfind(start, 0) == 0)
             return true;
     }
@@ -184,6 +197,19 @@ std::string ArchiveReader::dataFailureText() const
     if (text.find("CRC") != std::string::npos || text.find("checksum") != std::string::npos)
         return "a checksum error (" + text + ")";
     return text.empty() ? std::string("damaged data") : text;
+}
+
+std::string ArchiveReader::headerFailureText() const
+{
+    const std::string text = archive_ ? readerErrorText(archive_) : std::string();
+    if (coderUnsupported())
+        return "a coder this library cannot decode (" + text + ")";
+    // Encryption is a matter of the password; a file of another format says no more
+    // than the code. A 7z archive whose header does not read is damaged.
+    if (!sevenZip_ || text.empty() || text.find("ncrypt") != std::string::npos
+        || text.find("assphrase") != std::string::npos)
+        return {};
+    return "the archive's header is damaged (" + text + ")";
 }
 
 bool probeEntryData(ArchiveReader& reader, size_t limit)

@@ -71,7 +71,8 @@ public:
     // system error. dataStep selects the code for reading an entry's data.
     int failureCode(bool dataStep = false) const;
     // Whether the last failed step met a compression method or filter this library
-    // cannot decode (in 7z: ARM64, RISC-V, Deflate64, zstd; in zip: Deflate64). Such an
+    // cannot decode (in 7z: ARM64, RISC-V, Deflate64, zstd, and a filter other than x86
+    // BCJ before a coder other than LZMA or LZMA2; in zip: Deflate64). Such an
     // archive cannot be opened at all, whatever its password.
     bool coderUnsupported() const;
     // Why the last data step failed, for a person: "a checksum error (...)", "a coder
@@ -79,6 +80,10 @@ public:
     std::string dataFailureText() const;
     // Why open() refused an archive it never handed to the reader; empty otherwise.
     const std::string& refusal() const { return refusal_; }
+    // Why the last failed open() or next() could not read the archive's headers, for a
+    // person: a coder the library lacks, or a damaged 7z header with the reader's own
+    // words; empty when the code says all (a password, a format it does not read).
+    std::string headerFailureText() const;
 
 private:
     struct archive* archive_ = nullptr;
@@ -86,6 +91,8 @@ private:
     EntryInfo info_;
     PasswordSource& password_;
     std::string refusal_;
+    int fd_ = -1;
+    bool sevenZip_ = false;
 };
 
 // Reading this much of an encrypted entry makes the reader check the password;

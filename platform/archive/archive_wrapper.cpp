@@ -171,7 +171,10 @@ bool ExtractArchiveFiles(const QString& archive, const QString& password, const 
         request.failureReason = &reason;
         bool unreadable = false;
         if (const int code = extractArchive(request, &unreadable)) {
-            errorText = !fileList && unreadable ? listingFailureText(code) : ArchiveErrorText(code);
+            // An archive packed with a coder this library lacks cannot be opened, however
+            // late that coder shows: its later entries say so as its first would.
+            const bool cannotOpen = unreadable || code == VAQ_ERROR_CANNOT_OPEN;
+            errorText = !fileList && cannotOpen ? listingFailureText(code) : ArchiveErrorText(code);
             if (failureReason)
                 *failureReason = QString::fromStdString(reason);
             return false;

@@ -45,7 +45,7 @@ struct Refused {
 
 Refused unreadableHeader()
 {
-    return Refused{"the archive's header cannot be read"};
+    return Refused{"the archive's header is damaged"};
 }
 
 struct Coder {
@@ -374,6 +374,12 @@ bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& st
 }
 
 } // namespace
+
+bool IsSevenZipArchive(int fd)
+{
+    std::array<uint8_t, kSignature.size()> start {};
+    return readAt(fd, 0, start.data(), start.size()) && start == kSignature;
+}
 
 std::optional<std::string> SevenZipHeaderRefusal(int fd)
 {

@@ -23,4 +23,7 @@ inline constexpr uint64_t kSevenZipItemLimit = 2'000'000;
 // damaged in a way the reader finds on its own, such as a file cut short).
 std::optional<std::string> SevenZipHeaderRefusal(int fd);
 
+// Whether the open file starts with the 7z signature.
+bool IsSevenZipArchive(int fd);
+
 } // namespace tarn::archive

@@ -129,7 +129,7 @@ private:
             return false;
         }
         if (st.st_uid != ::geteuid()) {
-            fail(name, QStringLiteral("it is a link of another account (owner %1), which is not followed").arg(st.st_uid));
+            fail(name, ForeignLinkText(st.st_uid));
             return false;
         }
         if (++links_ > kMaxLinks) {
@@ -263,6 +263,11 @@ FileHandle OpenInFolder(int folderFd, const QByteArray& name, int flags, mode_t 
     if (!opened && why)
         *why = walk.why();
     return opened;
+}
+
+QString ForeignLinkText(uid_t owner)
+{
+    return QStringLiteral("it is a link of another account (owner %1), which is not followed").arg(owner);
 }
 
 QString SystemErrorText(int code)

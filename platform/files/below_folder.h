@@ -52,6 +52,9 @@ std::optional<PlaceBelow> FinalPlaceInFolder(int folderFd, const QByteArray& nam
 // only when the running account owns it. Invalid with `why` set otherwise.
 FileHandle OpenInFolder(int folderFd, const QByteArray& name, int flags, mode_t mode, QString* why);
 
+// Why a link of the account `owner` (not the running one) is not followed.
+QString ForeignLinkText(uid_t owner);
+
 // The system's text for an error number.
 QString SystemErrorText(int code);
 

@@ -177,17 +177,25 @@ QString FileTooLargeText(qint64 sizeLimit)
 
 std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 sizeLimit, QString* error)
 {
+    // Opening without waiting: a pipe must not hold the reader until a writer comes.
+    const OpenDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (error)
+            *error = systemErrorText(errno);
+        return std::nullopt;
+    }
+    return ReadWholeOpenFile(fd.get(), sizeLimit, error);
+}
+
+std::optional<QByteArray> ReadWholeOpenFile(int fd, qint64 sizeLimit, QString* error)
+{
     const auto fail = [error](const QString& text) -> std::optional<QByteArray> {
         if (error)
             *error = text;
         return std::nullopt;
     };
-    // Opening without waiting: a pipe must not hold the reader until a writer comes.
-    const OpenDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0)
-        return fail(systemErrorText(errno));
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0)
+    if (::fstat(fd, &status) != 0)
         return fail(systemErrorText(errno));
     if (!S_ISREG(status.st_mode))
         return fail(NotARegularFileText());
@@ -203,7 +211,7 @@ std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 sizeLimit, Q
                 return fail(FileTooLargeText(sizeLimit));
             bytes.resize(std::min<qsizetype>(std::max<qsizetype>(bytes.size() * 2, 4096), sizeLimit + 1));
         }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

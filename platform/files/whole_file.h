@@ -33,6 +33,9 @@ bool CreateNewFile(QFile& file, const QString& path, int mode, QString* error = 
 // anything is read, so no reader hangs on a pipe or fills memory from a huge file.
 // Each format names its own limit beside its reader.
 std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 sizeLimit, QString* error = nullptr);
+// The same for a file already open (from its current place on), as a folder handle's
+// walk opens one.
+std::optional<QByteArray> ReadWholeOpenFile(int fd, qint64 sizeLimit, QString* error = nullptr);
 
 // The texts of the two refusals (the reason only; callers say which file).
 QString NotARegularFileText();

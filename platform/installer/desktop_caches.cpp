@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace tarn::installer {
 
 namespace {
@@ -24,6 +28,13 @@ QString runTool(const QString& tool, const QString& folder)
         return QStringLiteral("%1 is not an absolute path").arg(folder);
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The tool dies with the run: a tool of a killed run that went on would write its
+    // database of files the next run's roll-back has since taken away.
+    process.setChildProcessModifier([parent = ::getpid()] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     process.start(program, {QStringLiteral("--"), folder});
     if (!process.waitForFinished(ToolTimeoutMs)) {
         process.kill();
@@ -57,7 +68,14 @@ QStringList RefreshDesktopCaches(const QStringList& exportFolders, QStringList& 
         if (done.contains(database) || !QFileInfo(database).isDir())
             continue; // a folder the roll-back took away again has no database to keep
         done.append(database);
+        // A roll-back that took away the packages folder it had made leaves the database
+        // that was built from it, which the tool builds again only from a packages
+        // folder: an empty one for the time it runs.
+        const bool madeEmpty = tool == QLatin1String("update-mime-database") && !QFileInfo::exists(folder)
+                                 && QDir().mkdir(folder);
         const QString why = runTool(tool, database);
+        if (madeEmpty)
+            QDir().rmdir(folder);
         if (why.isEmpty())
             continue;
         const QString line = QStringLiteral("The desktop's database of %1 was not brought up to date: %2.").arg(database, why);

@@ -11,10 +11,12 @@ namespace tarn::installer {
 
 // Builds again the databases of the export folders given (native paths: applications
 // folders and shared-mime-info package folders "<data>/mime/packages"; others are
-// passed over). Returns why a type database could not be built, one line each; empty
-// when all were. An applications folder's cache only speeds the desktop up (the
-// desktop reads its entries anyway): without update-desktop-database it is left as it
-// is, and why it could not be built goes to notes, for the trace log.
+// passed over). A type database whose packages folder is gone (a roll-back took it
+// away) is built again from no packages. Returns why a type database could not be
+// built, one line each; empty when all were. An applications folder's cache only
+// speeds the desktop up (the desktop reads its entries anyway): without
+// update-desktop-database it is left as it is, and why it could not be built goes to
+// notes, for the trace log. The tools die with this process.
 QStringList RefreshDesktopCaches(const QStringList& exportFolders, QStringList& notes);
 
 } // namespace tarn::installer

@@ -1,5 +1,6 @@
 #include "platform/installer/file_rows.h"
 
+#include "platform/installer/root_boundary.h"
 #include "platform/paths/paths.h"
 
 #include <QDir>
@@ -32,23 +33,133 @@ QStringList matchingFiles(const QString& folder, const QString& pattern)
     return out;
 }
 
+// A row of one of these tables as this run carries it out: the folders in their Windows
+// form, as the properties give them, so that they are checked against the machine root
+// before any row acts.
+struct FolderRow {
+    QString key;
+    QString folder; // Windows path; the source folder for MoveFile
+    QString name;   // the file name (a pattern for RemoveFile and MoveFile); "" for the folder itself
+    QString destination, destinationName; // MoveFile and DuplicateFile
+    QString source;                       // DuplicateFile: the installed file copied (Windows path)
+    QString component;
+    int options = 0;
+};
+
+// RemoveFile rows of the components being installed (install modes 1 and 3) and being
+// removed (2 and 3), whose folder property names a folder.
+QVector<FolderRow> removeFileRowsNow(const RowContext& rows)
+{
+    QVector<FolderRow> out;
+    for (const Record& r :
+         tableRows(rows.db, "RemoveFile", "`FileKey`, `Component_`, `FileName`, `DirProperty`, `InstallMode`")) {
+        const int mode = r.integer(5).value_or(0);
+        const bool now = (rows.installing.contains(r.text(2)) && (mode & RemoveOnInstall))
+                         || (rows.removing.contains(r.text(2)) && (mode & RemoveOnRemoval));
+        const QString folder = rows.props.value(r.text(4));
+        if (now && !folder.isEmpty())
+            out.append(FolderRow{r.text(1), folder, longName(r.text(3)), {}, {}, {}, r.text(2), 0});
+    }
+    return out;
+}
+
+// MoveFile rows of the components being installed. Without a source name the source
+// property names the file itself (its name may hold wildcards, as a folder and mask do).
+QVector<FolderRow> moveFileRowsNow(const RowContext& rows)
+{
+    QVector<FolderRow> out;
+    for (const Record& r : tableRows(rows.db, "MoveFile",
+                                     "`FileKey`, `Component_`, `SourceName`, `DestName`, `SourceFolder`, "
+                                     "`DestFolder`, `Options`")) {
+        if (!rows.installing.contains(r.text(2)))
+            continue;
+        QString sourceFolder = rows.props.value(r.text(5));
+        QString pattern = r.text(3);
+        if (pattern.isEmpty()) {
+            while (sourceFolder.endsWith(QLatin1Char('\\')))
+                sourceFolder.chop(1);
+            const qsizetype cut = sourceFolder.lastIndexOf(QLatin1Char('\\'));
+            pattern = cut < 0 ? QString() : sourceFolder.mid(cut + 1);
+            sourceFolder = cut < 0 ? QString() : sourceFolder.left(cut + 1);
+        }
+        const QString destination = rows.props.value(r.text(6));
+        if (sourceFolder.isEmpty() || pattern.isEmpty() || destination.isEmpty())
+            continue;
+        out.append(FolderRow{r.text(1), sourceFolder, pattern, destination, longName(r.text(4)), {}, r.text(2),
+                             r.integer(7).value_or(0)});
+    }
+    return out;
+}
+
+// CreateFolder rows of the components being installed.
+QVector<FolderRow> createFolderRowsNow(const RowContext& rows)
+{
+    QVector<FolderRow> out;
+    for (const Record& r : tableRows(rows.db, "CreateFolder", "`Directory_`, `Component_`")) {
+        const QString folder = rows.props.value(r.text(1));
+        if (rows.installing.contains(r.text(2)) && !folder.isEmpty())
+            out.append(FolderRow{r.text(1), folder, {}, {}, {}, {}, r.text(2), 0});
+    }
+    return out;
+}
+
+// DuplicateFile rows of the components being installed: into their own folder, or the
+// component's.
+QVector<FolderRow> duplicateFileRowsNow(const RowContext& rows)
+{
+    QVector<FolderRow> out;
+    for (const Record& r : tableRows(rows.db, "DuplicateFile", "`FileKey`, `Component_`, `File_`, `DestName`, `DestFolder`")) {
+        if (!rows.installing.contains(r.text(2)))
+            continue;
+        const QString source = rows.format(QStringLiteral("[#%1]").arg(r.text(3)));
+        const ComponentRow* component = rows.model.component(r.text(2));
+        const QString folder = !r.text(5).isEmpty() ? rows.props.value(r.text(5))
+                               : component          ? rows.props.value(component->directory)
+                                                    : QString();
+        if (source.isEmpty() || folder.isEmpty())
+            continue;
+        out.append(FolderRow{r.text(1), {}, {}, folder, longName(r.text(4)), source, r.text(2), 0});
+    }
+    return out;
+}
+
 } // namespace
+
+std::optional<QString> refusalOfFileRowPaths(const RowContext& rows)
+{
+    const struct {
+        const char* table;
+        QVector<FolderRow> rows;
+    } tables[] = {{"RemoveFile", removeFileRowsNow(rows)},
+                  {"MoveFile", moveFileRowsNow(rows)},
+                  {"CreateFolder", createFolderRowsNow(rows)},
+                  {"DuplicateFile", duplicateFileRowsNow(rows)}};
+    for (const auto& table : tables) {
+        for (const FolderRow& row : table.rows) {
+            QString why = row.folder.isEmpty() ? QString() : WhyRowPathRefused(row.folder, row.name);
+            if (why.isEmpty() && !row.destination.isEmpty())
+                why = WhyRowPathRefused(row.destination, row.destinationName);
+            if (why.isEmpty() && !row.source.isEmpty())
+                why = WhyOutsideMachineRoot(row.source);
+            if (!why.isEmpty())
+                return RowRefusal(QString::fromLatin1(table.table), row.key, why);
+        }
+    }
+    return std::nullopt;
+}
 
 bool removeFileRows(RowContext& rows)
 {
     QStringList emptyFolders;
-    for (const Record& r : tableRows(rows.db, "RemoveFile", "`Component_`, `FileName`, `DirProperty`, `InstallMode`")) {
-        const int mode = r.integer(4).value_or(0);
-        const bool now = (rows.installing.contains(r.text(1)) && (mode & RemoveOnInstall))
-                         || (rows.removing.contains(r.text(1)) && (mode & RemoveOnRemoval));
-        const QString folder = rows.folderOf(r.text(3));
-        if (!now || folder.isEmpty())
+    for (const FolderRow& row : removeFileRowsNow(rows)) {
+        const QString folder = paths::toNative(row.folder);
+        if (folder.isEmpty())
             continue;
-        if (r.isNull(2) || r.text(2).isEmpty()) {
+        if (row.name.isEmpty()) {
             emptyFolders.append(QDir::cleanPath(folder));
             continue;
         }
-        for (const QString& file : matchingFiles(folder, longName(r.text(2))))
+        for (const QString& file : matchingFiles(folder, row.name))
             if (!rows.journal.removeFile(file))
                 return false;
     }
@@ -62,36 +173,26 @@ bool removeFileRows(RowContext& rows)
 
 bool moveFileRows(RowContext& rows)
 {
-    for (const Record& r : tableRows(rows.db, "MoveFile",
-                                     "`Component_`, `SourceName`, `DestName`, `SourceFolder`, `DestFolder`, `Options`")) {
-        if (!rows.installing.contains(r.text(1)))
+    for (const FolderRow& row : moveFileRowsNow(rows)) {
+        const QString sourceFolder = paths::toNative(row.folder);
+        const QString destination = paths::toNative(row.destination);
+        if (sourceFolder.isEmpty() || destination.isEmpty())
             continue;
-        // Without a source name the source property names the file itself (its name
-        // may hold wildcards, as a folder and mask do).
-        QString sourceFolder = rows.folderOf(r.text(4));
-        QString pattern = r.text(2);
-        if (pattern.isEmpty()) {
-            pattern = QFileInfo(sourceFolder).fileName();
-            sourceFolder = QFileInfo(sourceFolder).path();
-        }
-        const QString destination = rows.folderOf(r.text(5));
-        if (sourceFolder.isEmpty() || pattern.isEmpty() || destination.isEmpty())
-            continue;
-        const QStringList sources = matchingFiles(sourceFolder, pattern);
+        const QStringList sources = matchingFiles(sourceFolder, row.name);
         if (sources.isEmpty())
             continue;
         if (!rows.journal.makeFolder(destination))
             return false;
         // A new name applies to a single file; files found by a wildcard keep theirs.
-        const QString newName = longName(r.text(3));
-        const bool rename = !newName.isEmpty() && !pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?'));
+        const bool rename = !row.destinationName.isEmpty() && !row.name.contains(QLatin1Char('*'))
+                            && !row.name.contains(QLatin1Char('?'));
         for (const QString& source : sources) {
-            const QString target = QDir(destination).filePath(rename ? newName : QFileInfo(source).fileName());
+            const QString target = QDir(destination).filePath(rename ? row.destinationName : QFileInfo(source).fileName());
             if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
                 continue;
             if (!rows.journal.placeFile(source, target))
                 return false;
-            if ((r.integer(6).value_or(0) & MoveInsteadOfCopy) && !rows.journal.removeFile(source))
+            if ((row.options & MoveInsteadOfCopy) && !rows.journal.removeFile(source))
                 return false;
         }
     }
@@ -100,10 +201,8 @@ bool moveFileRows(RowContext& rows)
 
 bool createFolderRows(RowContext& rows)
 {
-    for (const Record& r : tableRows(rows.db, "CreateFolder", "`Directory_`, `Component_`")) {
-        if (!rows.installing.contains(r.text(2)))
-            continue;
-        const QString folder = rows.folderOf(r.text(1));
+    for (const FolderRow& row : createFolderRowsNow(rows)) {
+        const QString folder = paths::toNative(row.folder);
         if (folder.isEmpty())
             continue;
         const QStringList made = missingFolders(QDir::cleanPath(folder));
@@ -116,23 +215,18 @@ bool createFolderRows(RowContext& rows)
 
 bool duplicateFileRows(RowContext& rows)
 {
-    for (const Record& r : tableRows(rows.db, "DuplicateFile", "`Component_`, `File_`, `DestName`, `DestFolder`")) {
-        if (!rows.installing.contains(r.text(1)))
-            continue;
-        const QString source = paths::toNative(rows.format(QStringLiteral("[#%1]").arg(r.text(2))));
-        const ComponentRow* component = rows.model.component(r.text(1));
-        const QString folder = !r.text(4).isEmpty() ? rows.folderOf(r.text(4))
-                               : component          ? rows.folderOf(component->directory)
-                                                    : QString();
+    for (const FolderRow& row : duplicateFileRowsNow(rows)) {
+        const QString source = paths::toNative(row.source);
+        const QString folder = paths::toNative(row.destination);
         if (source.isEmpty() || folder.isEmpty() || !QFileInfo(source).isFile())
             continue;
-        const QString name = r.text(3).isEmpty() ? QFileInfo(source).fileName() : longName(r.text(3));
+        const QString name = row.destinationName.isEmpty() ? QFileInfo(source).fileName() : row.destinationName;
         const QString target = QDir(folder).filePath(name);
         const QStringList made = missingFolders(QDir::cleanPath(folder));
         if (!rows.journal.placeFile(source, target))
             return false;
         rows.folders.append(made);
-        rows.recordFile(r.text(1), target);
+        rows.recordFile(row.component, target);
     }
     return true;
 }

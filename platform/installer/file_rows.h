@@ -5,6 +5,8 @@
 
 #include "platform/installer/row_context.h"
 
+#include <optional>
+
 namespace tarn::installer {
 
 // RemoveFile rows of the components being installed (install modes 1 and 3) and being
@@ -21,5 +23,10 @@ bool moveFileRows(RowContext& rows);
 // with their component. Both after the package's files are installed.
 bool createFolderRows(RowContext& rows);
 bool duplicateFileRows(RowContext& rows);
+
+// The refusal, naming the table and the row, of the first of these rows that would act
+// in this run on a folder or file outside the machine root (or on a name that is no
+// plain file name); nullopt when every one stays inside. Asked before anything is done.
+std::optional<QString> refusalOfFileRowPaths(const RowContext& rows);
 
 } // namespace tarn::installer

@@ -121,6 +121,13 @@ QString menuText(const QString& command)
     return out;
 }
 
+// What the desktop calls files of the type: the ProgId's description, else one made
+// of the extension ("TLOG file").
+QString typeDescription(const FileType& type)
+{
+    return !type.description.isEmpty() ? type.description : type.extension.toUpper() + QStringLiteral(" file");
+}
+
 class FileTypeWriter {
 public:
     explicit FileTypeWriter(RowContext& rows) : rows_(rows)
@@ -247,9 +254,7 @@ bool FileTypeWriter::exportMimeType(const FileType& type, const QString& mimeTyp
     // Only a type of the product's own is described: a known type keeps the desktop's
     // description.
     if (mimeType != type.mimeType.toLower()) {
-        const QString description = !type.description.isEmpty() ? type.description
-                                                                 : type.extension.toUpper() + QStringLiteral(" file");
-        out.writeTextElement(QStringLiteral("comment"), description);
+        out.writeTextElement(QStringLiteral("comment"), typeDescription(type));
     }
     out.writeEmptyElement(QStringLiteral("glob"));
     out.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + type.extension);
@@ -271,8 +276,11 @@ bool FileTypeWriter::exportVerb(const FileType& type, const QString& mimeType)
         return true;
     DesktopEntry entry;
     entry.name = product_.isEmpty() ? type.progId : product_;
+    // The verb's menu text says what the entry does, the type's description with what:
+    // "Open with Gadget (Gadget Document)".
     const QString action = menuText(verb->command);
-    entry.comment = action.isEmpty() ? type.description : action + QStringLiteral(" ") + type.description;
+    entry.comment = action.isEmpty() ? typeDescription(type)
+                                     : action + QStringLiteral(" (") + typeDescription(type) + QLatin1Char(')');
     entry.program = paths::toNative(keyFile(type.component));
     entry.arguments = verb->argument;
     entry.machineRoot = paths::machineRoot();

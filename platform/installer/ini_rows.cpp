@@ -1,6 +1,7 @@
 #include "platform/installer/ini_rows.h"
 
 #include "platform/files/whole_file.h"
+#include "platform/installer/root_boundary.h"
 #include "platform/paths/paths.h"
 #include "platform/text/ansi_code_page.h"
 #include "platform/text/ini_lines.h"
@@ -8,12 +9,40 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace tarn::installer {
 
 namespace {
 
 // IniFile actions and their RemoveIniFile counterparts.
 constexpr int AddLineAction = 0, CreateLineAction = 1, RemoveLineAction = 2, AddTagAction = 3, RemoveTagAction = 4;
+
+// The INI file's bytes, empty when it is not there, reached by the rule every file of
+// the machine root is: a link of another account is not read through.
+std::optional<QByteArray> readIniFile(const QString& file, bool* exists, QString* error)
+{
+    *exists = false;
+    const std::optional<files::PlaceBelow> at = paths::ReachInMachineRoot(file, files::MissingFolders::Refuse, error);
+    if (!at) {
+        // A folder on the way that is not there holds no file; any other refusal stands.
+        const QString why = WhyUnreachableInMachineRoot(file);
+        if (why.isEmpty())
+            return QByteArray();
+        *error = why;
+        return std::nullopt;
+    }
+    const files::FileHandle in = files::OpenInFolder(at->folder.get(), at->name, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, error);
+    struct stat st {};
+    if (!in && ::fstatat(at->folder.get(), at->name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return QByteArray();
+    *exists = true;
+    if (!in)
+        return std::nullopt;
+    return files::ReadWholeOpenFile(in.get(), tarn::text::kMaxIniFileBytes, error);
+}
 
 QStringList tagsOf(const QString& value)
 {
@@ -109,76 +138,107 @@ std::optional<QByteArray> editIni(const QByteArray& bytes, IniEdit edit, const Q
     return tarn::text::EncodeAnsiText(out);
 }
 
-bool iniFileRows(RowContext& rows, QString* error)
+namespace {
+
+// An IniFile or RemoveIniFile row as this run carries it out.
+struct IniRow {
+    QString table;
+    Record record; // the key, FileName, DirProperty, Section, Key, Value, Action, Component_
+    bool undo;     // an IniFile row of a component being removed
+    QString folder; // Windows path
+};
+
+// The rows of the components being installed, and the IniFile rows of those being
+// removed, whose folder is named. Without a folder the file lies in the Windows
+// folder, as Windows keeps it.
+QVector<IniRow> iniRowsNow(const RowContext& rows)
 {
-    struct Row {
-        const char* table;
-        bool removal; // a RemoveIniFile row
-    };
-    for (const Row& table : {Row{"IniFile", false}, Row{"RemoveIniFile", true}}) {
-        const QString name = QString::fromLatin1(table.table);
+    QVector<IniRow> out;
+    for (const char* table : {"IniFile", "RemoveIniFile"}) {
+        const QString name = QString::fromLatin1(table);
         if (!rows.db.tableExists(name))
             continue;
+        const bool removal = name == QLatin1String("RemoveIniFile");
         for (const Record& r : rows.db.select(
                  QStringLiteral("SELECT `%1`, `FileName`, `DirProperty`, `Section`, `Key`, `Value`, `Action`, "
                                 "`Component_` FROM `%1`")
                      .arg(name))) {
             const QString component = r.text(8);
-            const bool undo = !table.removal && rows.removing.contains(component);
+            const bool undo = !removal && rows.removing.contains(component);
             if (!rows.installing.contains(component) && !undo)
                 continue;
-            const int action = r.integer(7).value_or(-1);
-            IniEdit edit;
-            if (action == AddLineAction || action == CreateLineAction)
-                edit = undo ? IniEdit::RemoveOwnLine : action == AddLineAction ? IniEdit::AddLine : IniEdit::CreateLine;
-            else if (action == AddTagAction)
-                edit = undo ? IniEdit::RemoveTag : IniEdit::AddTag;
-            else if (action == RemoveLineAction)
-                edit = IniEdit::RemoveLine;
-            else if (action == RemoveTagAction)
-                edit = IniEdit::RemoveTag;
-            else {
-                *error = QStringLiteral("The %1 row %2 has the unknown action %3.").arg(name, r.text(1)).arg(action);
-                return false;
-            }
-            // Without a folder the file lies in the Windows folder, as Windows keeps it.
-            const QString folder = r.text(3).isEmpty()
-                                       ? paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Windows))
-                                       : rows.folderOf(r.text(3));
-            if (folder.isEmpty())
-                continue;
-            const QString file = QDir(folder).filePath(longName(r.text(2)));
-            QString readError;
-            const bool exists = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
-            const std::optional<QByteArray> before =
-                exists ? files::ReadWholeFile(file, tarn::text::kMaxIniFileBytes, &readError) : QByteArray();
-            if (!before) {
-                *error = QStringLiteral("The INI file %1 cannot be read: %2").arg(file, readError);
-                return false;
-            }
-            if (undo && !exists)
-                continue;
-            const std::optional<QByteArray> after =
-                editIni(*before, edit, rows.format(r.text(4)), rows.format(r.text(5)), rows.format(r.text(6)));
-            if (!after) {
-                *error = QStringLiteral("The entry %1 of the INI file %2 cannot be written in Windows-1252.")
-                             .arg(r.text(5), file);
-                return false;
-            }
-            if (*after == *before && exists)
-                continue;
-            // A file its last entry has left goes.
-            if (after->trimmed().isEmpty() && edit != IniEdit::AddLine && edit != IniEdit::AddTag
-                && edit != IniEdit::CreateLine) {
-                if (!rows.journal.removeFile(file))
-                    return false;
-                continue;
-            }
-            const QStringList made = missingFolders(QDir::cleanPath(folder));
-            if (!rows.journal.makeFolder(folder) || !rows.journal.placeBytes(*after, file))
-                return false;
-            rows.folders.append(made);
+            const QString folder = r.text(3).isEmpty() ? paths::specialFolderWindows(paths::SpecialFolder::Windows)
+                                                       : rows.props.value(r.text(3));
+            if (!folder.isEmpty())
+                out.append(IniRow{name, r, undo, folder});
         }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> refusalOfIniRowPaths(const RowContext& rows)
+{
+    for (const IniRow& row : iniRowsNow(rows))
+        if (const QString why = WhyRowPathRefused(row.folder, longName(row.record.text(2))); !why.isEmpty())
+            return RowRefusal(row.table, row.record.text(1), why);
+    return std::nullopt;
+}
+
+bool iniFileRows(RowContext& rows, QString* error)
+{
+    for (const IniRow& row : iniRowsNow(rows)) {
+        const Record& r = row.record;
+        const QString& name = row.table;
+        const bool undo = row.undo;
+        const int action = r.integer(7).value_or(-1);
+        IniEdit edit;
+        if (action == AddLineAction || action == CreateLineAction)
+            edit = undo ? IniEdit::RemoveOwnLine : action == AddLineAction ? IniEdit::AddLine : IniEdit::CreateLine;
+        else if (action == AddTagAction)
+            edit = undo ? IniEdit::RemoveTag : IniEdit::AddTag;
+        else if (action == RemoveLineAction)
+            edit = IniEdit::RemoveLine;
+        else if (action == RemoveTagAction)
+            edit = IniEdit::RemoveTag;
+        else {
+            *error = QStringLiteral("The %1 row %2 has the unknown action %3.").arg(name, r.text(1)).arg(action);
+            return false;
+        }
+        const QString folder = paths::toNative(row.folder);
+        if (folder.isEmpty())
+            continue;
+        const QString file = QDir(folder).filePath(longName(r.text(2)));
+        QString readError;
+        bool exists = false;
+        const std::optional<QByteArray> before = readIniFile(file, &exists, &readError);
+        if (!before) {
+            *error = QStringLiteral("The INI file %1 cannot be read: %2").arg(file, readError);
+            return false;
+        }
+        if (undo && !exists)
+            continue;
+        const std::optional<QByteArray> after =
+            editIni(*before, edit, rows.format(r.text(4)), rows.format(r.text(5)), rows.format(r.text(6)));
+        if (!after) {
+            *error = QStringLiteral("The entry %1 of the INI file %2 cannot be written in Windows-1252.")
+                         .arg(r.text(5), file);
+            return false;
+        }
+        if (*after == *before && exists)
+            continue;
+        // A file its last entry has left goes.
+        if (after->trimmed().isEmpty() && edit != IniEdit::AddLine && edit != IniEdit::AddTag
+            && edit != IniEdit::CreateLine) {
+            if (!rows.journal.removeFile(file))
+                return false;
+            continue;
+        }
+        const QStringList made = missingFolders(QDir::cleanPath(folder));
+        if (!rows.journal.makeFolder(folder) || !rows.journal.placeBytes(*after, file, Placing::Edit))
+            return false;
+        rows.folders.append(made);
     }
     return true;
 }

@@ -19,6 +19,11 @@ namespace tarn::installer {
 // hold.
 bool iniFileRows(RowContext& rows, QString* error);
 
+// The refusal, naming the table and the row, of the first of these rows that would
+// edit a file outside the machine root (or one whose name is no plain file name);
+// nullopt when every one stays inside. Asked before anything is done.
+std::optional<QString> refusalOfIniRowPaths(const RowContext& rows);
+
 // One edit of an INI file's bytes; nullopt when a text cannot be written in
 // Windows-1252. Sections and keys compare without regard to case.
 // RemoveOwnLine removes the line only while it holds `value`: the undoing of a line the

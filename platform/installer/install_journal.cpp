@@ -1,6 +1,10 @@
 #include "platform/installer/install_journal.h"
 
+#include "platform/files/existing_below.h"
 #include "platform/files/file_copy.h"
+#include "platform/files/new_file_mode.h"
+#include "platform/files/positional_io.h"
+#include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_format.h"
 #include "platform/paths/paths.h"
 
@@ -10,7 +14,9 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,9 +24,23 @@
 
 namespace tarn::installer {
 
+using files::SystemErrorText;
+
+// The owner and mode a placed file takes before it takes its name.
+struct InstallJournal::Access {
+    mode_t mode = 0;
+    bool keepOwner = false; // an edited file's owner and group
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
 namespace {
 
 using namespace journal;
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Never blocks on a FIFO or a device, never takes a terminal.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
 // Windows runs any file it is asked to; here an installed program or shared library
 // only runs when it carries the execute bits.
@@ -29,21 +49,43 @@ bool isProgramImage(const QByteArray& head)
     return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
 }
 
-QString systemErrorText(int code)
+bool isProgramFile(int fd)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    char head[4] = {};
+    return files::ReadFullyAt(fd, 0, head, sizeof head) && isProgramImage(QByteArray(head, sizeof head));
 }
 
 // A name for a new file beside `target` that no one can guess: it is journalled before
 // the file is made, so that a kill at any point leaves nothing the next run cannot find.
-QString tempNameBeside(const QString& target)
+QByteArray tempNameBeside(const QString& target)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString suffix;
     for (int i = 0; i < 8; ++i)
         suffix += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
-    return QFileInfo(target).path() + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".new-")
-           + suffix;
+    return QFile::encodeName(QStringLiteral(".") + QFileInfo(target).fileName() + QStringLiteral(".new-") + suffix);
+}
+
+QString besideTarget(const QString& target, const QByteArray& name)
+{
+    return QFileInfo(target).path() + QLatin1Char('/') + QFile::decodeName(name);
+}
+
+bool isEmptyFolder(int fd)
+{
+    const int own = ::openat(fd, ".", kFolderFlags); // a reading position of its own
+    DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* d = ::readdir(dir))
+        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+            empty = false;
+    ::closedir(dir);
+    return empty;
 }
 
 } // namespace
@@ -62,7 +104,8 @@ InstallJournal::InstallJournal(registry::Registry& reg) : reg_(reg)
     folderName_ = QFile::encodeName(QFileInfo(folder_).fileName());
     // Everything in the folder is made through its handle: whoever owns the machine
     // root may put another folder or a link at its name.
-    folderFd_ = FileHandle(::openat(rootFd_.get(), folderName_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    folderFd_ = FileHandle(::openat(rootFd_.get(), folderName_.constData(), kFolderFlags));
+    handlePath_ = QStringLiteral("/proc/self/fd/%1").arg(folderFd_.get());
     constexpr int create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     struct stat st{};
     if (folderFd_ && ::fstat(folderFd_.get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700)
@@ -113,152 +156,256 @@ bool InstallJournal::note(const QStringList& fields)
     return true;
 }
 
-bool InstallJournal::makeFolder(const QString& folder)
+// The folder, reached from the machine root's handle; with `make` its missing folders
+// are made, each journalled first. Without it a folder that is not there sets
+// `missing` (no error). A folder that cannot be reached sets error().
+FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* missing)
 {
-    QStringList missing;
-    QString probe = QDir::cleanPath(folder);
-    while (!probe.isEmpty() && !QFileInfo(probe).exists()) {
-        missing.prepend(probe);
-        const QString parent = QFileInfo(probe).path();
-        if (parent == probe)
-            break;
-        probe = parent;
+    if (missing)
+        *missing = false;
+    const QString clean = QDir::cleanPath(folder);
+    const QString below = PathBelowMachineRoot(clean);
+    if (below.isEmpty() && clean != QDir::cleanPath(paths::machineRoot()))
+        return openExportFolder(clean, make, missing);
+    QString why;
+    std::optional<files::ExistingPart> reached = files::ReachExistingPart(rootFd_.get(), below, &why);
+    if (!reached) {
+        // The reason names the path below the root, and the part that stands in the way.
+        error_ = QStringLiteral("Cannot reach the folder %1").arg(paths::machineRoot() + QLatin1Char('/') + why);
+        return {};
     }
-    for (const QString& f : missing) {
-        if (!note({QStringLiteral("dir"), paths::toWindows(f)}))
-            return false;
-        if (!QDir().mkdir(f)) {
-            error_ = QStringLiteral("Cannot create the folder %1").arg(f);
-            return false;
+    if (!reached->missing.isEmpty() && !make) {
+        if (missing)
+            *missing = true;
+        return {};
+    }
+    FileHandle at = std::move(reached->folder);
+    QString path = clean; // the deepest folder that exists, then each one made
+    for (qsizetype i = 0; i < reached->missing.size(); ++i)
+        path = QFileInfo(path).path();
+    for (const QByteArray& name : reached->missing) {
+        path += QLatin1Char('/') + QFile::decodeName(name);
+        if (!note({QStringLiteral("dir"), paths::toWindows(path)}))
+            return {};
+        if (::mkdirat(at.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
+            error_ = QStringLiteral("Cannot create the folder %1: %2").arg(path, SystemErrorText(errno));
+            return {};
+        }
+        // Reached again by the routine's rule: the root's owner may have put a link there.
+        at = files::OpenFolderBelow(at.get(), QFile::decodeName(name), files::MissingFolders::Refuse, &why);
+        if (!at) {
+            error_ = QStringLiteral("Cannot reach the folder %1: %2").arg(path, why);
+            return {};
         }
     }
-    if (!QFileInfo(folder).isDir()) {
+    return at;
+}
+
+// A folder of the desktop's, outside the machine root, that entries, icons and file
+// types are exported to (or one above it): reached by its path, as the desktop itself
+// reaches it. Any other folder outside the root is refused.
+FileHandle InstallJournal::openExportFolder(const QString& folder, bool make, bool* missing)
+{
+    const DesktopExportPlace place = DesktopExportPlaceOf(folder);
+    if (folder.isEmpty() || (place != DesktopExportPlace::Folder && place != DesktopExportPlace::AboveFolder)) {
         error_ = folder.isEmpty() ? QStringLiteral("A file's folder names no place of this machine")
-                                  : QStringLiteral("%1 is not a folder").arg(folder);
-        return false;
+                                  : QStringLiteral("The folder %1 lies outside the machine root %2")
+                                        .arg(folder, paths::machineRoot());
+        return {};
     }
-    return true;
+    QStringList absent;
+    for (QString probe = folder; !QFileInfo::exists(probe) && QFileInfo(probe).path() != probe;
+         probe = QFileInfo(probe).path())
+        absent.prepend(probe);
+    if (!absent.isEmpty() && !make) {
+        if (missing)
+            *missing = true;
+        return {};
+    }
+    for (const QString& f : absent) {
+        if (!note({QStringLiteral("dir"), paths::toWindows(f)}))
+            return {};
+        if (!QDir().mkdir(f)) {
+            error_ = QStringLiteral("Cannot create the folder %1").arg(f);
+            return {};
+        }
+    }
+    FileHandle opened(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened)
+        error_ = QStringLiteral("Cannot open the folder %1: %2").arg(folder, SystemErrorText(errno));
+    return opened;
+}
+
+bool InstallJournal::makeFolder(const QString& folder)
+{
+    return bool(openFolder(folder, true));
+}
+
+// A file to read whole: below the machine root reached by the routine's rule, else (the
+// package the run was given) by its path. Only a regular file.
+FileHandle InstallJournal::openSource(const QString& source)
+{
+    FileHandle in;
+    QString why;
+    if (!PathBelowMachineRoot(source).isEmpty()) {
+        if (std::optional<files::PlaceBelow> at = paths::ReachInMachineRoot(source, files::MissingFolders::Refuse, &why))
+            in = files::OpenInFolder(at->folder.get(), at->name, kReadFlags, 0, &why);
+    } else {
+        in = FileHandle(::open(QFile::encodeName(source).constData(), kReadFlags | O_CLOEXEC));
+        if (!in)
+            why = SystemErrorText(errno);
+    }
+    struct stat st {};
+    if (in && (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        in.reset();
+        why = QStringLiteral("it is not a regular file");
+    }
+    if (!in)
+        error_ = QStringLiteral("Cannot read %1: %2").arg(source, why);
+    return in;
 }
 
 // Keeps the file for the roll-back: as a second link when it must stay in place until
-// its replacement is renamed over it, else moved.
-QString InstallJournal::keepAside(const QString& target, bool link)
+// its replacement is renamed over it, else moved. Empty, or why it cannot be kept.
+QString InstallJournal::keepAside(int folderFd, const QByteArray& name, const QString& target, bool link)
 {
-    const QString name = QString::number(++asideCount_);
-    const QString kept = QDir(folder_).filePath(name);
-    if (!note({QStringLiteral("kept"), paths::toWindows(target), name}))
-        return {};
-    const QByteArray from = QFile::encodeName(target), to = QFile::encodeName(name);
-    if (link) {
-        if (::linkat(AT_FDCWD, from.constData(), folderFd_.get(), to.constData(), 0) == 0 || QFile::copy(target, kept))
-            return kept;
-        return {};
+    if (const QString why = files::WhyNameIsForeignLink(folderFd, name); !why.isEmpty())
+        return why;
+    const QByteArray kept = QByteArray::number(++asideCount_);
+    if (!note({QStringLiteral("kept"), paths::toWindows(target), QString::fromLatin1(kept)}))
+        return error_;
+    if (!link) {
+        if (::renameat(folderFd, name.constData(), folderFd_.get(), kept.constData()) == 0)
+            return {};
+        return SystemErrorText(errno);
     }
-    return ::renameat(AT_FDCWD, from.constData(), folderFd_.get(), to.constData()) == 0 ? kept : QString();
+    if (::linkat(folderFd, name.constData(), folderFd_.get(), kept.constData(), 0) == 0)
+        return {};
+    // Another file system (an own link's folder elsewhere): a copy.
+    QString why;
+    const FileHandle in = files::OpenInFolder(folderFd, name, kReadFlags, 0, &why);
+    const FileHandle out(::openat(folderFd_.get(), kept.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  0600));
+    if (in && out && files::CopyFileContents(in.get(), out.get()))
+        return {};
+    return !in ? why : SystemErrorText(errno);
 }
 
-std::unique_ptr<QFile> InstallJournal::openBeside(const QString& target, QString* temp)
+// A new file beside the target, journalled before it is made; only this account may
+// touch it until it is complete.
+FileHandle InstallJournal::createBeside(int folderFd, const QString& target, QByteArray* tempName)
 {
-    if (!makeFolder(QFileInfo(target).path()))
-        return nullptr;
-    *temp = tempNameBeside(target);
-    if (!note({QStringLiteral("temp"), paths::toWindows(*temp)}))
-        return nullptr;
-    const int fd = ::open(QFile::encodeName(*temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    auto out = std::make_unique<QFile>();
-    if (fd < 0 || !out->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-        error_ = QStringLiteral("Cannot write %1: %2").arg(target, systemErrorText(errno));
-        if (fd >= 0)
-            ::close(fd);
-        return nullptr;
-    }
+    *tempName = tempNameBeside(target);
+    if (!note({QStringLiteral("temp"), paths::toWindows(besideTarget(target, *tempName))}))
+        return {};
+    FileHandle out(
+        ::openat(folderFd, tempName->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out)
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
     return out;
 }
 
-bool InstallJournal::writeBeside(const QString& target, const std::function<bool(QFile&)>& fill, QString* temp)
+// The new file takes its owner and mode on its handle, then the target's name in one
+// rename: the target is never missing, and never has the wrong mode.
+bool InstallJournal::putInPlace(int folderFd, const QByteArray& tempName, int tempFd, const QString& target,
+                                const Access& access)
 {
-    const std::unique_ptr<QFile> out = openBeside(target, temp);
-    if (!out)
+    const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
+    const auto fail = [&](const QString& why) {
+        error_ = QStringLiteral("Cannot replace %1: %2").arg(target, why);
+        ::unlinkat(folderFd, tempName.constData(), 0);
         return false;
-    if (!fill(*out) || !out->flush()) {
-        if (error_.isEmpty())
-            error_ = QStringLiteral("Cannot write %1: %2").arg(target, out->errorString());
-        out->close();
-        QFile::remove(*temp);
+    };
+    if (access.keepOwner && ::fchown(tempFd, access.owner, access.group) != 0)
+        return fail(SystemErrorText(errno));
+    if (::fchmod(tempFd, access.mode) != 0)
+        return fail(SystemErrorText(errno));
+    struct stat st {};
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (const QString why = keepAside(folderFd, name, target, true); !why.isEmpty())
+            return fail(why);
+    } else if (!note({QStringLiteral("new"), paths::toWindows(target)})) {
+        ::unlinkat(folderFd, tempName.constData(), 0);
         return false;
     }
+    if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0)
+        return fail(SystemErrorText(errno));
     return true;
 }
 
-// The new file takes the target's name in one rename: the target is never missing.
-bool InstallJournal::putInPlace(const QString& temp, const QString& target)
+bool InstallJournal::placeBytes(const QByteArray& bytes, const QString& target, Placing placing)
 {
-    QFile head(temp);
-    if (head.open(QIODevice::ReadOnly) && isProgramImage(head.read(4)))
-        QFile::setPermissions(temp, QFile::permissions(temp) | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup
-                                        | QFile::ExeOther);
-    head.close();
-    const QFileInfo info(target);
-    if (info.exists() || info.isSymLink()) {
-        if (keepAside(target, true).isEmpty()) {
-            error_ = QStringLiteral("Cannot replace %1").arg(target);
-            QFile::remove(temp);
+    const FileHandle folder = openFolder(QFileInfo(target).path(), true);
+    if (!folder)
+        return false;
+    const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
+    Access access{files::NewFileMode(isProgramImage(bytes)), false, 0, 0};
+    if (placing == Placing::Edit) {
+        // The edited file keeps who owns it and who may read it.
+        QString why;
+        const FileHandle old = files::OpenInFolder(folder.get(), name, kReadFlags, 0, &why);
+        struct stat st {};
+        if (old && ::fstat(old.get(), &st) == 0 && S_ISREG(st.st_mode))
+            access = Access{mode_t(st.st_mode & 07777), true, st.st_uid, st.st_gid};
+        else if (old || ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            error_ = QStringLiteral("Cannot replace %1: %2")
+                         .arg(target, old ? QStringLiteral("it is not a regular file") : why);
             return false;
         }
-    } else if (!note({QStringLiteral("new"), paths::toWindows(target)})) {
-        QFile::remove(temp);
+    }
+    QByteArray temp;
+    const FileHandle out = createBeside(folder.get(), target, &temp);
+    if (!out)
+        return false;
+    if (!files::WriteFullyAt(out.get(), 0, bytes.constData(), std::uint64_t(bytes.size()))) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
+        ::unlinkat(folder.get(), temp.constData(), 0);
         return false;
     }
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        error_ = QStringLiteral("Cannot replace %1").arg(target);
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
-}
-
-bool InstallJournal::placeBytes(const QByteArray& bytes, const QString& target)
-{
-    QString temp;
-    const bool written = writeBeside(
-        target, [&](QFile& out) { return out.write(bytes) == bytes.size(); }, &temp);
-    return written && putInPlace(temp, target);
+    return putInPlace(folder.get(), temp, out.get(), target, access);
 }
 
 bool InstallJournal::placeFile(const QString& source, const QString& target)
 {
-    QString temp;
+    const FileHandle folder = openFolder(QFileInfo(target).path(), true);
+    if (!folder)
+        return false;
+    QByteArray temp;
+    FileHandle out = createBeside(folder.get(), target, &temp);
+    if (!out)
+        return false;
     // A file unpacked into the run's own folder is moved beside the target (the same
     // file system), else copied.
-    const bool own = source.startsWith(folder_ + QLatin1Char('/'));
-    const bool written = writeBeside(
-        target,
-        [&](QFile& out) {
-            if (own) {
-                const QByteArray from = QFile::encodeName(source), to = QFile::encodeName(temp);
-                // Swapped with the empty file that holds the name rather than renamed
-                // over it: ext4 takes a rename over an existing file for a rewrite,
-                // writes the file's data out before its next journal commit, and the
-                // registry's next commit then waits for all of a large file.
-                if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-                    ::unlink(from.constData()); // the empty file, now under the source's name
-                    return true;
-                }
-                if (::rename(from.constData(), to.constData()) == 0)
-                    return true;
-            }
-            QFile in(source);
-            if (!in.open(QIODevice::ReadOnly)) {
-                error_ = QStringLiteral("Cannot read %1").arg(source);
-                return false;
-            }
-            if (tarn::files::CopyFileContents(in.handle(), out.handle()))
-                return true;
-            error_ = QStringLiteral("Cannot write %1: %2").arg(target, systemErrorText(errno));
-            return false;
-        },
-        &temp);
-    return written && putInPlace(temp, target);
+    const QString prefix = handlePath_ + QLatin1Char('/');
+    if (source.startsWith(prefix)) {
+        QString why;
+        const std::optional<files::PlaceBelow> at =
+            files::ReachBelow(folderFd_.get(), source.mid(prefix.size()), files::MissingFolders::Refuse, &why);
+        FileHandle unpacked = at ? files::OpenInFolder(at->folder.get(), at->name, kReadFlags, 0, &why) : FileHandle();
+        // Swapped with the empty file that holds the name rather than renamed over it:
+        // ext4 takes a rename over an existing file for a rewrite, writes the file's
+        // data out before its next journal commit, and the registry's next commit then
+        // waits for all of a large file.
+        if (unpacked
+            && ::renameat2(at->folder.get(), at->name.constData(), folder.get(), temp.constData(), RENAME_EXCHANGE) == 0) {
+            ::unlinkat(at->folder.get(), at->name.constData(), 0); // the empty file, now under the source's name
+            const Access access{files::NewFileMode(isProgramFile(unpacked.get())), false, 0, 0};
+            return putInPlace(folder.get(), temp, unpacked.get(), target, access);
+        }
+    }
+    const FileHandle in = openSource(source);
+    struct stat st {};
+    if (!in || ::fstat(in.get(), &st) != 0) {
+        ::unlinkat(folder.get(), temp.constData(), 0);
+        return false;
+    }
+    if (!files::CopyFileContents(in.get(), out.get())) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
+        ::unlinkat(folder.get(), temp.constData(), 0);
+        return false;
+    }
+    // A copy is what its source was: a program stays one, a private file private.
+    return putInPlace(folder.get(), temp, out.get(), target, Access{mode_t(st.st_mode & 0777), false, 0, 0});
 }
 
 PendingCopy::~PendingCopy()
@@ -276,20 +423,21 @@ bool PendingCopy::wait()
 
 std::unique_ptr<PendingCopy> InstallJournal::startCopy(const QString& source, const QString& target)
 {
-    auto in = std::make_unique<QFile>(source);
-    if (!in->open(QIODevice::ReadOnly)) {
-        error_ = QStringLiteral("Cannot read %1").arg(source);
+    FileHandle in = openSource(source);
+    if (!in)
         return nullptr;
-    }
     std::unique_ptr<PendingCopy> copy(new PendingCopy);
-    copy->out_ = openBeside(target, &copy->temp_);
+    copy->folder_ = openFolder(QFileInfo(target).path(), true);
+    if (!copy->folder_)
+        return nullptr;
+    copy->out_ = createBeside(copy->folder_.get(), target, &copy->tempName_);
     if (!copy->out_)
         return nullptr;
     copy->target_ = target;
     copy->in_ = std::move(in);
     // The thread touches nothing but the two descriptors and its own fields.
     PendingCopy* c = copy.get();
-    c->thread_ = std::thread([c, in = c->in_->handle(), out = c->out_->handle()] {
+    c->thread_ = std::thread([c, in = c->in_.get(), out = c->out_.get()] {
         c->copied_ = tarn::files::CopyFileContents(in, out, &c->stop_);
         c->errno_ = c->copied_ ? 0 : errno;
     });
@@ -300,22 +448,31 @@ bool InstallJournal::placeCopy(PendingCopy& copy)
 {
     const bool copied = copy.wait();
     copy.in_.reset();
-    copy.out_->close();
     if (!copied) {
-        error_ = QStringLiteral("Cannot write %1: %2").arg(copy.target_, systemErrorText(copy.errno_));
-        QFile::remove(copy.temp_);
+        error_ = QStringLiteral("Cannot write %1: %2").arg(copy.target_, SystemErrorText(copy.errno_));
+        ::unlinkat(copy.folder_.get(), copy.tempName_.constData(), 0);
         return false;
     }
-    return putInPlace(copy.temp_, copy.target_);
+    const bool placed = putInPlace(copy.folder_.get(), copy.tempName_, copy.out_.get(), copy.target_,
+                                   Access{files::NewFileMode(false), false, 0, 0});
+    copy.out_.reset();
+    return placed;
 }
 
 bool InstallJournal::removeFile(const QString& target)
 {
-    const QFileInfo info(target);
-    if (!info.exists() && !info.isSymLink())
+    bool missing = false;
+    const FileHandle folder = openFolder(QFileInfo(target).path(), false, &missing);
+    if (missing)
         return true;
-    if (keepAside(target, false).isEmpty()) {
-        error_ = QStringLiteral("Cannot remove %1").arg(target);
+    if (!folder)
+        return false;
+    const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
+    struct stat st {};
+    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    if (const QString why = keepAside(folder.get(), name, target, false); !why.isEmpty()) {
+        error_ = QStringLiteral("Cannot remove %1: %2").arg(target, why);
         return false;
     }
     return true;
@@ -323,10 +480,20 @@ bool InstallJournal::removeFile(const QString& target)
 
 void InstallJournal::removeEmptyFolder(const QString& folder)
 {
-    if (!QFileInfo(folder).isDir() || !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    const QString clean = QDir::cleanPath(folder);
+    // Best effort: a folder that cannot be reached stays, and the run goes on.
+    const QString error = error_;
+    const FileHandle parent = openFolder(QFileInfo(clean).path(), false);
+    error_ = error;
+    if (!parent)
         return;
-    if (note({QStringLiteral("rmdir"), paths::toWindows(folder)}))
-        QDir().rmdir(folder);
+    const QByteArray name = QFile::encodeName(QFileInfo(clean).fileName());
+    // Only a folder itself, never what a link stands for.
+    const FileHandle held(::openat(parent.get(), name.constData(), kFolderFlags));
+    if (!held || !isEmptyFolder(held.get()))
+        return;
+    if (note({QStringLiteral("rmdir"), paths::toWindows(clean)}))
+        ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR);
 }
 
 // Each key the write will make, from the top down, so that a roll-back removes them

@@ -4,17 +4,23 @@
 // keeping a file aside is a link or a rename): a run that dies leaves its journal, and
 // the next run rolls it back (or, when the dead run had committed, only removes it).
 // Paths in the journal are Windows paths, so a moved machine root keeps its journals.
+// Every file and folder is reached from the machine root's handle one name at a time
+// (files::ReachBelow's rule: a link of another account is never followed, nor replaced
+// or removed), or lies in one of the desktop's export folders. A file placed carries
+// the mode an installed file gets under the umask (a program's execute bits with it),
+// a copy its source's mode, an edited file its owner, group and mode, all given to the
+// new file's handle before it takes the name.
 #pragma once
 
 #include "platform/installer/journal_replay.h"
 #include "platform/registry/registry.h"
 
-#include <QFile>
 #include <QString>
 #include <QVector>
 
 #include <atomic>
 #include <memory>
+#include <sys/types.h>
 #include <thread>
 
 namespace tarn::installer {
@@ -34,13 +40,18 @@ private:
     PendingCopy() = default;
     bool wait();
 
-    QString target_, temp_;
-    std::unique_ptr<QFile> in_, out_;
+    QString target_;
+    QByteArray tempName_; // beside the target, in folder_
+    FileHandle folder_, in_, out_;
     std::atomic<bool> stop_{false};
     bool copied_ = false;
     int errno_ = 0;
     std::thread thread_;
 };
+
+// What a placed file replaces: a file of the package (or nothing), or an existing file
+// that is edited (an INI file), which keeps its owner, group and mode.
+enum class Placing { Install, Edit };
 
 class InstallJournal {
 public:
@@ -51,21 +62,24 @@ public:
     QString error() const { return error_; }
     // What the recovery of dead runs' journals left, and why: lines for the trace log.
     QStringList recoveryNotes() const { return recoveryNotes_; }
-    // The run's private folder (native): the package's files are unpacked there.
-    QString folder() const { return folder_; }
+    // The run's private folder (native), named through this process's handle of it, so
+    // that a path below it reaches this folder whatever the root's owner renames: the
+    // package's files are unpacked there.
+    QString folder() const { return handlePath_; }
 
     // Creates the folder and its missing parents (native path).
     bool makeFolder(const QString& folder);
     // Puts `source`'s bytes at `target` whole: written beside the target and renamed
     // over it, so the old file stays in place until the new one takes its name (it is
-    // kept for the roll-back). A source inside folder() is moved, not copied.
+    // kept for the roll-back). A source inside folder() is moved, not copied, and takes
+    // an installed file's mode; a copy keeps its source's mode.
     bool placeFile(const QString& source, const QString& target);
     // As placeFile() for a file of another folder, in two steps so that the copy runs
     // beside the rest of the run: the copy starts at once (nullptr and error() when
     // it cannot), placeCopy() waits for its end and renames it over the target.
     std::unique_ptr<PendingCopy> startCopy(const QString& source, const QString& target);
     bool placeCopy(PendingCopy& copy);
-    bool placeBytes(const QByteArray& bytes, const QString& target);
+    bool placeBytes(const QByteArray& bytes, const QString& target, Placing placing = Placing::Install);
     // Moves the file aside; true when it is gone (also when it was not there).
     bool removeFile(const QString& target);
     // Removes the folder when it is empty (no roll-back needed: it is made again).
@@ -95,16 +109,20 @@ private:
     struct Entry {
         QStringList fields;
     };
+    struct Access; // the owner and mode a placed file takes
     bool note(const QStringList& fields);
-    QString keepAside(const QString& target, bool link);
-    std::unique_ptr<QFile> openBeside(const QString& target, QString* temp);
-    bool writeBeside(const QString& target, const std::function<bool(QFile&)>& fill, QString* temp);
-    bool putInPlace(const QString& temp, const QString& target);
+    FileHandle openFolder(const QString& folder, bool make, bool* missing = nullptr);
+    FileHandle openExportFolder(const QString& folder, bool make, bool* missing);
+    FileHandle openSource(const QString& source);
+    QString keepAside(int folderFd, const QByteArray& name, const QString& target, bool link);
+    FileHandle createBeside(int folderFd, const QString& target, QByteArray* tempName);
+    bool putInPlace(int folderFd, const QByteArray& tempName, int tempFd, const QString& target, const Access& access);
     bool noteMissingKeys(registry::Root root, const QString& key);
     void removeFolder();
 
     registry::Registry& reg_;
     QString folder_;
+    QString handlePath_;    // the folder through this process's handle
     QByteArray folderName_; // its name in the machine root
     FileHandle rootFd_, folderFd_;
     FileHandle lock_; // held while the run lives

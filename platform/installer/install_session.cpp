@@ -151,6 +151,25 @@ private:
     QString format(const QString& text) const;
     bool chooseComponents(QString* error);
     bool refuseTargetsOutsideRoot(QString* error) const;
+    bool refuseUnreachableRecord(QString* error) const;
+    std::optional<QString> refusalOfRowPaths();
+    // An advertised shortcut's Target names one of the package's features; any other
+    // Target is a path (formatted, as "[INSTALLDIR]tool.exe" or "C:\\Tools\\tool.exe").
+    bool isAdvertised(const ShortcutRow& s) const
+    {
+        return std::any_of(model_.features.begin(), model_.features.end(),
+                           [&](const FeatureRow& f) { return f.key == s.target; });
+    }
+    // What an advertised shortcut starts: its component's key file (Windows path; empty
+    // when the component has none).
+    QString advertisedProgram(const ShortcutRow& s) const
+    {
+        const ComponentRow* c = model_.component(s.component);
+        const bool keyFile = c && std::any_of(model_.files.begin(), model_.files.end(), [&](const FileRow& f) {
+            return f.key == c->keyPath && f.component == c->key;
+        });
+        return keyFile ? format(QStringLiteral("[#%1]").arg(c->keyPath)) : QString();
+    }
     QString localPackage() const;
     bool startKeepingPackage();
     bool extractFiles(Database& db, QString* error);
@@ -438,7 +457,8 @@ bool Session::chooseComponents(QString* error)
 // Nothing of a package reaches out of the machine root, whatever its folders and
 // properties say: every folder, every file and shortcut the run would write, and every
 // shortcut's program and working folder are checked before anything is installed. A
-// registry key is checked too: a NUL would cut its name short where it is stored.
+// registry key and value name are checked too: a NUL would cut a name short where it
+// is stored.
 bool Session::refuseTargetsOutsideRoot(QString* error) const
 {
     // The topmost folder out of the root is named: the one its property moved, not
@@ -455,18 +475,13 @@ bool Session::refuseTargetsOutsideRoot(QString* error) const
         *error = QStringLiteral("The installer package's folder %1 is refused: %2.").arg(outside, why);
         return false;
     }
-    auto plainName = [](const QString& name) {
-        return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-               && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/'))
-               && !name.contains(QLatin1Char(':')) && !name.contains(QChar(0));
-    };
     for (const FileRow& f : model_.files) {
         if (!components_.contains(f.component))
             continue;
         const ComponentRow* c = model_.component(f.component);
         const QString path = (c ? folderPath(c->directory) : QString()) + f.name;
         const QString why = !c                  ? QStringLiteral("its component %1 is missing").arg(f.component)
-                            : !plainName(f.name) ? QStringLiteral("its name %1 is not a plain file name").arg(f.name)
+                            : !IsPlainFileName(f.name) ? QStringLiteral("its name %1 is not a plain file name").arg(f.name)
                                                  : WhyOutsideMachineRoot(path);
         if (!why.isEmpty()) {
             *error = QStringLiteral("The installer package's file %1 (%2) is refused: %3.").arg(f.key, path, why);
@@ -477,8 +492,10 @@ bool Session::refuseTargetsOutsideRoot(QString* error) const
         if (!components_.contains(s.component))
             continue;
         QString why = WhyOutsideMachineRoot(folderPath(s.directory) + s.name);
-        if (why.isEmpty() && s.target.contains(QLatin1Char('[')))
+        if (why.isEmpty() && !isAdvertised(s))
             why = WhyOutsideMachineRoot(format(s.target));
+        else if (why.isEmpty() && advertisedProgram(s).isEmpty())
+            why = QStringLiteral("it starts its component %1, which has no key file").arg(s.component);
         if (why.isEmpty() && !s.workingDirectory.isEmpty())
             why = WhyOutsideMachineRoot(format(QLatin1Char('[') + s.workingDirectory + QLatin1Char(']')));
         if (!why.isEmpty()) {
@@ -487,14 +504,47 @@ bool Session::refuseTargetsOutsideRoot(QString* error) const
         }
     }
     for (const RegistryRow& r : model_.registry) {
-        if (components_.contains(r.component) && format(r.path).contains(QChar(0))) {
-            *error = QStringLiteral("The installer package's registry row %1 is refused: its key name holds a NUL "
-                                    "character.")
-                         .arg(r.key);
+        if (!components_.contains(r.component))
+            continue;
+        const char* part = format(r.path).contains(QChar(0))                  ? "key name"
+                           : r.hasName && format(r.name).contains(QChar(0)) ? "value name"
+                                                                            : nullptr;
+        if (part) {
+            *error = QStringLiteral("The installer package's registry row %1 is refused: its %2 holds a NUL character.")
+                         .arg(r.key, QString::fromLatin1(part));
             return false;
         }
     }
     return true;
+}
+
+// What a repair or removal changes of the product installed before (its files and
+// folders) is held to the same rule before anything is done: the root's owner may have
+// turned a folder or file of it into a link since.
+bool Session::refuseUnreachableRecord(QString* error) const
+{
+    for (const QString& entry : before_->files + before_->folders) {
+        const QString path = entry.contains(QLatin1Char('\t')) ? entry.section(QLatin1Char('\t'), 1) : entry;
+        const QString native = paths::toNative(path);
+        if (PathBelowMachineRoot(native).isEmpty())
+            continue; // exported to the desktop, or on no drive of this machine
+        if (const QString why = WhyUnreachableInMachineRoot(native); !why.isEmpty()) {
+            *error = QStringLiteral("The installed product's %1 cannot be changed: %2.").arg(path, why);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows beside the files act on folders their properties name, which a caller or a
+// script may set to anything: every one that acts in this run, at installation, repair
+// and removal alike, is held to the machine root before anything is done.
+std::optional<QString> Session::refusalOfRowPaths()
+{
+    const RowContext rows = rowContext();
+    if (std::optional<QString> refusal = refusalOfFileRowPaths(rows))
+        return refusal;
+    return refusalOfIniRowPaths(rows);
 }
 
 // Where the product keeps its package (Windows path): a patch leaves the product's own
@@ -528,7 +578,7 @@ bool Session::extractFiles(Database& db, QString* error)
     // (A cancel here is seen by the next step, as one during the unpacking is.)
     actionStart(QStringLiteral("UnpackFiles"), QStringLiteral("Unpacking the package's files"));
     unpacked_ = QDir(journal_.folder()).filePath(QStringLiteral("files"));
-    if (!QDir().mkpath(unpacked_)) {
+    if (!QDir().mkdir(unpacked_)) {
         *error = QStringLiteral("Cannot create a folder for the package's files");
         return false;
     }
@@ -664,9 +714,10 @@ bool Session::removeUnchosen()
         }
         if (!tell(message::ActionData, QStringLiteral("File: %1").arg(QFileInfo(path).fileName())))
             return false;
-        if (path.isEmpty())
-            continue; // a path no drive of this machine holds: nothing here to remove
-        if (!journal_.removeFile(path))
+        // An empty path is one no drive of this machine holds: nothing here to remove.
+        if (!path.isEmpty() && !journal_.removeFile(path))
+            return false;
+        if (!tick(1))
             return false;
     }
     if (!actionStart(QStringLiteral("RemoveRegistryValues"), QStringLiteral("Removing system registry values")))
@@ -750,6 +801,8 @@ bool Session::writeRegistry()
     for (const RegistryRow& r : model_.registry) {
         if (!components_.contains(r.component))
             continue;
+        if (!tick(1))
+            return false;
         const std::optional<Root> root = rootOf(r.root);
         if (!root)
             continue;
@@ -773,8 +826,6 @@ bool Session::writeRegistry()
         const QString entry = QStringList{r.component, registry::rootName(*root), key, name}.join(QLatin1Char('\t'));
         if (!values_.contains(entry))
             values_.append(entry);
-        if (!tick(1))
-            return false;
     }
     return true;
 }
@@ -786,12 +837,7 @@ bool Session::createShortcuts()
     for (const ShortcutRow& s : model_.shortcuts) {
         if (!components_.contains(s.component))
             continue;
-        QString target = format(s.target);
-        // An advertised shortcut names a feature: it starts the component's key file.
-        if (!s.target.contains(QLatin1Char('['))) {
-            const ComponentRow* c = model_.component(s.component);
-            target = c ? format(QStringLiteral("[#%1]").arg(c->keyPath)) : QString();
-        }
+        const QString target = isAdvertised(s) ? advertisedProgram(s) : format(s.target);
         QString name = s.name;
         name.remove(QLatin1Char('/'));
         const QString entryWindows = folderPath(s.directory) + name + QStringLiteral(".desktop");
@@ -990,23 +1036,35 @@ unsigned Session::run()
         return result::Success; // nothing installed, nothing to install
     if (!removing && !related_.newer.isEmpty())
         return fail(related_.newer);
+    if (before_)
+        for (const QString& c : before_->components)
+            if (!components_.contains(c))
+                removed_.insert(c);
     if (!removing && !refuseTargetsOutsideRoot(&error))
         return fail(error);
+    if (before_ && !refuseUnreachableRecord(&error))
+        return fail(error);
+    if (std::optional<QString> refusal = advertise_ ? std::nullopt : refusalOfRowPaths())
+        return fail(*refusal);
     if (!removing && !advertise_)
         if (std::optional<QString> refusal = refusalOfTables(*db, model_, components_))
             return fail(*refusal);
     if (!removing && !advertise_ && !patch_ && !removeReplacedProducts())
         return cancelled_ ? cancel() : fail(missing_.isEmpty() ? journal_.error() : missing_);
-    if (before_)
-        for (const QString& c : before_->components)
-            if (!components_.contains(c))
-                removed_.insert(c);
 
+    // The bar goes with the bytes of the files installed, one step for each file a
+    // removal or change takes away and for each registry row written.
     filesTotal_ = 0;
     for (const FileRow& f : model_.files)
         if (components_.contains(f.component))
             filesTotal_ += f.size;
-    const qint64 total = filesTotal_ + model_.registry.size();
+    qint64 total = filesTotal_;
+    for (const QString& entry : before_ ? before_->files : QStringList())
+        if (!components_.contains(entry.section(QLatin1Char('\t'), 0, 0)))
+            ++total;
+    for (const RegistryRow& r : model_.registry)
+        if (components_.contains(r.component))
+            ++total;
     if (!tell(message::Progress, QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(total)))
         return cancel();
     if (!removing && !startKeepingPackage())

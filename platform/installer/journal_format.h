@@ -7,9 +7,13 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QtEndian>
 #include <QIODevice>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
+#include <QVector>
 
 #include <optional>
 
@@ -38,19 +42,69 @@ inline QString encodeValue(const registry::Value& v)
     return QStringLiteral("v:") + QString::fromLatin1(bytes.toBase64());
 }
 
+// Whether the length that comes next in `in` (of a text, a byte array or a list, as
+// the stream writes them) can be met by the bytes left: the stream would otherwise
+// allocate whatever length a damaged or planted journal claims before it reads a byte.
+inline bool nextLengthFits(QDataStream& in, qint64 bytesPerItem)
+{
+    const QByteArray head = in.device()->peek(4);
+    if (head.size() < 4)
+        return false;
+    const quint32 length = qFromBigEndian<quint32>(head.constData());
+    return length == 0xFFFFFFFFu || qint64(length) * bytesPerItem <= in.device()->bytesAvailable() - 4;
+}
+
 inline std::optional<registry::Value> decodeValue(const QString& field)
 {
     if (!field.startsWith(QLatin1String("v:")))
         return std::nullopt;
-    const QByteArray bytes = QByteArray::fromBase64(field.mid(2).toLatin1());
-    QDataStream in(bytes);
+    QByteArray bytes = QByteArray::fromBase64(field.mid(2).toLatin1());
+    QDataStream in(&bytes, QIODevice::ReadOnly);
     registry::Value v;
     quint32 type = 0;
-    in >> type >> v.text >> v.strings >> v.dword >> v.qword >> v.bytes;
+    in >> type;
+    // A text's length counts bytes, a list's its texts (each at least a length).
+    if (!nextLengthFits(in, 1))
+        return std::nullopt;
+    in >> v.text;
+    quint32 count = 0;
+    if (!nextLengthFits(in, 4))
+        return std::nullopt;
+    in >> count;
+    for (quint32 i = 0; i < count; ++i) {
+        QString text;
+        if (!nextLengthFits(in, 1))
+            return std::nullopt;
+        in >> text;
+        v.strings.append(text);
+    }
+    in >> v.dword >> v.qword;
+    if (!nextLengthFits(in, 1))
+        return std::nullopt;
+    in >> v.bytes;
     if (in.status() != QDataStream::Ok)
         return std::nullopt;
     v.type = registry::ValueType(type);
     return v;
+}
+
+// A journal's complete lines, each split into its decoded fields; `committed` when the
+// run got to its end (a "commit" line). The last piece is a dead run's unfinished line
+// (or nothing): its change was never made.
+inline QVector<QStringList> parseJournal(const QByteArray& text, bool* committed)
+{
+    QVector<QStringList> entries;
+    *committed = false;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        QStringList fields;
+        for (const QByteArray& f : lines[i].split('\t'))
+            fields.append(decodeField(f));
+        if (fields.value(0) == QLatin1String("commit"))
+            *committed = true;
+        entries.append(fields);
+    }
+    return entries;
 }
 
 } // namespace tarn::installer::journal

@@ -91,17 +91,11 @@ std::optional<Located> locate(int rootFd, const Place& place, bool make)
     }
     if (place.kind != Place::Root || place.parts.isEmpty())
         return std::nullopt;
-    FileHandle current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-    for (int i = 0; current && i + 1 < place.parts.size(); ++i) {
-        const QByteArray part = QFile::encodeName(place.parts[i]);
-        FileHandle next(::openat(current.get(), part.constData(), kOpenFolder));
-        if (!next && errno == ENOENT && make && ::mkdirat(current.get(), part.constData(), 0777) == 0)
-            next = FileHandle(::openat(current.get(), part.constData(), kOpenFolder));
-        current = std::move(next);
-    }
-    if (!current)
+    std::optional<files::PlaceBelow> at = files::ReachBelow(
+        rootFd, place.parts.join(QLatin1Char('/')), make ? files::MissingFolders::Make : files::MissingFolders::Refuse, nullptr);
+    if (!at)
         return std::nullopt;
-    return Located{std::move(current), QFile::encodeName(place.parts.last())};
+    return Located{std::move(at->folder), at->name};
 }
 
 bool isFileOrLink(int folderFd, const QByteArray& name)
@@ -234,20 +228,7 @@ std::optional<QVector<QStringList>> readEntries(int fd, bool* committed)
             break;
         text.append(chunk, n);
     }
-    QVector<QStringList> entries;
-    *committed = false;
-    const QList<QByteArray> lines = text.split('\n');
-    // The last piece is the dead run's unfinished line (or nothing): its change was
-    // never made.
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        QStringList fields;
-        for (const QByteArray& f : lines[i].split('\t'))
-            fields.append(decodeField(f));
-        if (fields.value(0) == QLatin1String("commit"))
-            *committed = true;
-        entries.append(fields);
-    }
-    return entries;
+    return parseJournal(text, committed);
 }
 
 // Recovers one journal folder; why it was left, or empty. What the roll-back could

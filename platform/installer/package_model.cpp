@@ -12,9 +12,13 @@ const ComponentRow* PackageModel::component(const QString& key) const
 
 QString longName(const QString& text)
 {
-    QString target = text.section(QLatin1Char(':'), 0, 0);
-    const int bar = target.indexOf(QLatin1Char('|'));
-    return bar >= 0 ? target.mid(bar + 1) : target;
+    const int bar = text.indexOf(QLatin1Char('|'));
+    return bar >= 0 ? text.mid(bar + 1) : text;
+}
+
+QString targetFolderName(const QString& defaultDir)
+{
+    return longName(defaultDir.section(QLatin1Char(':'), 0, 0));
 }
 
 namespace {
@@ -41,7 +45,7 @@ std::optional<PackageModel> loadPackage(Database& db, QString* error)
         m.properties.insert(r.text(1), r.text(2));
     for (const Record& r :
          rowsOf(db, QStringLiteral("Directory"), QStringLiteral("`Directory`, `Directory_Parent`, `DefaultDir`")))
-        m.directories.insert(r.text(1), DirectoryRow{r.text(1), r.text(2), longName(r.text(3))});
+        m.directories.insert(r.text(1), DirectoryRow{r.text(1), r.text(2), targetFolderName(r.text(3))});
     for (const Record& r : rowsOf(db, QStringLiteral("Component"),
                                   QStringLiteral("`Component`, `ComponentId`, `Directory_`, `Attributes`, "
                                                  "`Condition`, `KeyPath`")))

@@ -69,8 +69,13 @@ struct PackageModel {
     const ComponentRow* component(const QString& key) const;
 };
 
-// "short|long" -> "long"; "target:source" -> the target part first.
+// "short|long" -> "long". A colon is no separator in a file name: a name that holds
+// one is kept whole, for the checks to refuse.
 QString longName(const QString& text);
+
+// A Directory row's DefaultDir, "target:source" with each part "short|long": the
+// target's long name.
+QString targetFolderName(const QString& defaultDir);
 
 std::optional<PackageModel> loadPackage(Database& db, QString* error);
 

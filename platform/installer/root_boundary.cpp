@@ -1,6 +1,11 @@
 #include "platform/installer/root_boundary.h"
 
+#include "platform/files/existing_below.h"
 #include "platform/paths/paths.h"
+
+#include <QFile>
+
+#include <cerrno>
 
 namespace tarn::installer {
 
@@ -11,7 +16,49 @@ QString WhyOutsideMachineRoot(const QString& windowsPath)
         return QStringLiteral("%1 names no place of this machine").arg(windowsPath);
     if (PathBelowMachineRoot(native).isEmpty())
         return QStringLiteral("%1 lies outside the machine root %2").arg(windowsPath, paths::machineRoot());
+    if (const QString why = WhyUnreachableInMachineRoot(native); !why.isEmpty())
+        return QStringLiteral("%1 cannot be reached: %2").arg(windowsPath, why);
     return {};
+}
+
+QString WhyUnreachableInMachineRoot(const QString& native)
+{
+    const QString below = PathBelowMachineRoot(native);
+    const files::FileHandle root = paths::OpenMachineRoot();
+    if (below.isEmpty() || !root)
+        return below.isEmpty() ? QStringLiteral("%1 is not below the machine root").arg(native)
+                               : QStringLiteral("the machine root %1 cannot be opened: %2")
+                                     .arg(paths::machineRoot(), files::SystemErrorText(errno));
+    const qsizetype cut = below.lastIndexOf(QLatin1Char('/'));
+    const QString base = paths::machineRoot() + QLatin1Char('/');
+    QString why;
+    const std::optional<files::ExistingPart> reached =
+        files::ReachExistingPart(root.get(), cut < 0 ? QString() : below.left(cut), &why);
+    if (!reached)
+        return base + why;
+    if (!reached->missing.isEmpty())
+        return {};
+    const QString foreign = files::WhyNameIsForeignLink(reached->folder.get(), QFile::encodeName(below.mid(cut + 1)));
+    return foreign.isEmpty() ? QString() : QStringLiteral("%1%2: %3").arg(base, below, foreign);
+}
+
+bool IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char(':'))
+           && !name.contains(QChar(0));
+}
+
+QString WhyRowPathRefused(const QString& folderWindows, const QString& name)
+{
+    if (!name.isEmpty() && !IsPlainFileName(name))
+        return QStringLiteral("its name %1 is not a plain file name").arg(name);
+    return WhyOutsideMachineRoot(folderWindows);
+}
+
+QString RowRefusal(const QString& table, const QString& row, const QString& why)
+{
+    return QStringLiteral("The installer package's %1 row %2 is refused: %3.").arg(table, row, why);
 }
 
 } // namespace tarn::installer

@@ -87,7 +87,7 @@ QString toNative(const QString& windowsPath)
 
 QString toWindows(const QString& nativePath)
 {
-    if (nativePath.isEmpty() || nativePath.contains(u'\\') || nativePath.contains(QChar(u'\0')))
+    if (nativePath.isEmpty() || nativePath.contains(QChar(u'\0')))
         return {};
 
     const QString absolute = QDir::isAbsolutePath(nativePath) ? nativePath
@@ -116,6 +116,10 @@ QString toWindows(const QString& nativePath)
         }
     }
 
+    // A backslash separates Windows names, so a name holding one has no Windows form. The
+    // machine root's own folders are not part of the Windows form: they may hold one.
+    if (std::any_of(components.begin(), components.end(), [](const QString& c) { return c.contains(u'\\'); }))
+        return {};
     QString windows = QString(drive) + QStringLiteral(":\\") + components.join(u'\\');
     if (trailing && !components.isEmpty())
         windows += u'\\';

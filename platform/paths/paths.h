@@ -29,7 +29,8 @@ QString toNative(const QString& windowsPath);
 // The inverse: "<root>/drive_c/X" -> "C:\X", any other path -> "Z:\...". A relative
 // path is taken from the current folder first; "." and ".." are resolved as text.
 // Empty for empty input and for a name holding a backslash, which Windows cannot
-// spell.
+// spell (the folders of the machine root itself may hold one: they are no part of the
+// Windows form).
 QString toWindows(const QString& nativePath);
 
 enum class SpecialFolder {

@@ -1,6 +1,7 @@
 #include "platform/registry/database_schema.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 
 #include "platform/registry/registry.h"
@@ -9,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace tarn::registry {
 
@@ -41,9 +44,19 @@ constexpr const char* kCreateTables[] = {
     " UNIQUE (key_id, folded))",
 };
 
-QString sqliteError(sqlite3* db, const QString& path)
+// Why opening failed, and whether only another process's lock stood in the way: that
+// is waited out, anything else (a damaged file, one that is no database) ends the open
+// at once.
+struct OpenFailure {
+    QString text;
+    bool locked = false;
+};
+
+void noteFailure(sqlite3* db, const QString& path, OpenFailure* failure)
 {
-    return QStringLiteral("registry database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+    failure->text = QStringLiteral("registry database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    failure->locked = code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 bool execute(sqlite3* db, const char* sql)
@@ -82,20 +95,20 @@ std::optional<qint64> singleNumber(sqlite3* db, const char* sql)
 enum class SchemaState { Current, Missing, Refused, Foreign };
 
 // Looks at the file without writing to it, so that a refused file stays as it was.
-SchemaState inspectSchema(sqlite3* db, const QString& path, QString* error)
+SchemaState inspectSchema(sqlite3* db, const QString& path, OpenFailure* error)
 {
     const std::optional<qint64> version = singleNumber(db, "PRAGMA user_version");
     const std::optional<qint64> tables = singleNumber(db, "SELECT count(*) FROM sqlite_master");
     if (!version || !tables) {
-        *error = sqliteError(db, path);
+        noteFailure(db, path, error);
         return SchemaState::Refused;
     }
     if (*version > kSchemaVersion) {
-        *error = QStringLiteral("registry database %1 was made by a newer version of this program").arg(path);
+        error->text = QStringLiteral("registry database %1 was made by a newer version of this program").arg(path);
         return SchemaState::Foreign;
     }
     if (*version == 0 && *tables != 0) {
-        *error = QStringLiteral("%1 is a database of another kind, not a registry").arg(path);
+        error->text = QStringLiteral("%1 is a database of another kind, not a registry").arg(path);
         return SchemaState::Foreign;
     }
     return *version == 0 ? SchemaState::Missing : SchemaState::Current;
@@ -104,11 +117,11 @@ SchemaState inspectSchema(sqlite3* db, const QString& path, QString* error)
 // The version and the table list read as one snapshot: read apart, another process
 // could create the tables between the two reads, and the file would look like a
 // database of another kind (tables, but no version yet).
-SchemaState inspectSnapshot(sqlite3* db, const QString& path, QString* error)
+SchemaState inspectSnapshot(sqlite3* db, const QString& path, OpenFailure* error)
 {
     Transaction transaction(db, Transaction::Kind::Read);
     if (!transaction.isActive()) {
-        *error = sqliteError(db, path);
+        noteFailure(db, path, error);
         return SchemaState::Refused;
     }
     return inspectSchema(db, path, error);
@@ -117,18 +130,18 @@ SchemaState inspectSnapshot(sqlite3* db, const QString& path, QString* error)
 // Creates the tables inside one write transaction, looking again once it holds the
 // lock: a second process that opens the new file at the same time waits for the first
 // to finish and then finds the tables made.
-SchemaState createSchemaOnce(sqlite3* db, const QString& path, QString* error)
+SchemaState createSchemaOnce(sqlite3* db, const QString& path, OpenFailure* error)
 {
     Transaction transaction(db, Transaction::Kind::Write);
     if (!transaction.isActive()) {
-        *error = sqliteError(db, path);
+        noteFailure(db, path, error);
         return SchemaState::Refused;
     }
     const SchemaState state = inspectSchema(db, path, error);
     if (state == SchemaState::Refused || state == SchemaState::Foreign)
         return state;
     if ((state == SchemaState::Missing && !createSchema(db)) || !transaction.commit()) {
-        *error = sqliteError(db, path);
+        noteFailure(db, path, error);
         return SchemaState::Refused;
     }
     return SchemaState::Current;
@@ -137,13 +150,13 @@ SchemaState createSchemaOnce(sqlite3* db, const QString& path, QString* error)
 enum class OpenStep { Ready, Refused, Retry };
 
 // Checks the schema, asks for write-ahead logging and makes the tables of a new file.
-OpenStep prepareSchema(sqlite3* db, const QString& path, QString* error)
+OpenStep prepareSchema(sqlite3* db, const QString& path, OpenFailure* error)
 {
     SchemaState state = inspectSnapshot(db, path, error);
     if (state == SchemaState::Foreign)
         return OpenStep::Refused;
     if (state == SchemaState::Refused)
-        return OpenStep::Retry;
+        return error->locked ? OpenStep::Retry : OpenStep::Refused;
     // Write-ahead logging lets readers go on while another process writes; asking for it
     // again when the file already uses it changes nothing.
     bool journalSet = false;
@@ -152,14 +165,16 @@ OpenStep prepareSchema(sqlite3* db, const QString& path, QString* error)
         journalSet = journal.step();
     }
     if (!journalSet) {
-        *error = sqliteError(db, path);
-        return OpenStep::Retry;
+        noteFailure(db, path, error);
+        return error->locked ? OpenStep::Retry : OpenStep::Refused;
     }
     if (state == SchemaState::Missing)
         state = createSchemaOnce(db, path, error);
     if (state == SchemaState::Foreign)
         return OpenStep::Refused;
-    return state == SchemaState::Refused ? OpenStep::Retry : OpenStep::Ready;
+    if (state == SchemaState::Refused)
+        return error->locked ? OpenStep::Retry : OpenStep::Refused;
+    return OpenStep::Ready;
 }
 
 } // namespace
@@ -171,29 +186,45 @@ qint64 rootKeyId(int rootIndex)
 
 sqlite3* openRegistryDatabase(const QString& path, QString* error)
 {
+    // The file is never reached through a link (another account that owns the machine
+    // root could point one at a file of ours), and only a regular file is a registry: a
+    // FIFO or device in its place would block or feed the open.
+    const QByteArray file = QFile::encodeName(path);
+    struct stat found {};
+    if (::lstat(file.constData(), &found) == 0 && !S_ISREG(found.st_mode)) {
+        *error = QStringLiteral("registry database %1: %2").arg(path, S_ISLNK(found.st_mode)
+                                                                          ? QStringLiteral("it is a symbolic link, which is not followed")
+                                                                          : QStringLiteral("it is not a regular file"));
+        return nullptr;
+    }
     sqlite3* db = nullptr;
-    const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        *error = db ? sqliteError(db, path) : QStringLiteral("registry database %1: cannot open").arg(path);
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr)
+        != SQLITE_OK) {
+        OpenFailure failure;
+        if (db)
+            noteFailure(db, path, &failure);
+        *error = db ? failure.text : QStringLiteral("registry database %1: cannot open").arg(path);
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
-    auto refuse = [db]() -> sqlite3* {
-        sqlite3_close(db);
-        return nullptr;
-    };
     // Switching a new file to write-ahead logging while another process opens it too can
-    // answer "locked" at once instead of through the busy timeout: a step SQLite could
-    // not answer is tried again until the same time-out has passed.
+    // answer "locked" at once instead of through the busy timeout: a step that a lock
+    // stopped is tried again until the same time-out has passed. Any other failure (a
+    // damaged file, one that is no database) is final at once.
     QDeadlineTimer deadline(kBusyTimeoutMs);
     for (;;) {
-        const OpenStep step = prepareSchema(db, path, error);
+        OpenFailure failure;
+        const OpenStep step = prepareSchema(db, path, &failure);
         if (step == OpenStep::Ready)
             return db;
-        if (step == OpenStep::Refused || deadline.hasExpired())
-            return refuse();
+        if (step == OpenStep::Refused || deadline.hasExpired()) {
+            *error = failure.text;
+            sqlite3_close(db);
+            return nullptr;
+        }
         QThread::msleep(kBusyRetryPauseMs);
     }
 }

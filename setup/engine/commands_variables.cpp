@@ -96,17 +96,36 @@ std::optional<QString> environmentValue(const QProcessEnvironment& environment, 
     return std::nullopt;
 }
 
+// The system's expansion of environment references: each "%NAME%" whose name is set
+// becomes its value; one whose name is not set stays as written, and the text goes on
+// after its closing "%". A "%" without a closing one stays as it is.
+QString expandEnvironmentReferences(const QString& text, const QProcessEnvironment& environment)
+{
+    QString result;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(u'%', at);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u'%', open + 1);
+        if (close < 0) {
+            result += QStringView(text).mid(at);
+            break;
+        }
+        result += QStringView(text).mid(at, open - at);
+        const QString name = text.mid(open + 1, close - open - 1);
+        const std::optional<QString> value = name.isEmpty() ? std::nullopt : environmentValue(environment, name);
+        result += value ? *value : text.mid(open, close - open + 1);
+        at = close + 1;
+    }
+    return result;
+}
+
 void runGetEnvironment(CommandCall& call)
 {
     const QString name = call.expanded(1);
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QString value;
-    if (name.isEmpty())
-        value = environment.toStringList().join(QStringLiteral("$NEWLINE$"));
-    else if (const std::optional<QString> found = environmentValue(environment, name))
-        value = *found;
-    else
-        value = QStringLiteral("%") + name + QStringLiteral("%");
+    // A name that holds "%" itself ("A%-%B") is expanded as one text, as the system does.
+    const QString value = name.isEmpty() ? environment.toStringList().join(QStringLiteral("$NEWLINE$"))
+                                         : expandEnvironmentReferences(u'%' + name + u'%', environment);
     call.setResult(2, value);
 }
 

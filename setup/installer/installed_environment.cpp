@@ -42,11 +42,14 @@ void passPathChange(const QString& before, const QString& after)
     for (const QString& part : old)
         if (!now.contains(part, Qt::CaseInsensitive))
             path.removeAll(tarn::paths::toNative(part));
+    // Folders added before the first folder kept go in front; the rest, and all of a
+    // Path that keeps none (a first "[~];X" makes the Path "X"), after the folders PATH
+    // holds, as Windows puts a user's Path after the machine's.
     const qsizetype firstKept = [&] {
         for (qsizetype i = 0; i < now.size(); ++i)
             if (old.contains(now[i], Qt::CaseInsensitive))
                 return i;
-        return now.size();
+        return qsizetype(0);
     }();
     QStringList front;
     for (qsizetype i = 0; i < now.size(); ++i) {

@@ -18,8 +18,9 @@ RegistryEnvironment ReadRegistryEnvironment();
 
 // Sets, changes and removes the variables that differ between the two. "Path" holds
 // Windows folders separated by ";": the folders added become native folders added to
-// PATH (before its folders when added in front), the folders removed leave it. Other
-// values are set as the registry holds them, "%NAME%" references expanded.
+// PATH (before its folders when added in front of a folder the Path kept, else after
+// them), the folders removed leave it. Other values are set as the registry holds
+// them, "%NAME%" references expanded.
 void PassEnvironmentChanges(const RegistryEnvironment& before, const RegistryEnvironment& after);
 
 } // namespace tarn::setup

@@ -8,9 +8,17 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarn::setup {
 
@@ -19,6 +27,32 @@ namespace {
 QString fileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
+}
+
+// The downloaded archive, opened without following a link and only when it is the very
+// file the download wrote: -1 and why not otherwise.
+int openDownloaded(const QString& archive, const FileIdentity& downloaded, QString& whyNot)
+{
+    const int fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0
+        && FileIdentity{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)} == downloaded)
+        return fd;
+    const QString why = fd < 0 && errno == ELOOP ? QStringLiteral("it is a link")
+        : fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("it is another file");
+    if (fd >= 0)
+        ::close(fd);
+    whyNot = QStringLiteral("The downloaded archive \"") + archive
+        + QStringLiteral("\" is not the file that was downloaded (") + why
+        + QStringLiteral("): something else was put at its name, and it is not used");
+    return -1;
+}
+
+// A name that reaches the open file itself, wherever its own name leads meanwhile; the
+// archive library opens what it reads by name.
+QString nameOfOpenFile(int fd)
+{
+    return QStringLiteral("/proc/self/fd/") + QString::number(fd);
 }
 
 QString percentText(int percentage, const QString& completeText)
@@ -131,6 +165,7 @@ void GrabMedia::Execute()
         note(line);
     if (!result.ok())
         return fail(result.message);
+    m_downloaded = result.file;
     m_succeeded = true;
 }
 
@@ -148,6 +183,24 @@ void ExtractMedia::Execute()
         ~RemoveOnExit() { RemoveTree(folder); }
     } cleanup{temp};
 
+    // What is read: the downloaded file itself, held open from here on.
+    QString archive = m_params.archive;
+    struct CloseOnExit {
+        int fd = -1;
+        ~CloseOnExit()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } held;
+    if (m_params.downloaded) {
+        QString whyNot;
+        held.fd = openDownloaded(m_params.archive, *m_params.downloaded, whyNot);
+        if (held.fd < 0)
+            return fail(whyNot);
+        archive = nameOfOpenFile(held.fd);
+    }
+
     QDir().mkpath(m_params.target);
     const QString caption = m_params.caption + u'\r';
     const auto onProgress = [this, &caption](const QString& file, qint64 done, qint64 total) {
@@ -158,7 +211,7 @@ void ExtractMedia::Execute()
     };
     QString error;
     QString reason;
-    const bool ok = tarn::archive::ExtractArchiveFiles(m_params.archive, m_params.password, temp, true, true, error,
+    const bool ok = tarn::archive::ExtractArchiveFiles(archive, m_params.password, temp, true, true, error,
                                                        nullptr, onProgress, {}, {}, {}, &reason);
     // An archive refused with a reason (a coder this library cannot decode) stays
     // refused whatever password is given.
@@ -173,7 +226,7 @@ void ExtractMedia::Execute()
 
     const QString archiveName = fileNameOf(m_params.archive);
     if (!m_params.copyWebBlock.isEmpty())
-        CopyFileIfSizeDiffers(m_params.archive, QDir::cleanPath(m_params.copyWebBlock) + u'/' + archiveName);
+        CopyFileIfSizeDiffers(archive, QDir::cleanPath(m_params.copyWebBlock) + u'/' + archiveName);
 
     const QString block = QFileInfo(m_params.archive).completeBaseName();
     const QString blockFolder = ResolveInside(temp, block);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <mutex>
 
 namespace tarn::setup {
@@ -98,12 +99,15 @@ struct GrabMediaParams {
 class GrabMedia : public MediaWorker {
 public:
     GrabMedia(EngineServices& services, GrabMediaParams params) : MediaWorker(services), m_params(std::move(params)) {}
+    // The archive downloaded, once the worker succeeded.
+    std::optional<FileIdentity> downloaded() const { return m_downloaded; }
 
 protected:
     void Execute() override;
 
 private:
     GrabMediaParams m_params;
+    std::optional<FileIdentity> m_downloaded;
 };
 
 struct ExtractMediaParams {
@@ -112,6 +116,9 @@ struct ExtractMediaParams {
     QString target;        // the data folder, native
     QString tempParent;    // native folder the private extraction folder is made in
     bool keepArchive = false;
+    // The file the download wrote, when the archive was downloaded: only that very file
+    // is extracted, whatever else another account may have put at its name.
+    std::optional<FileIdentity> downloaded;
     QString caption;       // "Extracting Web Media: " and the block
     QString percentCompleteText = QStringLiteral("% complete");
     QString copyWebBlock;  // COPYWEBLOCK, native; empty when not set

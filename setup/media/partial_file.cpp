@@ -40,6 +40,12 @@ QString unusableReason(int openError, const struct stat* status)
     return {};
 }
 
+QString notUsedNote(const QString& path, const QString& reason)
+{
+    return QStringLiteral("\"") + path + QStringLiteral("\" was not used, ") + reason
+        + QStringLiteral(": the download starts over");
+}
+
 } // namespace
 
 PartialFile::PartialFile(QString targetPath)
@@ -80,8 +86,7 @@ int PartialFile::openOwnFile(const QString& path, int flags)
         ::close(fd);
     // Removing the name removes a link itself, never what it leads to.
     removeFile(path);
-    m_notes << QStringLiteral("\"") + path + QStringLiteral("\" was not used, ") + reason
-            + QStringLiteral(": the download starts over");
+    m_notes << notUsedNote(path, reason);
     errno = ENOENT;
     return -1;
 }
@@ -135,15 +140,20 @@ bool PartialFile::open(bool keepExisting)
     const QByteArray name = QFile::encodeName(m_partialPath);
     if (keepExisting) {
         m_fd = openOwnFile(m_partialPath, O_RDWR);
-        if (m_fd >= 0)
+        // Something planted at the validator's name is set aside, and with it the
+        // partial file beside it: whoever planted the one may have changed the other.
+        const qsizetype notesBefore = m_notes.size();
+        const int version = openOwnFile(validatorPathFor(m_targetPath), O_RDONLY);
+        if (version >= 0)
+            ::close(version);
+        if (m_fd >= 0 && m_notes.size() == notesBefore)
             return true;
-        // Nothing of an earlier download to continue: its validator goes too.
-        removeFile(validatorPathFor(m_targetPath));
-    } else if (::unlink(name.constData()) != 0 && errno != ENOENT) {
-        return fail(QStringLiteral("Cannot remove"));
-    } else {
-        removeFile(validatorPathFor(m_targetPath));
+        close();
     }
+    // A new partial file; nothing of an earlier download is continued.
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        return fail(QStringLiteral("Cannot remove"));
+    removeFile(validatorPathFor(m_targetPath));
     m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0)
         return fail(QStringLiteral("Cannot create"));
@@ -156,6 +166,28 @@ qint64 PartialFile::size() const
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return 0;
     return st.st_size;
+}
+
+QByteArray PartialFile::bytesFrom(qint64 offset) const
+{
+    const qint64 end = size();
+    if (offset < 0 || offset > end)
+        return {};
+    QByteArray bytes(end - offset, Qt::Uninitialized);
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t got = ::pread(m_fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), offset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return {};
+        done += got;
+    }
+    return bytes;
+}
+
+void PartialFile::noteNotContinued(const QString& reason)
+{
+    m_notes << notUsedNote(m_partialPath, reason);
 }
 
 bool PartialFile::startAt(qint64 offset)
@@ -194,6 +226,10 @@ bool PartialFile::commit()
 {
     if (::fsync(m_fd) != 0)
         return fail(QStringLiteral("Cannot flush"));
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0)
+        return fail(QStringLiteral("Cannot examine"));
+    m_identity = {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
     close();
     if (::rename(QFile::encodeName(m_partialPath).constData(), QFile::encodeName(m_targetPath).constData()) != 0)
         return fail(QStringLiteral("Cannot rename"));

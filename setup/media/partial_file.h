@@ -5,6 +5,8 @@
 // validator), so a resume continues only the same version.
 #pragma once
 
+#include "setup/media/web_download.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,11 +31,15 @@ public:
     bool open(bool keepExisting);
     // Bytes the partial file holds now.
     qint64 size() const;
+    // What it holds from offset to its end; empty when that cannot be read.
+    QByteArray bytesFrom(qint64 offset) const;
     // Cuts the file at offset and writes from there on.
     bool startAt(qint64 offset);
     bool write(const char* data, size_t length);
     // Flushes the file and puts it in place of the target.
     bool commit();
+    // The file written, as the system knows it; taken when commit() named it.
+    FileIdentity identity() const { return m_identity; }
     // Closes the file and keeps it for a later resume.
     void close();
     // Closes and removes the partial file.
@@ -44,6 +50,10 @@ public:
     QByteArray validator();
     // Keeps the validator of the version now being written; an empty one is removed.
     void setValidator(const QByteArray& validator);
+
+    // Notes that the partial file, though its own, is not continued, and why: the
+    // download starts over.
+    void noteNotContinued(const QString& reason);
 
     QString error() const { return m_error; }
     // What was found at the file's names and set aside, one line each, for the trace log.
@@ -58,6 +68,7 @@ private:
     QString m_targetPath;
     QString m_partialPath;
     int m_fd = -1;
+    FileIdentity m_identity;
     qint64 m_position = 0;      // where the next write goes
     qint64 m_writtenBack = 0;   // bytes before this were handed to the disk early
     QString m_error;

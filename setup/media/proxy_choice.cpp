@@ -114,7 +114,7 @@ ProxyChoice ChooseProxy(const QString& url, const ProxySettings& given)
     if (!given.host.isEmpty()) {
         choice.address = given.host;
         choice.port = given.port;
-        choice.shown = given.host + u':' + QString::number(given.port);
+        choice.shown = AddressWithoutCredentials(given.host) + u':' + QString::number(given.port);
         return choice;
     }
     choice.address = environmentProxy(url);

@@ -6,6 +6,7 @@
 #include "setup/media/proxy_choice.h"
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,15 @@ std::optional<ContentRange> ParseContentRange(const QByteArray& value)
     return range;
 }
 
+// Where a GET continues the partial file: from offset (0: the whole file), with what
+// the partial file holds from there on (which a range reply must repeat, unless it names
+// the version asked for) and that version (If-Range; empty when none is known).
+struct ResumePoint {
+    qint64 offset = 0;
+    QByteArray overlap;
+    QByteArray version;
+};
+
 // One GET (or HEAD) with everything its callbacks need.
 class Transfer {
 public:
@@ -71,6 +81,9 @@ public:
 
     bool cancelled() const { return m_cancelled; }
     bool rangeMismatch() const { return m_rangeMismatch; }
+    // The bytes a resumed download fetched again are not those the partial file ends
+    // with: the server's file is another one now.
+    bool overlapDiffers() const { return m_overlapDiffers; }
     bool fileFailed() const { return m_fileFailed; }
     // The last reply asked for the proxy's credentials (Proxy-Authenticate).
     bool proxyAsked() const { return m_proxyAsked; }
@@ -86,11 +99,14 @@ public:
         return code;
     }
 
-    CURLcode get(CURL* curl, PartialFile& file, qint64 offset, long& status)
+    CURLcode get(CURL* curl, PartialFile& file, const ResumePoint& from, long& status)
     {
         m_curl = curl;
         m_file = &file;
-        m_offset = offset;
+        m_offset = from.offset;
+        m_overlap = from.overlap;
+        m_version = from.version;
+        const qint64 offset = from.offset;
         Curl().easySetopt(curl, CURLOPT_NOBODY, 0L);
         Curl().easySetopt(curl, CURLOPT_HTTPGET, 1L);
         Curl().easySetopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -102,6 +118,12 @@ public:
         Curl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (code == CURLE_OK && !m_bodyStarted && !startBody())
             code = CURLE_WRITE_ERROR; // an empty body still replaces what lay in the file
+        // A range that ends within the overlap: the server's file is shorter than the
+        // partial file, so it is not the file that was being fetched.
+        if (code == CURLE_OK && m_overlapSeen < m_overlap.size()) {
+            m_overlapDiffers = true;
+            code = CURLE_WRITE_ERROR;
+        }
         Curl().easySetopt(curl, CURLOPT_RANGE, nullptr);
         return code;
     }
@@ -148,6 +170,8 @@ private:
         const size_t length = size * count;
         if (!transfer->m_bodyStarted && !transfer->startBody())
             return 0;
+        if (!transfer->overlapMatches(data, length))
+            return 0;
         if (!transfer->m_file->write(data, length)) {
             transfer->m_fileFailed = true;
             return 0;
@@ -155,6 +179,20 @@ private:
         transfer->m_meter.addBlock(static_cast<qint64>(length));
         transfer->report();
         return transfer->m_cancelled ? 0 : length;
+    }
+
+    // Whether the block, as far as it falls in the overlap, repeats the partial file.
+    bool overlapMatches(const char* data, size_t length)
+    {
+        const qint64 compared = qMin<qint64>(m_overlap.size() - m_overlapSeen, static_cast<qint64>(length));
+        if (compared <= 0)
+            return true;
+        if (std::memcmp(data, m_overlap.constData() + m_overlapSeen, static_cast<size_t>(compared)) != 0) {
+            m_overlapDiffers = true;
+            return false;
+        }
+        m_overlapSeen += compared;
+        return true;
     }
 
     // Decides, once the reply's headers are in, where its body goes in the file.
@@ -172,12 +210,20 @@ private:
                 return false;
             }
             start = m_offset;
+            // A reply that names the version asked for vouches for the rest: the bytes
+            // fetched again then replace a tail written badly when the last transfer
+            // broke off. Otherwise (no version, or one the server did not heed) they
+            // must repeat the partial file's end.
+            if (!m_version.isEmpty() && replyVersion() == m_version)
+                m_overlap.clear();
             if (m_contentRange->total > 0)
                 m_expectedEnd = m_contentRange->total;
             else if (length >= 0)
                 m_expectedEnd = start + length;
-        } else if (length >= 0) {
-            m_expectedEnd = length; // the whole file again
+        } else {
+            m_overlap.clear(); // the whole file again: nothing to compare
+            if (length >= 0)
+                m_expectedEnd = length;
         }
         if (m_expectedEnd >= 0)
             m_meter.setTotal(m_expectedEnd);
@@ -186,9 +232,15 @@ private:
             m_fileFailed = true;
             return false;
         }
-        // A weak ETag cannot ask for a range of the same version; the date then serves.
-        m_file->setValidator(!m_etag.isEmpty() && !m_etag.startsWith("W/") ? m_etag : m_lastModified);
+        m_file->setValidator(replyVersion());
         return true;
+    }
+
+    // The version this reply names: a weak ETag cannot ask for a range of the same
+    // version, so the date then serves.
+    QByteArray replyVersion() const
+    {
+        return !m_etag.isEmpty() && !m_etag.startsWith("W/") ? m_etag : m_lastModified;
     }
 
     void report()
@@ -203,6 +255,10 @@ private:
     CURL* m_curl = nullptr;
     PartialFile* m_file = nullptr;
     qint64 m_offset = 0;
+    QByteArray m_overlap;
+    QByteArray m_version;
+    qint64 m_overlapSeen = 0;
+    bool m_overlapDiffers = false;
     qint64 m_expectedEnd = -1;
     std::optional<ContentRange> m_contentRange;
     QByteArray m_etag;
@@ -268,19 +324,22 @@ CurlList Configure(CURL* curl, const DownloadRequest& request, const QByteArray&
 
 DownloadResult Finish(PartialFile& file, DownloadOutcome outcome, long status, const QString& message)
 {
-    // What arrived stays for a later resume. An empty leftover is of no use, and so is
-    // one whose version the server never named: no later run may continue it.
-    if (file.size() == 0 || file.validator().isEmpty())
+    // What arrived stays for a later resume, which continues it only while the server
+    // has the same file. An empty leftover is of no use.
+    if (file.size() == 0)
         file.discard();
     else
         file.close();
-    return {outcome, status, message, {}};
+    return {outcome, status, message, {}, {}};
 }
 
-QString CurlMessage(CURLcode code, const ErrorBuffer& errors)
+// The library quotes a proxy setting it cannot parse whole ("Unsupported proxy syntax in
+// '...'"), credentials included: they are masked before the text reaches a log.
+QString CurlMessage(CURLcode code, const ErrorBuffer& errors, const DownloadRequest& request)
 {
     const QString detail = QString::fromUtf8(errors.text).trimmed();
-    return detail.isEmpty() ? QString::fromUtf8(Curl().easyStrerror(code)) : detail;
+    const QString text = detail.isEmpty() ? QString::fromUtf8(Curl().easyStrerror(code)) : detail;
+    return MaskCredentials(text, ChooseProxy(request.url, request.proxy).address);
 }
 
 // The proxy a request goes through, as the trace log may name it; empty for none.
@@ -335,7 +394,7 @@ bool WorthRetrying(CURLcode code)
 DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
 {
     if (!file.open(request.resume))
-        return {DownloadOutcome::Failed, 0, file.error(), {}};
+        return {DownloadOutcome::Failed, 0, file.error(), {}, {}};
 
     CurlHandle curl(Curl().easyInit());
     if (!curl)
@@ -368,19 +427,32 @@ DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
     QString message = QStringLiteral("No transfer was tried");
     for (int attempt = 1; attempt <= qMax(1, request.attempts); ++attempt) {
         const qint64 held = file.size();
-        // Only a partial file whose version is known is continued, and only if the
-        // server still has that version.
-        const QByteArray version = resume && held > kResumeOverlap ? file.validator() : QByteArray();
-        const qint64 offset = version.isEmpty() ? 0 : held - kResumeOverlap;
+        // A partial file is continued only while the server has the same file: the
+        // request names its version when the server gave one (a changed file then comes
+        // whole), and the bytes before its end, fetched again, must be the same.
+        qint64 offset = resume && held > kResumeOverlap ? held - kResumeOverlap : 0;
+        QByteArray overlap = offset > 0 ? file.bytesFrom(offset) : QByteArray();
+        if (overlap.size() != kResumeOverlap) {
+            offset = 0; // nothing to compare with: the file comes whole
+            overlap.clear();
+        }
+        const ResumePoint from {offset, overlap, offset > 0 ? file.validator() : QByteArray()};
         meter.setReceived(offset);
         Transfer get(request, meter);
-        const CurlList headers = Configure(curl.get(), request, url, get, errors, version);
+        const CurlList headers = Configure(curl.get(), request, url, get, errors, from.version);
         status = 0;
-        const CURLcode code = get.get(curl.get(), file, offset, status);
+        const CURLcode code = get.get(curl.get(), file, from, status);
         if (get.cancelled())
             return Finish(file, DownloadOutcome::Cancelled, status, QStringLiteral("Cancelled"));
         if (get.fileFailed())
             return Finish(file, DownloadOutcome::Failed, status, file.error());
+        if (get.overlapDiffers()) {
+            file.noteNotContinued(QStringLiteral("the %1 bytes before its end differ from the server's: its file has changed")
+                                      .arg(kResumeOverlap));
+            message = QStringLiteral("The server's file changed during the download");
+            resume = false;
+            continue;
+        }
         if (ProxyRefusedCredentials(curl.get(), request, status, get))
             return Finish(file, DownloadOutcome::Failed, status, ProxyRefusal(request));
         if (get.rangeMismatch() || (code == CURLE_HTTP_RETURNED_ERROR && status == 416 && offset > 0)) {
@@ -399,9 +471,9 @@ DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
             }
             if (!file.commit())
                 return Finish(file, DownloadOutcome::Failed, status, file.error());
-            return {DownloadOutcome::Done, status, QString(), {}};
+            return {DownloadOutcome::Done, status, QString(), {}, {}};
         }
-        message = CurlMessage(code, errors);
+        message = CurlMessage(code, errors, request);
         if (!WorthRetrying(code))
             return Finish(file, DownloadOutcome::Failed, status, message);
         resume = true; // go on from what this transfer delivered
@@ -416,16 +488,18 @@ DownloadResult DownloadFile(const DownloadRequest& request)
 {
     QString whyNot;
     if (!LoadCurlLibrary(&whyNot))
-        return {DownloadOutcome::Failed, 0, whyNot, {}};
+        return {DownloadOutcome::Failed, 0, whyNot, {}, {}};
     PartialFile file(request.targetFile);
     DownloadResult result = downloadInto(file, request);
     result.notes = file.notes();
+    if (result.ok())
+        result.file = file.identity();
     return result;
 }
 
 DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request)
 {
-    DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given"), {}};
+    DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given"), {}, {}};
     QStringList failures;
     QStringList notes;
     for (const QString& url : urls) {
@@ -442,10 +516,19 @@ DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest requ
     return result;
 }
 
-QString AddressWithoutCredentials(const QString& url)
+namespace {
+
+// Where the user name and password of an address lie: from behind "scheme://" (or the
+// start) to its last "@" before the path, that "@" included. By hand rather than
+// through a URL parser: a proxy setting without a scheme ("user:secret@host:3128"), or
+// one no parser takes ("user:pa@ss@host"), has its credentials too.
+struct CredentialSpan {
+    qsizetype start = 0;
+    qsizetype end = 0; // just past the "@"
+};
+
+std::optional<CredentialSpan> FindCredentials(const QString& url)
 {
-    // By hand rather than through a URL parser: a proxy setting without a scheme
-    // ("user:secret@host:3128") must lose its password too.
     const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
     const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
     qsizetype end = url.size();
@@ -455,11 +538,30 @@ QString AddressWithoutCredentials(const QString& url)
             end = at;
     }
     if (end <= start)
-        return url;
+        return std::nullopt;
     const qsizetype at = url.lastIndexOf(u'@', end - 1);
     if (at < start)
-        return url;
-    return url.left(start) + url.mid(at + 1);
+        return std::nullopt;
+    return CredentialSpan{start, at + 1};
+}
+
+} // namespace
+
+QString AddressWithoutCredentials(const QString& url)
+{
+    const std::optional<CredentialSpan> span = FindCredentials(url);
+    return span ? url.left(span->start) + url.mid(span->end) : url;
+}
+
+QString MaskCredentials(const QString& text, const QString& address)
+{
+    const std::optional<CredentialSpan> span = FindCredentials(address);
+    if (!span)
+        return text;
+    const QString credentials = address.mid(span->start, span->end - span->start);
+    QString masked = text;
+    masked.replace(address, address.left(span->start) + QStringLiteral("***@") + address.mid(span->end));
+    return masked.replace(credentials, QStringLiteral("***@"));
 }
 
 } // namespace tarn::setup

@@ -6,7 +6,9 @@
 // continued from 2048 bytes before its end, provided the server answers 206 with a
 // matching Content-Range; a 200 reply starts the file over. The request carries the
 // validator kept beside the partial file (If-Range), so a server whose file changed
-// sends the new one whole; a partial file without a validator is started over. A transfer that breaks is
+// sends the new one whole; the 2048 bytes fetched again must be those the partial file
+// ends with, so a changed file from a server that named no version, or ignored it,
+// starts the download over too (and a note says why). A transfer that breaks is
 // tried again a few times from where it stopped. Certificates are always verified, and
 // only http and https are followed.
 //
@@ -19,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tarn::setup {
 
@@ -48,11 +51,21 @@ struct DownloadRequest {
 
 enum class DownloadOutcome { Done, Failed, Cancelled };
 
+// A file as the system knows it (device and inode), whatever its name leads to later.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct DownloadResult {
     DownloadOutcome outcome = DownloadOutcome::Failed;
     long httpStatus = 0; // the last reply's status, 0 when none came
     QString message;     // why it failed, for the trace log; never holds credentials
     QStringList notes;   // files found beside the target that were set aside, and why
+    // The file that was downloaded and named as the target: whoever may change the
+    // target's folder can put something else at its name afterwards.
+    std::optional<FileIdentity> file;
     bool ok() const { return outcome == DownloadOutcome::Done; }
 };
 
@@ -65,5 +78,9 @@ DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest requ
 
 // The address as the trace log may show it: without user name or password.
 QString AddressWithoutCredentials(const QString& url);
+
+// The text with the user name and password of the address masked ("***") wherever the
+// address, or its credentials alone, appear in it; for a text that quotes a proxy setting.
+QString MaskCredentials(const QString& text, const QString& address);
 
 } // namespace tarn::setup

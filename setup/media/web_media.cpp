@@ -143,7 +143,8 @@ void copyOfflineMedia(EngineContext& ctx, const QString& dataFolder, const QStri
     }
 }
 
-void downloadArchive(EngineContext& ctx, WebMediaBackEnd& media, const QString& block)
+// The archive downloaded, as the system knows it.
+FileIdentity downloadArchive(EngineContext& ctx, WebMediaBackEnd& media, const QString& block)
 {
     for (;;) {
         GrabMediaParams params;
@@ -153,11 +154,13 @@ void downloadArchive(EngineContext& ctx, WebMediaBackEnd& media, const QString& 
         params.resume = media.resume;
         params.caption = ctx.messages.text(DownloadingText) + shownName(block);
         params.bytesReceivedText = ctx.messages.text(BytesReceivedText);
-        std::unique_ptr<MediaWorker> worker = std::make_unique<GrabMedia>(ctx.services(), std::move(params));
+        auto grab = std::make_unique<GrabMedia>(ctx.services(), std::move(params));
+        GrabMedia* grabber = grab.get();
+        std::unique_ptr<MediaWorker> worker = std::move(grab);
         if (RunMediaWorker(ctx, worker))
             raiseFetchError(ctx, DownloadFailedText);
-        if (worker->succeeded())
-            return;
+        if (worker->succeeded() && grabber->downloaded())
+            return *grabber->downloaded();
         traceFailure(ctx, QStringLiteral("Download of ") + shownName(block), worker.get());
         // There is no system download path here, so the proxy form is the one to ask.
         if (ctx.run.SilentMode || !media.forms)
@@ -244,8 +247,9 @@ void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
             localFolder = variable(ctx, "EXEDIR");
         const QString candidate = AddTrailingBackslash(localFolder) + ExtractFileName(media.archivePath);
         const bool useLocal = FileExistsAnsi(candidate) && !media.failedLocalArchives.contains(candidate.toUpper());
+        std::optional<FileIdentity> downloaded;
         if (!useLocal)
-            downloadArchive(ctx, media, block);
+            downloaded = downloadArchive(ctx, media, block);
 
         for (int passwordFailures = 0;;) {
             ExtractMediaParams params;
@@ -254,6 +258,7 @@ void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
             params.target = NativePath(dataFolder);
             params.tempParent = NativePath(GetTempFolder());
             params.keepArchive = useLocal;
+            params.downloaded = downloaded;
             params.caption = ctx.messages.text(ExtractingText) + shownName(block);
             params.percentCompleteText = ctx.messages.text(PercentCompleteText);
             params.copyWebBlock = nativeOrEmpty(variable(ctx, "COPYWEBLOCK"));

@@ -5,6 +5,7 @@
 #include "platform/archive/image_overlay.h"
 #include "platform/paths/paths.h"
 #include "platform/process/processor_binding.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "setup/engine/interpreter.h"
 #include "setup/engine/language_file.h"
@@ -291,6 +292,14 @@ int SetupProgram::prepareAndRun()
     trace(2, QStringLiteral("<GlobalLists>"));
     m_ctx.lists = ParseInstallScript(std::move(*script));
     trace(2, QStringLiteral("</GlobalLists>"));
+
+    // Most commands read or write the machine's registry: one that cannot be used ends
+    // the run here with the library's reason, instead of every command failing alone.
+    {
+        const tarn::registry::Registry registry;
+        if (!registry.isOpen())
+            throw StartupFailure(registry.lastError());
+    }
 
     trace(2, QStringLiteral("<SupportDir>"));
     makeSupportFolder();

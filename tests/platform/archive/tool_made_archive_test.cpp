@@ -167,6 +167,19 @@ TEST_F(ToolMadeArchiveTest, EachCoderIsReadOrRefusedBeforeAnythingIsWritten)
         {"7z ARM64", {"-t7z", "-m0=ARM64", "-m1=LZMA2"}, CoderRefused},
         {"7z RISC-V", {"-t7z", "-m0=RISCV", "-m1=LZMA2"}, CoderRefused},
         {"7z Deflate64", {"-t7z", "-m0=Deflate64"}, CoderRefused},
+        // x86 BCJ goes before every coder; the other filters only before LZMA or LZMA2.
+        {"7z BCJ, deflate", {"-t7z", "-m0=BCJ", "-m1=Deflate"}, Reads},
+        {"7z BCJ, bzip2", {"-t7z", "-m0=BCJ", "-m1=BZip2"}, Reads},
+        {"7z BCJ, stored", {"-t7z", "-m0=BCJ", "-m1=Copy"}, Reads},
+        {"7z ARM64, deflate", {"-t7z", "-m0=ARM64", "-m1=Deflate"}, CoderRefused},
+        {"7z ARM64, bzip2", {"-t7z", "-m0=ARM64", "-m1=BZip2"}, CoderRefused},
+        {"7z ARM64, PPMd", {"-t7z", "-m0=ARM64", "-m1=PPMd"}, CoderRefused},
+        {"7z ARM64, stored", {"-t7z", "-m0=ARM64", "-m1=Copy"}, CoderRefused},
+        {"7z RISC-V, deflate", {"-t7z", "-m0=RISCV", "-m1=Deflate"}, CoderRefused},
+        {"7z delta, deflate", {"-t7z", "-m0=Delta:4", "-m1=Deflate"}, CoderRefused},
+        {"7z ARM, bzip2", {"-t7z", "-m0=ARM", "-m1=BZip2"}, CoderRefused},
+        {"7z SPARC, PPMd", {"-t7z", "-m0=SPARC", "-m1=PPMd"}, CoderRefused},
+        {"7z PowerPC, stored", {"-t7z", "-m0=PPC", "-m1=Copy"}, CoderRefused},
         {"zip Deflate64", {"-tzip", "-mm=Deflate64"}, CoderRefused},
         {"7z stored, damaged", {"-t7z", "-m0=Copy"}, ChecksumError, 32 + 100},
         {"zip stored, damaged", {"-tzip", "-mm=Copy"}, ChecksumError, 200},
@@ -207,6 +220,52 @@ TEST_F(ToolMadeArchiveTest, EachCoderIsReadOrRefusedBeforeAnythingIsWritten)
             EXPECT_TRUE(reason.contains("\": a checksum error (")) << reason.toStdString();
             break;
         }
+    }
+}
+
+// The refusals the documentation gives for archives that are not damaged data: a coder
+// this library lacks in a later entry, a damaged 7z header, a 7z behind a program.
+TEST_F(ToolMadeArchiveTest, ArchivesThatCannotBeOpenedSaySoAndWhy)
+{
+    const QString sevenZip = QStandardPaths::findExecutable("7zz");
+    if (sevenZip.isEmpty())
+        GTEST_SKIP() << "7zz is not installed (Debian package 7zip)";
+    const QString packed = dir.filePath("packed");
+    test::WriteTestFile(packed + "/data/first.txt", QByteArray("read first\n").repeated(300));
+    test::WriteTestFile(packed + "/data/second.bin", QByteArray(30'000, 'b'));
+    // The first file with LZMA2, the second added with ARM64 before LZMA2.
+    const QString later = dir.filePath("later.7z");
+    runTool(sevenZip, {"a", "-t7z", "-m0=LZMA2", later, "data/first.txt"}, packed);
+    runTool(sevenZip, {"a", "-t7z", "-m0=ARM64", "-m1=LZMA2", later, "data/second.bin"}, packed);
+    // A plain header (not packed), with a byte of its file list turned over.
+    const QString plain = dir.filePath("plain.7z");
+    runTool(sevenZip, {"a", "-t7z", "-m0=Copy", "-mhc=off", plain, "data"}, packed);
+    QByteArray damaged = readWholeFile(plain);
+    damaged[damaged.size() - 30] = static_cast<char>(damaged.at(damaged.size() - 30) ^ 0x5A);
+    test::WriteTestFile(dir.filePath("damaged.7z"), damaged);
+    // A program with a 7z archive behind it.
+    test::WriteTestFile(dir.filePath("program.exe"), QByteArray("MZ") + QByteArray(1000, '\0') + readWholeFile(plain));
+    const struct {
+        const char* archive;
+        const char* reason; // how the reason begins
+    } cases[] = {
+        {"later.7z", "\"data/second.bin\": a coder this library cannot decode (Unexpected codec ID: a)"},
+        {"damaged.7z", "the archive's header is damaged ("},
+        {"program.exe", "a 7z archive behind a program (a self-extractor) is not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        QString error;
+        QString reason;
+        EXPECT_FALSE(ExtractArchiveFiles(dir.filePath(c.archive), {}, dir.filePath(QString("to-") + c.archive), true, true,
+            error, nullptr, {}, {}, {}, {}, &reason));
+        EXPECT_EQ(error, QString::fromLatin1(kArchiveCannotBeOpenedText));
+        EXPECT_TRUE(reason.startsWith(QString::fromLatin1(c.reason))) << reason.toStdString();
+        EXPECT_EQ(ExtractArchive(QFile::encodeName(dir.filePath(c.archive)).constData(), 1,
+                      QFile::encodeName(dir.filePath(QString("c-") + c.archive)).constData(), nullptr, 0, nullptr, nullptr,
+                      nullptr, nullptr, nullptr),
+            0);
+        EXPECT_EQ(GetLastArchiveError(0), VAQ_ERROR_CANNOT_OPEN);
     }
 }
 

@@ -136,6 +136,7 @@ TEST_F(InstallerBoundaryTest, HostileFileNamesAndNulKeysAreRefusedBeforeAnything
         QStringList named; // all in the error
     };
     const QString fileSql = QStringLiteral("UPDATE `File` SET `FileName` = ? WHERE `File` = ?");
+    const QString shortcutSql = QStringLiteral("UPDATE `Shortcut` SET `Target` = ? WHERE `Shortcut` = ?");
     const QList<Case> cases = {
         {"a file name that climbs", fileSql, QStringLiteral("..\\..\\..\\..\\escape.txt"), QStringLiteral("AppTxt"),
          {QStringLiteral("AppTxt"), QStringLiteral("escape.txt"), QStringLiteral("not a plain file name")}},
@@ -144,7 +145,18 @@ TEST_F(InstallerBoundaryTest, HostileFileNamesAndNulKeysAreRefusedBeforeAnything
         {"a registry key holding a NUL",
          QStringLiteral("UPDATE `Registry` SET `Key` = ? WHERE `Component_` = ?"),
          QStringLiteral("Software\\DemoMaker\\Cut[~]Here"), QStringLiteral("DocComp"),
-         {QStringLiteral("NUL character")}},
+         {QStringLiteral("key name holds a NUL character")}},
+        // A colon is no separator in a file name: the name is refused whole, not cut.
+        {"a file name holding a colon", fileSql, QStringLiteral("a:b.txt"), QStringLiteral("AppTxt"),
+         {QStringLiteral("AppTxt"), QStringLiteral("a:b.txt"), QStringLiteral("not a plain file name")}},
+        {"a registry value name holding a NUL",
+         QStringLiteral("UPDATE `Registry` SET `Name` = ? WHERE `Component_` = ?"), QStringLiteral("Cut[~]Here"),
+         QStringLiteral("DocComp"), {QStringLiteral("registry row"), QStringLiteral("value name holds a NUL character")}},
+        // A Target that names no feature is a path, literal or formatted alike.
+        {"a shortcut to a literal path outside", shortcutSql, QStringLiteral("Z:\\usr\\bin\\xterm"),
+         QStringLiteral("AppShortcut"), {QStringLiteral("shortcut AppShortcut"), QStringLiteral("outside the machine root")}},
+        {"an advertised shortcut whose component has no key file", shortcutSql, QStringLiteral("Main"),
+         QStringLiteral("AppShortcut"), {QStringLiteral("shortcut AppShortcut"), QStringLiteral("no key file")}},
     };
     const QStringList rootBefore = entriesUnder(root.path());
     const QStringList keysBefore = registryKeys();
@@ -187,6 +199,37 @@ TEST_F(InstallerBoundaryTest, ARolledBackInstallationRemovesTheKeysItCreated)
     registry::Registry reg;
     EXPECT_TRUE(reg.keyExists(Root::LocalMachine, QStringLiteral("Software\\MadeOnly\\Here")));
     EXPECT_TRUE(registryKeys().contains(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\DemoMaker\\Demo")));
+}
+
+TEST_F(InstallerBoundaryTest, AShortcutToALiteralPathInsideTheRootStartsThatProgram)
+{
+    ASSERT_TRUE(changePackage(QStringLiteral("UPDATE `Shortcut` SET `Target` = ? WHERE `Shortcut` = ?"),
+                              Record::of({QStringLiteral("C:\\Program Files\\Demo\\tool.bin"),
+                                          QStringLiteral("AppShortcut")})));
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join(QLatin1Char('\n')).toStdString();
+    QFile entry(paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Programs)
+                                + QStringLiteral("\\Demo Product\\Demo App.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    EXPECT_TRUE(text.contains(QFile::encodeName(paths::toNative(QStringLiteral("C:\\Program Files\\Demo\\tool.bin")))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("app.txt")) << text.toStdString();
+}
+
+// A machine root in a folder whose name holds a backslash installs and removes as any
+// other: the root's own path is no part of the Windows paths the package names.
+TEST_F(InstallerBoundaryTest, AMachineRootWhosePathHoldsABackslashInstallsAndRemoves)
+{
+    const QString odd = root.filePath(QStringLiteral("odd\\root"));
+    qputenv("TARN_ROOT", odd.toUtf8());
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join(QLatin1Char('\n')).toStdString();
+    const QString installed = odd + QStringLiteral("/drive_c/Program Files/Demo/app.txt");
+    EXPECT_TRUE(QFileInfo(installed).isFile());
+    EXPECT_EQ(Installer::queryProductState(Product), state::Installed);
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success)
+        << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(installed));
+    EXPECT_EQ(Installer::queryProductState(Product), state::Unknown);
 }
 
 } // namespace

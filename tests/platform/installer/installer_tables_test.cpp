@@ -7,50 +7,39 @@
 #include "platform/registry/registry.h"
 #include "desktop_tools.h"
 #include "package_fixture.h"
+#include "package_rows.h"
 #include "tests/setup/fileutil/pe_image.h"
+#include "tests/support/local_user.h"
 
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace tarn::installer {
 namespace {
 
 using testing::buildPackage;
+using testing::CreateDuplicateFile;
+using testing::CreateFileTypeTables;
+using testing::CreateIniFile;
+using testing::CreateMoveFile;
+using testing::CreateRemoveIniFile;
+using testing::edit;
 using testing::entriesUnder;
 using testing::readAll;
+using testing::Statement;
 
 const QString Tables = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E33}");
-
-struct Statement {
-    QString sql;
-    QVariantList values;
-};
-
-// Runs SQL edits on a built package, as a package author does where wixl cannot write
-// a table.
-void edit(const QString& package, const QList<Statement>& statements)
-{
-    QString error;
-    std::unique_ptr<Database> db = Database::open(package, Database::Mode::Direct, &error);
-    ASSERT_TRUE(db) << error.toStdString();
-    for (const Statement& s : statements) {
-        Record values(int(s.values.size()));
-        for (int i = 0; i < s.values.size(); ++i) {
-            if (s.values[i].isNull())
-                values.setNull(i + 1);
-            else if (s.values[i].typeId() == QMetaType::Int)
-                values.setInteger(i + 1, s.values[i].toInt());
-            else
-                values.setText(i + 1, s.values[i].toString());
-        }
-        ASSERT_TRUE(db->execute(s.sql, values)) << s.sql.toStdString() << ": " << db->lastError().toStdString();
-    }
-    ASSERT_TRUE(db->commit());
-}
 
 bool writeAll(const QString& path, const QByteArray& bytes)
 {
@@ -93,23 +82,16 @@ protected:
     QStringList errors;
 };
 
-const QString CreateMoveFile = QStringLiteral(
-    "CREATE TABLE `MoveFile` (`FileKey` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, `SourceName` CHAR(255), "
-    "`DestName` CHAR(255), `SourceFolder` CHAR(72), `DestFolder` CHAR(72) NOT NULL, `Options` SHORT NOT NULL "
-    "PRIMARY KEY `FileKey`)");
-const QString CreateDuplicateFile = QStringLiteral(
-    "CREATE TABLE `DuplicateFile` (`FileKey` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, `File_` CHAR(72) "
-    "NOT NULL, `DestName` CHAR(255), `DestFolder` CHAR(72) PRIMARY KEY `FileKey`)");
+const QString InsertRemoveFile = QStringLiteral("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
+                                               "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
+const QString InsertMoveFile = QStringLiteral("INSERT INTO `MoveFile` (`FileKey`, `Component_`, `SourceName`, "
+                                             "`DestName`, `SourceFolder`, `DestFolder`, `Options`) VALUES (?, ?, ?, ?, ?, ?, ?)");
 
 // The tables fixture with the rows of the script's file commands: "Create Folder" (A1),
 // "Copy/Move Local Files" copying (A2) and moving (A3), "Delete Files" (A4), and a copy
 // of the installed file.
 QList<Statement> fileRows()
 {
-    const QString removeFile = QStringLiteral("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
-                                              "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
-    const QString moveFile = QStringLiteral("INSERT INTO `MoveFile` (`FileKey`, `Component_`, `SourceName`, `DestName`, "
-                                            "`SourceFolder`, `DestFolder`, `Options`) VALUES (?, ?, ?, ?, ?, ?, ?)");
     const QString component = QStringLiteral("INSERT INTO `Component` (`Component`, `ComponentId`, `Directory_`, "
                                              "`Attributes`, `Condition`) VALUES (?, ?, ?, ?, ?)");
     const QString feature = QStringLiteral("INSERT INTO `FeatureComponents` (`Feature_`, `Component_`) VALUES (?, ?)");
@@ -123,11 +105,11 @@ QList<Statement> fileRows()
         {feature, {"Main", "CopyComp"}},
         {feature, {"Main", "MoveComp"}},
         {feature, {"Main", "DeleteComp"}},
-        {moveFile, {"CopyCfg", "CopyComp", QVariant(), QVariant(), "P2_1", "P2_2", 0}},
-        {moveFile, {"MoveTxt", "MoveComp", QVariant(), QVariant(), "P3_1", "P3_2", 1}},
-        {removeFile, {"OldLogs", "DeleteComp", "*.log", "P4_1", 1}},
-        {removeFile, {"RunLogs", "MainComp", "run?.dat", "INSTALLDIR", 2}},
-        {removeFile, {"Spool", "MainComp", QVariant(), "SpoolDir", 3}},
+        {InsertMoveFile, {"CopyCfg", "CopyComp", QVariant(), QVariant(), "P2_1", "P2_2", 0}},
+        {InsertMoveFile, {"MoveTxt", "MoveComp", QVariant(), QVariant(), "P3_1", "P3_2", 1}},
+        {InsertRemoveFile, {"OldLogs", "DeleteComp", "*.log", "P4_1", 1}},
+        {InsertRemoveFile, {"RunLogs", "MainComp", "run?.dat", "INSTALLDIR", 2}},
+        {InsertRemoveFile, {"Spool", "MainComp", QVariant(), "SpoolDir", 3}},
         {QStringLiteral("INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)"),
          {"SpoolDir", "C:\\spool\\"}},
         {QStringLiteral("INSERT INTO `DuplicateFile` (`FileKey`, `Component_`, `File_`, `DestName`, `DestFolder`) "
@@ -597,15 +579,6 @@ TEST_F(InstallerTablesTest, SearchesFindFoldersFilesAndValuesInsideTheMachineRoo
     }
 }
 
-const QString CreateIniFile = QStringLiteral(
-    "CREATE TABLE `IniFile` (`IniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, `DirProperty` CHAR(72), "
-    "`Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Value` CHAR(255) NOT NULL, `Action` SHORT NOT NULL, "
-    "`Component_` CHAR(72) NOT NULL PRIMARY KEY `IniFile`)");
-const QString CreateRemoveIniFile = QStringLiteral(
-    "CREATE TABLE `RemoveIniFile` (`RemoveIniFile` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, `DirProperty` "
-    "CHAR(72), `Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Value` CHAR(255), `Action` SHORT NOT NULL, "
-    "`Component_` CHAR(72) NOT NULL PRIMARY KEY `RemoveIniFile`)");
-
 TEST_F(InstallerTablesTest, IniRowsEditTheFilesInWindows1252AndTheRemovalUndoesThem)
 {
     const QString package = buildPackage(QStringLiteral("tables"), work.path());
@@ -657,18 +630,6 @@ TEST_F(InstallerTablesTest, IniRowsEditTheFilesInWindows1252AndTheRemovalUndoesT
     // package removed stays removed.
     EXPECT_EQ(readAll(legacy), "[Apps]\nOwner=Zo\xEB \x80\nList=Other\n");
 }
-
-const QString CreateFileTypeTables[] = {
-    QStringLiteral("CREATE TABLE `ProgId` (`ProgId` CHAR(255) NOT NULL, `ProgId_Parent` CHAR(255), `Class_` CHAR(38), "
-                   "`Description` CHAR(255), `Icon_` CHAR(72), `IconIndex` SHORT PRIMARY KEY `ProgId`)"),
-    QStringLiteral("CREATE TABLE `Extension` (`Extension` CHAR(255) NOT NULL, `Component_` CHAR(72) NOT NULL, "
-                   "`ProgId_` CHAR(255), `MIME_` CHAR(64), `Feature_` CHAR(38) NOT NULL PRIMARY KEY `Extension`, "
-                   "`Component_`)"),
-    QStringLiteral("CREATE TABLE `Verb` (`Extension_` CHAR(255) NOT NULL, `Verb` CHAR(32) NOT NULL, `Sequence` SHORT, "
-                   "`Command` CHAR(255), `Argument` CHAR(255) PRIMARY KEY `Extension_`, `Verb`)"),
-    QStringLiteral("CREATE TABLE `MIME` (`ContentType` CHAR(64) NOT NULL, `Extension_` CHAR(255) NOT NULL, `CLSID` "
-                   "CHAR(38) PRIMARY KEY `ContentType`)"),
-};
 
 // Two file types of the main component: ".tdoc" with a ProgId, a media type and two
 // verbs; ".tlog" with one verb of its own and no media type (the desktop gets one of the
@@ -764,6 +725,9 @@ TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAn
                                 + QFile::encodeName(paths::toNative(app)) + "\"";
         EXPECT_TRUE(readAll(entry).contains(exec + " %f\n")) << readAll(entry).toStdString();
         EXPECT_TRUE(readAll(logEntry).contains(exec + " --log %f\n")) << readAll(logEntry).toStdString();
+        // What the entry does (the verb's menu text) and with what (the type's description).
+        EXPECT_TRUE(readAll(entry).contains("\nComment=Open (Tables Document)\n")) << readAll(entry).toStdString();
+        EXPECT_TRUE(readAll(logEntry).contains("\nComment=View (TLOG file)\n")) << readAll(logEntry).toStdString();
     };
     checkInstalled();
 
@@ -799,6 +763,116 @@ TEST_F(InstallerTablesTest, FileTypesAreRegisteredExportedToTheDesktopRepairedAn
         << errors.join('\n').toStdString();
     EXPECT_EQ(entriesUnder(root.path()), removed);
     EXPECT_FALSE(reg.keyExists(Root::CurrentUser, QStringLiteral("Software\\Classes\\.tdoc")));
+}
+
+// An environment variable set for the guard's lifetime.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value) : name_(name), before_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() { qputenv(name_, before_); }
+
+private:
+    const char* name_;
+    QByteArray before_;
+};
+
+// A stand-in for a desktop tool, first on PATH for the guard's lifetime: the shell
+// script `script` under the tool's name.
+class StandInTool {
+public:
+    StandInTool(const QString& folder, const QString& tool, const QByteArray& script)
+        : path_("PATH", QFile::encodeName(folder) + ':' + qgetenv("PATH"))
+    {
+        QDir().mkpath(folder);
+        QFile out(QDir(folder).filePath(tool));
+        const QByteArray text = "#!/bin/sh\n" + script;
+        written_ = out.open(QIODevice::WriteOnly) && out.write(text) == text.size()
+                   && out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool written() const { return written_; }
+
+private:
+    ScopedVariable path_;
+    bool written_ = false;
+};
+
+// A file-type installation killed after it built the desktop's databases and before it
+// was kept: the next run's roll-back takes the type out of them again, also where the
+// dead run had made the desktop's folders (a data folder of its own here, made by the
+// run). The kill falls at the installer's one message between the two: the note that
+// the applications folder's cache was not built (its tool, a stand-in, builds it and
+// then fails). And a tool the run started dies with the run: a tool left running would
+// write its database after the next run's roll-back.
+TEST_F(InstallerTablesTest, AFileTypeInstallationKilledAfterTheDesktopsDatabasesWereBuiltLeavesNoType)
+{
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, fileTypeRows());
+    const QString data = work.filePath(QStringLiteral("data"));
+    const ScopedVariable dataHome("XDG_DATA_HOME", QFile::encodeName(data));
+    const QString globs = data + QStringLiteral("/mime/globs2");
+    const QString cache = data + QStringLiteral("/applications/mimeinfo.cache");
+    const QByteArray entry = "tables-product-tdoc-open.desktop";
+    const QString cacheTool = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+    ASSERT_FALSE(cacheTool.isEmpty());
+    auto runNext = [&] {
+        EXPECT_EQ(installer.installProduct(QDir(work.path()).filePath(QStringLiteral("none.msi")), {}),
+                  result::PackageOpenFailed);
+    };
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "the desktop's folders made by the run" : "the desktop's folders there before");
+        {
+            const StandInTool failing(work.filePath(QStringLiteral("failing")), QStringLiteral("update-desktop-database"),
+                                      "\"" + QFile::encodeName(cacheTool) + "\" \"$@\"\nexit 1\n");
+            ASSERT_TRUE(failing.written());
+            ASSERT_TRUE(runKilled(package, QStringLiteral("was not brought up to date"), {}));
+        }
+        // Killed with the type in both databases.
+        EXPECT_TRUE(readAll(globs).contains(":*.tdoc\n")) << readAll(globs).toStdString();
+        EXPECT_TRUE(readAll(cache).contains(entry)) << readAll(cache).toStdString();
+        runNext();
+        EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/mime/packages/tables-product-tdoc.xml")));
+        EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/applications/") + QString::fromLatin1(entry)));
+        EXPECT_FALSE(readAll(globs).contains("tdoc")) << readAll(globs).toStdString();
+        EXPECT_FALSE(readAll(globs).contains("tlog")) << readAll(globs).toStdString();
+        EXPECT_FALSE(readAll(cache).contains("tables-product")) << readAll(cache).toStdString();
+        EXPECT_NE(testing::desktopTypeOf(work.path(), QStringLiteral("tdoc")),
+                  QStringLiteral("application/x-tables-document"));
+        EXPECT_EQ(testing::desktopDefaultFor(QStringLiteral("application/x-tables-document")), QString());
+        if (round == 1)
+            ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/mime/packages"))
+                        && QDir().mkpath(data + QStringLiteral("/applications")));
+    }
+
+    // The run killed while its type database is being built; the stand-in tool says who
+    // it is and waits for what never comes.
+    const QString pidFile = work.filePath(QStringLiteral("tool.pid"));
+    const QString never = work.filePath(QStringLiteral("never"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(never).constData(), 0600), 0);
+    {
+        const StandInTool hanging(work.filePath(QStringLiteral("hanging")), QStringLiteral("update-mime-database"),
+                                  "echo $$ > \"" + QFile::encodeName(pidFile) + "\"\nkill -9 $PPID\nread line < \""
+                                      + QFile::encodeName(never) + "\"\n");
+        ASSERT_TRUE(hanging.written());
+        ASSERT_TRUE(runKilled(package, QStringLiteral("no message says this"), {}));
+    }
+    const pid_t tool = readAll(pidFile).trimmed().toInt();
+    ASSERT_GT(tool, 0) << readAll(pidFile).toStdString();
+    const int watch = int(::syscall(SYS_pidfd_open, tool, 0));
+    if (watch >= 0) { // else it has gone already
+        pollfd gone{watch, POLLIN, 0};
+        const bool ended = ::poll(&gone, 1, 60000) == 1;
+        EXPECT_TRUE(ended) << "the tool outlived the run that started it";
+        if (!ended)
+            ::kill(tool, SIGKILL);
+        ::close(watch);
+    }
+    runNext();
+    EXPECT_FALSE(readAll(globs).contains("tdoc")) << readAll(globs).toStdString();
 }
 
 const QString UpgradeOne = QStringLiteral("{6B2F0D5C-3C7F-4D6A-AD9F-1E5C4C3B8F41}");
@@ -938,6 +1012,113 @@ TEST_F(InstallerTablesTest, SelfRegLibrariesRegisterAtInstallationAndUnregisterA
     EXPECT_EQ(readAll(calls), "DllRegisterServer\nDllUnregisterServer\nDllRegisterServer\nDllUnregisterServer\n");
     EXPECT_FALSE(QFileInfo::exists(library));
     qunsetenv("TARN_SELF_REG_LOG");
+}
+
+// An administrator installs into a machine root that another account owns; the rows'
+// folders come from properties that a caller or a script may set to any place. Every
+// row that would act outside the root is refused before anything is done, naming it,
+// at installation, repair and removal alike.
+TEST_F(InstallerTablesTest, RowsThatWouldActOutsideTheMachineRootAreRefusedNamingTheRow)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "installing as root into a second account's machine root needs root";
+    const tarn::testing::LocalUser owner(QStringLiteral("r"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    ASSERT_TRUE(QDir().mkpath(native("C:\\incoming")));
+    for (const char* folder : {"", "/drive_c", "/drive_c/incoming"})
+        ASSERT_EQ(::chown(QFile::encodeName(root.path() + QLatin1String(folder)).constData(), owner.uid(), owner.gid()), 0);
+    ASSERT_TRUE(writeAll(native("C:\\incoming\\c.txt"), "c"));
+    // The host's files the rows name, through Z:.
+    const QString outside = QDir(work.path()).filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(writeAll(QDir(outside).filePath(QStringLiteral("victim.log")), "log"));
+    ASSERT_TRUE(writeAll(QDir(outside).filePath(QStringLiteral("host.ini")), "[S]\r\nK=host\r\n"));
+    ASSERT_TRUE(writeAll(QDir(outside).filePath(QStringLiteral("data.txt")), "data"));
+    const QString host = paths::toWindows(outside) + QLatin1Char('\\');
+
+    const QString iniFile = QStringLiteral("INSERT INTO `IniFile` (`IniFile`, `FileName`, `DirProperty`, `Section`, "
+                                           "`Key`, `Value`, `Action`, `Component_`) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString removeIniFile = QStringLiteral("INSERT INTO `RemoveIniFile` (`RemoveIniFile`, `FileName`, "
+                                                 "`DirProperty`, `Section`, `Key`, `Action`, `Component_`) VALUES "
+                                                 "(?, ?, ?, ?, ?, ?, ?)");
+    const QString duplicateFile = QStringLiteral("INSERT INTO `DuplicateFile` (`FileKey`, `Component_`, `File_`, "
+                                                 "`DestName`, `DestFolder`) VALUES (?, ?, ?, ?, ?)");
+    struct Case {
+        const char* what;
+        Statement row;
+        QString named; // table and row, in the refusal
+        QString reason;
+    };
+    const QString out = QStringLiteral("outside the machine root");
+    const QString notPlain = QStringLiteral("not a plain file name");
+    const QList<Case> cases = {
+        {"files deleted outside", {InsertRemoveFile, {"Wipe", "MainComp", "*.log", "HOST", 1}}, "RemoveFile row Wipe", out},
+        {"a folder removed outside", {InsertRemoveFile, {"Rmdir", "MainComp", QVariant(), "HOST", 1}}, "RemoveFile row Rmdir", out},
+        {"files moved in from outside", {InsertMoveFile, {"Steal", "MainComp", "*.txt", QVariant(), "HOST", "INSIDE", 1}},
+         "MoveFile row Steal", out},
+        {"a file named by its source property", {InsertMoveFile, {"Named", "MainComp", QVariant(), QVariant(), "HOSTFILE", "INSIDE", 1}},
+         "MoveFile row Named", out},
+        {"a file moved out", {InsertMoveFile, {"Plant", "MainComp", "c.txt", QVariant(), "INSIDE", "HOST", 1}},
+         "MoveFile row Plant", out},
+        {"a moved file's new name climbing", {InsertMoveFile, {"Climb", "MainComp", "c.txt", "..\\..\\c.txt", "INSIDE", "INSIDE", 0}},
+         "MoveFile row Climb", notPlain},
+        {"an INI file written outside", {iniFile, {"HostIni", "host.ini", "HOST", "S", "K", "V", 0, "MainComp"}},
+         "IniFile row HostIni", out},
+        {"an INI file's name climbing", {iniFile, {"ClimbIni", "..\\..\\x.ini", "INSIDE", "S", "K", "V", 0, "MainComp"}},
+         "IniFile row ClimbIni", notPlain},
+        {"an INI line removed outside", {removeIniFile, {"HostRm", "host.ini", "HOST", "S", "K", 2, "MainComp"}},
+         "RemoveIniFile row HostRm", out},
+        {"a copy put outside", {duplicateFile, {"CopyOut", "MainComp", "AppTxt", "copy.txt", "HOST"}},
+         "DuplicateFile row CopyOut", out},
+        {"a folder made outside",
+         {QStringLiteral("INSERT INTO `CreateFolder` (`Directory_`, `Component_`) VALUES (?, ?)"), {"HOST", "MainComp"}},
+         "CreateFolder row HOST", out},
+    };
+    const PropertyList properties = {{QStringLiteral("HOST"), host},
+                                     {QStringLiteral("HOSTFILE"), host + QStringLiteral("data.txt")},
+                                     {QStringLiteral("INSIDE"), QStringLiteral("C:\\incoming\\")}};
+    const QMap<QString, QByteArray> hostBefore = entriesUnder(outside);
+    const QMap<QString, QByteArray> rootBefore = entriesUnder(root.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString package = buildPackage(QStringLiteral("tables"), work.path());
+        ASSERT_FALSE(package.isEmpty());
+        edit(package, {{CreateMoveFile, {}}, {CreateDuplicateFile, {}}, {CreateIniFile, {}}, {CreateRemoveIniFile, {}},
+                       c.row});
+        errors.clear();
+        EXPECT_EQ(installer.installProduct(package, properties), result::InstallFailure);
+        ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+        EXPECT_TRUE(errors[0].contains(c.named) && errors[0].contains(c.reason)) << errors[0].toStdString();
+        EXPECT_EQ(entriesUnder(outside), hostBefore);
+        EXPECT_EQ(entriesUnder(root.path()), rootBefore);
+        EXPECT_EQ(Installer::queryProductState(Tables), state::Unknown);
+    }
+
+    // A row that acts at repair and removal too (install mode 3) is held to the root
+    // with the folder each run gives it; the product stays as it was until a run gives
+    // a folder inside.
+    const QString package = buildPackage(QStringLiteral("tables"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, {{InsertRemoveFile, {"Logs", "MainComp", "*.log", "LOGS", 3}}});
+    ASSERT_TRUE(writeAll(native("C:\\logs\\run.log"), "run"));
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("LOGS"), QStringLiteral("C:\\logs\\")}}),
+              result::Success)
+        << errors.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(native("C:\\logs\\run.log")));
+    for (const PropertyList& run : {PropertyList{{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}},
+                                    PropertyList{{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}}) {
+        SCOPED_TRACE(run.first().first.toStdString());
+        errors.clear();
+        EXPECT_EQ(installer.installProduct(package, run + PropertyList{{QStringLiteral("LOGS"), host}}),
+                  result::InstallFailure);
+        ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+        EXPECT_TRUE(errors[0].contains(QLatin1String("RemoveFile row Logs")) && errors[0].contains(out))
+            << errors[0].toStdString();
+        EXPECT_EQ(entriesUnder(outside), hostBefore);
+        EXPECT_EQ(Installer::queryProductState(Tables), state::Installed);
+    }
+    EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    EXPECT_EQ(entriesUnder(outside), hostBefore);
 }
 
 } // namespace

@@ -165,6 +165,25 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
     EXPECT_TRUE(actionStart);
     EXPECT_EQ(unpackedTicks, 70000 + 10 + 11);
     EXPECT_GE(unpackSteps, 2) << "the bar moves during the unpacking, not only at its end";
+
+    // A removal's bar goes a step with each file it takes away: the three files and
+    // the shortcut's two desktop entries.
+    messages.clear();
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+    QStringList removal;
+    for (const auto& [type, text] : messages) {
+        if (type == message::ActionStart)
+            phase = text.section(u' ', 2, 2);
+        if (type == message::Progress && text.startsWith(QLatin1String("1: 0 2: ")))
+            removal << QStringLiteral("total ") + text.section(u' ', 3, 3);
+        if (type == message::ActionData && phase == u"RemoveFiles.")
+            removal << text;
+        if (type == message::Progress && text.startsWith(QLatin1String("1: 2 2: ")))
+            removal << phase + QStringLiteral(" +") + text.section(u' ', 3, 3);
+    }
+    EXPECT_EQ(removal.join(u'|').toStdString(),
+              "total 5|File: app.txt|RemoveFiles. +1|File: tool.bin|RemoveFiles. +1|File: readme.txt|RemoveFiles. +1|"
+              "File: Demo App.desktop|RemoveFiles. +1|File: demo-product-demo-app.desktop|RemoveFiles. +1");
 }
 
 TEST_F(InstallerTest, TheKeptPackageIsACopyThatChangesToTheOriginalLeaveAlone)

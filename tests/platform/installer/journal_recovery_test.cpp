@@ -160,16 +160,21 @@ TEST_F(JournalRecoveryTest, OwnFoldersWithHostileContentsAreLeftAndNamed)
                     "new\tC:\\marker.txt\n", {}, QStringLiteral("its access mode is 755, not 700")});
     for (const Planted& p : planted)
         plant(p);
-    // A journal of this installer's own form whose path leads through a link in the
-    // root: it is replayed, and the replay does not follow the link.
-    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
-                        QFile::encodeName(root.filePath(QStringLiteral("drive_c/through"))).constData()),
-              0);
+    // A journal of this installer's own form whose path leads through a link of another
+    // account in the root: it is replayed, and the replay does not follow the link (the
+    // running account's own links it follows, as the run that wrote the journal did).
     const Planted through{QStringLiteral("through"), Planted::Folder, 0700, Planted::Regular, Planted::Regular,
                           "new\tC:\\through\\secret\nrmdir\tC:\\through\\made\n", {}, {}};
-    plant(through);
+    const QByteArray link = QFile::encodeName(root.filePath(QStringLiteral("drive_c/through")));
+    const bool foreignLink = ::geteuid() == 0; // only root can give a link to another account
+    if (foreignLink) {
+        ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), link.constData()), 0);
+        ASSERT_EQ(::lchown(link.constData(), 65534, 65534), 0); // nobody's
+        plant(through);
+    }
     installAndCheck(planted);
-    EXPECT_FALSE(QFileInfo::exists(folderOf(through)));
+    if (foreignLink)
+        EXPECT_FALSE(QFileInfo::exists(folderOf(through)));
 }
 
 // An administrator installs into a machine root that another account owns, who plants

@@ -153,6 +153,19 @@ TEST_F(PathConversion, OnlyTheDriveFoldersOfTheMachineRootBecomeDrives)
         EXPECT_EQ(toWindows(expand(c.input, root)), rootOnZ + QString::fromUtf8(c.expected)) << c.input;
 }
 
+// The machine root's own path is no part of a Windows path: a backslash in it (a user
+// folder named so) changes nothing, while a name below a drive holding one still has no
+// Windows form.
+TEST_F(PathConversion, AMachineRootWhosePathHoldsABackslashConvertsBothWays)
+{
+    const QString odd = QDir(temp.path()).filePath("odd\\root");
+    qputenv("TARN_ROOT", odd.toLocal8Bit());
+    EXPECT_EQ(toWindows(odd + "/drive_c/Program Files/x.txt"), "C:\\Program Files\\x.txt");
+    EXPECT_EQ(toNative("C:\\Program Files\\x.txt"), odd + "/drive_c/Program Files/x.txt");
+    EXPECT_EQ(toWindows(odd + "/drive_c/a\\b"), "");
+    EXPECT_EQ(toWindows(odd + "/registry.db"), "");
+}
+
 TEST_F(PathConversion, RelativeNativePathStartsFromTheCurrentFolder)
 {
     makeDir("drive_c/Work");

@@ -2,10 +2,18 @@
 #include "platform/registry/registry.h"
 #include "tests/platform/registry/registry_fixture.h"
 
+#include "tests/support/local_user.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarn::registry;
 
@@ -45,6 +53,79 @@ TEST(RegistryDatabaseFile, DatabasesOfAnotherKindOrANewerSchemaAreRefusedAndLeft
         EXPECT_FALSE(registry.createKey(Root::CurrentUser, "K")) << what;
         EXPECT_EQ(fileBytes(path), before) << what;
     }
+}
+
+// A file that is no database, or a damaged one, ends the open at once with the file and
+// the library's reason (no waiting as for another process's lock); whatever stands in
+// the registry's place is left as it is.
+TEST(RegistryDatabaseFile, WhatIsNoRegistryFileIsRefusedAtOnceNamingTheFileAndTheReason)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        QString reason;
+    };
+    const auto writeBytes = [](const QByteArray& bytes) {
+        return [bytes](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+    };
+    const QList<Case> cases = {
+        {"text", writeBytes(QByteArray(8192, 'x')), QStringLiteral("file is not a database")},
+        {"a database with its header overwritten",
+         [](const QString& path) {
+             if (!runSql(path, "CREATE TABLE t (a); INSERT INTO t VALUES (1);"))
+                 return false;
+             QFile f(path);
+             return f.open(QIODevice::ReadWrite) && f.write(QByteArray(100, '\0')) == 100;
+         },
+         QStringLiteral("file is not a database")},
+        {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+         QStringLiteral("it is not a regular file")},
+        {"a folder", [](const QString& path) { return QDir().mkdir(path); }, QStringLiteral("it is not a regular file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir temp;
+        const QString path = temp.filePath("registry.db");
+        ASSERT_TRUE(c.make(path));
+        const QFileInfo before(path);
+        const QByteArray bytes = before.isFile() ? fileBytes(path) : QByteArray();
+        Registry registry(path);
+        EXPECT_FALSE(registry.isOpen());
+        EXPECT_EQ(registry.lastError(), QStringLiteral("registry database %1: %2").arg(path, c.reason));
+        EXPECT_FALSE(registry.setValue(Root::CurrentUser, "K", "v", Value::fromDWord(1)));
+        if (before.isFile())
+            EXPECT_EQ(fileBytes(path), bytes);
+    }
+}
+
+// An administrator's program opens the registry of a machine root that another account
+// owns, who has put a link in its place to a file of the administrator's.
+TEST(RegistryDatabaseFile, ALinkPlantedAsTheRegistryIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "opening as root a second account's machine root needs root";
+    const tarn::testing::LocalUser owner(QStringLiteral("g"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    QTemporaryDir root, guarded;
+    ASSERT_EQ(::chown(QFile::encodeName(root.path()).constData(), owner.uid(), owner.gid()), 0);
+    const QString path = root.filePath("registry.db");
+    const QString target = guarded.filePath("made-by-root.db");
+    {
+        const tarn::testing::ActingAs attacker(owner);
+        ASSERT_TRUE(attacker.ok());
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    Registry registry(path);
+    EXPECT_FALSE(registry.isOpen());
+    EXPECT_EQ(registry.lastError(),
+              QStringLiteral("registry database %1: it is a symbolic link, which is not followed").arg(path));
+    EXPECT_FALSE(registry.setValue(Root::LocalMachine, "K", "v", Value::fromDWord(1)));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
 }
 
 class DamagedValues : public RegistryFixture {};

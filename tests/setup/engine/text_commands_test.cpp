@@ -170,6 +170,8 @@ TEST(VariableCommands, EnvironmentNamesMatchWithoutRegardToCase)
     qputenv("TARN_ENV_CASE_TWICE", "upper");
     qputenv("tarn_env_case_twice", "lower");
     qputenv("TARN_ENV_CASE_É", "accented");
+    qputenv("TARN_ENV_CASE_A", "aval");
+    qputenv("TARN_ENV_CASE_EMV", "hello");
     qunsetenv("TARN_ENV_CASE_NONE");
     struct Case {
         const char* name; // UTF-8
@@ -185,13 +187,21 @@ TEST(VariableCommands, EnvironmentNamesMatchWithoutRegardToCase)
         {"tarn_env_case_é", "accented"},
         {"tarn_env_case_none", "%tarn_env_case_none%"},
         {"TARN_ENV_CASE_MIXE", "%TARN_ENV_CASE_MIXE%"},
+        // A name holding "%" is expanded as one text: each reference on its own.
+        {"TARN_ENV_CASE_A%-%TARN_ENV_CASE_EMV", "aval-hello"},
+        {"tarn_env_case_a%%TARN_ENV_CASE_EMV", "avalhello"},
+        {"TARN_ENV_CASE_NONE%-%TARN_ENV_CASE_EMV", "%TARN_ENV_CASE_NONE%-hello"},
+        {"TARN_ENV_CASE_NONE%TARN_ENV_CASE_EMV", "%TARN_ENV_CASE_NONE%TARN_ENV_CASE_EMV%"},
+        {"TARN_ENV_CASE_A%-%", "aval-%%"},
+        {"%TARN_ENV_CASE_A", "%%TARN_ENV_CASE_A%"},
     };
     for (const Case& c : cases) {
         ScriptRun r;
         runOk(r, Cmd("Get Environment", {QString::fromUtf8(c.name), "V"}));
         EXPECT_EQ(r.value("V"), QString::fromUtf8(c.value)) << c.name;
     }
-    for (const char* name : {"TARN_ENV_CASE_MIXED", "TARN_ENV_CASE_TWICE", "tarn_env_case_twice", "TARN_ENV_CASE_É"})
+    for (const char* name : {"TARN_ENV_CASE_MIXED", "TARN_ENV_CASE_TWICE", "tarn_env_case_twice", "TARN_ENV_CASE_É",
+             "TARN_ENV_CASE_A", "TARN_ENV_CASE_EMV"})
         qunsetenv(name);
 }
 

@@ -83,6 +83,9 @@ QString commandPackage(const QTemporaryDir& work)
          {"Ini", "tables.ini", "P5E_1", "[P5E_2]", "[P5E_3]", "[P5E_4]", 0, "IniComp"}},
         {QStringLiteral("INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES (?, ?, ?, ?)"),
          {"Mode", "=-TARN_MODE", "[P8F_1]", "EnvComp"}},
+        // Appended to the user's Path, which the account does not have yet.
+        {QStringLiteral("INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES (?, ?, ?, ?)"),
+         {"Path", "=-Path", "[~];[INSTALLDIR]bin", "EnvComp"}},
     };
     const QList<QPair<const char*, const char*>> components = {
         {"CopyComp", "A2B"}, {"DeleteComp", "A4D"}, {"IniComp", "A5E"}, {"EnvComp", "A8F"}};
@@ -122,10 +125,15 @@ TEST(PackedInstallerTables, TheInstallerBackedCommandsDoTheirWorkAndTheRemovalUn
                            + "> Edit INI File\n@media-id 5E\n| C:\\Program Files\\Tables\\\n| \n| \n| Main\n| Mode\n| quick\n"
                            + "> Set Environment\n@media-id 8F\n| TARN_MODE\n| fast\n"
                            + Command("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + Keep("RESULT")
-                           + Command("Get Environment", {"TARN_MODE", "MODE"}) + Keep("MODE");
+                           + Command("Get Environment", {"TARN_MODE", "MODE"}) + Keep("MODE")
+                           + Command("Get Environment", {"PATH", "SEARCH"}) + Keep("SEARCH");
     const PackedOutcome installed = RunPackedWith(f, script, {"/s"}, built);
     EXPECT_EQ(installed.kept.value("K_RESULT"), "COMPLETE") << installed.output.toStdString();
     EXPECT_EQ(installed.kept.value("K_MODE"), "fast") << "the programs the setup starts next see the variable";
+    // An appended folder comes after the folders they found before.
+    const QString bin = tarn::paths::toNative("C:\\Program Files\\Tables\\bin");
+    const QString search = installed.kept.value("K_SEARCH");
+    EXPECT_TRUE(search.endsWith(':' + bin) && search.size() > bin.size() + 1) << search.toStdString();
     EXPECT_TRUE(QFileInfo(tarn::paths::toNative("C:\\Program Files\\Tables\\data")).isDir());
     EXPECT_EQ(ReadAll(tarn::paths::toNative("C:\\copies\\a.cfg")), "a");
     EXPECT_FALSE(QFileInfo::exists(tarn::paths::toNative("C:\\logs\\old.log")));
@@ -142,6 +150,7 @@ TEST(PackedInstallerTables, TheInstallerBackedCommandsDoTheirWorkAndTheRemovalUn
         << QDir(tarn::paths::toNative("C:\\Program Files\\Tables")).entryList().join(' ').toStdString()
         << ReadAll(tarn::paths::toNative("C:\\Program Files\\Tables\\tables.ini")).toStdString();
     EXPECT_FALSE(reg.value(tarn::registry::Root::CurrentUser, "Environment", "TARN_MODE"));
+    EXPECT_FALSE(reg.value(tarn::registry::Root::CurrentUser, "Environment", "Path"));
     EXPECT_EQ(ReadAll(tarn::paths::toNative("C:\\copies\\a.cfg")), "a") << "a copy made from elsewhere stays";
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QStringList kLocations = {"files", "missing", "nohead", "noranges", "slow"};
+const QStringList kLocations = {"files", "missing", "nohead", "noranges", "slow", "novalidator"};
 
 quint16 FreePort()
 {
@@ -95,6 +95,7 @@ bool NginxServer::start()
         "    location /nohead/ { if ($request_method = HEAD) { return 405; } }\n"
         "    location /noranges/ { max_ranges 0; }\n"
         "    location /slow/ { limit_rate 32k; }\n"
+        "    location /novalidator/ { etag off; add_header Last-Modified \"\"; }\n"
         "  }\n"
         "}\n")
                                .arg(root, temp)

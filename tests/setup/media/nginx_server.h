@@ -6,6 +6,7 @@
 //   /nohead/    refuses HEAD with 405, serves GET
 //   /noranges/  ignores Range and always answers 200 with the whole file
 //   /slow/      sends 32 KB a second
+//   /novalidator/ serves ranges but names no version (no ETag, no Last-Modified)
 // The same server listens for HTTPS on a second port with a self-signed certificate.
 // When nginx is missing or will not start, `running()` is false and `skipReason()`
 // says why.

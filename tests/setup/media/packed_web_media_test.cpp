@@ -324,6 +324,12 @@ TEST_F(PackedWebMedia, EveryFailedMirrorAndProxyIsNamedInTheTraceLog)
         {"http_proxy", rightProxy, server->url("/missing/Block.7zip"),
          {"Download of Block: " + server->url("/missing/Block.7zip") + ": The server answered 404 (through the proxy "
           + proxyAddress + ")"}, "mirror.example.com"},
+        // A password holding "@": the transfer library cannot parse the setting and
+        // quotes it, its credentials masked.
+        {"http_proxy", QStringLiteral("http://field:s3cret@word@127.0.0.1:%1").arg(proxy.port()),
+         server->url("/files/Block.7zip"),
+         {"Download of Block: " + server->url("/files/Block.7zip") + ": Unsupported proxy syntax in 'http://***@127.0.0.1:"
+          + QString::number(proxy.port()) + "'"}},
         // tinyproxy answers wrong credentials with 401 as a server would.
         {"http_proxy", wrongProxy, server->url("/files/Block.7zip"),
          {"Download of Block: " + server->url("/files/Block.7zip") + ": The server answered 401 (through the proxy "

@@ -4,10 +4,13 @@
 #include "tests/setup/media/nginx_server.h"
 #include "tests/setup/media/tinyproxy_server.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -292,10 +295,31 @@ TEST(AddressWithoutCredentials, TheUserAndPasswordAreLeftOut)
         {"user:pw@proxy:3128", "proxy:3128"},
         {"http://host/path?to=x@y", "http://host/path?to=x@y"},
         {"http://a@b:c@host/", "http://host/"},
+        {"http://field:Pa55@word@127.0.0.1:18423", "http://127.0.0.1:18423"},
         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AddressWithoutCredentials(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST(MaskCredentials, AProxySettingQuotedWholeLosesItsUserAndPassword)
+{
+    const struct {
+        const char* text;
+        const char* address;
+        const char* masked;
+    } cases[] = {
+        {"Unsupported proxy syntax in 'http://field:Pa55@word@127.0.0.1:18423'", "http://field:Pa55@word@127.0.0.1:18423",
+         "Unsupported proxy syntax in 'http://***@127.0.0.1:18423'"},
+        {"Unsupported proxy syntax in 'field:Pa55@word@127.0.0.1:18423'", "http://field:Pa55@word@127.0.0.1:18423",
+         "Unsupported proxy syntax in '***@127.0.0.1:18423'"},
+        {"Could not resolve proxy: proxy.example", "http://user:pw@proxy.example:3128",
+         "Could not resolve proxy: proxy.example"},
+        {"Failed to connect to 127.0.0.1 port 1", "", "Failed to connect to 127.0.0.1 port 1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskCredentials(QString::fromLatin1(c.text), QString::fromLatin1(c.address)), QString::fromLatin1(c.masked))
+            << c.text;
 }
 
 TEST_F(WebDownload, ErrorStatusWritesNothing)
@@ -396,16 +420,15 @@ TEST_F(WebDownload, ShortDownloadIsRetriedAFewTimesAndNeverBecomesTheFile)
     EXPECT_TRUE(result.message.contains(QStringLiteral("3 attempts"))) << result.message.toStdString();
 }
 
-TEST_F(WebDownload, ACutDownloadIsKeptOnlyWhenTheServerNamedItsVersion)
+TEST_F(WebDownload, ACutDownloadIsKeptForTheNextRunWithTheVersionTheServerNamed)
 {
     struct Case {
         const char* what;
         QByteArray etag;
-        bool kept;
     };
     const Case cases[] = {
-        {"no validator: nothing a later run could continue", {}, false},
-        {"an ETag: continued by the next run", "\"v1\"", true},
+        {"no validator: continued if its last bytes still match", {}},
+        {"an ETag: continued while the server has that version", "\"v1\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,14 +439,70 @@ TEST_F(WebDownload, ACutDownloadIsKeptOnlyWhenTheServerNamedItsVersion)
         const DownloadResult result = DownloadFile(request);
         EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
         EXPECT_FALSE(QFile::exists(target()));
-        EXPECT_EQ(QFile::exists(partial()), c.kept);
-        EXPECT_EQ(QFile::exists(PartialFile::validatorPathFor(target())), c.kept);
-        if (c.kept) {
-            EXPECT_EQ(ReadAll(partial()), QByteArray(100, 'x'));
+        EXPECT_EQ(ReadAll(partial()), QByteArray(100, 'x'));
+        EXPECT_EQ(QFile::exists(PartialFile::validatorPathFor(target())), !c.etag.isEmpty());
+        if (!c.etag.isEmpty())
             EXPECT_EQ(ReadAll(PartialFile::validatorPathFor(target())).trimmed(), c.etag);
-        }
         QFile::remove(partial());
         QFile::remove(PartialFile::validatorPathFor(target()));
+    }
+}
+
+// A first run is cancelled part way; between the runs the server's file stays or
+// changes, and the server names no version. The second run asks for the rest from 2048
+// bytes before the end of the partial file, and continues only when those bytes come
+// again unchanged; otherwise it fetches the new file whole and notes why.
+TEST_F(WebDownload, AResumedDownloadOfAChangedFileWithoutVersionStartsOver)
+{
+    const QByteArray first = RandomBytes(2 * 1024 * 1024);
+    QByteArray changed = first;
+    for (char& byte : changed)
+        byte = static_cast<char>(byte ^ 0x5A);
+    const struct {
+        const char* what;
+        QByteArray secondRun; // the server's file in the second run
+        bool startsOver;
+    } cases[] = {
+        {"the same file", first, false},
+        {"a changed file of the same size", changed, true},
+        {"a changed file that is longer", changed + "more", true},
+    };
+    const QString name = QStringLiteral("changing.7zip");
+    request.url = server->url(QStringLiteral("/novalidator/") + name);
+    request.resume = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(target());
+        server->serveIn(QStringLiteral("novalidator"), name, first);
+        m_requestsBefore = static_cast<int>(server->requests().size());
+        request.progress = [this](int, const QString&) { return QFileInfo(partial()).size() <= 8192; };
+        ASSERT_EQ(DownloadFile(request).outcome, DownloadOutcome::Cancelled);
+        // nginx logs the request that was broken off once it notices: wait for that, so
+        // the second run's requests are told apart from the first's.
+        const QString firstGet = QStringLiteral("GET /novalidator/%1 200 \"-\"").arg(name);
+        QDeadlineTimer logged(30000);
+        while (!requests().contains(firstGet) && !logged.hasExpired())
+            QThread::msleep(20);
+        ASSERT_TRUE(requests().contains(firstGet)) << requests().join('\n').toStdString();
+        const qint64 held = QFileInfo(partial()).size();
+        ASSERT_GT(held, 8192);
+        ASSERT_LT(held, first.size());
+        EXPECT_FALSE(QFile::exists(PartialFile::validatorPathFor(target()))) << "the server named no version";
+
+        server->serveIn(QStringLiteral("novalidator"), name, c.secondRun);
+        m_requestsBefore = static_cast<int>(server->requests().size());
+        request.progress = {};
+        const DownloadResult result = DownloadFile(request);
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        EXPECT_EQ(ReadAll(target()), c.secondRun);
+        const QString resumed = QStringLiteral("GET /novalidator/%1 206 \"bytes=%2-\"").arg(name).arg(held - 2048);
+        const QString whole = QStringLiteral("GET /novalidator/%1 200 \"-\"").arg(name);
+        EXPECT_TRUE(requests().contains(resumed)) << requests().join('\n').toStdString();
+        EXPECT_EQ(requests().contains(whole), c.startsOver) << requests().join('\n').toStdString();
+        const QStringList expectedNotes = c.startsOver ? QStringList{"\"" + partial()
+                + "\" was not used, the 2048 bytes before its end differ from the server's: its file has changed: "
+                  "the download starts over"} : QStringList{};
+        EXPECT_EQ(result.notes, expectedNotes);
     }
 }
 

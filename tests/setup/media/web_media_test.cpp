@@ -1,5 +1,6 @@
 // Media blocks in-process: the fetch of web and offline blocks against a real nginx,
 // the retry questions, the marker, the cancel and the watchdog.
+#include "setup/media/media_files.h"
 #include "setup/media/media_workers.h"
 #include "setup/media/retry_forms.h"
 #include "setup/media/web_media.h"
@@ -17,12 +18,24 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "tests/support/local_user.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QTemporaryDir>
+
 #include <iostream>
 #include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tarn::setup;
 using namespace tarn::setup::testing;
@@ -45,6 +58,13 @@ struct ScriptedForms : RetryForms {
         return std::nullopt;
     }
 };
+
+// The first file below root with that name; empty when none.
+QString FindFileBelow(const QString& root, const QString& name)
+{
+    QDirIterator it(root, {name}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
 
 const QMap<QString, QByteArray> kBlockFiles{
     {"Block/a/one.txt", "one\r\n"}, {"Block/two.txt", "two\r\n"}, {"Block/rest/three.txt", "three\r\n"}};
@@ -250,6 +270,97 @@ TEST_F(WebMediaFetch, ACancelledDownloadLeavesNoArchive)
     r.ctx.setServices(&r.services);
     EXPECT_FALSE(QFileInfo::exists(r.nativeRoot() + "/drive_c/setup/data/Slow.7zip"));
     EXPECT_FALSE(QFileInfo::exists(data("Slow")));
+}
+
+// Another account, in a process of its own, exchanges the partial download and the
+// archive with its link to `elsewhere`, in a tight loop, until the object goes.
+class ExchangingAccount {
+public:
+    ExchangingAccount(const tarn::testing::LocalUser& user, const QString& folder, const QString& archiveName,
+                      const QString& elsewhere)
+    {
+        const QByteArray folderName = QFile::encodeName(folder);
+        const QByteArray link = QFile::encodeName(elsewhere);
+        const QByteArray archive = QFile::encodeName(archiveName);
+        const QByteArray partial = archive + ".part";
+        // Opened here: the account need not reach its folder through the test's own.
+        const int dir = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_pid = dir < 0 ? -1 : ::fork();
+        if (m_pid != 0) {
+            if (dir >= 0)
+                ::close(dir);
+            return;
+        }
+        // The child makes system calls only: it is a copy of a process with threads.
+        if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, user.gid(), user.gid(), user.gid()) != 0
+            || ::syscall(SYS_setresuid, user.uid(), user.uid(), user.uid()) != 0)
+            ::_exit(1);
+        if (::symlinkat(link.constData(), dir, "planted") != 0)
+            ::_exit(2);
+        for (;;) {
+            ::syscall(SYS_renameat2, dir, partial.constData(), dir, "planted", RENAME_EXCHANGE);
+            ::syscall(SYS_renameat2, dir, archive.constData(), dir, "planted", RENAME_EXCHANGE);
+        }
+    }
+    ~ExchangingAccount()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool started() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// As root, over a data folder that a second account owns: that account swaps the
+// download for a link to an archive only root may read, in a tight loop beside the
+// download. Only the file that was downloaded is extracted; anything else found at its
+// name is refused, and the trace log says why.
+TEST_F(WebMediaFetch, ADownloadSwappedForALinkIsNeverWhatIsExtracted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to act over a data folder of a second account";
+    const tarn::testing::LocalUser other(QStringLiteral("media"));
+    if (!other.exists())
+        GTEST_SKIP() << "no second account could be made (useradd)";
+    QTemporaryDir rootOnly;
+    ASSERT_TRUE(rootOnly.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(rootOnly.path()).constData(), 0700), 0);
+    const QString secret = rootOnly.filePath("secret.7zip");
+    tarn::test::WriteTestFile(secret, SevenZipArchive({{"Block/secret.txt", "root only\r\n"}}));
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+
+    nameBlock("Block", server->url("/files/Block.7zip"));
+    // Where the block's archive is downloaded: the data folder when the block was named.
+    const QString folder = r.nativeRoot() + "/drive_c/setup/data";
+    int refused = 0;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        RemoveTree(folder);
+        RemoveTree(data("")); // the block and its marker: each round fetches anew
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), other.uid(), other.gid()), 0);
+        r.services.traceLines.clear();
+        QString message;
+        {
+            const ExchangingAccount exchanging(other, folder, "Block.7zip", secret);
+            ASSERT_TRUE(exchanging.started());
+            message = fetch("Block\\");
+        }
+        EXPECT_EQ(FindFileBelow(r.nativeRoot(), "secret.txt"), QString()) << "the root-only archive was extracted";
+        if (message.isEmpty()) {
+            EXPECT_EQ(tarn::test::ReadTestFile(data("Block/two.txt")), "two\r\n");
+            continue;
+        }
+        ++refused;
+        const QString trace = r.services.traceLines.join('\n');
+        EXPECT_TRUE(trace.contains("is not the file that was downloaded") || trace.contains("Cannot rename"))
+            << trace.toStdString();
+    }
+    std::cout << refused << " of 8 rounds met a swapped archive and refused it\n";
 }
 
 struct OfflineCase {

@@ -653,9 +653,13 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
             Press(w, Qt::Key_Return);
         });
         wizard.user.then("Finish", finishWithoutStarting);
+        ProgressWatch progress;
+        qApp->installEventFilter(&progress);
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        qApp->removeEventFilter(&progress);
         EXPECT_EQ(wizard.user.left(), 0);
         EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Progress", "Finish"}));
+        EXPECT_EQ(progress.title, QStringLiteral("Repairing TarnQ750 Suite - Kestrel Wizard"));
     }
     EXPECT_TRUE(QFileInfo(quillon).isExecutable()) << "the repair put the lost program back";
     expectInstalled(programFolder);
@@ -677,9 +681,13 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
             Press(w, Qt::Key_Return);
         });
         wizard.user.then("Finish", finishWithoutStarting);
+        ProgressWatch progress;
+        qApp->installEventFilter(&progress);
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        qApp->removeEventFilter(&progress);
         EXPECT_EQ(wizard.user.left(), 0);
         EXPECT_EQ(wizard.camera.taken, (QStringList{"Maintenance", "Features", "Progress", "Finish"}));
+        EXPECT_EQ(progress.title, QStringLiteral("Modifying TarnQ750 Suite - Kestrel Wizard"));
     }
     EXPECT_FALSE(tarn::registry::Registry().keyExists(Root::ClassesRoot, kControlClass));
     EXPECT_TRUE(QFileInfo(native(programFolder + QStringLiteral("\\libCELTA10.so"))).isFile());
@@ -824,6 +832,46 @@ TEST(SuiteSetup, AtTheKeyboardARemovalWhereTheSuiteIsNotInstalledSaysSoAndFailsW
     EXPECT_TRUE(contents(log).contains(text.toUtf8())) << contents(log).toStdString();
     const QSet<QString> added = m.files() - before;
     EXPECT_TRUE(added.isEmpty()) << QStringList(added.values()).join(u'\n').toStdString();
+}
+
+// A registry that is no database ends the silent setup at once with the file and the
+// library's reason, in the trace log and on standard error, and a failure code; nothing
+// is installed. (It waits for the end with the same deadline as any run, and checks
+// what the run said, not how long it took.)
+TEST(SuiteSetup, SilentInstallOverADamagedRegistryEndsAtOnceSayingWhy)
+{
+    SuiteMachine m;
+    const QString registry = m.root() + QStringLiteral("/registry.db");
+    {
+        QFile damaged(registry);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        ASSERT_EQ(damaged.write(QByteArray(8192, 'x')), 8192);
+    }
+    const QSet<QString> before = m.files();
+    const QString log = m.path(QStringLiteral("damaged.log"));
+    const int status = m.run(m.setupProgram(), {QStringLiteral("/s"), QStringLiteral("/l=") + log});
+    EXPECT_NE(status, 0) << m.output().toStdString();
+    EXPECT_NE(status, -1) << "the setup did not end: " << m.output().toStdString();
+    const QString reason = QStringLiteral("registry database %1: file is not a database").arg(registry);
+    EXPECT_TRUE(m.output().contains(reason)) << m.output().toStdString();
+    EXPECT_TRUE(contents(log).contains(reason.toUtf8())) << contents(log).toStdString();
+    const QSet<QString> added = m.files() - before;
+    EXPECT_TRUE(added.isEmpty()) << QStringList(added.values()).join(u'\n').toStdString();
+    EXPECT_EQ(contents(registry), QByteArray(8192, 'x'));
+}
+
+// A machine root whose own path holds a backslash (a folder a user named so) takes the
+// suite as any other: the backslash is no part of the Windows paths below the root.
+TEST(SuiteSetup, SilentInstallIntoARootWhosePathHoldsABackslash)
+{
+    SuiteMachine m;
+    const QString odd = m.path(QStringLiteral("odd\\root"));
+    QProcessEnvironment env = m.environment();
+    env.insert(QStringLiteral("TARN_ROOT"), odd);
+    const QString log = m.path(QStringLiteral("odd.log"));
+    ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s"), QStringLiteral("/l=") + log}, env), 0)
+        << m.output().toStdString() << contents(log).toStdString();
+    EXPECT_TRUE(QFileInfo(odd + QStringLiteral("/drive_c/Program Files/TarnQ750 Suite")).isDir());
 }
 
 // Installed by root into a machine root that a second account owns (an administrator

@@ -1,0 +1,31 @@
+// What already stands below a folder that another account may change, seen through its
+// handle by the rule of below_folder.h: how far a path of folders exists, and whether
+// a name is a link that this account may not follow, replace or remove.
+#pragma once
+
+#include "platform/files/file_handle.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tarn::files {
+
+// The deepest folder on the way to the folder `relative` that exists, and the names
+// below it that do not exist yet (outermost first): what making the folder makes.
+// Refused, with `why` naming the path and the reason, as OpenFolderBelow() refuses (a
+// link of another account, a part that is no folder, ...); a missing part is no fault.
+struct ExistingPart {
+    FileHandle folder;
+    QList<QByteArray> missing;
+};
+std::optional<ExistingPart> ReachExistingPart(int rootFd, const QString& relative, QString* why);
+
+// Why the entry `name` of the folder may not be replaced or removed: it is a link that
+// another account owns (replacing what it stands for would follow it in effect, and the
+// link itself is that account's). Empty when it may, also when nothing is there.
+QString WhyNameIsForeignLink(int folderFd, const QByteArray& name);
+
+} // namespace tarn::files
