@@ -113,9 +113,7 @@ std::optional<QByteArray> ReadWholeFileInFolder(int folderFd, const QByteArray& 
         ::openat(place->folder.get(), place->name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     if (!file)
         return fail(SystemErrorText(errno));
-    // The opened file itself, through its handle's entry: whatever the name holds by
-    // now, this is what is read.
-    std::optional<QByteArray> bytes = ReadWholeFile(QStringLiteral("/proc/self/fd/%1").arg(file.get()), sizeLimit, &reason);
+    std::optional<QByteArray> bytes = ReadWholeOpenFile(file.get(), sizeLimit, &reason);
     if (!bytes)
         return fail(reason);
     return bytes;

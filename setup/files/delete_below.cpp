@@ -1,8 +1,8 @@
 #include "setup/files/delete_below.h"
 
+#include "platform/files/existing_below.h"
 #include "platform/files/file_handle.h"
 #include "setup/fileutil/file_listing.h"
-#include "setup/fileutil/script_file_access.h"
 
 #include <QFile>
 #include <QList>
@@ -57,7 +57,8 @@ void sweep(int folderFd, const QString& shown, const DeletionBelow& deletion)
         }
         if (!MatchesFileMask(QFile::decodeName(entry.name), deletion.mask))
             continue;
-        if (const QString why = deletion.keepForeignLinks ? WhyForeignLinkStays(entry.status) : QString(); !why.isEmpty()) {
+        const QString why = deletion.keepForeignLinks ? tarn::files::WhyNameIsForeignLink(folderFd, entry.name) : QString();
+        if (!why.isEmpty()) {
             if (deletion.left)
                 deletion.left(path + QStringLiteral(": ") + why);
             continue;

@@ -1,6 +1,7 @@
 #include "setup/fileutil/script_file_access.h"
 
 #include "platform/files/below_folder.h"
+#include "platform/files/existing_below.h"
 #include "platform/files/whole_file.h"
 #include "platform/files/whole_file_in_folder.h"
 #include "platform/paths/machine_root_access.h"
@@ -35,7 +36,8 @@ bool deleteInMachineRoot(const QString& native, QString* why)
     struct stat status {};
     if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || failed(why, native, tarn::files::SystemErrorText(errno));
-    if (const QString foreign = WhyForeignLinkStays(status); !foreign.isEmpty())
+    // Another account's link is that account's to remove.
+    if (const QString foreign = tarn::files::WhyNameIsForeignLink(folder, place->name); !foreign.isEmpty())
         return failed(why, native, foreign);
     if (::unlinkat(folder, name, S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0)
         return failed(why, native, tarn::files::SystemErrorText(errno));
@@ -57,12 +59,10 @@ tarn::files::FileHandle OpenScriptFolder(const QString& native, QString* why)
         folder = tarn::files::FileHandle(::open(QFile::encodeName(native).constData(), kFlags));
     } else if (std::optional<tarn::files::PlaceBelow> place =
                    tarn::paths::ReachInMachineRoot(native, MissingFolders::Refuse, why)) {
-        struct stat status {};
-        if (::fstatat(place->folder.get(), place->name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-            if (const QString foreign = WhyForeignLinkStays(status); !foreign.isEmpty()) {
-                failed(why, native, foreign);
-                return {};
-            }
+        if (const QString foreign = tarn::files::WhyNameIsForeignLink(place->folder.get(), place->name); !foreign.isEmpty()) {
+            failed(why, native, foreign);
+            return {};
+        }
         folder = tarn::files::FileHandle(::openat(place->folder.get(), place->name.constData(), kFlags));
     } else {
         return {};
@@ -105,13 +105,6 @@ bool WriteScriptFile(const QString& native, const QByteArray& bytes, QString* wh
         return false;
     return tarn::files::WriteWholeFileInFolder(place->folder.get(), place->name, bytes, &reason)
         || failed(why, native, reason);
-}
-
-QString WhyForeignLinkStays(const struct stat& status)
-{
-    if (!S_ISLNK(status.st_mode) || status.st_uid == ::geteuid())
-        return {};
-    return QStringLiteral("it is a link of another account (owner %1), which is left").arg(status.st_uid);
 }
 
 bool DeleteScriptEntry(const QString& native, QString* why)

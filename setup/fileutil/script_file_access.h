@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <optional>
-#include <sys/stat.h>
 
 namespace tarn::setup {
 
@@ -35,9 +34,5 @@ bool WriteScriptFile(const QString& native, const QByteArray& bytes, QString* wh
 // Inside the machine root a link of another account stays: it is that account's. False
 // with `why` naming the path and the reason.
 bool DeleteScriptEntry(const QString& native, QString* why);
-
-// Why an entry of that status stays inside the machine root: it is a link of another
-// account, which is that account's to remove. Empty for anything else.
-QString WhyForeignLinkStays(const struct stat& status);
 
 } // namespace tarn::setup
