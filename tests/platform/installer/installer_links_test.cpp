@@ -9,6 +9,7 @@
 #include "package_fixture.h"
 #include "package_rows.h"
 #include "tests/support/local_user.h"
+#include "tests/support/test_files.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -71,22 +72,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Every entry under a folder: files with their bytes, and the modes of all.
-QMap<QString, QByteArray> entriesWithModes(const QString& folder)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st {};
-        ::lstat(QFile::encodeName(path).constData(), &st);
-        out.insert(QDir(folder).relativeFilePath(path),
-                   QByteArray::number(st.st_mode, 8) + ' ' + (S_ISREG(st.st_mode) ? readAll(path) : QByteArray()));
-    }
-    return out;
 }
 
 mode_t modeOf(const QString& path)
@@ -213,7 +198,7 @@ TEST_F(InstallerLinksTest, LinksOfTheRootsOwnerAreRefusedAtInstallationRepairAnd
         {"an INI file", "C:\\Windows\\shared.ini", "shared.ini"},
         {"a copy's target", "gadget-copy.sh", "gadget-copy.sh"},
     };
-    const QMap<QString, QByteArray> untouched = entriesWithModes(victim);
+    const QMap<QString, QByteArray> untouched = tarn::test::TestTreeEntries(victim);
     for (const Case& c : cases) {
         for (const Phase phase : {Installation, Repair, Removal}) {
             const char* phaseName = phase == Installation ? "installation" : phase == Repair ? "repair" : "removal";
@@ -237,7 +222,7 @@ TEST_F(InstallerLinksTest, LinksOfTheRootsOwnerAreRefusedAtInstallationRepairAnd
             const QString said = errors.join('\n');
             EXPECT_TRUE(said.contains(at) && said.contains(QLatin1String("it is a link of another account")))
                 << said.toStdString();
-            EXPECT_EQ(entriesWithModes(victim), untouched);
+            EXPECT_EQ(tarn::test::TestTreeEntries(victim), untouched);
             EXPECT_EQ(Installer::queryProductState(Gadget), phase == Installation ? state::Unknown : state::Installed);
         }
     }

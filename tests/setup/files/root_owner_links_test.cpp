@@ -7,12 +7,11 @@
 #include "tests/setup/files/files_run.h"
 #include "tests/setup/files/zip_fixture.h"
 #include "tests/support/local_user.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,36 +32,6 @@ QString nativeOf(const QString& windowsPath)
     return tarn::paths::toNative(windowsPath);
 }
 
-void writeFile(const QString& native, const QByteArray& contents)
-{
-    QFile f(native);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << native.toStdString();
-    f.write(contents);
-}
-
-QByteArray contentsOf(const QString& native)
-{
-    QFile f(native);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Every entry below a folder with its kind, owner, mode and contents: the same text
-// before and after means nothing there changed.
-QMap<QString, QString> snapshot(const QString& folder)
-{
-    QMap<QString, QString> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st {};
-        ::lstat(QFile::encodeName(path).constData(), &st);
-        entries.insert(path, QStringLiteral("%1 %2 %3 ").arg(st.st_mode, 0, 8).arg(st.st_uid).arg(st.st_gid)
-                                 + QString::fromLatin1(S_ISREG(st.st_mode) ? contentsOf(path) : QByteArray()));
-    }
-    return entries;
-}
-
 // A machine root that the account `owner` owns, with a folder only root may enter
 // outside it, and the owner's links into that folder: at a folder (C:\planted), at a
 // file (C:\data\note.txt) and at a folder inside a tree (C:\data\away).
@@ -78,21 +47,21 @@ protected:
         for (const QString& folder : {r.nativeRoot(), r.nativeRoot() + QStringLiteral("/drive_c")})
             ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), owner->uid(), owner->gid()), 0);
         ASSERT_TRUE(QDir().mkpath(outside.filePath("sub")));
-        writeFile(outside.filePath("readme.txt"), "[s]\r\nk=secret\r\n");
-        writeFile(outside.filePath("victim.txt"), "victim\r\n");
-        writeFile(outside.filePath("sub/inner.txt"), "inner\r\n");
+        tarn::test::WriteTestFile(outside.filePath("readme.txt"), "[s]\r\nk=secret\r\n");
+        tarn::test::WriteTestFile(outside.filePath("victim.txt"), "victim\r\n");
+        tarn::test::WriteTestFile(outside.filePath("sub/inner.txt"), "inner\r\n");
         WriteZip(nativeOf("C:\\setup\\support\\pack.zip"), "docs/readme.txt", "from the archive\r\n");
         const QString driveC = r.nativeRoot() + QStringLiteral("/drive_c");
         {
             const ActingAs attacker(*owner);
             ASSERT_TRUE(attacker.ok());
             ASSERT_TRUE(QDir().mkpath(driveC + "/data"));
-            writeFile(driveC + "/data/plain.txt", "owner's\r\n");
+            tarn::test::WriteTestFile(driveC + "/data/plain.txt", "owner's\r\n");
             ASSERT_TRUE(QFile::link(outside.path(), driveC + "/planted"));
             ASSERT_TRUE(QFile::link(outside.filePath("victim.txt"), driveC + "/data/note.txt"));
             ASSERT_TRUE(QFile::link(outside.path(), driveC + "/data/away"));
         }
-        before = snapshot(outside.path());
+        before = tarn::test::TestTreeEntries(outside.path());
     }
 
     // Whether a trace line says that the command left the path for another account's link.
@@ -107,7 +76,7 @@ protected:
     CommandRun r;
     std::optional<LocalUser> owner;
     QTemporaryDir outside;
-    QMap<QString, QString> before;
+    QMap<QString, QByteArray> before;
 };
 
 const QString kForeignLink = QStringLiteral("link of another account");
@@ -154,7 +123,7 @@ TEST_F(RootOwnersLinks, FileCommandsRefuseTheOwnersLinksAndChangeNothingOutside)
         if (!c.resultVariable.isEmpty())
             EXPECT_EQ(r.value(c.resultVariable), c.result) << c.what;
     }
-    EXPECT_EQ(snapshot(outside.path()), before) << "nothing outside the machine root changed";
+    EXPECT_EQ(tarn::test::TestTreeEntries(outside.path()), before) << "nothing outside the machine root changed";
     EXPECT_TRUE(QFileInfo(driveC + "data/note.txt").isSymLink()) << "the owner's link is the owner's to remove";
     EXPECT_TRUE(QFileInfo(driveC + "data/away").isSymLink());
     EXPECT_FALSE(QFileInfo::exists(driveC + "data/plain.txt")) << "the rest of the tree is deleted as before";
@@ -169,7 +138,7 @@ TEST_F(RootOwnersLinks, DeletionsListedByTheOwnerStayInsideTheRoot)
     {
         const ActingAs attacker(*owner);
         ASSERT_TRUE(attacker.ok());
-        writeFile(list, ("C:\\planted\\readme.txt\n" + tarn::paths::toWindows(outside.filePath("victim.txt")) + "\n"
+        tarn::test::WriteTestFile(list, ("C:\\planted\\readme.txt\n" + tarn::paths::toWindows(outside.filePath("victim.txt")) + "\n"
                          + "C:\\data\\note.txt\nC:\\data\\plain.txt\n")
                             .toUtf8());
     }
@@ -190,7 +159,7 @@ TEST_F(RootOwnersLinks, DeletionsListedByTheOwnerStayInsideTheRoot)
     const QStringList refused = CarryOutPendingDeletes();
     ASSERT_EQ(refused.size(), 1);
     EXPECT_TRUE(refused.first().contains(list) && refused.first().contains(kForeignLink)) << refused.first().toStdString();
-    EXPECT_EQ(snapshot(outside.path()), before) << "nothing outside the machine root changed";
+    EXPECT_EQ(tarn::test::TestTreeEntries(outside.path()), before) << "nothing outside the machine root changed";
 }
 
 TEST_F(RootOwnersLinks, TheRunningAccountsOwnLinksAndTheOwnersFilesAreKept)
@@ -202,7 +171,7 @@ TEST_F(RootOwnersLinks, TheRunningAccountsOwnLinksAndTheOwnersFilesAreKept)
     {
         const ActingAs attacker(*owner);
         ASSERT_TRUE(attacker.ok());
-        writeFile(driveC + "data/kept.txt", "first\r\n");
+        tarn::test::WriteTestFile(driveC + "data/kept.txt", "first\r\n");
         ASSERT_EQ(::chmod(QFile::encodeName(driveC + "data/kept.txt").constData(), 0640), 0);
     }
     ASSERT_EQ(r.run(Cmd("Write to Text File", {"C:\\mine\\log.txt", "through my link", "FALSE"})
@@ -210,20 +179,20 @@ TEST_F(RootOwnersLinks, TheRunningAccountsOwnLinksAndTheOwnersFilesAreKept)
                     + Cmd("Write to Text File", {"C:\\data\\kept.txt", "second", "FALSE"})
                     + Cmd("Extract 7Zip Archive", {"C:\\setup\\support\\pack.zip", "C:\\mine\\out", "OK", "", "TRUE", "TRUE"})),
               ScriptOutcome::Finished);
-    EXPECT_EQ(contentsOf(moved.filePath("log.txt")), "through my link\r\n");
-    EXPECT_EQ(contentsOf(moved.filePath("own.txt")), "at my link\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(moved.filePath("log.txt")), "through my link\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(moved.filePath("own.txt")), "at my link\r\n");
     EXPECT_TRUE(QFileInfo(driveC + "data/own.txt").isSymLink()) << "a link written through stays a link";
     EXPECT_EQ(r.value("OK"), "SUCCESS");
-    EXPECT_EQ(contentsOf(moved.filePath("out/docs/readme.txt")), "from the archive\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(moved.filePath("out/docs/readme.txt")), "from the archive\r\n");
 
     const QByteArray kept = QFile::encodeName(driveC + "data/kept.txt");
     struct stat st {};
     ASSERT_EQ(::stat(kept.constData(), &st), 0);
-    EXPECT_EQ(contentsOf(driveC + "data/kept.txt"), "first\r\nsecond\r\n");
+    EXPECT_EQ(tarn::test::ReadTestFile(driveC + "data/kept.txt"), "first\r\nsecond\r\n");
     EXPECT_EQ(st.st_uid, owner->uid()) << "an edited file stays its owner's";
     EXPECT_EQ(st.st_gid, owner->gid());
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(snapshot(outside.path()), before);
+    EXPECT_EQ(tarn::test::TestTreeEntries(outside.path()), before);
 }
 
 } // namespace
