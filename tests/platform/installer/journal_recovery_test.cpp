@@ -5,8 +5,8 @@
 #include "platform/paths/paths.h"
 #include "package_fixture.h"
 #include "tests/support/local_user.h"
+#include "tests/support/test_files.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,19 +20,6 @@ using tarn::testing::ActingAs;
 using tarn::testing::LocalUser;
 using testing::buildPackage;
 using testing::readAll;
-
-// Every folder and file under a folder with the bytes of the files.
-QMap<QString, QByteArray> contentsOf(const QString& folder)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        out.insert(QDir(folder).relativeFilePath(path), QFileInfo(path).isDir() ? QByteArray("<folder>") : readAll(path));
-    }
-    return out;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -126,7 +113,7 @@ protected:
     // journal stays where it was, named in the trace log with its reason.
     void installAndCheck(const QList<Planted>& planted)
     {
-        const QMap<QString, QByteArray> outside = contentsOf(victim);
+        const QMap<QString, QByteArray> outside = tarn::test::TestTreeEntries(victim);
         const QString trace = work.filePath(QStringLiteral("trace.log"));
         Installer installer;
         installer.enableLog(trace);
@@ -141,7 +128,7 @@ protected:
             EXPECT_TRUE(log.mid(at + line.size()).section(QLatin1Char('\n'), 0, 0).contains(p.reason))
                 << log.toStdString();
         }
-        EXPECT_EQ(contentsOf(victim), outside);
+        EXPECT_EQ(tarn::test::TestTreeEntries(victim), outside);
         EXPECT_EQ(readAll(marker()), "stays");
         EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("drive_c/stolen"))));
     }
