@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,24 +25,6 @@ bool failed(QString* why, const QString& native, const QString& reason)
     if (why)
         *why = native + QStringLiteral(": ") + reason;
     return false;
-}
-
-bool deleteInMachineRoot(const QString& native, QString* why)
-{
-    std::optional<tarn::files::PlaceBelow> place = tarn::paths::ReachInMachineRoot(native, MissingFolders::Refuse, why);
-    if (!place)
-        return false;
-    const int folder = place->folder.get();
-    const char* name = place->name.constData();
-    struct stat status {};
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT || failed(why, native, tarn::files::SystemErrorText(errno));
-    // Another account's link is that account's to remove.
-    if (const QString foreign = tarn::files::WhyNameIsForeignLink(folder, place->name); !foreign.isEmpty())
-        return failed(why, native, foreign);
-    if (::unlinkat(folder, name, S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0)
-        return failed(why, native, tarn::files::SystemErrorText(errno));
-    return true;
 }
 
 } // namespace
@@ -109,14 +92,123 @@ bool WriteScriptFile(const QString& native, const QByteArray& bytes, QString* wh
 
 bool DeleteScriptEntry(const QString& native, QString* why)
 {
-    if (InsideMachineRoot(native))
-        return deleteInMachineRoot(native, why);
+    if (InsideMachineRoot(native)) {
+        const std::optional<ScriptFolder> folder = ScriptFolder::Holding(native, why);
+        return folder && folder->Delete(folder->fileName(), why);
+    }
     const QByteArray encoded = QFile::encodeName(native);
     struct stat status {};
     if (::lstat(encoded.constData(), &status) != 0)
         return errno == ENOENT || failed(why, native, tarn::files::SystemErrorText(errno));
     if ((S_ISDIR(status.st_mode) ? ::rmdir(encoded.constData()) : ::unlink(encoded.constData())) != 0)
         return failed(why, native, tarn::files::SystemErrorText(errno));
+    return true;
+}
+
+std::optional<ScriptFolder> ScriptFolder::Holding(const QString& native, QString* why)
+{
+    QString path = native;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    const QString folderPath = cut == 0 ? QStringLiteral("/") : path.left(cut);
+    if (cut < 0 || cut == path.size() - 1) {
+        failed(why, native, QStringLiteral("it names no file in a folder"));
+        return std::nullopt;
+    }
+    if (InsideMachineRoot(path)) {
+        std::optional<tarn::files::PlaceBelow> place = tarn::paths::ReachInMachineRoot(path, MissingFolders::Refuse, why);
+        if (!place)
+            return std::nullopt;
+        return ScriptFolder(std::move(place->folder), folderPath, place->name, true);
+    }
+    tarn::files::FileHandle handle(
+        ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!handle) {
+        failed(why, folderPath, tarn::files::SystemErrorText(errno));
+        return std::nullopt;
+    }
+    return ScriptFolder(std::move(handle), folderPath, QFile::encodeName(path.mid(cut + 1)), false);
+}
+
+ScriptFolder::ScriptFolder(tarn::files::FileHandle handle, QString path, QByteArray fileName, bool insideRoot)
+    : handle_(std::move(handle)), path_(std::move(path)), fileName_(std::move(fileName)), insideRoot_(insideRoot)
+{
+}
+
+QString ScriptFolder::pathOf(const QByteArray& name) const
+{
+    return path_ + (path_.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + QFile::decodeName(name);
+}
+
+bool ScriptFolder::Holds(const QByteArray& name) const
+{
+    struct stat status {};
+    return ::fstatat(handle_.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+QString ScriptFolder::WhyForeignLink(const QByteArray& name) const
+{
+    return insideRoot_ ? tarn::files::WhyNameIsForeignLink(handle_.get(), name) : QString();
+}
+
+tarn::files::FileHandle ScriptFolder::OpenForReading(const QByteArray& name, QString* why) const
+{
+    QString reason;
+    tarn::files::FileHandle file;
+    if (insideRoot_) {
+        file = tarn::files::OpenInFolder(handle_.get(), name, O_RDONLY, 0, &reason);
+    } else {
+        file = tarn::files::FileHandle(::openat(handle_.get(), name.constData(), O_RDONLY | O_CLOEXEC));
+        if (!file)
+            reason = tarn::files::SystemErrorText(errno);
+    }
+    if (!file)
+        failed(why, pathOf(name), reason);
+    return file;
+}
+
+tarn::files::FileHandle ScriptFolder::Create(const QByteArray& name, mode_t mode, QString* why) const
+{
+    // O_EXCL: a link at the name is never followed, a file there never taken over.
+    tarn::files::FileHandle file(
+        ::openat(handle_.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!file) {
+        const int error = errno;
+        const QString foreign = tarn::files::WhyNameIsForeignLink(handle_.get(), name);
+        failed(why, pathOf(name), foreign.isEmpty() ? tarn::files::SystemErrorText(error) : foreign);
+    }
+    return file;
+}
+
+bool ScriptFolder::Rename(const QByteArray& from, const QByteArray& to, Replace replace, QString* why) const
+{
+    // Another account's link is that account's: it neither moves nor gets replaced.
+    for (const QByteArray& name : {from, to})
+        if (const QString foreign = WhyForeignLink(name); !foreign.isEmpty())
+            return failed(why, pathOf(name), foreign);
+    const int folder = handle_.get();
+    const int renamed = replace == Replace::Existing
+        ? ::renameat(folder, from.constData(), folder, to.constData())
+        : ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE);
+    if (renamed != 0)
+        return failed(why, pathOf(from),
+                      QStringLiteral("cannot take the name %1: %2")
+                          .arg(QFile::decodeName(to), tarn::files::SystemErrorText(errno)));
+    return true;
+}
+
+bool ScriptFolder::Delete(const QByteArray& name, QString* why) const
+{
+    const int folder = handle_.get();
+    struct stat status {};
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || failed(why, pathOf(name), tarn::files::SystemErrorText(errno));
+    // Another account's link is that account's to remove.
+    if (const QString foreign = WhyForeignLink(name); !foreign.isEmpty())
+        return failed(why, pathOf(name), foreign);
+    if (::unlinkat(folder, name.constData(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0)
+        return failed(why, pathOf(name), tarn::files::SystemErrorText(errno));
     return true;
 }
 

@@ -4,6 +4,9 @@
 #include "setup/engine/integer_text.h"
 #include "setup/engine/worker.h"
 #include "setup/files/file_commands.h"
+#include "platform/files/below_folder.h"
+#include "platform/files/file_copy.h"
+#include "platform/files/whole_file.h"
 #include "setup/fileutil/file_utilities.h"
 #include "setup/fileutil/program_start.h"
 #include "platform/process/windows_command_line.h"
@@ -15,6 +18,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 #include <cerrno>
@@ -73,30 +77,64 @@ void runProgram(CommandCall& call)
 // The setup program built from a script file needs the archive library beside it. A
 // library that lies there already (this setup program's own, or another one) is used
 // as it is: it is neither replaced nor deleted afterwards, only a copy made here goes.
+// A copy that cannot be made is traced; the program runs without it.
 class ArchiveLibraryCopy {
 public:
-    ArchiveLibraryCopy(const QString& setupFolder, const QString& scriptFile)
+    using Tell = std::function<void(const QString&)>;
+
+    ArchiveLibraryCopy(const QString& setupFolder, const ScriptFolder& folder, Tell tell)
+        : m_folder(folder), m_tell(std::move(tell))
     {
-        const QString name = QString::fromLatin1(kArchiveLibraryName);
-        const QString source = QFileInfo(setupFolder + name).absoluteFilePath();
-        const QString target = QFileInfo(scriptFile).absolutePath() + u'/' + name;
-        struct stat status {};
-        if (::lstat(QFile::encodeName(target).constData(), &status) == 0 || errno != ENOENT)
+        if (const QString foreign = folder.WhyForeignLink(m_name); !foreign.isEmpty()) {
+            m_tell(folder.pathOf(m_name) + QStringLiteral(": ") + foreign);
             return;
-        if (QFile::copy(source, target))
-            m_copy = target;
+        }
+        if (folder.Holds(m_name))
+            return;
+        QString why;
+        m_copied = copyFrom(QFileInfo(setupFolder + QFile::decodeName(m_name)).absoluteFilePath(), &why);
+        if (!m_copied)
+            m_tell(why);
     }
     ~ArchiveLibraryCopy()
     {
-        if (!m_copy.isEmpty())
-            QFile::remove(m_copy);
+        QString why;
+        if (m_copied && !m_folder.Delete(m_name, &why))
+            m_tell(why);
     }
     ArchiveLibraryCopy(const ArchiveLibraryCopy&) = delete;
     ArchiveLibraryCopy& operator=(const ArchiveLibraryCopy&) = delete;
-    void keep() { m_copy.clear(); }
+    void keep() { m_copied = false; }
 
 private:
-    QString m_copy;
+    // A new file with the library's bytes and mode; nothing stays of a failed copy.
+    bool copyFrom(const QString& source, QString* why) const
+    {
+        const std::optional<ScriptFolder> from = ScriptFolder::Holding(source, why);
+        if (!from)
+            return false;
+        const tarn::files::FileHandle in = from->OpenForReading(from->fileName(), why);
+        if (!in)
+            return false;
+        struct stat status {};
+        if (::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            *why = source + QStringLiteral(": ") + tarn::files::NotARegularFileText();
+            return false;
+        }
+        const tarn::files::FileHandle out = m_folder.Create(m_name, 0600, why);
+        if (!out)
+            return false;
+        if (tarn::files::CopyFileContents(in.get(), out.get()) && ::fchmod(out.get(), status.st_mode & 0777) == 0)
+            return true;
+        *why = m_folder.pathOf(m_name) + QStringLiteral(": ") + tarn::files::SystemErrorText(errno);
+        m_folder.Delete(m_name, nullptr);
+        return false;
+    }
+
+    const ScriptFolder& m_folder;
+    const QByteArray m_name{kArchiveLibraryName};
+    Tell m_tell;
+    bool m_copied = false;
 };
 
 void runLightModeSetup(CommandCall& call)
@@ -105,13 +143,19 @@ void runLightModeSetup(CommandCall& call)
     const QString scriptNative = NativePath(script);
     const QString parameters = PathParameter(call, 3);
     const bool wait = ScriptTextToBool(call.param(4));
-    if (scriptNative.isEmpty() || !AttachScriptToStub(scriptNative, NativePath(call.ctx.run.ExeFile))) {
+    // The script sees only "-1" or the exit code; the trace log says what went wrong.
+    const auto tell = [&call](const QString& why) { call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": ") + why); };
+    QString why = QStringLiteral("the script file's path is empty");
+    const std::optional<LightModeProgram> program =
+        scriptNative.isEmpty() ? std::nullopt : LightModeProgram::Build(scriptNative, NativePath(call.ctx.run.ExeFile), &why);
+    if (!program) {
+        tell(why);
         call.setResultPlain(2, QStringLiteral("-1"));
         return;
     }
     qint32 code;
     {
-        ArchiveLibraryCopy library(NativePath(call.ctx.run.SetupFolder), scriptNative);
+        ArchiveLibraryCopy library(NativePath(call.ctx.run.SetupFolder), program->folder(), tell);
         code = runAndWait(call, [=] { return ShellExecuteAndWait(script, parameters, true, wait); });
         // A program still running needs its file and library: both stay, and the
         // script stays in its ".nox" copy.
@@ -121,7 +165,8 @@ void runLightModeSetup(CommandCall& call)
             return;
         }
     }
-    DetachScriptFromStub(scriptNative);
+    if (!program->Restore(&why))
+        tell(why);
     call.setResultPlain(2, QString::number(code));
 }
 

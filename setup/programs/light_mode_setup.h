@@ -4,19 +4,36 @@
 #pragma once
 
 #include "setup/engine/archive_library.h"
+#include "setup/fileutil/script_file_access.h"
 
 #include <QString>
 
+#include <optional>
+
 namespace tarn::setup {
 
-// Builds the setup program in place of the script file (native paths): file + ".to" =
-// the image of setupProgram followed by the whole script, then the script moves to
-// file + ".nox" and the program takes the script's name. False, with the script file
-// where it was, on any error; an existing file + ".nox" is never replaced.
-bool AttachScriptToStub(const QString& scriptFile, const QString& setupProgram);
+// A script file standing in as a setup program, in the folder that was opened for it
+// once: everything made, renamed and deleted for the run happens in that folder.
+class LightModeProgram {
+public:
+    // Builds the setup program in place of the script file (native paths): file + ".to"
+    // = the image of setupProgram followed by the whole script, then the script moves to
+    // file + ".nox" and the program takes the script's name. nullopt, with the script
+    // file where it was and `why` naming the path and the reason, on any error; an
+    // existing file + ".nox" is never replaced.
+    static std::optional<LightModeProgram> Build(const QString& scriptFile, const QString& setupProgram, QString* why);
 
-// Undoes AttachScriptToStub after the run: the built program goes and file + ".nox"
-// moves back. Failures are ignored.
-void DetachScriptFromStub(const QString& scriptFile);
+    // The folder of the script file.
+    const ScriptFolder& folder() const { return folder_; }
+
+    // Undoes Build after the run: file + ".nox" takes the script's name back from the
+    // built program. False with `why` set when it cannot; nothing is deleted then.
+    bool Restore(QString* why) const;
+
+private:
+    explicit LightModeProgram(ScriptFolder folder) : folder_(std::move(folder)) {}
+
+    ScriptFolder folder_;
+};
 
 } // namespace tarn::setup
