@@ -2,15 +2,19 @@
 // comes back, its arguments arrive exactly as Windows splits them, and a light-mode
 // setup runs as a setup program of its own.
 #include "tests/setup/files/packed_run.h"
+#include "tests/support/local_user.h"
+#include "tests/support/test_files.h"
 #include "tools/scriptpack/script_packer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarn::setup::testing;
@@ -21,6 +25,20 @@ namespace {
 QString windowsForm(const QString& native)
 {
     return "Z:" + QString(native).replace(u'/', u'\\');
+}
+
+// A light-mode setup that ends with the code of its command line when the archive
+// library lies beside it, else with 3.
+QByteArray lightSetupScript()
+{
+    QString error;
+    const QByteArray packed = tarn::scriptpack::PackScript(
+        ScriptHeader() + Command("Does File/Folder Exist", {"LIB", "$EXEDIR$libvaq.so", "TRUE"})
+            + Command("If", {"LIB", "0", "TRUE", "FALSE"}) + Command("Terminate with Exit Code", {"$CODE$"})
+            + Command("End") + Command("Terminate with Exit Code", {"3"}),
+        &error);
+    EXPECT_FALSE(packed.isEmpty()) << error.toStdString();
+    return packed;
 }
 
 QStringList linesOf(const QString& native)
@@ -77,15 +95,8 @@ TEST(PackedProgramRuns, RunLightModeSetupRunsTheScriptAsASetupProgramAndPutsTheS
     SetupFolder f;
     const QString light = f.path("light");
     ASSERT_TRUE(QDir().mkpath(light));
-    // The light-mode setup ends with the code of its command line when the archive
-    // library lies beside it, else with 3.
-    QString error;
-    const QByteArray inner = tarn::scriptpack::PackScript(
-        ScriptHeader() + Command("Does File/Folder Exist", {"LIB", "$EXEDIR$libvaq.so", "TRUE"})
-            + Command("If", {"LIB", "0", "TRUE", "FALSE"}) + Command("Terminate with Exit Code", {"$CODE$"})
-            + Command("End") + Command("Terminate with Exit Code", {"3"}),
-        &error);
-    ASSERT_FALSE(inner.isEmpty()) << error.toStdString();
+    const QByteArray inner = lightSetupScript();
+    ASSERT_FALSE(inner.isEmpty());
     const QString script = light + "/light.vaq";
     WriteAll(script, inner);
     WriteZip(light + "/light.res", {{"readme.txt", "light\r\n"}});
@@ -141,6 +152,99 @@ TEST(PackedProgramRuns, RunLightModeSetupTouchesNothingItDidNotMake)
     EXPECT_EQ(ReadAll(victim), "precious");
     EXPECT_TRUE(QFileInfo(plantedLink + "/light.vaq.to").isSymLink());
     EXPECT_EQ(ReadAll(plantedLibrary + "/libvaq.so"), "another library");
+}
+
+// An administrator runs light-mode setups from a machine root that another account
+// owns, who has planted links in it: at the script's folder, at the script, at the
+// names of the kept script, of the built program and of the library copy. None of
+// them is followed, replaced or removed, each refusal is traced with its path and
+// reason, and the administrator's own link still leads where it points.
+TEST(PackedProgramRuns, RunLightModeSetupFollowsNoLinkOfTheMachineRootsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as root over a second account's machine root needs root";
+    tarn::testing::LocalUser owner(QStringLiteral("l"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    SetupFolder f;
+    const QByteArray inner = lightSetupScript();
+    ASSERT_FALSE(inner.isEmpty());
+    // The owner reaches the root through the test's folder, which only root may change.
+    ASSERT_EQ(::chmod(QFile::encodeName(f.path("")).constData(), 0711), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(f.machineRoot()).constData(), owner.uid(), owner.gid()), 0);
+    QTemporaryDir outside;
+    WriteAll(outside.filePath("light.vaq"), inner);
+    WriteAll(outside.filePath("victim.txt"), "precious");
+    // A light-mode setup needs its resources and installer database beside it.
+    const auto layOut = [&inner](const QString& folder) {
+        WriteAll(folder + "/light.vaq", inner);
+        WriteZip(folder + "/light.res", {{"readme.txt", "light\r\n"}});
+        WriteAll(folder + "/light.msi", "installer database stand-in");
+    };
+    QTemporaryDir moved; // the administrator's own folder, linked into the root by root
+    layOut(moved.path());
+
+    const QString driveC = f.machineRoot() + "/drive_c/";
+    {
+        const tarn::testing::ActingAs acting(owner);
+        ASSERT_TRUE(acting.ok());
+        for (const char* folder : {"light", "linked", "kept", "built", "library"})
+            ASSERT_TRUE(QDir().mkpath(driveC + folder));
+        for (const char* folder : {"light", "kept", "built", "library"})
+            layOut(driveC + folder);
+        ASSERT_TRUE(QFile::link(outside.path(), driveC + "planted"));
+        ASSERT_TRUE(QFile::link(outside.filePath("light.vaq"), driveC + "linked/light.vaq"));
+        ASSERT_TRUE(QFile::link(outside.filePath("victim.txt"), driveC + "kept/light.vaq.nox"));
+        ASSERT_TRUE(QFile::link(outside.filePath("made"), driveC + "built/light.vaq.to"));
+        ASSERT_TRUE(QFile::link(outside.filePath("libvaq.so"), driveC + "library/libvaq.so"));
+    }
+    ASSERT_TRUE(QFile::link(moved.path(), driveC + "mine"));
+    const QMap<QString, QByteArray> before = tarn::test::TestTreeEntries(outside.path());
+    const QStringList ownersFolders{"light", "linked", "kept", "built", "library"};
+    QMap<QString, QMap<QString, QByteArray>> ownersBefore;
+    for (const QString& folder : ownersFolders)
+        ownersBefore.insert(folder, tarn::test::TestTreeEntries(driveC + folder));
+
+    struct Case {
+        const char* variable;
+        const char* folder;
+        QString result;
+        QString refused; // the entry below drive_c named in the trace log, if any
+    };
+    const Case cases[] = {
+        {"OWN", "light", "42", {}},
+        {"MINE", "mine", "42", {}},
+        {"FOLDER", "planted", "-1", "planted"},
+        {"SCRIPT", "linked", "-1", "linked/light.vaq"},
+        {"KEPT", "kept", "-1", "kept/light.vaq.nox"},
+        {"BUILT", "built", "-1", "built/light.vaq.to"},
+        // The program runs without a library of its own, as when a copy cannot be made.
+        {"LIBRARY", "library", "3", "library/libvaq.so"},
+    };
+    QString body;
+    for (const Case& c : cases)
+        body += Command("Run Light Mode Setup", {QStringLiteral("C:\\%1\\light.vaq").arg(c.folder), c.variable,
+                                                 "/s CODE=42", "TRUE"})
+            + Keep(c.variable);
+    const QString log = f.path("trace.log");
+    const PackedOutcome outcome = RunPackedWith(f, body, {"/s", "/l=" + log});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    const QString traced = QString::fromUtf8(ReadAll(log));
+    for (const Case& c : cases) {
+        EXPECT_EQ(outcome.kept.value(QStringLiteral("K_") + c.variable), c.result) << c.variable;
+        if (c.refused.isEmpty())
+            continue;
+        const QString line = "Run Light Mode Setup: " + driveC + c.refused;
+        EXPECT_TRUE(traced.contains(QRegularExpression(QRegularExpression::escape(line)
+                                                       + "[^\\n]*link of another account")))
+            << c.variable << "\n" << traced.toStdString();
+    }
+    EXPECT_EQ(tarn::test::TestTreeEntries(outside.path()), before) << "nothing outside the machine root changed";
+    for (const QString& folder : ownersFolders)
+        EXPECT_EQ(tarn::test::TestTreeEntries(driveC + folder), ownersBefore.value(folder))
+            << folder.toStdString() << ": every script is back, the owner's links stay, nothing built or copied is left";
+    EXPECT_EQ(QDir(moved.path()).entryList(QDir::Files, QDir::Name), (QStringList{"light.msi", "light.res", "light.vaq"}));
+    EXPECT_EQ(ReadAll(moved.filePath("light.vaq")), inner);
 }
 
 TEST(PackedProgramRuns, RunProgramOpensADocumentThroughTheDesktopsOpener)
