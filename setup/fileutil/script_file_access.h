@@ -57,7 +57,8 @@ public:
     // machine root. Empty otherwise.
     QString WhyForeignLink(const QByteArray& name) const;
 
-    // The file `name`, opened for reading (the running account's own link followed).
+    // The file `name`, opened for reading; inside the machine root a link at it is
+    // followed only when the running account made it.
     tarn::files::FileHandle OpenForReading(const QByteArray& name, QString* why) const;
     // A new file at `name` with `mode`: never made through a link or over anything
     // that stands there already.
