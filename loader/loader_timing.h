@@ -1,6 +1,7 @@
 #pragma once
 // Every wait and reply time-out of the loader's flows, in milliseconds, in one
-// place. Tests shorten them all with the link's time scale (TARN_TIME_SCALE).
+// place. Tests scale them with the link's time scale (TARN_TIME_SCALE): the pauses
+// as scaledMs() does, the waits the unit's answer has to beat as scaledReplyMs() does.
 namespace tarn::loader {
 
 struct LoaderTiming {

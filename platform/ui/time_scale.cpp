@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarn {
@@ -38,16 +39,30 @@ void setTimeScale(double factor)
     currentFactor() = factor;
 }
 
-int scaledMs(int ms)
+namespace {
+
+int scaledBy(int ms, double factor)
 {
     if (ms <= 0)
         return ms;
-    const double value = std::round(ms * currentFactor());
+    const double value = std::round(ms * factor);
     if (value < 1)
         return 1;
     if (value > 24.0 * 3600 * 1000)
         return 24 * 3600 * 1000;
     return static_cast<int>(value);
+}
+
+} // namespace
+
+int scaledMs(int ms)
+{
+    return scaledBy(ms, std::min(1.0, currentFactor()));
+}
+
+int scaledReplyMs(int ms)
+{
+    return scaledBy(ms, std::max(1.0, currentFactor()));
 }
 
 } // namespace tarn

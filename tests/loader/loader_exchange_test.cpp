@@ -1,5 +1,6 @@
 // The loader's exchange and probe against the simulator on a pseudo-terminal.
 #include "loader/loader_exchange.h"
+#include "loader/loader_timing.h"
 #include "tests/loader/loader_regsim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,33 @@ struct ProbeCase {
 };
 
 } // namespace
+
+// A test's scale shortens the pauses only; the waits the unit's answer has to beat keep
+// their length (or grow), so a late but sound answer still counts.
+TEST(LoaderTimingScale, ShortensPausesAndNeverTheWaitsForAnAnswer)
+{
+    struct Row {
+        const char* name;
+        int LoaderTiming::*entry;
+        int atHalf;
+        int atDouble;
+    };
+    const Row rows[] = {
+        {"probeSettleMs", &LoaderTiming::probeSettleMs, 125, 250},
+        {"beforeTransferMs", &LoaderTiming::beforeTransferMs, 750, 1500},
+        {"probeAnswerMs", &LoaderTiming::probeAnswerMs, 1000, 2000},
+        {"identityTimeoutMs", &LoaderTiming::identityTimeoutMs, 1000, 2000},
+        {"newIdentityTimeoutMs", &LoaderTiming::newIdentityTimeoutMs, 2000, 4000},
+        {"drainSlackMs", &LoaderTiming::drainSlackMs, 5000, 10000},
+    };
+    for (const double scale : {0.5, 2.0}) {
+        tarn::setTimeScale(scale);
+        const LoaderTiming timing = loaderTiming();
+        for (const Row& row : rows)
+            EXPECT_EQ(timing.*row.entry, scale < 1 ? row.atHalf : row.atDouble) << row.name << " at " << scale;
+    }
+    tarn::setTimeScale(1.0);
+}
 
 TEST(LoaderProbe, TellsTheTwoPromptsAndSilenceApart)
 {

@@ -22,8 +22,8 @@ namespace tarn::loader::test {
 
 inline constexpr int kSimPort = 3;
 
-// The loader's waits at half length: still longer than the simulator's own
-// answers at 4800 baud, so every exchange sees what a unit would send.
+// The loader's pauses at half length; the waits the unit's answer has to beat keep
+// their full length, so every exchange sees what a unit would send.
 inline constexpr double kTestTimeScale = 0.5;
 
 inline tarn::test::RegSimOptions simOptions(bool bootLoader = false, QStringList faults = {})

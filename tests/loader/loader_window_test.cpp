@@ -182,7 +182,9 @@ TEST(LoaderWindow, StartTransferListsOnlyThisRunsIdentityAndShowsItWhole)
     const QStringList current = itemTexts(window.lstCurrentInfo);
     ASSERT_EQ(current.size(), 1) << current.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(current.at(0).startsWith(QLatin1String("VERModel: Tarn Q750")));
-    EXPECT_TRUE(current.at(0).endsWith(QLatin1Char('>')));
+    // Up to the prompt; the blank behind ">" comes with it when both arrive in one read,
+    // as they do when the loader gets to the port late.
+    EXPECT_TRUE(current.at(0).trimmed().endsWith(QLatin1Char('>'))) << current.at(0).toStdString();
 
     // Longer than the list is wide, it wraps instead of running past the edge.
     QCoreApplication::processEvents();

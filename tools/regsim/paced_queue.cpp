@@ -37,8 +37,10 @@ PacedQueue::Released PacedQueue::takeDue(qint64 nowUs)
         if (head.bytes.isEmpty() && head.startUs > horizon)
             break;
         qsizetype end = head.sent;
-        while (end < head.bytes.size() && head.dueOf(end) <= horizon)
+        while (end < head.bytes.size() && head.dueOf(end) <= horizon) {
+            out.crossedUs.push_back(head.dueOf(end));
             ++end;
+        }
         out.bytes += head.bytes.mid(head.sent, end - head.sent);
         head.sent = end;
         if (head.sent < head.bytes.size())

@@ -24,6 +24,9 @@ public:
 
     struct Released {
         QByteArray bytes;
+        // When each byte of `bytes` had crossed the line: a late caller takes its bytes at
+        // their own times, not at the time it got round to them.
+        std::vector<qint64> crossedUs;
         std::vector<int> baudSwitches; // of pieces whose last byte went out
     };
 

@@ -120,10 +120,13 @@ void Simulator::receive(const QByteArray& bytes)
 void Simulator::tick()
 {
     const qint64 now = nowUs();
-    const QByteArray heard = incoming_.takeDue(now).bytes;
-    for (char byte : heard) {
-        if (const auto line = regulator_.take(byte))
-            hear(*line, now);
+    // A line is heard, and its answer starts, when its last byte had arrived: a tick
+    // that runs late on a loaded machine then sends at once what is due by now, and the
+    // answer is on the line when a regulator's would be.
+    const PacedQueue::Released heard = incoming_.takeDue(now);
+    for (qsizetype i = 0; i < heard.bytes.size(); ++i) {
+        if (const auto line = regulator_.take(heard.bytes.at(i)))
+            hear(*line, heard.crossedUs.at(static_cast<std::size_t>(i)));
     }
     PacedQueue::Released out = outgoing_.takeDue(now);
     if (!out.bytes.isEmpty()) {

@@ -29,6 +29,8 @@ constexpr int Timing::*kReplyTimeouts[] = {
     &Timing::ReplyTimeoutMs,
     &Timing::StatusTimeoutMs,
     &Timing::ShortEditTimeoutMs,
+    &Timing::BaudProbeWaitMs,
+    &Timing::IdentityProbeWaitMs,
 };
 
 bool IsReplyTimeout(int Timing::*entry)
@@ -41,7 +43,7 @@ Timing scaledTable()
     Timing scaled;
     for (auto entry : kEntries) {
         const int ms = Timing{}.*entry;
-        scaled.*entry = IsReplyTimeout(entry) ? std::max(ms, scaledMs(ms)) : scaledMs(ms);
+        scaled.*entry = IsReplyTimeout(entry) ? scaledReplyMs(ms) : scaledMs(ms);
     }
     return scaled;
 }

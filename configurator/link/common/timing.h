@@ -14,9 +14,9 @@ struct Timing {
     int StatusTimeoutMs = 1000;
     // Reply time-out of edits to the vpf and Calib groups.
     int ShortEditTimeoutMs = 500;
-    // Pause after "read cnf 1=" before the baud detection looks at the input.
+    // Time after "read cnf 1=" before the baud detection looks at the input.
     int BaudProbeWaitMs = 100;
-    // Pause after the upgrade backup's raw identity probe before its input is read.
+    // Time after the upgrade backup's raw identity probe before its input is read.
     int IdentityProbeWaitMs = 1000;
     // Pause before and after the "access" line at program exit, and after the
     // "help" line of the close menu.
@@ -31,10 +31,10 @@ struct Timing {
     int OpenSettleMs = 10;
 };
 
-// The table in force: the pauses above scaled by scaledMs(). The three reply time-outs
-// are never shortened: a reply ends its wait the moment it is whole, so a long time-out
-// costs nothing while the regulator answers, and a short one is missed on a loaded
-// machine, where the answer is late but sound.
+// The table in force: the pauses above scaled by scaledMs(), the waits the regulator's
+// answer has to beat (the three reply time-outs and the two probes' times) by
+// scaledReplyMs(). Those are never shortened: a short one is missed on a loaded machine,
+// where the answer is late but sound.
 const Timing& timing();
 
 } // namespace tarn

@@ -57,6 +57,7 @@ QByteArray heard(const tarn::test::RegSim& sim)
 
 TEST(ConnectedWindowTest, MeteringRunsUntilAnotherScreenIsAskedForAndTheNextPressSwitches)
 {
+    tarn::test::PatientReplies patience;
     tarn::test::RegSim sim;
     ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
     mainwin_test::InstallPassword(mainwin_test::TestPassword);
@@ -96,6 +97,7 @@ TEST(ConnectedWindowTest, MeteringRunsUntilAnotherScreenIsAskedForAndTheNextPres
 
 TEST(ConnectedWindowTest, TheSystemConfigurationScreenConnectedToTheSimulator)
 {
+    tarn::test::PatientReplies patience;
     tarn::test::RegSim sim; // COM1 in a fresh machine root
     ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
     ASSERT_TRUE(sim.setItem(QStringLiteral("cnf"), 11, 4160));
@@ -154,6 +156,7 @@ struct ConnectedProgram {
     }
     QByteArray heardSince(qsizetype from) const { return heard(sim).mid(from); }
 
+    tarn::test::PatientReplies patience;
     tarn::test::RegSim sim;
     tarn::mainwin::Program program{std::make_unique<mainwin_test::NoLoader>()};
     mainwin_test::DialogDriver driver;
@@ -292,6 +295,7 @@ QList<int> pressedScreenButtons(tarn::mainwin::Program& program)
 // given way, all while the step-response loop runs.
 void StepThenLeaveAnalysis(const std::function<void(tarn::mainwin::Program&)>& askForProtection)
 {
+    tarn::test::PatientReplies patience;
     tarn::test::RegSim sim;
     ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
     mainwin_test::InstallPassword(mainwin_test::TestPassword);

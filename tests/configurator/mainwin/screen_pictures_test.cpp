@@ -18,9 +18,11 @@
 #include "tests/support/layout_check.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -71,19 +73,35 @@ struct ShownBox {
 
 // Runs `open` with no answerer installed, so that its boxes really come up; each box is
 // answered by a mouse click on its No button (else its OK button) once the window
-// manager has mapped it.
+// manager has mapped it. A box still up long after it came (never mapped, or the click
+// lost) fails the test and is closed: the test never waits for a user.
 QList<ShownBox> BoxesShownBy(const std::function<void()>& open)
 {
     QList<ShownBox> shown;
     tarn::ui::BoxAnswerer* scripted = tarn::ui::installAnswerer(nullptr);
     QTimer look;
     look.setInterval(50);
-    QMessageBox* seen = nullptr;
+    // A guarded pointer: a new box may come up at the address of one already gone.
+    QPointer<QMessageBox> current;
+    QElapsedTimer upFor;
+    bool clicked = false;
     QObject::connect(&look, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == seen || !box->windowHandle() || !box->windowHandle()->isExposed())
+        if (!box)
             return;
-        seen = box;
+        if (box != current) {
+            current = box;
+            upFor.start();
+            clicked = false;
+        }
+        if (upFor.elapsed() > WindowManagerWaitMs) {
+            ADD_FAILURE() << "the box \"" << box->windowTitle().toStdString() << "\" stayed up";
+            box->done(0);
+            return;
+        }
+        if (clicked || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        clicked = true;
         look.stop();
         QTest::qWait(200); // the window manager's frame and placement
         shown.append({box->windowTitle(), box->frameGeometry()});
@@ -195,6 +213,7 @@ protected:
             program->window().ScreenMenuAction(0)->trigger();
     }
 
+    tarn::test::PatientReplies patience;
     tarn::test::RegSim sim; // COM1 in a fresh machine root
     std::unique_ptr<tarn::mainwin::Program> program;
     mainwin_test::DialogDriver driver;

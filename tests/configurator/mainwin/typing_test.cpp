@@ -216,6 +216,7 @@ protected:
         }
     }
 
+    tarn::test::PatientReplies patience;
     tarn::test::RegSim sim; // COM1 in a fresh machine root
     std::unique_ptr<tarn::mainwin::Program> program;
     mainwin_test::DialogDriver driver;

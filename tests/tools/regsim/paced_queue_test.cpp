@@ -30,6 +30,17 @@ TEST(PacedQueue, BytesLeaveOnlyOnceTheyHaveCrossedTheLine)
     EXPECT_FALSE(q.nextDueUs().has_value());
 }
 
+TEST(PacedQueue, ALateTakeGivesEachByteTheTimeItCrossed)
+{
+    PacedQueue q;
+    q.push(Piece{"ab"}, 0, kByteUs);
+    q.push(Piece{"c", 3}, 0, kByteUs); // 5000..6000
+    // Taken long after: the times are those of the line, not of the take.
+    const PacedQueue::Released r = q.takeDue(90000);
+    EXPECT_EQ(r.bytes, "abc");
+    EXPECT_EQ(r.crossedUs, (std::vector<qint64>{1000, 2000, 6000}));
+}
+
 TEST(PacedQueue, PiecesFollowEachOtherAfterTheirPauses)
 {
     PacedQueue q;

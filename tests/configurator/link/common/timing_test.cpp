@@ -50,12 +50,17 @@ TEST_F(TimingTest, ScaleShrinksEveryPauseAndKeepsAtLeastOneMillisecond)
 {
     tarn::setTimeScale(0.05);
     EXPECT_EQ(tarn::timing().LineSettleMs, 5);
-    EXPECT_EQ(tarn::timing().IdentityProbeWaitMs, 50);
+    EXPECT_EQ(tarn::timing().VersionQueryLeadMs, 10);
     EXPECT_EQ(tarn::timing().FactoryCommandPauseMs, 3); // 2.5 rounds up
     EXPECT_EQ(tarn::timing().OpenSettleMs, 1);          // 0.5 never becomes "no wait"
     EXPECT_EQ(tarn::scaledMs(2000), 100);
 
     tarn::setTimeScale(1.0);
+    EXPECT_EQ(tarn::timing().LineSettleMs, 100);
+    EXPECT_EQ(tarn::scaledMs(2000), 2000);
+
+    // A scale that gives the answers more time leaves the pauses as they are.
+    tarn::setTimeScale(5.0);
     EXPECT_EQ(tarn::timing().LineSettleMs, 100);
     EXPECT_EQ(tarn::scaledMs(2000), 2000);
 }
@@ -68,6 +73,8 @@ TEST_F(TimingTest, ScaleNeverShortensAReplyTimeoutButMayLengthenIt)
         {"ReplyTimeoutMs", &tarn::Timing::ReplyTimeoutMs, 1500},
         {"StatusTimeoutMs", &tarn::Timing::StatusTimeoutMs, 1000},
         {"ShortEditTimeoutMs", &tarn::Timing::ShortEditTimeoutMs, 500},
+        {"BaudProbeWaitMs", &tarn::Timing::BaudProbeWaitMs, 100},
+        {"IdentityProbeWaitMs", &tarn::Timing::IdentityProbeWaitMs, 1000},
     };
     for (const double scale : {0.05, 0.4, 2.0}) {
         tarn::setTimeScale(scale);

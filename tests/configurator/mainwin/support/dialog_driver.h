@@ -1,6 +1,11 @@
 // Answers the program's modal dialogs as a user would: when a dialog of the given
-// class comes up, its action runs once the dialog's own event loop is going.
+// class comes up, its action runs once the dialog's own event loop is going. The action
+// has to end the dialog (a press of Initialize that finds no regulator leaves the
+// dialog up): one still open afterwards would wait for a user who never comes, so the
+// running test fails and the dialog is rejected.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -38,9 +43,13 @@ protected:
                     ++counts_[name];
                     QPointer<QDialog> guarded(dialog);
                     auto action = it->second;
-                    QTimer::singleShot(0, this, [guarded, action] {
+                    QTimer::singleShot(0, this, [guarded, action, name] {
                         if (guarded)
                             action(*guarded);
+                        if (guarded && guarded->isVisible()) {
+                            ADD_FAILURE() << name << " stayed open after the test's action";
+                            guarded->reject();
+                        }
                     });
                 }
             }

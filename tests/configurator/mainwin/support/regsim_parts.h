@@ -15,6 +15,7 @@
 #include "configurator/mainwin/program_operations.h"
 #include "configurator/screens/screen_boxes.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
+#include "tests/support/patient_replies.h"
 #include "tests/support/regsim_process.h"
 
 #include <QDir>
@@ -125,6 +126,7 @@ struct RegsimParts {
         return out;
     }
 
+    tarn::test::PatientReplies patience; // the connection opens through the baud detection
     tarn::test::RegSim sim;
     tarn::link::LinkState link;
     tarn::link::ConnectionState connection;

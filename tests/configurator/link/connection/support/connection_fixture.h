@@ -12,6 +12,7 @@
 #include "configurator/link/regulator_link.h"
 #include "configurator/link/wait_box.h"
 #include "tests/configurator/link/fakes/recording_main_window.h"
+#include "tests/support/patient_replies.h"
 #include "tests/support/regsim_process.h"
 
 #include <QStringList>
@@ -100,6 +101,7 @@ struct Connection {
         return link.CommPortOpen;
     }
 
+    tarn::test::PatientReplies patience; // the connection opens through the baud detection
     tarn::test::RegSim sim;
     tarn::link::LinkState link;
     tarn::link::ConnectionState connection;
