@@ -53,7 +53,16 @@ QString WhyRowPathRefused(const QString& folderWindows, const QString& name)
 {
     if (!name.isEmpty() && !IsPlainFileName(name))
         return QStringLiteral("its name %1 is not a plain file name").arg(name);
-    return WhyOutsideMachineRoot(folderWindows);
+    if (const QString why = WhyOutsideMachineRoot(folderWindows); !why.isEmpty() || name.isEmpty())
+        return why;
+    // A name the row writes or removes as it stands (not a pattern) is held to the same
+    // rule as its folder: another account's link there is refused before anything is done.
+    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')))
+        return {};
+    QString file = folderWindows;
+    if (!file.endsWith(QLatin1Char('\\')))
+        file += QLatin1Char('\\');
+    return WhyOutsideMachineRoot(file + name);
 }
 
 QString RowRefusal(const QString& table, const QString& row, const QString& why)

@@ -27,8 +27,9 @@ QString WhyUnreachableInMachineRoot(const QString& native);
 bool IsPlainFileName(const QString& name);
 
 // Why a row cannot act on `name` in the folder a property gives (a Windows path): the
-// folder lies outside the machine root, or the name is no plain file name (an empty
-// name stands for the folder itself). Empty when both are fine.
+// folder, or the named file itself, lies outside the machine root or is reached through
+// another account's link, or the name is no plain file name (an empty name stands for
+// the folder itself). Empty when both are fine.
 QString WhyRowPathRefused(const QString& folderWindows, const QString& name);
 
 // The refusal of a package's row that reaches out of the machine root, naming the
