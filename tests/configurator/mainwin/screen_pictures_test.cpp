@@ -75,7 +75,15 @@ struct ShownBox {
 // answered by a mouse click on its No button (else its OK button) once the window
 // manager has mapped it. A box still up long after it came (never mapped, or the click
 // lost) fails the test and is closed: the test never waits for a user.
-QList<ShownBox> BoxesShownBy(const std::function<void()>& open)
+// How far a box's centre may lie from the main window's.
+constexpr int CentredWithin = 40;
+
+bool CentredOver(const QWidget& box, const QWidget& over)
+{
+    return (box.frameGeometry().center() - over.frameGeometry().center()).manhattanLength() <= CentredWithin;
+}
+
+QList<ShownBox> BoxesShownBy(const QWidget& over, const std::function<void()>& open)
 {
     QList<ShownBox> shown;
     tarn::ui::BoxAnswerer* scripted = tarn::ui::installAnswerer(nullptr);
@@ -103,7 +111,9 @@ QList<ShownBox> BoxesShownBy(const std::function<void()>& open)
             return;
         clicked = true;
         look.stop();
-        QTest::qWait(200); // the window manager's frame and placement
+        // The window manager frames and places the box on its own time, late on a busy
+        // machine: its place is taken once it is centred, or at the deadline as it stands.
+        static_cast<void>(QTest::qWaitFor([&] { return !box->windowHandle() || CentredOver(*box, over); }, WindowManagerWaitMs / 6));
         shown.append({box->windowTitle(), box->frameGeometry()});
         QAbstractButton* button = box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
         look.start();
@@ -227,8 +237,8 @@ TEST_F(ScreenPicturesTest, MessageBoxesOpenCentredOverTheMainWindow)
     if (!OnX11())
         GTEST_SKIP() << "real boxes need an X server with a window manager";
     tarn::mainwin::MainWindow& window = program->window();
-    QList<ShownBox> shown = BoxesShownBy([&] { window.Action(QStringLiteral("mnuHelpInstruction"))->trigger(); });
-    shown += BoxesShownBy([&] { window.Action(QStringLiteral("mnuCommClose"))->trigger(); });
+    QList<ShownBox> shown = BoxesShownBy(window, [&] { window.Action(QStringLiteral("mnuHelpInstruction"))->trigger(); });
+    shown += BoxesShownBy(window, [&] { window.Action(QStringLiteral("mnuCommClose"))->trigger(); });
     EXPECT_FALSE(program->link.CommPortOpen);
     QStringList titles;
     for (const ShownBox& box : shown)
@@ -244,7 +254,7 @@ TEST_F(ScreenPicturesTest, MessageBoxesOpenCentredOverTheMainWindow)
                                               << ", main window at " << main.x() << "," << main.y() << " "
                                               << main.width() << " x " << main.height();
         const QPoint off = box.frame.center() - main.center();
-        EXPECT_LE(off.manhattanLength(), 40) << off.x() << ", " << off.y();
+        EXPECT_LE(off.manhattanLength(), CentredWithin) << off.x() << ", " << off.y();
     }
 }
 
