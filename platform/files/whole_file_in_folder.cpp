@@ -72,20 +72,6 @@ std::optional<QString> writeAndSync(int fd, const QByteArray& bytes)
     return std::nullopt;
 }
 
-// The old file's owner, group and mode on the temporary file: an edit by an
-// administrator leaves a user's file that user's.
-std::optional<QString> takeOver(int fd, const struct stat& old)
-{
-    struct stat now {};
-    if (::fstat(fd, &now) != 0)
-        return SystemErrorText(errno);
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-        return QStringLiteral("its owner and group cannot be kept: %1").arg(SystemErrorText(errno));
-    if (::fchmod(fd, old.st_mode & 07777) != 0)
-        return SystemErrorText(errno);
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<QByteArray> ReadWholeFileInFolder(int folderFd, const QByteArray& name, qint64 sizeLimit, QString* why,
@@ -119,6 +105,18 @@ std::optional<QByteArray> ReadWholeFileInFolder(int folderFd, const QByteArray& 
     return bytes;
 }
 
+std::optional<QString> TakeOwnerAndMode(int fd, const struct stat& old)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return SystemErrorText(errno);
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return QStringLiteral("its owner and group cannot be kept: %1").arg(SystemErrorText(errno));
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        return SystemErrorText(errno);
+    return std::nullopt;
+}
+
 bool WriteWholeFileInFolder(int folderFd, const QByteArray& name, const QByteArray& bytes, QString* why)
 {
     QString reason;
@@ -140,7 +138,7 @@ bool WriteWholeFileInFolder(int folderFd, const QByteArray& name, const QByteArr
         return fail(SystemErrorText(errno));
     std::optional<QString> failure = writeAndSync(file.get(), bytes);
     if (!failure && !standing->missing)
-        failure = takeOver(file.get(), standing->status);
+        failure = TakeOwnerAndMode(file.get(), standing->status);
     if (!failure && ::renameat(folder, temporary.constData(), folder, place->name.constData()) != 0)
         failure = SystemErrorText(errno);
     if (failure) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace tarn::files {
 
@@ -16,6 +17,11 @@ namespace tarn::files {
 // tells a name where nothing stands.
 std::optional<QByteArray> ReadWholeFileInFolder(int folderFd, const QByteArray& name, qint64 sizeLimit, QString* why,
                                                 bool* missing = nullptr);
+
+// Gives the new file `fd` the owner, group and mode of the file `old` it replaces: an
+// edit by an administrator leaves a user's file that user's, readable as before. The
+// system's reason when it cannot.
+std::optional<QString> TakeOwnerAndMode(int fd, const struct stat& old);
 
 // Writes the file `name` of `folderFd` whole or not at all: the bytes go to a temporary
 // file beside it, which takes the old file's owner, group and mode before it takes the

@@ -4,6 +4,7 @@
 #include "platform/files/file_copy.h"
 #include "platform/files/new_file_mode.h"
 #include "platform/files/positional_io.h"
+#include "platform/files/whole_file_in_folder.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_format.h"
 #include "platform/paths/paths.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,9 +31,7 @@ using files::SystemErrorText;
 // The owner and mode a placed file takes before it takes its name.
 struct InstallJournal::Access {
     mode_t mode = 0;
-    bool keepOwner = false; // an edited file's owner and group
-    uid_t owner = 0;
-    gid_t group = 0;
+    std::optional<struct stat> edited; // the file an edit replaces: its owner, group and mode stay
 };
 
 namespace {
@@ -316,10 +316,12 @@ bool InstallJournal::putInPlace(int folderFd, const QByteArray& tempName, int te
         ::unlinkat(folderFd, tempName.constData(), 0);
         return false;
     };
-    if (access.keepOwner && ::fchown(tempFd, access.owner, access.group) != 0)
+    if (access.edited) {
+        if (const std::optional<QString> why = files::TakeOwnerAndMode(tempFd, *access.edited))
+            return fail(*why);
+    } else if (::fchmod(tempFd, access.mode) != 0) {
         return fail(SystemErrorText(errno));
-    if (::fchmod(tempFd, access.mode) != 0)
-        return fail(SystemErrorText(errno));
+    }
     struct stat st {};
     if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (const QString why = keepAside(folderFd, name, target, true); !why.isEmpty())
@@ -339,14 +341,14 @@ bool InstallJournal::placeBytes(const QByteArray& bytes, const QString& target, 
     if (!folder)
         return false;
     const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
-    Access access{files::NewFileMode(isProgramImage(bytes)), false, 0, 0};
+    Access access{files::NewFileMode(isProgramImage(bytes)), std::nullopt};
     if (placing == Placing::Edit) {
         // The edited file keeps who owns it and who may read it.
         QString why;
         const FileHandle old = files::OpenInFolder(folder.get(), name, kReadFlags, 0, &why);
         struct stat st {};
         if (old && ::fstat(old.get(), &st) == 0 && S_ISREG(st.st_mode))
-            access = Access{mode_t(st.st_mode & 07777), true, st.st_uid, st.st_gid};
+            access = Access{mode_t(st.st_mode & 07777), st};
         else if (old || ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             error_ = QStringLiteral("Cannot replace %1: %2")
                          .arg(target, old ? QStringLiteral("it is not a regular file") : why);
@@ -389,7 +391,7 @@ bool InstallJournal::placeFile(const QString& source, const QString& target)
         if (unpacked
             && ::renameat2(at->folder.get(), at->name.constData(), folder.get(), temp.constData(), RENAME_EXCHANGE) == 0) {
             ::unlinkat(at->folder.get(), at->name.constData(), 0); // the empty file, now under the source's name
-            const Access access{files::NewFileMode(isProgramFile(unpacked.get())), false, 0, 0};
+            const Access access{files::NewFileMode(isProgramFile(unpacked.get())), std::nullopt};
             return putInPlace(folder.get(), temp, unpacked.get(), target, access);
         }
     }
@@ -405,7 +407,7 @@ bool InstallJournal::placeFile(const QString& source, const QString& target)
         return false;
     }
     // A copy is what its source was: a program stays one, a private file private.
-    return putInPlace(folder.get(), temp, out.get(), target, Access{mode_t(st.st_mode & 0777), false, 0, 0});
+    return putInPlace(folder.get(), temp, out.get(), target, Access{mode_t(st.st_mode & 0777), std::nullopt});
 }
 
 PendingCopy::~PendingCopy()
@@ -454,7 +456,7 @@ bool InstallJournal::placeCopy(PendingCopy& copy)
         return false;
     }
     const bool placed = putInPlace(copy.folder_.get(), copy.tempName_, copy.out_.get(), copy.target_,
-                                   Access{files::NewFileMode(false), false, 0, 0});
+                                   Access{files::NewFileMode(false), std::nullopt});
     copy.out_.reset();
     return placed;
 }
