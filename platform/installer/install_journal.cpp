@@ -7,6 +7,7 @@
 #include "platform/files/whole_file_in_folder.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_format.h"
+#include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 
 #include <QDir>
@@ -164,7 +165,7 @@ FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* mi
     if (missing)
         *missing = false;
     const QString clean = QDir::cleanPath(folder);
-    const QString below = PathBelowMachineRoot(clean);
+    const QString below = paths::PathBelowMachineRoot(clean);
     if (below.isEmpty() && clean != QDir::cleanPath(paths::machineRoot()))
         return openExportFolder(clean, make, missing);
     QString why;
@@ -247,7 +248,7 @@ FileHandle InstallJournal::openSource(const QString& source)
 {
     FileHandle in;
     QString why;
-    if (!PathBelowMachineRoot(source).isEmpty()) {
+    if (!paths::PathBelowMachineRoot(source).isEmpty()) {
         if (std::optional<files::PlaceBelow> at = paths::ReachInMachineRoot(source, files::MissingFolders::Refuse, &why))
             in = files::OpenInFolder(at->folder.get(), at->name, kReadFlags, 0, &why);
     } else {

@@ -15,6 +15,7 @@
 #include "platform/installer/journal_replay.h"
 #include "platform/registry/registry.h"
 
+#include <QFile>
 #include <QString>
 #include <QVector>
 
