@@ -67,20 +67,73 @@ endfunction()
 # (tests/support/private_system_bus.h).
 set(TARN_NO_SYSTEM_BUS "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/tests-have-no-system-bus")
 
-# tarn_test(<name> SOURCES ... LIBS ...)
-# A GoogleTest program linked with the shared test main (QApplication on the offscreen platform).
-function(tarn_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE tarn_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
-  tarn_speed_up(${name} TESTS)
+# tarn_gtest_suites(<entry> PROGRAM <target> [COMMAND_PREFIX ...] [FILTER <gtest filter>]
+#                   [EACH_TEST] [TIMEOUT <s>] [SUITE_TIMEOUTS <suite>=<s> ...] [ENVIRONMENT ...])
+# One ctest entry per test suite of a GoogleTest program, named <entry>/<suite>, so that
+# each entry's time limit is about one suite's work and a failure names its suite. The
+# suites are listed when the program is linked (list_test_suites.cmake). The entries of
+# one <entry> never run at the same time, as the program's suites never did before.
+# EACH_TEST makes an entry of every single test instead, for programs whose tests are
+# each a long run of their own.
+function(tarn_gtest_suites entry)
+  cmake_parse_arguments(ARG "EACH_TEST" "PROGRAM;FILTER;TIMEOUT" "COMMAND_PREFIX;SUITE_TIMEOUTS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TARN_SOURCE_DIR=${CMAKE_SOURCE_DIR};${TARN_NO_SYSTEM_BUS}")
+  set(listing ${CMAKE_CURRENT_BINARY_DIR}/${entry}.suites)
+  add_custom_command(TARGET ${ARG_PROGRAM} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${ARG_PROGRAM}> -D OUTPUT=${listing}
+      "-D FILTER=${ARG_FILTER}" -D EACH_TEST=${ARG_EACH_TEST} -P ${CMAKE_SOURCE_DIR}/cmake/list_test_suites.cmake
+    VERBATIM)
+
+  set(command)
+  foreach(word IN LISTS ARG_COMMAND_PREFIX ITEMS $<TARGET_FILE:${ARG_PROGRAM}>)
+    string(APPEND command " [==[${word}]==]")
+  endforeach()
+  set(timeouts "set(timeout ${ARG_TIMEOUT})\n")
+  foreach(pair IN LISTS ARG_SUITE_TIMEOUTS)
+    string(REGEX MATCH "^(.+)=([0-9]+)$" matched "${pair}")
+    if(NOT matched)
+      message(FATAL_ERROR "tarn_gtest_suites(${entry}): SUITE_TIMEOUTS wants <suite>=<seconds>, not '${pair}'")
+    endif()
+    string(APPEND timeouts "    if(suite STREQUAL [==[${CMAKE_MATCH_1}]==])\n      set(timeout ${CMAKE_MATCH_2})\n    endif()\n")
+  endforeach()
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${entry}_suites.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT "\
+if(EXISTS [==[${listing}]==])
+  file(STRINGS [==[${listing}]==] lines)
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH \"^([^\t]+)\t(.+)$\" matched \"\${line}\")
+    set(suite \"\${CMAKE_MATCH_1}\")
+    ${timeouts}
+    add_test(\"${entry}/\${suite}\"${command} \"--gtest_filter=\${CMAKE_MATCH_2}\")
+    set_tests_properties(\"${entry}/\${suite}\" PROPERTIES
+      TIMEOUT \${timeout} RESOURCE_LOCK [==[${entry}]==] ENVIRONMENT \"${ARG_ENVIRONMENT}\")
+  endforeach()
+else()
+  # Not built (yet): an entry that fails and says so.
+  add_test([==[${entry}_NOT_BUILT]==] [==[${entry}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
+
+# The environment every test program runs in.
+set(TARN_TEST_ENVIRONMENT
+  "TARN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TARN_SOURCE_DIR=${CMAKE_SOURCE_DIR};${TARN_NO_SYSTEM_BUS}")
+
+# tarn_test(<name> SOURCES ... LIBS ... [TIMEOUT <s>] [SUITE_TIMEOUTS <suite>=<s> ...]
+#           [ENVIRONMENT <VAR=value> ...])
+# A GoogleTest program linked with the shared test main (QApplication on the offscreen
+# platform); one ctest entry per test suite (tarn_gtest_suites). ENVIRONMENT comes after
+# the common environment, so it may override it.
+function(tarn_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;SUITE_TIMEOUTS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE tarn_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
+  tarn_speed_up(${name} TESTS)
+  tarn_gtest_suites(${name} PROGRAM ${name} TIMEOUT ${ARG_TIMEOUT} SUITE_TIMEOUTS ${ARG_SUITE_TIMEOUTS}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${TARN_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
 endfunction()
 
 # tarn_fuzz(<name> SOURCES ... LIBS ... [CORPUS dir])

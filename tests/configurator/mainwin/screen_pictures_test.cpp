@@ -18,6 +18,7 @@
 #include "tests/support/layout_check.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -32,7 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -71,19 +75,61 @@ struct ShownBox {
     QRect frame;
 };
 
-// Runs `open` with no answerer installed, so that its boxes really come up; each box is
-// answered by a mouse click on its No button (else its OK button) once the window
-// manager has mapped it. A box still up long after it came (never mapped, or the click
-// lost) fails the test and is closed: the test never waits for a user.
 // How far a box's centre may lie from the main window's.
 constexpr int CentredWithin = 40;
 
-bool CentredOver(const QWidget& box, const QWidget& over)
+// Where the X server has the window's client area, once the window manager has taken
+// the window into its frame and mapped it; nothing before. Asked of the server itself,
+// not of Qt's copy, which learns of a placement only when its event comes in.
+std::optional<QPoint> WhereTheServerHasIt(const QWidget& widget)
 {
-    return (box.frameGeometry().center() - over.frameGeometry().center()).manhattanLength() <= CentredWithin;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !widget.windowHandle())
+        return std::nullopt;
+    xcb_connection_t* connection = x11->connection();
+    const auto window = xcb_window_t(widget.windowHandle()->winId());
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t root = tree->root;
+    const bool framed = tree->parent != tree->root;
+    std::free(tree);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (!framed || !viewable)
+        return std::nullopt;
+    xcb_translate_coordinates_reply_t* where =
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    if (!where)
+        return std::nullopt;
+    const QPoint place(where->dst_x, where->dst_y);
+    std::free(where);
+    return place;
 }
 
-QList<ShownBox> BoxesShownBy(const QWidget& over, const std::function<void()>& open)
+// The window manager is done with a window once it has framed, placed and mapped it and
+// the program has heard where: however late that comes on a busy machine, a place taken
+// before it is not the one the user sees.
+bool PlacedByTheWindowManager(const QWidget& widget)
+{
+    const std::optional<QPoint> place = WhereTheServerHasIt(widget);
+    return place && *place == widget.geometry().topLeft() && widget.windowHandle()->frameMargins().top() > 0;
+}
+
+// Waits until the window manager is done with the window; false when it never was.
+bool WaitForTheWindowManager(const QWidget& widget)
+{
+    return QTest::qWaitFor([&] { return PlacedByTheWindowManager(widget); }, WindowManagerWaitMs);
+}
+
+// Runs `open` with no answerer installed, so that its boxes really come up; each box is
+// answered by a mouse click on its No button (else its OK button) once the window
+// manager has placed it. A box still up long after it came (never placed, or the click
+// lost) fails the test and is closed: the test never waits for a user.
+
+QList<ShownBox> BoxesShownBy(const std::function<void()>& open)
 {
     QList<ShownBox> shown;
     tarn::ui::BoxAnswerer* scripted = tarn::ui::installAnswerer(nullptr);
@@ -112,9 +158,11 @@ QList<ShownBox> BoxesShownBy(const QWidget& over, const std::function<void()>& o
         clicked = true;
         look.stop();
         // The window manager frames and places the box on its own time, late on a busy
-        // machine: its place is taken once it is centred, or at the deadline as it stands.
-        static_cast<void>(QTest::qWaitFor([&] { return !box->windowHandle() || CentredOver(*box, over); }, WindowManagerWaitMs / 6));
-        shown.append({box->windowTitle(), box->frameGeometry()});
+        // machine: its place is taken once that is done.
+        if (WaitForTheWindowManager(*box))
+            shown.append({box->windowTitle(), box->frameGeometry()});
+        else
+            ADD_FAILURE() << "the window manager never placed the box \"" << box->windowTitle().toStdString() << "\"";
         QAbstractButton* button = box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
         look.start();
         QTest::mouseClick(button, Qt::LeftButton);
@@ -138,11 +186,10 @@ protected:
         program->Start(false);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->window()));
         if (OnX11()) {
-            // The window manager reparents the window into its frame.
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return program->window().windowHandle()->frameMargins().top() > 0; },
-                WindowManagerWaitMs))
-                << "no window manager frame around the main window";
+            // The window manager frames and places the window; boxes open centred over
+            // the place the program knows, so nothing opens before it knows the real one.
+            EXPECT_TRUE(WaitForTheWindowManager(program->window()))
+                << "the window manager never framed and placed the main window";
         }
         StartUpPicture();
         mainwin_test::ConnectThroughTheMenu(*program, driver);
@@ -237,8 +284,8 @@ TEST_F(ScreenPicturesTest, MessageBoxesOpenCentredOverTheMainWindow)
     if (!OnX11())
         GTEST_SKIP() << "real boxes need an X server with a window manager";
     tarn::mainwin::MainWindow& window = program->window();
-    QList<ShownBox> shown = BoxesShownBy(window, [&] { window.Action(QStringLiteral("mnuHelpInstruction"))->trigger(); });
-    shown += BoxesShownBy(window, [&] { window.Action(QStringLiteral("mnuCommClose"))->trigger(); });
+    QList<ShownBox> shown = BoxesShownBy([&] { window.Action(QStringLiteral("mnuHelpInstruction"))->trigger(); });
+    shown += BoxesShownBy([&] { window.Action(QStringLiteral("mnuCommClose"))->trigger(); });
     EXPECT_FALSE(program->link.CommPortOpen);
     QStringList titles;
     for (const ShownBox& box : shown)
