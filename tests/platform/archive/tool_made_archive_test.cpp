@@ -251,6 +251,11 @@ TEST_F(ToolMadeArchiveTest, ArchivesThatCannotBeOpenedSaySoAndWhy)
     const QString later = dir.filePath("later.7z");
     runTool(sevenZip, {"a", "-t7z", "-m0=LZMA2", later, "data/first.txt"}, packed);
     runTool(sevenZip, {"a", "-t7z", "-m0=ARM64", "-m1=LZMA2", later, "data/second.bin"}, packed);
+    // The same with ARM before LZMA, which the reader would decode wrongly: the entry is
+    // named, whatever folder of the archive holds it.
+    const QString laterChain = dir.filePath("later-chain.7z");
+    runTool(sevenZip, {"a", "-t7z", "-m0=LZMA2", laterChain, "data/first.txt"}, packed);
+    runTool(sevenZip, {"a", "-t7z", "-m0=ARM", "-m1=LZMA", laterChain, "data/second.bin"}, packed);
     // A plain header (not packed), with a byte of its file list turned over.
     const QString plain = dir.filePath("plain.7z");
     runTool(sevenZip, {"a", "-t7z", "-m0=Copy", "-mhc=off", plain, "data"}, packed);
@@ -276,8 +281,11 @@ TEST_F(ToolMadeArchiveTest, ArchivesThatCannotBeOpenedSaySoAndWhy)
     const struct {
         const char* archive;
         const char* reason; // how the reason begins
+        // A coder the reader lacks altogether shows only when its entry is reached.
+        bool firstWritten = false;
     } cases[] = {
-        {"later.7z", "\"data/second.bin\": a coder this library cannot decode (Unexpected codec ID: a)"},
+        {"later.7z", "\"data/second.bin\": a coder this library cannot decode (Unexpected codec ID: a)", true},
+        {"later-chain.7z", "\"data/second.bin\": a coder this library cannot decode (ARM before LZMA)"},
         {"damaged.7z", "the archive's header is damaged ("},
         {"damaged-packed-header.7z", "the archive's header is damaged ("},
         {"cut.7z", "the archive ends before its header: it was cut short after "},
@@ -298,6 +306,7 @@ TEST_F(ToolMadeArchiveTest, ArchivesThatCannotBeOpenedSaySoAndWhy)
                       nullptr, nullptr, nullptr),
             0);
         EXPECT_EQ(GetLastArchiveError(0), VAQ_ERROR_CANNOT_OPEN);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString("to-") + c.archive + "/data/first.txt")), c.firstWritten);
     }
 }
 
