@@ -155,7 +155,9 @@ Directory locateDirectory(int fd, uint64_t endAt)
     directory.size = littleEndian(end.data() + 12, 4);
     uint64_t declaredStart = littleEndian(end.data() + 16, 4);
     uint64_t recordsEnd = endAt;
-    if (littleEndian(end.data() + 4, 2) != 0 || littleEndian(end.data() + 6, 2) != 0)
+    // Disk numbers of all ones are kept in the zip64 end record.
+    const auto onOtherDisk = [](uint64_t disk, uint64_t allOnes) { return disk != 0 && disk != allOnes; };
+    if (onOtherDisk(littleEndian(end.data() + 4, 2), 0xFFFF) || onOtherDisk(littleEndian(end.data() + 6, 2), 0xFFFF))
         throw Refused{"the archive spans several disks"};
     std::array<uint8_t, kZip64LocatorSize> locator {};
     if (endAt >= kZip64LocatorSize && readAt(fd, endAt - kZip64LocatorSize, locator.data(), locator.size())
@@ -169,6 +171,8 @@ Directory locateDirectory(int fd, uint64_t endAt)
         const uint64_t end64At = locatorAt - kZip64EndSize;
         if (!readAt(fd, end64At, end64.data(), end64.size()) || littleEndian(end64.data(), 4) != kZip64EndSignature)
             throw Refused{"the archive's zip64 end record is missing"};
+        if (littleEndian(end64.data() + 16, 4) != 0 || littleEndian(end64.data() + 20, 4) != 0)
+            throw Refused{"the archive spans several disks"};
         directory.entries = littleEndian(end64.data() + 32, 8);
         directory.size = littleEndian(end64.data() + 40, 8);
         declaredStart = littleEndian(end64.data() + 48, 8);
@@ -244,8 +248,6 @@ uint64_t checkEntry(int fd, const EntryFacts& record, uint64_t at, uint64_t dire
         throw Refused{disagrees + "name " + quoted(local.name) + ")"};
     if (local.method != record.method)
         throw Refused{disagrees + "method " + std::to_string(local.method) + " against " + std::to_string(record.method) + ")"};
-    if ((local.flags & kSizesAfterData) != (record.flags & kSizesAfterData))
-        throw Refused{disagrees + "where its sizes are kept)"};
     if (record.packedSize > directoryStart - dataAt)
         throw Refused{quoted(record.name) + ": its data runs into the central directory"};
     uint64_t next = dataAt + record.packedSize;
