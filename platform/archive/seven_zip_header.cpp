@@ -473,7 +473,7 @@ namespace {
 
 // The header's refusal, with the files packed with a chain the reader decodes wrongly
 // added to check.
-std::optional<std::string> checkHeader(int fd, SevenZipHeaderCheck& check)
+std::optional<std::string> checkSevenZipHeaderBytes(int fd, SevenZipHeaderCheck& check)
 {
     struct stat status {};
     std::array<uint8_t, kSignatureHeaderSize> start {};
@@ -547,7 +547,7 @@ std::optional<std::string> checkHeader(int fd, SevenZipHeaderCheck& check)
 SevenZipHeaderCheck CheckSevenZipHeader(int fd)
 {
     SevenZipHeaderCheck check;
-    check.refusal = checkHeader(fd, check);
+    check.refusal = checkSevenZipHeaderBytes(fd, check);
     if (check.refusal)
         check.unreadableChains.clear();
     return check;

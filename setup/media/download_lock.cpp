@@ -17,9 +17,9 @@ namespace {
 // A lock file removed by its holder between another run's open and its lock leaves
 // that run holding a lock nobody else sees: it opens the file again. A few rounds
 // settle any such race.
-constexpr int kAttempts = 8;
+constexpr int kLockAttempts = 8;
 
-QString systemReason(int error)
+QString lockFailureReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -49,7 +49,7 @@ QString DownloadLock::lockPathFor(const QString& targetPath)
 DownloadLock::Outcome DownloadLock::acquire()
 {
     const QByteArray name = QFile::encodeName(m_lockPath);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         struct stat status {};
         QString unusable;
@@ -59,7 +59,7 @@ DownloadLock::Outcome DownloadLock::acquire()
             unusable = QStringLiteral("it is not a regular file");
         else if (fd < 0) {
             m_error = QStringLiteral("Cannot make the download's lock \"") + m_lockPath + QStringLiteral("\": ")
-                + systemReason(errno);
+                + lockFailureReason(errno);
             return Outcome::Failed;
         } else if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
             unusable = QStringLiteral("it is not a regular file");
@@ -71,7 +71,7 @@ DownloadLock::Outcome DownloadLock::acquire()
             // The name itself goes, never what a link leads to.
             if (::unlink(name.constData()) != 0 && ::rmdir(name.constData()) != 0) {
                 m_error = QStringLiteral("Cannot remove \"") + m_lockPath + QStringLiteral("\" (") + unusable
-                    + QStringLiteral("): ") + systemReason(errno);
+                    + QStringLiteral("): ") + lockFailureReason(errno);
                 return Outcome::Failed;
             }
             m_notes << QStringLiteral("\"") + m_lockPath + QStringLiteral("\" was removed, ") + unusable;
@@ -85,7 +85,7 @@ DownloadLock::Outcome DownloadLock::acquire()
                     + QStringLiteral("\" now (it holds \"") + m_lockPath + QStringLiteral("\")");
                 return Outcome::HeldByAnotherRun;
             }
-            m_error = QStringLiteral("Cannot lock \"") + m_lockPath + QStringLiteral("\": ") + systemReason(error);
+            m_error = QStringLiteral("Cannot lock \"") + m_lockPath + QStringLiteral("\": ") + lockFailureReason(error);
             return Outcome::Failed;
         }
         // The lock counts only on the file that still has the name.

@@ -19,7 +19,7 @@
 namespace tarn::archive::testing {
 namespace {
 
-enum class Maker { Stored, Deflated, SevenZip };
+enum class ZipMaker { Stored, Deflated, SevenZip };
 
 class ZipDirectoryTest : public ::testing::Test {
 protected:
@@ -30,14 +30,14 @@ protected:
     // Two versions of the same archive whose entries keep their sizes: the same places,
     // other bytes. By libarchive's writer (sizes behind the data) or by 7zz (sizes in the
     // local headers).
-    void writeVersions(Maker maker)
+    void writeVersions(ZipMaker maker)
     {
         for (const char* version : {"old", "NEW"}) {
             const QByteArray first = QByteArray(version) + QByteArray(" first entry ").repeated(40);
             const QByteArray last = QByteArray(version) + " last entry";
             const QString archive = path(QString::fromLatin1(version) + ".zip");
-            if (maker != Maker::SevenZip) {
-                writeArchive(archive, maker == Maker::Deflated ? FixtureFormat::Zip : FixtureFormat::ZipStored,
+            if (maker != ZipMaker::SevenZip) {
+                writeArchive(archive, maker == ZipMaker::Deflated ? FixtureFormat::Zip : FixtureFormat::ZipStored,
                     {file("first.txt", first), file("last.txt", last)});
                 continue;
             }
@@ -58,7 +58,7 @@ protected:
     QTemporaryDir dir;
 };
 
-QByteArray replaced(QByteArray bytes, const QByteArray& what, const QByteArray& with)
+QByteArray withReplaced(QByteArray bytes, const QByteArray& what, const QByteArray& with)
 {
     const qsizetype at = bytes.indexOf(what);
     EXPECT_GE(at, 0) << what.toStdString();
@@ -75,32 +75,32 @@ TEST_F(ZipDirectoryTest, EntriesThatDisagreeWithTheDirectoryRefuseTheArchiveBefo
     };
     const struct {
         const char* what;
-        Maker maker;
+        ZipMaker maker;
         // The archive to read, from the old and the new version.
         std::function<QByteArray(const QByteArray& oldBytes, const QByteArray& newBytes)> make;
         const char* reason; // how the refusal begins
     } cases[] = {
         // What a resume after the server's file changed before the overlap leaves: the old
         // first entry with the new directory.
-        {"spliced, sizes in the local headers", Maker::SevenZip, splice,
+        {"spliced, sizes in the local headers", ZipMaker::SevenZip, splice,
          "\"first.txt\": its local header disagrees with the central directory (CRC "},
-        {"spliced, sizes behind the stored data", Maker::Stored, splice,
+        {"spliced, sizes behind the stored data", ZipMaker::Stored, splice,
          "\"first.txt\": its local header disagrees with the central directory (CRC "},
-        {"spliced, sizes behind the deflated data", Maker::Deflated, splice,
+        {"spliced, sizes behind the deflated data", ZipMaker::Deflated, splice,
          "\"first.txt\": its local header disagrees with the central directory ("},
-        {"another name in the local header", Maker::Stored,
-         [](const QByteArray&, const QByteArray& n) { return replaced(n, "last.txt", "LAST.TXT"); },
+        {"another name in the local header", ZipMaker::Stored,
+         [](const QByteArray&, const QByteArray& n) { return withReplaced(n, "last.txt", "LAST.TXT"); },
          "\"last.txt\": its local header disagrees with the central directory (name \"LAST.TXT\")"},
-        {"an entry grown", Maker::SevenZip,
-         [](const QByteArray&, const QByteArray& n) { return replaced(n, "NEW last entry", "NEW last entry, longer"); },
+        {"an entry grown", ZipMaker::SevenZip,
+         [](const QByteArray&, const QByteArray& n) { return withReplaced(n, "NEW last entry", "NEW last entry, longer"); },
          "the archive holds 8 bytes between its last entry and its central directory"},
-        {"cut before its directory", Maker::Stored,
+        {"cut before its directory", ZipMaker::Stored,
          [](const QByteArray&, const QByteArray& n) { return n.left(n.indexOf("PK\x01\x02")); },
          "the archive ends before its central directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.maker == Maker::SevenZip && sevenZip.isEmpty())
+        if (c.maker == ZipMaker::SevenZip && sevenZip.isEmpty())
             continue; // 7zz is not installed
         writeVersions(c.maker);
         const QString archive = path("mixed.zip");

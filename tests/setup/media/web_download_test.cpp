@@ -240,8 +240,9 @@ TEST_F(WebDownload, WholeFileAgainWhenResumeCannotContinue)
         EXPECT_EQ(ReadAll(target()), content);
         EXPECT_TRUE(requests().contains(QString::fromLatin1(c.get))) << requests().join('\n').toStdString();
         EXPECT_FALSE(QFile::exists(PartialFile::validatorPathFor(target()))) << "the download is whole";
-        if (c.note)
+        if (c.note) {
             EXPECT_EQ(result.notes, QStringList{"\"" + partial() + "\" " + QString::fromLatin1(c.note)});
+        }
     }
 }
 
@@ -455,8 +456,9 @@ TEST_F(WebDownload, ACutDownloadIsKeptForTheNextRunWithTheVersionTheServerNamed)
         EXPECT_FALSE(QFile::exists(target()));
         EXPECT_EQ(ReadAll(partial()), QByteArray(100, 'x'));
         EXPECT_EQ(QFile::exists(PartialFile::validatorPathFor(target())), !c.etag.isEmpty());
-        if (!c.etag.isEmpty())
+        if (!c.etag.isEmpty()) {
             EXPECT_EQ(ReadAll(PartialFile::validatorPathFor(target())).trimmed(), c.etag);
+        }
         QFile::remove(partial());
         QFile::remove(PartialFile::validatorPathFor(target()));
     }
