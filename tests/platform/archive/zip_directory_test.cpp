@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace tarn::archive::testing {
@@ -123,6 +124,73 @@ TEST_F(ZipDirectoryTest, EntriesThatDisagreeWithTheDirectoryRefuseTheArchiveBefo
         EXPECT_FALSE(ListArchiveFiles(archive, {}, error, &names));
         EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         QDir(target).removeRecursively();
+    }
+}
+
+uint32_t crc32Of(const QByteArray& data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray littleEndianBytes(uint64_t value, int size)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+// A stored zip of one entry, written by hand: the local header carries extra as its
+// extra field, which the directory record does not repeat.
+QByteArray handMadeZip(const QByteArray& name, const QByteArray& data, const QByteArray& extra)
+{
+    const QByteArray facts = littleEndianBytes(0, 2) + littleEndianBytes(0x21, 2) + littleEndianBytes(crc32Of(data), 4)
+        + littleEndianBytes(data.size(), 4) + littleEndianBytes(data.size(), 4) + littleEndianBytes(name.size(), 2);
+    const QByteArray local = littleEndianBytes(0x04034b50, 4) + littleEndianBytes(20, 2) + littleEndianBytes(0, 2)
+        + littleEndianBytes(0, 2) + facts + littleEndianBytes(extra.size(), 2) + name + extra + data;
+    const QByteArray central = littleEndianBytes(0x02014b50, 4) + littleEndianBytes(20, 2) + littleEndianBytes(20, 2)
+        + littleEndianBytes(0, 2) + littleEndianBytes(0, 2) + facts + littleEndianBytes(0, 2) + littleEndianBytes(0, 2)
+        + littleEndianBytes(0, 2) + littleEndianBytes(0, 2) + littleEndianBytes(0, 4) + littleEndianBytes(0, 4) + name;
+    const QByteArray end = littleEndianBytes(0x06054b50, 4) + littleEndianBytes(0, 4) + littleEndianBytes(1, 2)
+        + littleEndianBytes(1, 2) + littleEndianBytes(central.size(), 4) + littleEndianBytes(local.size(), 4)
+        + littleEndianBytes(0, 2);
+    return local + central + end;
+}
+
+// Damage the directory cannot see (the entry agrees with its record) is the reader's to
+// find, and the reason carries its words.
+TEST_F(ZipDirectoryTest, DamageOnlyTheReaderFindsIsNamedInItsOwnWords)
+{
+    const struct {
+        const char* what;
+        QByteArray extra;
+        bool reads;
+    } cases[] = {
+        {"a sound extra field", littleEndianBytes(0x9999, 2) + littleEndianBytes(4, 2) + "abcd", true},
+        {"an extra field longer than its room", littleEndianBytes(0x9999, 2) + littleEndianBytes(40, 2) + "abcd", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeWholeFile(path("hand.zip"), handMadeZip("file.txt", "hand made\n", c.extra));
+        QString error;
+        QString reason;
+        const QString target = path(c.reads ? "hand-read" : "hand-refused");
+        EXPECT_EQ(ExtractArchiveFiles(path("hand.zip"), {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason),
+            c.reads)
+            << reason.toStdString();
+        if (c.reads) {
+            EXPECT_EQ(readWholeFile(target + "/file.txt"), "hand made\n");
+            continue;
+        }
+        EXPECT_EQ(error, QString::fromLatin1(kArchiveCannotBeOpenedText));
+        EXPECT_TRUE(reason.startsWith("the archive is damaged (") && reason.size() > 30) << reason.toStdString();
+        EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 }
 
