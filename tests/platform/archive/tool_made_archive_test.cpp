@@ -173,6 +173,7 @@ TEST_F(ToolMadeArchiveTest, EachCoderIsReadOrRefusedBeforeAnythingIsWritten)
         {"7z BCJ, deflate", {"-t7z", "-m0=BCJ", "-m1=Deflate"}, Reads},
         {"7z BCJ, bzip2", {"-t7z", "-m0=BCJ", "-m1=BZip2"}, Reads},
         {"7z BCJ, stored", {"-t7z", "-m0=BCJ", "-m1=Copy"}, Reads},
+        {"7z BCJ2, LZMA2", {"-t7z", "-m0=BCJ2", "-m1=LZMA2"}, Reads},
         {"7z BCJ2, deflate", {"-t7z", "-m0=BCJ2", "-m1=Deflate"}, Reads},
         {"7z BCJ2, bzip2", {"-t7z", "-m0=BCJ2", "-m1=BZip2"}, Reads},
         {"7z BCJ2, PPMd", {"-t7z", "-m0=BCJ2", "-m1=PPMd"}, Reads},
