@@ -618,6 +618,36 @@ TEST_F(SharedDownload, TwoRunsAtOnceNeverShareThePartialFile)
     EXPECT_TRUE(DownloadFile(request).ok());
 }
 
+// The other run as a process of its own: flock(1) holds the lock the way a setup run
+// does, until the test closes its input.
+TEST_F(SharedDownload, ARunInAnotherProcessHoldingTheDownloadIsNotDisturbed)
+{
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        GTEST_SKIP() << "flock is not installed (Debian package util-linux)";
+    const QString lock = DownloadLock::lockPathFor(target());
+    WriteAll(partial(), "the other run's partial download");
+    QProcess other;
+    other.start(flock, {"--exclusive", lock, "--command", "echo held; read line"});
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << "the other process holds the lock";
+    ASSERT_EQ(other.readLine().trimmed(), "held");
+
+    request.url = server->url(QStringLiteral("/files/archive.7zip"));
+    request.resume = true;
+    const DownloadResult result = DownloadFile(request);
+    EXPECT_TRUE(result.anotherRunDownloading);
+    EXPECT_EQ(result.message, "Another run is downloading \"" + target() + "\" now (it holds \"" + lock + "\")");
+    EXPECT_EQ(ReadAll(partial()), "the other run's partial download");
+    EXPECT_FALSE(QFile::exists(target()));
+
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30000));
+    request.resume = false;
+    const DownloadResult after = DownloadFile(request);
+    ASSERT_TRUE(after.ok()) << after.message.toStdString();
+    EXPECT_EQ(ReadAll(target()), content);
+}
+
 TEST_F(SharedDownload, WhatLiesAtTheLocksNameIsUsedOnlyWhenItIsThisAccountsFile)
 {
     const QString lock = DownloadLock::lockPathFor(target());
