@@ -101,6 +101,14 @@ private:
         return fail(reader.failureCode(true), "\"" + info.name + "\": " + reader.dataFailureText());
     }
 
+    // An entry packed with a chain of coders the reader would decode wrongly: refused
+    // as a coder the reader lacks is, before anything is written.
+    int chainFailure(const EntryInfo& info) const
+    {
+        return fail(VAQ_ERROR_CANNOT_OPEN,
+            "\"" + info.name + "\": a coder this library cannot decode (" + info.unreadableChain + ")");
+    }
+
     // The archive's headers could not be read: the code, and why when there is more to
     // say than the code.
     int headerFailure(const ArchiveReader& reader, int code) const
@@ -179,6 +187,8 @@ private:
                 continue;
             if (request_.wantedNames)
                 found.insert(info.name);
+            if (!info.unreadableChain.empty())
+                return unreadableBecause(chainFailure(info));
             ++entryCount_;
             const std::optional<std::string> place = placeOf(info);
             if (!place)
@@ -220,6 +230,9 @@ private:
                 return 0; // the password check reads it
             if (info.type != AE_IFREG || info.size <= 0)
                 continue;
+            // The listing's pass names such an entry for what it is.
+            if (!info.unreadableChain.empty())
+                return 0;
             if (probeEntryData(reader, 1))
                 return 0;
             const int code = dataFailure(reader, info);
@@ -252,7 +265,7 @@ private:
     {
         ArchiveReader reader(*request_.password);
         if (const int code = reader.open(archivePath_))
-            return code;
+            return headerFailure(reader, code);
         if (!target_.isOpen())
             return VAQ_ERROR_CANNOT_WRITE;
         space_.emplace(target_.rootHandle());
@@ -269,12 +282,14 @@ private:
             if (step == ArchiveReader::Next::End)
                 return 0;
             if (step == ArchiveReader::Next::Failed)
-                return reader.failureCode();
+                return headerFailure(reader, reader.failureCode());
             const EntryInfo& info = reader.entry();
             if (!isWanted(info.name))
                 continue;
             ++index;
             // The archive may have changed since the first pass; check again.
+            if (!info.unreadableChain.empty())
+                return chainFailure(info);
             const std::optional<std::string> place = placeOf(info);
             if (!place)
                 return fail(VAQ_ERROR_UNSAFE_ENTRY, refusalOf(info));

@@ -1,9 +1,13 @@
 /* The archive library's own interface: four C functions that list and extract
  * 7z and zip archives, the only formats it opens (7z without encryption: LZMA,
- * LZMA2, deflate, bzip2, PPMd or stored, x86 BCJ before any of them and the other
- * branch and delta filters before LZMA or LZMA2 only; zip stored, deflate, bzip2,
- * LZMA, XZ, zstd or PPMd, plain, with AES-128/256 or with the traditional zip
- * encryption). A 7z archive behind a program (a self-extractor) is not opened. The setup program reaches it through the wrapper in
+ * LZMA2, deflate, bzip2, PPMd or stored; BCJ2 before any of them, x86 BCJ before
+ * any of them but PPMd, delta before LZMA or LZMA2, the ARM, ARM Thumb, SPARC,
+ * PowerPC and IA-64 filters before LZMA2 only; zip stored, deflate, bzip2, LZMA,
+ * XZ, zstd or PPMd, plain, with AES-128/256 or with the traditional zip
+ * encryption). Extraction refuses an archive packed with any other chain
+ * (VAQ_ERROR_CANNOT_OPEN) before it writes anything. A 7z archive behind a program
+ * (a self-extractor) is not opened, nor a zip archive whose entries disagree with
+ * its central directory. The setup program reaches it through the wrapper in
  * archive_wrapper.h; other programs may call it directly.
  *
  * How the calls map onto this platform:

@@ -3,6 +3,7 @@
 #include "platform/archive/archive_library.h"
 #include "platform/archive/file_time.h"
 #include "platform/archive/seven_zip_header.h"
+#include "platform/archive/zip_directory.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,11 +112,13 @@ int ArchiveReader::open(const std::string& path)
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     // Checked before the reader makes room for what the header declares.
     sevenZip_ = IsSevenZipArchive(fd_);
-    std::optional<std::string> refusal = SevenZipHeaderRefusal(fd_);
+    SevenZipHeaderCheck sevenZip = CheckSevenZipHeader(fd_);
+    std::optional<std::string> refusal = sevenZip.refusal ? std::move(sevenZip.refusal) : ZipDirectoryRefusal(fd_);
     if (refusal) {
         refusal_ = std::move(*refusal);
         return VAQ_ERROR_CANNOT_OPEN;
     }
+    unreadableChains_ = std::move(sevenZip.unreadableChains);
     archive_ = archive_read_new();
     if (!archive_)
         return VAQ_ERROR_GENERAL;
@@ -141,6 +144,9 @@ ArchiveReader::Next ArchiveReader::next()
         return Next::Failed;
 
     info_ = EntryInfo {};
+    // The reader hands out a 7z archive's files in the header's order.
+    if (const auto chain = unreadableChains_.find(entryIndex_++); chain != unreadableChains_.end())
+        info_.unreadableChain = chain->second;
     const char* name = archive_entry_pathname_utf8(raw_);
     if (!name)
         name = archive_entry_pathname(raw_);
@@ -202,14 +208,16 @@ std::string ArchiveReader::dataFailureText() const
 std::string ArchiveReader::headerFailureText() const
 {
     const std::string text = archive_ ? readerErrorText(archive_) : std::string();
+    // Whether the reader took the file for one of its formats at all.
+    const bool format = archive_ && archive_format(archive_) != 0;
     if (coderUnsupported())
         return "a coder this library cannot decode (" + text + ")";
     // Encryption is a matter of the password; a file of another format says no more
-    // than the code. A 7z archive whose header does not read is damaged.
-    if (!sevenZip_ || text.empty() || text.find("ncrypt") != std::string::npos
+    // than the code. A 7z or zip archive whose headers do not read is damaged.
+    if (!format || text.empty() || text.find("ncrypt") != std::string::npos
         || text.find("assphrase") != std::string::npos)
         return {};
-    return "the archive's header is damaged (" + text + ")";
+    return (sevenZip_ ? "the archive's header is damaged (" : "the archive is damaged (") + text + ")";
 }
 
 bool probeEntryData(ArchiveReader& reader, size_t limit)

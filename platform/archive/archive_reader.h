@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,9 @@ struct EntryInfo {
     std::string linkTarget;    // of a symbolic link
     uint64_t fileTime = 0;     // FILETIME, 0 when the entry has none
     uint32_t attributes = 0;   // VAQ_ATTRIBUTE_* bits
+    // The chain of coders its data is packed with when the reader knows each coder
+    // but decodes the chain wrongly ("ARM before LZMA"); empty otherwise.
+    std::string unreadableChain;
 };
 
 // 0 when path names a regular file; else the error code for the call.
@@ -72,16 +76,18 @@ public:
     int failureCode(bool dataStep = false) const;
     // Whether the last failed step met a compression method or filter this library
     // cannot decode (in 7z: ARM64, RISC-V, Deflate64, zstd, and a filter other than x86
-    // BCJ before a coder other than LZMA or LZMA2; in zip: Deflate64). Such an
-    // archive cannot be opened at all, whatever its password.
+    // BCJ or BCJ2 before a coder other than LZMA or LZMA2; in zip: Deflate64). Such an
+    // archive cannot be opened at all, whatever its password. The chains the reader
+    // knows but decodes wrongly are named in EntryInfo::unreadableChain instead.
     bool coderUnsupported() const;
     // Why the last data step failed, for a person: "a checksum error (...)", "a coder
     // this library cannot decode (...)", or the reader's own words.
     std::string dataFailureText() const;
-    // Why open() refused an archive it never handed to the reader; empty otherwise.
+    // Why open() refused an archive it never handed to the reader (a zip whose entries
+    // disagree with its directory, a 7z cut before its header); empty otherwise.
     const std::string& refusal() const { return refusal_; }
     // Why the last failed open() or next() could not read the archive's headers, for a
-    // person: a coder the library lacks, or a damaged 7z header with the reader's own
+    // person: a coder the library lacks, or a damaged header with the reader's own
     // words; empty when the code says all (a password, a format it does not read).
     std::string headerFailureText() const;
 
@@ -93,6 +99,8 @@ private:
     std::string refusal_;
     int fd_ = -1;
     bool sevenZip_ = false;
+    std::map<uint64_t, std::string> unreadableChains_; // by entry, from 0
+    uint64_t entryIndex_ = 0;                          // of the next entry
 };
 
 // Reading this much of an encrypted entry makes the reader check the password;

@@ -1,9 +1,12 @@
 #include "platform/archive/seven_zip_header.h"
 
+#include "platform/archive/elf_image.h"
+
 #include <lzma.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +38,7 @@ enum : uint8_t {
     kFolder = 0x0B,
     kCodersUnpackSize = 0x0C,
     kNumUnpackStream = 0x0D,
+    kEmptyStream = 0x0E,
     kEncodedHeader = 0x17,
 };
 
@@ -43,9 +47,15 @@ struct Refused {
     std::string why;
 };
 
-Refused unreadableHeader()
+// The header does not read as this walk reads it. Within the limits up to where it
+// stopped: the reader, which goes through it the same way, finds the damage and says
+// what it is in its own words.
+struct Unreadable {
+};
+
+Unreadable unreadableHeader()
 {
-    return Refused{"the archive's header is damaged"};
+    return Unreadable {};
 }
 
 struct Coder {
@@ -159,6 +169,9 @@ public:
     // The plain header, after its kHeader byte.
     void header()
     {
+        main_ = StreamsInfo {};
+        files_ = 0;
+        emptyStreams_.clear();
         uint8_t type = byte();
         if (type == kArchiveProperties) {
             while (byte() != kEnd)
@@ -170,20 +183,81 @@ public:
             type = byte();
         }
         if (type == kMainStreamsInfo) {
-            streams();
+            main_ = streams();
             type = byte();
         }
         if (type == kFilesInfo) {
-            count();
-            while (byte() != kEnd)
-                skip(number());
+            files_ = count();
+            for (uint8_t property = byte(); property != kEnd; property = byte()) {
+                const uint64_t size = number();
+                if (property != kEmptyStream) {
+                    skip(size);
+                    continue;
+                }
+                // One bit per file, the first in the high bit: set for a file without data.
+                const std::vector<uint8_t> bits = bytes(size);
+                if (bits.size() < (files_ + 7) / 8)
+                    throw unreadableHeader();
+                emptyStreams_.assign(static_cast<size_t>(files_), false);
+                for (uint64_t i = 0; i < files_; ++i)
+                    emptyStreams_[static_cast<size_t>(i)] = (bits[static_cast<size_t>(i / 8)] & (0x80u >> (i % 8))) != 0;
+            }
             type = byte();
         }
         if (type != kEnd)
             throw unreadableHeader();
     }
 
+    // The files of the plain header just walked whose folder's coder chain the reader
+    // decodes wrongly.
+    std::map<uint64_t, std::string> unreadableChains() const
+    {
+        std::map<uint64_t, std::string> chains;
+        size_t folder = 0;
+        uint64_t streamsLeft = main_.folders.empty() ? 0 : main_.folders[0].streams;
+        for (uint64_t file = 0; file < files_; ++file) {
+            if (file < emptyStreams_.size() && emptyStreams_[static_cast<size_t>(file)])
+                continue;
+            while (streamsLeft == 0 && folder + 1 < main_.folders.size())
+                streamsLeft = main_.folders[++folder].streams;
+            if (streamsLeft == 0)
+                break;
+            --streamsLeft;
+            if (std::optional<std::string> chain = unreadableChain(main_.folders[folder]))
+                chains.emplace(file, std::move(*chain));
+        }
+        return chains;
+    }
+
 private:
+    static std::optional<std::string> unreadableChain(const Folder& f)
+    {
+        static const std::vector<uint8_t> lzma{0x03, 0x01, 0x01};
+        static const std::vector<uint8_t> ppmd{0x03, 0x04, 0x01};
+        static const std::vector<uint8_t> x86{0x03, 0x03, 0x01, 0x03};
+        static const struct {
+            std::vector<uint8_t> id;
+            const char* name;
+        } branchFilters[] = {
+            {{0x03, 0x03, 0x05, 0x01}, "ARM"},
+            {{0x03, 0x03, 0x07, 0x01}, "ARM Thumb"},
+            {{0x03, 0x03, 0x08, 0x05}, "SPARC"},
+            {{0x03, 0x03, 0x02, 0x05}, "PowerPC"},
+            {{0x03, 0x03, 0x04, 0x01}, "IA-64"},
+        };
+        const auto has = [&f](const std::vector<uint8_t>& id) {
+            return std::any_of(f.coders.begin(), f.coders.end(), [&id](const Coder& c) { return c.id == id; });
+        };
+        if (has(lzma)) {
+            for (const auto& filter : branchFilters)
+                if (has(filter.id))
+                    return std::string(filter.name) + " before LZMA";
+        }
+        if (has(x86) && has(ppmd))
+            return std::string("x86 BCJ before PPMd");
+        return std::nullopt;
+    }
+
     void packInfo(StreamsInfo& info)
     {
         info.packPosition = number();
@@ -289,6 +363,9 @@ private:
     size_t size_;
     size_t at_ = 0;
     uint64_t items_ = 0;
+    StreamsInfo main_;
+    uint64_t files_ = 0;
+    std::vector<bool> emptyStreams_;
 };
 
 uint64_t littleEndian(const uint8_t* bytes, int length)
@@ -362,15 +439,26 @@ std::vector<uint8_t> unpackHeader(const Coder& coder, const std::vector<uint8_t>
     return unpacked;
 }
 
-// A program with a 7z archive behind it (a self-extractor), which the reader looks for
-// in the program's first few hundred kilobytes.
-bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& start)
+// A program with a 7z archive behind it (a self-extractor): the reader looks for one in
+// a program's first few hundred kilobytes, and a self-extractor for this system carries
+// its archive right behind its ELF image, however large the program.
+bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& start, uint64_t fileSize)
 {
-    if (!(start[0] == 'M' && start[1] == 'Z') && !(start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F'))
+    const bool elf = start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F';
+    if (!(start[0] == 'M' && start[1] == 'Z') && !elf)
         return false;
     std::vector<uint8_t> head(kSelfExtractorWindow);
     const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
-    return got > 0 && std::search(head.begin(), head.begin() + got, kSignature.begin(), kSignature.end()) != head.begin() + got;
+    if (got > 0 && std::search(head.begin(), head.begin() + got, kSignature.begin(), kSignature.end()) != head.begin() + got)
+        return true;
+    if (!elf)
+        return false;
+    const ReadAt read = [fd](uint64_t offset, void* buffer, size_t count) {
+        return readAt(fd, offset, static_cast<uint8_t*>(buffer), count);
+    };
+    const std::optional<uint64_t> image = elfImageSize(read, fileSize);
+    std::array<uint8_t, kSignature.size()> behind {};
+    return image && readAt(fd, *image, behind.data(), behind.size()) && behind == kSignature;
 }
 
 } // namespace
@@ -381,24 +469,35 @@ bool IsSevenZipArchive(int fd)
     return readAt(fd, 0, start.data(), start.size()) && start == kSignature;
 }
 
-std::optional<std::string> SevenZipHeaderRefusal(int fd)
+namespace {
+
+// The header's refusal, with the files packed with a chain the reader decodes wrongly
+// added to check.
+std::optional<std::string> checkSevenZipHeaderBytes(int fd, SevenZipHeaderCheck& check)
 {
     struct stat status {};
     std::array<uint8_t, kSignatureHeaderSize> start {};
-    if (::fstat(fd, &status) != 0 || !readAt(fd, 0, start.data(), start.size()))
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+    if (!readAt(fd, 0, start.data(), std::min<uint64_t>(start.size(), fileSize)))
         return std::nullopt;
     if (!std::equal(kSignature.begin(), kSignature.end(), start.begin())) {
-        if (isSelfExtractor(fd, start))
+        if (isSelfExtractor(fd, start, fileSize))
             return "a 7z archive behind a program (a self-extractor) is not read";
         return std::nullopt;
     }
-    const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+    // What an interrupted copy leaves: the header, written last, is missing or cut.
     const uint64_t offset = littleEndian(start.data() + 12, 8);
-    // A header that starts past the file is the reader's to report as cut short. Its
-    // stated size is no bound: the reader reads it byte by byte, as far as the file goes.
-    if (offset > fileSize - kSignatureHeaderSize)
-        return std::nullopt;
-    const uint64_t size = std::min(littleEndian(start.data() + 20, 8), fileSize - kSignatureHeaderSize - offset);
+    const uint64_t declared = littleEndian(start.data() + 20, 8);
+    const uint64_t held = fileSize < kSignatureHeaderSize ? 0 : fileSize - kSignatureHeaderSize;
+    if (fileSize < kSignatureHeaderSize || offset > held || declared > held - offset)
+        return "the archive ends before its header: it was cut short after " + std::to_string(fileSize) + " bytes"
+            + (fileSize < kSignatureHeaderSize || declared > UINT64_MAX - kSignatureHeaderSize
+                      || offset > UINT64_MAX - kSignatureHeaderSize - declared
+                    ? std::string()
+                    : " of the " + std::to_string(kSignatureHeaderSize + offset + declared) + " it declares");
+    const uint64_t size = declared;
     if (size > kSevenZipHeaderLimit)
         return "the archive's header is larger than " + std::to_string(kSevenZipHeaderLimit) + " bytes";
     std::vector<uint8_t> header(static_cast<size_t>(size));
@@ -411,6 +510,7 @@ std::optional<std::string> SevenZipHeaderRefusal(int fd)
         const uint8_t type = walk.byte();
         if (type == kHeader) {
             walk.header();
+            check.unreadableChains = walk.unreadableChains();
             return std::nullopt;
         }
         if (type != kEncodedHeader)
@@ -423,7 +523,7 @@ std::optional<std::string> SevenZipHeaderRefusal(int fd)
         if (packedSize > kSevenZipHeaderLimit || unpackedSize > kSevenZipHeaderLimit)
             return "the archive's header is larger than " + std::to_string(kSevenZipHeaderLimit) + " bytes";
         if (packed.packPosition > fileSize || packedSize > fileSize - std::min(fileSize, kSignatureHeaderSize + packed.packPosition))
-            return std::nullopt;
+            return "the archive ends before its header: its packed header lies beyond the end of the file";
         std::vector<uint8_t> bytes(static_cast<size_t>(packedSize));
         if (!readAt(fd, kSignatureHeaderSize + packed.packPosition, bytes.data(), bytes.size()))
             return std::nullopt;
@@ -432,10 +532,25 @@ std::optional<std::string> SevenZipHeaderRefusal(int fd)
         if (inner.byte() != kHeader)
             throw unreadableHeader();
         inner.header();
+        check.unreadableChains = inner.unreadableChains();
     } catch (const Refused& refused) {
         return refused.why;
+    } catch (const Unreadable&) {
+        check.unreadableChains.clear();
+        return std::nullopt;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+SevenZipHeaderCheck CheckSevenZipHeader(int fd)
+{
+    SevenZipHeaderCheck check;
+    check.refusal = checkSevenZipHeaderBytes(fd, check);
+    if (check.refusal)
+        check.unreadableChains.clear();
+    return check;
 }
 
 } // namespace tarn::archive

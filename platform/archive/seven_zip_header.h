@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -18,10 +19,20 @@ namespace tarn::archive {
 inline constexpr uint64_t kSevenZipHeaderLimit = 64ull << 20;
 inline constexpr uint64_t kSevenZipItemLimit = 2'000'000;
 
-// Why the 7z archive in the open file cannot be read within bounded memory; nothing
-// for a file that is no 7z archive, or one whose header keeps within the limits (or is
-// damaged in a way the reader finds on its own, such as a file cut short).
-std::optional<std::string> SevenZipHeaderRefusal(int fd);
+struct SevenZipHeaderCheck {
+    // Why the archive cannot be read at all: a header beyond the limits, a file that
+    // ends before its header, a 7z archive behind a program. Nothing for a file that is
+    // no 7z archive, or one whose header keeps within the limits (or is damaged in a way
+    // the reader finds and words on its own).
+    std::optional<std::string> refusal;
+    // The files, by their place in the header (from 0), whose data is packed with a
+    // chain of coders the reader decodes wrongly although it knows each coder (a branch
+    // filter other than x86 before LZMA, x86 before PPMd), with that chain
+    // ("ARM before LZMA"). The reader would call their data damaged.
+    std::map<uint64_t, std::string> unreadableChains;
+};
+
+SevenZipHeaderCheck CheckSevenZipHeader(int fd);
 
 // Whether the open file starts with the 7z signature.
 bool IsSevenZipArchive(int fd);

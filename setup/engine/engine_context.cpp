@@ -5,6 +5,7 @@ namespace tarn::setup {
 EngineContext::EngineContext(EngineServices* services)
     : m_services(services ? services : &m_nullServices)
 {
+    ScriptVariables.setTraceSink([this](const QString& line) { m_services->WriteTraceLog(line); });
 }
 
 void EngineContext::setServices(EngineServices* services)

@@ -632,13 +632,19 @@ QString ScriptVariables::expandRepeatedly(const QString& original, Quote firstPa
     const QString blame = pass.onlyInserted;
     QString lastInserted = pass.lastInserted;
     QString previous = original;
-    for (int n = 1; n < kMaxExpansionPasses; ++n) {
-        if (pass.text == previous || !pass.text.contains(u'$'))
-            break;
+    const auto settled = [&pass, &previous] { return pass.text == previous || !pass.text.contains(u'$'); };
+    for (int n = 1; n < kMaxExpansionPasses && !settled(); ++n) {
         previous = std::move(pass.text);
         pass = expandOnePass(previous, Quote::Plain, blame);
         if (!pass.lastInserted.isEmpty())
             lastInserted = pass.lastInserted;
+    }
+    if (!settled() && m_traceSink) {
+        // The script's own text, not the values: those may hold what the log must not.
+        constexpr qsizetype kShownLength = 200;
+        m_traceSink(QStringLiteral("Expansion of \"%1%2\" stopped after %3 passes while its text still changed")
+                        .arg(original.left(kShownLength), original.size() > kShownLength ? QStringLiteral("...") : QString())
+                        .arg(kMaxExpansionPasses));
     }
     if (!lastInserted.isEmpty() && pass.text.size() > kMaxExpandedLength)
         throw ExpansionLimitError(blame.isEmpty() ? lastInserted : blame);

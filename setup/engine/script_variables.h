@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     ScriptVariables& operator=(const ScriptVariables&) = delete;
 
     void setMessageTable(const MessageTable* messages) { m_messages = messages; }
+    // Where a line for the trace log goes when an expansion stops before its text is
+    // settled; nowhere without one. Set before the script runs.
+    void setTraceSink(std::function<void(const QString&)> sink) { m_traceSink = std::move(sink); }
 
     bool VariableExists(const QString& name) const;
     // The stored, unexpanded value; nothing for an undefined name.
@@ -106,7 +110,8 @@ public:
     QStringList names() const;
 
     // Expansion limits: a value that refers to itself inside longer text would grow on
-    // every pass; expansion stops after this many passes. A result longer than the
+    // every pass; expansion stops after this many passes, with a line in the trace log
+    // when the text still changed. A result longer than the
     // length limit raises ScriptError naming the variable (ExpansionLimitError): a
     // command never works on half a text.
     static constexpr int kMaxExpansionPasses = 64;
@@ -134,6 +139,7 @@ private:
     QString undefinedMessage(int line, const QString& name) const;
 
     const MessageTable* m_messages;
+    std::function<void(const QString&)> m_traceSink;
     mutable std::mutex VariablesLock;
     QStringList m_names;  // upper-case
     QStringList m_values;

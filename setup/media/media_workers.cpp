@@ -258,17 +258,29 @@ bool ExtractMedia::distribute(const QString& blockFolder)
             fail(QStringLiteral("The media file list names a path outside its folder: ") + path);
             return false;
         }
-        QDir().mkpath(folder);
-        const QString destination = folder + u'/' + path.mid(path.lastIndexOf(u'\\') + 1);
-        QFile::remove(destination);
         const QString key = source.toLower();
-        const bool ok = !QFileInfo::exists(source) && placed.contains(key)
-            ? CopyFileWhole(placed.value(key), destination, true)
-            : MoveFileWhole(source, destination);
-        if (!ok) {
-            fail(QStringLiteral("The media file could not be placed: ") + path);
+        const bool placedBefore = !QFileInfo::exists(source) && placed.contains(key);
+        if (!placedBefore && !QFileInfo(source).isFile()) {
+            fail(QStringLiteral("The archive holds no media file ") + path + QStringLiteral(" in ") + block);
             return false;
         }
+        // The system's reason for the step that failed ("No space left on device"),
+        // which the failing call leaves in errno.
+        const auto notPlaced = [this, &path] {
+            const int error = errno;
+            fail(QStringLiteral("The media file could not be placed: ") + path + QStringLiteral(": ")
+                + (error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("it could not be written")));
+            return false;
+        };
+        errno = 0;
+        if (!QDir().mkpath(folder))
+            return notPlaced();
+        const QString destination = folder + u'/' + path.mid(path.lastIndexOf(u'\\') + 1);
+        QFile::remove(destination);
+        errno = 0;
+        const bool ok = placedBefore ? CopyFileWhole(placed.value(key), destination, true) : MoveFileWhole(source, destination);
+        if (!ok)
+            return notPlaced();
         placed.insert(key, destination);
     }
     return true;

@@ -1,6 +1,7 @@
 #include "setup/media/web_download.h"
 
 #include "setup/media/curl_library.h"
+#include "setup/media/download_lock.h"
 #include "setup/media/download_progress.h"
 #include "setup/media/partial_file.h"
 #include "setup/media/proxy_choice.h"
@@ -330,7 +331,7 @@ DownloadResult Finish(PartialFile& file, DownloadOutcome outcome, long status, c
         file.discard();
     else
         file.close();
-    return {outcome, status, message, {}, {}};
+    return {outcome, status, message, {}, {}, false};
 }
 
 // The library quotes a proxy setting it cannot parse whole ("Unsupported proxy syntax in
@@ -394,7 +395,7 @@ bool WorthRetrying(CURLcode code)
 DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
 {
     if (!file.open(request.resume))
-        return {DownloadOutcome::Failed, 0, file.error(), {}, {}};
+        return {DownloadOutcome::Failed, 0, file.error(), {}, {}, false};
 
     CurlHandle curl(Curl().easyInit());
     if (!curl)
@@ -457,6 +458,9 @@ DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
             return Finish(file, DownloadOutcome::Failed, status, ProxyRefusal(request));
         if (get.rangeMismatch() || (code == CURLE_HTTP_RETURNED_ERROR && status == 416 && offset > 0)) {
             // The server's idea of the rest does not fit the partial file: start over.
+            file.noteNotContinued(status == 416
+                    ? QStringLiteral("the server refused the range from byte %1 (416)").arg(offset)
+                    : QStringLiteral("the server's reply to the range from byte %1 does not fit it").arg(offset));
             message = QStringLiteral("The server did not continue the partial download");
             resume = false;
             continue;
@@ -471,7 +475,7 @@ DownloadResult downloadInto(PartialFile& file, const DownloadRequest& request)
             }
             if (!file.commit())
                 return Finish(file, DownloadOutcome::Failed, status, file.error());
-            return {DownloadOutcome::Done, status, QString(), {}, {}};
+            return {DownloadOutcome::Done, status, QString(), {}, {}, false};
         }
         message = CurlMessage(code, errors, request);
         if (!WorthRetrying(code))
@@ -488,10 +492,17 @@ DownloadResult DownloadFile(const DownloadRequest& request)
 {
     QString whyNot;
     if (!LoadCurlLibrary(&whyNot))
-        return {DownloadOutcome::Failed, 0, whyNot, {}, {}};
+        return {DownloadOutcome::Failed, 0, whyNot, {}, {}, false};
+    // One run at a time writes the partial file.
+    DownloadLock lock(request.targetFile);
+    const DownloadLock::Outcome locked = lock.acquire();
+    if (locked != DownloadLock::Outcome::Held) {
+        return {DownloadOutcome::Failed, 0, lock.error(), lock.notes(), {},
+            locked == DownloadLock::Outcome::HeldByAnotherRun};
+    }
     PartialFile file(request.targetFile);
     DownloadResult result = downloadInto(file, request);
-    result.notes = file.notes();
+    result.notes = lock.notes() + file.notes();
     if (result.ok())
         result.file = file.identity();
     return result;
@@ -499,7 +510,7 @@ DownloadResult DownloadFile(const DownloadRequest& request)
 
 DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request)
 {
-    DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given"), {}, {}};
+    DownloadResult result {DownloadOutcome::Failed, 0, QStringLiteral("No download address given"), {}, {}, false};
     QStringList failures;
     QStringList notes;
     for (const QString& url : urls) {
@@ -510,6 +521,9 @@ DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest requ
         if (result.outcome != DownloadOutcome::Failed)
             return result;
         failures << AddressWithoutCredentials(url) + QStringLiteral(": ") + result.message;
+        // Another mirror would meet the same run at work.
+        if (result.anotherRunDownloading)
+            break;
     }
     if (!failures.isEmpty())
         result.message = failures.join(u'\n');

@@ -10,7 +10,8 @@
 // ends with, so a changed file from a server that named no version, or ignored it,
 // starts the download over too (and a note says why). A transfer that breaks is
 // tried again a few times from where it stopped. Certificates are always verified, and
-// only http and https are followed.
+// only http and https are followed. One run at a time downloads a target: a second run
+// finds the first one's lock (download_lock.h) and fails at once, saying so.
 //
 // There is one path: the Windows suite first tried the system's URL monikers and cache,
 // which Linux has no counterpart for; the system proxy settings it would have used are
@@ -66,6 +67,8 @@ struct DownloadResult {
     // The file that was downloaded and named as the target: whoever may change the
     // target's folder can put something else at its name afterwards.
     std::optional<FileIdentity> file;
+    // Another run holds the download of the same target: nothing was fetched or touched.
+    bool anotherRunDownloading = false;
     bool ok() const { return outcome == DownloadOutcome::Done; }
 };
 

@@ -96,7 +96,7 @@ TEST_F(ArchiveWrapperTest, FailuresGiveTheListingTextsOrTheCode)
         QString reason = QString(); // the entry refused and why
     } cases[] = {
         { "missing.7z", nullptr, kNotFound, kNotFound },
-        { "broken.7z", nullptr, kCannotOpen, kCannotOpen },
+        { "broken.7z", nullptr, kCannotOpen, kCannotOpen, "the archive ends before its header: it was cut short after 24 bytes" },
         { "escape.zip", nullptr, QString(), "#1005", "\"../escape.txt\" would land outside the target folder" },
         { "ok.7z", &missingName, QString(), "#1008" },
         { "missing.7z", &missingName, kNotFound, "#1001" },

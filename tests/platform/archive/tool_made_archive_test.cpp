@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -167,10 +168,24 @@ TEST_F(ToolMadeArchiveTest, EachCoderIsReadOrRefusedBeforeAnythingIsWritten)
         {"7z ARM64", {"-t7z", "-m0=ARM64", "-m1=LZMA2"}, CoderRefused},
         {"7z RISC-V", {"-t7z", "-m0=RISCV", "-m1=LZMA2"}, CoderRefused},
         {"7z Deflate64", {"-t7z", "-m0=Deflate64"}, CoderRefused},
-        // x86 BCJ goes before every coder; the other filters only before LZMA or LZMA2.
+        // x86 BCJ goes before every coder but PPMd, BCJ2 before every coder; delta before
+        // LZMA or LZMA2, the other branch filters before LZMA2 only.
         {"7z BCJ, deflate", {"-t7z", "-m0=BCJ", "-m1=Deflate"}, Reads},
         {"7z BCJ, bzip2", {"-t7z", "-m0=BCJ", "-m1=BZip2"}, Reads},
         {"7z BCJ, stored", {"-t7z", "-m0=BCJ", "-m1=Copy"}, Reads},
+        {"7z BCJ2, LZMA2", {"-t7z", "-m0=BCJ2", "-m1=LZMA2"}, Reads},
+        {"7z BCJ2, deflate", {"-t7z", "-m0=BCJ2", "-m1=Deflate"}, Reads},
+        {"7z BCJ2, bzip2", {"-t7z", "-m0=BCJ2", "-m1=BZip2"}, Reads},
+        {"7z BCJ2, PPMd", {"-t7z", "-m0=BCJ2", "-m1=PPMd"}, Reads},
+        {"7z BCJ2, stored", {"-t7z", "-m0=BCJ2", "-m1=Copy"}, Reads},
+        {"7z delta, LZMA", {"-t7z", "-m0=Delta:4", "-m1=LZMA"}, Reads},
+        // The reader knows these coders but decodes them wrongly one after the other.
+        {"7z BCJ, PPMd", {"-t7z", "-m0=BCJ", "-m1=PPMd"}, CoderRefused},
+        {"7z ARM, LZMA", {"-t7z", "-m0=ARM", "-m1=LZMA"}, CoderRefused},
+        {"7z ARM Thumb, LZMA", {"-t7z", "-m0=ARMT", "-m1=LZMA"}, CoderRefused},
+        {"7z SPARC, LZMA", {"-t7z", "-m0=SPARC", "-m1=LZMA"}, CoderRefused},
+        {"7z PowerPC, LZMA", {"-t7z", "-m0=PPC", "-m1=LZMA"}, CoderRefused},
+        {"7z IA-64, LZMA", {"-t7z", "-m0=IA64", "-m1=LZMA"}, CoderRefused},
         {"7z ARM64, deflate", {"-t7z", "-m0=ARM64", "-m1=Deflate"}, CoderRefused},
         {"7z ARM64, bzip2", {"-t7z", "-m0=ARM64", "-m1=BZip2"}, CoderRefused},
         {"7z ARM64, PPMd", {"-t7z", "-m0=ARM64", "-m1=PPMd"}, CoderRefused},
@@ -237,21 +252,47 @@ TEST_F(ToolMadeArchiveTest, ArchivesThatCannotBeOpenedSaySoAndWhy)
     const QString later = dir.filePath("later.7z");
     runTool(sevenZip, {"a", "-t7z", "-m0=LZMA2", later, "data/first.txt"}, packed);
     runTool(sevenZip, {"a", "-t7z", "-m0=ARM64", "-m1=LZMA2", later, "data/second.bin"}, packed);
+    // The same with ARM before LZMA, which the reader would decode wrongly: the entry is
+    // named, whatever folder of the archive holds it.
+    const QString laterChain = dir.filePath("later-chain.7z");
+    runTool(sevenZip, {"a", "-t7z", "-m0=LZMA2", laterChain, "data/first.txt"}, packed);
+    runTool(sevenZip, {"a", "-t7z", "-m0=ARM", "-m1=LZMA", laterChain, "data/second.bin"}, packed);
     // A plain header (not packed), with a byte of its file list turned over.
     const QString plain = dir.filePath("plain.7z");
     runTool(sevenZip, {"a", "-t7z", "-m0=Copy", "-mhc=off", plain, "data"}, packed);
     QByteArray damaged = readWholeFile(plain);
     damaged[damaged.size() - 30] = static_cast<char>(damaged.at(damaged.size() - 30) ^ 0x5A);
     test::WriteTestFile(dir.filePath("damaged.7z"), damaged);
-    // A program with a 7z archive behind it.
+    // A packed header (as 7zz writes it by default) with a byte of it turned over.
+    const QString packedHeader = dir.filePath("packed-header.7z");
+    runTool(sevenZip, {"a", "-t7z", "-m0=Copy", packedHeader, "data"}, packed);
+    damaged = readWholeFile(packedHeader);
+    const qsizetype headerStart = 32 + static_cast<qsizetype>(qFromLittleEndian<quint64>(damaged.constData() + 12));
+    const qsizetype packedHeaderAt = headerStart - 20; // within the packed header, before its description
+    damaged[packedHeaderAt] = static_cast<char>(damaged.at(packedHeaderAt) ^ 0x5A);
+    test::WriteTestFile(dir.filePath("damaged-packed-header.7z"), damaged);
+    // What an interrupted copy leaves.
+    test::WriteTestFile(dir.filePath("cut.7z"), readWholeFile(plain).left(readWholeFile(plain).size() / 2));
+    test::WriteTestFile(dir.filePath("cut-in-signature.7z"), readWholeFile(plain).left(20));
+    // Programs with a 7z archive behind them: in the first few hundred kilobytes, and
+    // behind a large ELF program (7zz itself, megabytes long), as self-extractors carry it.
     test::WriteTestFile(dir.filePath("program.exe"), QByteArray("MZ") + QByteArray(1000, '\0') + readWholeFile(plain));
+    test::WriteTestFile(dir.filePath("self-extractor"), readWholeFile(sevenZip) + readWholeFile(plain));
+    ASSERT_GT(QFileInfo(sevenZip).size(), 0x60000) << "the program is larger than the reader's own search";
     const struct {
         const char* archive;
         const char* reason; // how the reason begins
+        // A coder the reader lacks altogether shows only when its entry is reached.
+        bool firstWritten = false;
     } cases[] = {
-        {"later.7z", "\"data/second.bin\": a coder this library cannot decode (Unexpected codec ID: a)"},
+        {"later.7z", "\"data/second.bin\": a coder this library cannot decode (Unexpected codec ID: a)", true},
+        {"later-chain.7z", "\"data/second.bin\": a coder this library cannot decode (ARM before LZMA)"},
         {"damaged.7z", "the archive's header is damaged ("},
+        {"damaged-packed-header.7z", "the archive's header is damaged ("},
+        {"cut.7z", "the archive ends before its header: it was cut short after "},
+        {"cut-in-signature.7z", "the archive ends before its header: it was cut short after 20 bytes"},
         {"program.exe", "a 7z archive behind a program (a self-extractor) is not read"},
+        {"self-extractor", "a 7z archive behind a program (a self-extractor) is not read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -266,6 +307,7 @@ TEST_F(ToolMadeArchiveTest, ArchivesThatCannotBeOpenedSaySoAndWhy)
                       nullptr, nullptr, nullptr),
             0);
         EXPECT_EQ(GetLastArchiveError(0), VAQ_ERROR_CANNOT_OPEN);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString("to-") + c.archive + "/data/first.txt")), c.firstWritten);
     }
 }
 

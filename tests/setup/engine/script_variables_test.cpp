@@ -219,10 +219,15 @@ TEST(Expansion, LongTextsOfManyReferencesAgreeWithThePlainRule)
 
 TEST(Expansion, ASelfReferenceInsideLongerTextStopsAndStaysBounded)
 {
-    Store s{{"GROW", "a$GROW$b"}, {"DOUBLE", "$DOUBLE$$DOUBLE$"}, {"X", "$Y$"}, {"Y", "$X$."}};
+    Store s{{"GROW", "a$GROW$b"}, {"DOUBLE", "$DOUBLE$$DOUBLE$"}, {"X", "$Y$"}, {"Y", "$X$."}, {"Z", "$X"}};
+    QStringList trace;
+    s.vars.setTraceSink([&trace](const QString& line) { trace << line; });
     const QString grown = s.vars.ExpandVariables(QStringLiteral("$GROW$"));
     EXPECT_LE(grown.size(), 2 * ScriptVariables::kMaxExpansionPasses + 6);
     EXPECT_TRUE(grown.startsWith("aaaa"));
+    EXPECT_EQ(trace, QStringList{"Expansion of \"$GROW$\" stopped after 64 passes while its text still changed"});
+    EXPECT_EQ(s.vars.ExpandVariables(QStringLiteral("$Z$ settles")), "$X settles");
+    EXPECT_EQ(trace.size(), 1) << "a text that settles leaves no line";
     try {
         s.vars.ExpandVariables(QStringLiteral("$DOUBLE$"));
         ADD_FAILURE() << "a text that doubles on every pass reaches the length limit";
@@ -231,6 +236,7 @@ TEST(Expansion, ASelfReferenceInsideLongerTextStopsAndStaysBounded)
     }
     const QString cycle = s.vars.ExpandVariables(QStringLiteral("$X$"));
     EXPECT_TRUE(cycle.endsWith("...")) << "a cycle through two variables also ends";
+    EXPECT_EQ(trace.size(), 2);
 }
 
 TEST(Expansion, QuotedFirstPassAndPaths)

@@ -1,3 +1,5 @@
+#include "platform/archive/archive_wrapper.h"
+#include "setup/media/download_lock.h"
 #include "setup/media/partial_file.h"
 #include "setup/media/proxy_choice.h"
 #include "setup/media/web_download.h"
@@ -5,10 +7,13 @@
 #include "tests/setup/media/tinyproxy_server.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -16,9 +21,12 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
+#include <future>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -203,6 +211,7 @@ TEST_F(WebDownload, WholeFileAgainWhenResumeCannotContinue)
         bool resume;
         QByteArray version; // kept beside the partial file; empty: none
         const char* get;
+        const char* note = nullptr; // why the partial file was dropped, when the trace log says
     } cases[] = {
         {"/files/archive.7zip", 2048, true, current, "GET /files/archive.7zip 200 \"-\""},  // too little to resume
         {"/files/archive.7zip", 9000, false, current, "GET /files/archive.7zip 200 \"-\""}, // resume not asked
@@ -212,6 +221,9 @@ TEST_F(WebDownload, WholeFileAgainWhenResumeCannotContinue)
         {"/files/archive.7zip", 9000, true, "Mon, 01 Jan 2024 00:00:00 GMT", "GET /files/archive.7zip 200 \"bytes=6952-\""},
         {"/files/archive.7zip", 9000, true, QByteArray(), "GET /files/archive.7zip 200 \"-\""},
         {"/files/archive.7zip", 9000, true, current + "\r\nX-Injected: 1", "GET /files/archive.7zip 200 \"-\""},
+        // Longer than the server's file: the range asked for is refused.
+        {"/novalidator/archive.7zip", 400 * 1024, true, QByteArray(), "GET /novalidator/archive.7zip 416 \"bytes=407552-\"",
+         "was not used, the server refused the range from byte 407552 (416): the download starts over"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.version.toStdString());
@@ -228,6 +240,9 @@ TEST_F(WebDownload, WholeFileAgainWhenResumeCannotContinue)
         EXPECT_EQ(ReadAll(target()), content);
         EXPECT_TRUE(requests().contains(QString::fromLatin1(c.get))) << requests().join('\n').toStdString();
         EXPECT_FALSE(QFile::exists(PartialFile::validatorPathFor(target()))) << "the download is whole";
+        if (c.note) {
+            EXPECT_EQ(result.notes, QStringList{"\"" + partial() + "\" " + QString::fromLatin1(c.note)});
+        }
     }
 }
 
@@ -441,8 +456,9 @@ TEST_F(WebDownload, ACutDownloadIsKeptForTheNextRunWithTheVersionTheServerNamed)
         EXPECT_FALSE(QFile::exists(target()));
         EXPECT_EQ(ReadAll(partial()), QByteArray(100, 'x'));
         EXPECT_EQ(QFile::exists(PartialFile::validatorPathFor(target())), !c.etag.isEmpty());
-        if (!c.etag.isEmpty())
+        if (!c.etag.isEmpty()) {
             EXPECT_EQ(ReadAll(PartialFile::validatorPathFor(target())).trimmed(), c.etag);
+        }
         QFile::remove(partial());
         QFile::remove(PartialFile::validatorPathFor(target()));
     }
@@ -553,6 +569,186 @@ TEST_F(WebDownload, ThroughAProxyWithUserAndPassword)
     EXPECT_EQ(ReadAll(target()), content);
     EXPECT_EQ(requests().size(), 2);
     EXPECT_TRUE(proxy.output().contains(server->url(QStringLiteral("/files/archive.7zip"))));
+}
+
+// Two runs of the same download at once: the second finds the first at work and says
+// so, leaving its partial file alone; whatever is found at the lock's name is used only
+// when it is a regular file of this account.
+class SharedDownload : public WebDownload {
+};
+
+TEST_F(SharedDownload, TwoRunsAtOnceNeverShareThePartialFile)
+{
+    const QString lock = DownloadLock::lockPathFor(target());
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    DownloadRequest first = request;
+    first.url = server->url(QStringLiteral("/files/archive.7zip"));
+    bool once = false;
+    first.progress = [&](int, const QString&) {
+        if (!once) {
+            once = true;
+            started.set_value();
+            released.wait();
+        }
+        return true;
+    };
+    DownloadResult firstResult;
+    std::thread firstRun([&] { firstResult = DownloadFile(first); });
+    started.get_future().wait();
+
+    request.url = server->url(QStringLiteral("/files/archive.7zip"));
+    const QString busy = "Another run is downloading \"" + target() + "\" now (it holds \"" + lock + "\")";
+    const DownloadResult second = DownloadFile(request);
+    EXPECT_EQ(second.outcome, DownloadOutcome::Failed);
+    EXPECT_TRUE(second.anotherRunDownloading);
+    EXPECT_EQ(second.message, busy);
+    // The other mirrors would meet the same run: they are not tried.
+    const DownloadResult mirrors = DownloadFromMirrors({request.url, server->url(QStringLiteral("/nohead/archive.7zip"))}, request);
+    EXPECT_EQ(mirrors.message, request.url + ": " + busy);
+    release.set_value();
+    firstRun.join();
+    ASSERT_TRUE(firstResult.ok()) << firstResult.message.toStdString();
+    EXPECT_EQ(ReadAll(target()), content);
+    EXPECT_FALSE(QFile::exists(lock)) << "the run that held the lock removed it";
+
+    // Once the first run is over, the next one downloads.
+    QFile::remove(target());
+    EXPECT_TRUE(DownloadFile(request).ok());
+}
+
+// The other run as a process of its own: flock(1) holds the lock the way a setup run
+// does, until the test closes its input.
+TEST_F(SharedDownload, ARunInAnotherProcessHoldingTheDownloadIsNotDisturbed)
+{
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        GTEST_SKIP() << "flock is not installed (Debian package util-linux)";
+    const QString lock = DownloadLock::lockPathFor(target());
+    WriteAll(partial(), "the other run's partial download");
+    QProcess other;
+    other.start(flock, {"--exclusive", lock, "--command", "echo held; read line"});
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << "the other process holds the lock";
+    ASSERT_EQ(other.readLine().trimmed(), "held");
+
+    request.url = server->url(QStringLiteral("/files/archive.7zip"));
+    request.resume = true;
+    const DownloadResult result = DownloadFile(request);
+    EXPECT_TRUE(result.anotherRunDownloading);
+    EXPECT_EQ(result.message, "Another run is downloading \"" + target() + "\" now (it holds \"" + lock + "\")");
+    EXPECT_EQ(ReadAll(partial()), "the other run's partial download");
+    EXPECT_FALSE(QFile::exists(target()));
+
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30000));
+    request.resume = false;
+    const DownloadResult after = DownloadFile(request);
+    ASSERT_TRUE(after.ok()) << after.message.toStdString();
+    EXPECT_EQ(ReadAll(target()), content);
+}
+
+TEST_F(SharedDownload, WhatLiesAtTheLocksNameIsUsedOnlyWhenItIsThisAccountsFile)
+{
+    const QString lock = DownloadLock::lockPathFor(target());
+    const QString someoneElses = m_dir.filePath(QStringLiteral("someone-elses"));
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        const char* note; // empty: used as it is
+    } cases[] = {
+        {"a file of this account, left by a killed run", [&] { WriteAll(lock, ""); }, ""},
+        {"a link", [&] { ASSERT_TRUE(QFile::link(someoneElses, lock)); }, "it is a link"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0); }, "it is not a regular file"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(lock)); }, "it is not a regular file"},
+        {"a file of another account", [&] {
+             WriteAll(lock, "");
+             ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 65534, 65534), 0);
+         }, "it belongs to another account"},
+    };
+    request.url = server->url(QStringLiteral("/files/archive.7zip"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (QString::fromLatin1(c.what).contains("another account") && ::geteuid() != 0)
+            continue; // only root gives a file away
+        WriteAll(someoneElses, "stays as it is");
+        QFile::remove(target());
+        c.plant();
+        const DownloadResult result = DownloadFile(request);
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        EXPECT_EQ(ReadAll(target()), content);
+        const QStringList expected = *c.note ? QStringList{"\"" + lock + "\" was removed, " + c.note} : QStringList{};
+        EXPECT_EQ(result.notes, expected);
+        EXPECT_EQ(ReadAll(someoneElses), "stays as it is");
+        EXPECT_FALSE(QFileInfo::exists(lock) || QFileInfo(lock).isSymLink());
+    }
+}
+
+// A zip downloaded from a server that names no version, broken off, then continued
+// after the server's file changed only before the bytes fetched again: the file is made
+// of both versions, each entry good by its own local header. The extraction refuses it.
+class ResumedZipDownload : public WebDownload {
+};
+
+TEST_F(ResumedZipDownload, AZipChangedBeforeTheOverlapIsRefusedByItsDirectory)
+{
+    const QString sevenZip = QStandardPaths::findExecutable(QStringLiteral("7zz"));
+    if (sevenZip.isEmpty())
+        GTEST_SKIP() << "7zz is not installed (Debian package 7zip)";
+    // The versions differ in the first bytes of their first entry only: the same sizes,
+    // the same places, another checksum.
+    const QByteArray body = RandomBytes(1024 * 1024);
+    QByteArray changedBody = body;
+    changedBody.replace(0, 16, "CHANGED AT START");
+    QByteArray versions[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString folder = m_dir.filePath(QStringLiteral("version-%1").arg(i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        WriteAll(folder + "/first.bin", i == 0 ? body : changedBody);
+        WriteAll(folder + "/last.txt", "last entry");
+        QProcess pack;
+        pack.setWorkingDirectory(folder);
+        pack.start(sevenZip, {"a", "-tzip", "-mm=Copy", "../version.zip", "first.bin", "last.txt"});
+        ASSERT_TRUE(pack.waitForFinished(60000) && pack.exitCode() == 0) << pack.readAllStandardError().toStdString();
+        versions[i] = ReadAll(m_dir.filePath(QStringLiteral("version.zip")));
+        QFile::remove(m_dir.filePath(QStringLiteral("version.zip")));
+    }
+    ASSERT_EQ(versions[0].size(), versions[1].size());
+
+    const QString name = QStringLiteral("media.zip");
+    const QString zipTarget = m_dir.filePath(name);
+    request.targetFile = zipTarget;
+    request.url = server->url(QStringLiteral("/novalidator/") + name);
+    request.resume = true;
+    server->serveIn(QStringLiteral("novalidator"), name, versions[0]);
+    const QString partialZip = PartialFile::partialPathFor(zipTarget);
+    request.progress = [&](int, const QString&) { return QFileInfo(partialZip).size() <= 64 * 1024; };
+    ASSERT_EQ(DownloadFile(request).outcome, DownloadOutcome::Cancelled);
+    const QString firstGet = QStringLiteral("GET /novalidator/%1 200 \"-\"").arg(name);
+    QDeadlineTimer logged(30000);
+    while (!requests().contains(firstGet) && !logged.hasExpired())
+        QThread::msleep(20);
+    const qint64 held = QFileInfo(partialZip).size();
+    ASSERT_GT(held, 64 * 1024);
+    ASSERT_LT(held, versions[0].size());
+
+    server->serveIn(QStringLiteral("novalidator"), name, versions[1]);
+    m_requestsBefore = static_cast<int>(server->requests().size());
+    request.progress = {};
+    const DownloadResult result = DownloadFile(request);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_TRUE(result.notes.isEmpty()) << "the bytes fetched again matched: the download was continued";
+    ASSERT_EQ(ReadAll(zipTarget), versions[0].left(held) + versions[1].mid(held)) << "the file holds both versions";
+
+    QString error;
+    QString reason;
+    const QString extracted = m_dir.filePath(QStringLiteral("extracted"));
+    EXPECT_FALSE(tarn::archive::ExtractArchiveFiles(zipTarget, {}, extracted, true, true, error, nullptr, {}, {}, {}, {},
+        &reason));
+    EXPECT_EQ(error, QString::fromLatin1(tarn::archive::kArchiveCannotBeOpenedText));
+    EXPECT_TRUE(reason.startsWith("\"first.bin\": its local header disagrees with the central directory (CRC "))
+        << reason.toStdString();
+    EXPECT_TRUE(QDir(extracted).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 } // namespace

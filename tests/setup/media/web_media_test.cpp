@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include "tests/support/local_user.h"
+#include "tests/support/small_filesystem.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,10 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include <csignal>
@@ -396,6 +400,55 @@ TEST_P(OfflineMedia, AreCopiedIntoTheDataFolderAndStayWhereTheyWere)
 
 INSTANTIATE_TEST_SUITE_P(Where, OfflineMedia,
                          ::testing::Values(OfflineCase{"data/offline"}, OfflineCase{"offline"}));
+
+// A file of the media file list that cannot be written where the list puts it (a full
+// disk there) gives the system's reason, told apart from a file the archive lacks.
+class MediaFilePlacement : public WebMediaFetch {
+};
+
+TEST_F(MediaFilePlacement, AFileThatCannotBePlacedIsToldApartFromOneTheArchiveLacks)
+{
+    server->serve("Big.7zip", SevenZipArchive({{"Big/a/big.bin", NoiseBytes(64 * 1024)}, {"Big/small.txt", "small"}}));
+    const struct {
+        const char* what;
+        const char* listed; // the media-file line's path inside the block
+        qint64 diskBytes;   // a small file system where the file goes; 0: none
+        QString reason;
+    } cases[] = {
+        {"a full disk where it goes", "a\\big.bin", 16 * 1024,
+         "Extraction of Big: The media file could not be placed: a\\big.bin: " + QString::fromLocal8Bit(std::strerror(ENOSPC))},
+        {"not in the archive", "a\\missing.bin", 0, "Extraction of Big: The archive holds no media file a\\missing.bin in Big"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptRun run;
+        AddWebMediaCommands(run.ctx.commands);
+        run.ctx.run.DataFolder = "C:\\setup\\data\\";
+        WebMediaOf(run.ctx).engineCacheRoot = [](bool) { return QStringLiteral("C:\\cache\\"); };
+        WebMediaOf(run.ctx).forms = &forms;
+        ASSERT_EQ(run.run("cache-mode: 2\n" + QStringLiteral("media-file: Big|%1|placed\n").arg(c.listed)
+                          + Cmd("Web Media Block", {"Big", server->url("/files/Big.7zip")}),
+                      true),
+                  ScriptOutcome::Finished);
+        const QString placed = run.nativeRoot() + "/drive_c/cache/" + run.value("REVISIONCODE") + "/placed";
+        ASSERT_TRUE(QDir().mkpath(placed));
+        std::optional<SmallFileSystem> disk;
+        if (c.diskBytes > 0) {
+            disk.emplace(c.diskBytes, placed);
+            if (!disk->mounted())
+                GTEST_SKIP() << disk->skipReason().toStdString();
+        }
+        QString error;
+        try {
+            FetchWebMedia(run.ctx, "Big\\");
+        } catch (const WebMediaError& failure) {
+            error = failure.message();
+        }
+        EXPECT_EQ(error, "Unable to extract installation data downloaded from the web");
+        EXPECT_TRUE(run.services.traceLines.contains(c.reason)) << run.services.traceLines.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(placed + "/big.bin"));
+    }
+}
 
 // A worker that ignores its terminated flag until the test lets it go.
 struct StuckState {

@@ -1,0 +1,321 @@
+#include "platform/archive/zip_directory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarn::archive {
+
+namespace {
+
+constexpr uint32_t kZipLocalSignature = 0x04034b50;
+constexpr uint32_t kZipCentralSignature = 0x02014b50;
+constexpr uint32_t kZipEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndRecordSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorRecordSignature = 0x07064b50;
+constexpr uint32_t kZipDescriptorSignature = 0x08074b50;
+constexpr size_t kZipEndSize = 22;
+constexpr size_t kZip64LocatorRecordSize = 20;
+constexpr size_t kZip64EndRecordSize = 56;
+constexpr size_t kZipCentralSize = 46;
+constexpr size_t kZipLocalSize = 30;
+constexpr size_t kZipLongestComment = 0xFFFF;
+constexpr uint16_t kZip64ExtraFieldId = 0x0001;
+constexpr uint16_t kZipSizesAfterData = 0x0008;
+// Directories beyond this are not read into memory: no setup's media holds one.
+constexpr uint64_t kZipDirectoryLimit = 64ull << 20;
+
+struct ZipRefusal {
+    std::string why;
+};
+
+uint64_t zipNumber(const uint8_t* bytes, size_t length)
+{
+    uint64_t value = 0;
+    for (size_t i = length; i-- > 0;)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+bool readZipBytes(int fd, uint64_t offset, uint8_t* into, size_t length)
+{
+    while (length > 0) {
+        const ssize_t got = ::pread(fd, into, length, static_cast<off_t>(offset));
+        if (got <= 0)
+            return false;
+        into += got;
+        offset += static_cast<uint64_t>(got);
+        length -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+std::string hexText(uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%08llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// What a directory record or a local header says of one entry.
+struct ZipEntryFacts {
+    std::string name;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint64_t packedSize = 0;
+    uint64_t size = 0;
+    uint64_t offset = 0; // of the local header; directory records only
+    bool zip64 = false;
+};
+
+// The zip64 extra field's values replace those of the fixed fields that hold all ones,
+// in the order size, packed size, offset.
+void applyZip64Extra(const uint8_t* extra, size_t length, ZipEntryFacts& facts, bool withOffset, bool localHeader)
+{
+    for (size_t at = 0; at + 4 <= length;) {
+        const uint16_t id = static_cast<uint16_t>(zipNumber(extra + at, 2));
+        const size_t size = static_cast<size_t>(zipNumber(extra + at + 2, 2));
+        if (at + 4 + size > length)
+            return;
+        if (id == kZip64ExtraFieldId) {
+            facts.zip64 = true;
+            const uint8_t* value = extra + at + 4;
+            size_t left = size;
+            const auto take = [&](uint64_t& field) {
+                if (left < 8)
+                    return;
+                field = zipNumber(value, 8);
+                value += 8;
+                left -= 8;
+            };
+            // A local header's zip64 field holds both sizes whenever it is there; they
+            // count where the fixed fields hold all ones.
+            uint64_t size = facts.size;
+            uint64_t packedSize = facts.packedSize;
+            if (localHeader || facts.size == 0xFFFFFFFF)
+                take(size);
+            if (localHeader || facts.packedSize == 0xFFFFFFFF)
+                take(packedSize);
+            if (facts.size == 0xFFFFFFFF)
+                facts.size = size;
+            if (facts.packedSize == 0xFFFFFFFF)
+                facts.packedSize = packedSize;
+            if (withOffset && facts.offset == 0xFFFFFFFF)
+                take(facts.offset);
+            return;
+        }
+        at += 4 + size;
+    }
+}
+
+std::string quotedEntry(const std::string& name)
+{
+    return "\"" + name + "\"";
+}
+
+// The central directory: where it lies and how many records it holds.
+struct CentralDirectory {
+    uint64_t start = 0;   // where it lies in the file
+    uint64_t size = 0;
+    uint64_t entries = 0;
+    uint64_t declaredStart = 0; // where the end record places it
+};
+
+std::optional<uint64_t> findEndRecord(int fd, uint64_t fileSize)
+{
+    const uint64_t window = std::min<uint64_t>(fileSize, kZipEndSize + kZipLongestComment);
+    if (window < kZipEndSize)
+        return std::nullopt;
+    std::vector<uint8_t> tail(static_cast<size_t>(window));
+    if (!readZipBytes(fd, fileSize - window, tail.data(), tail.size()))
+        return std::nullopt;
+    for (size_t at = tail.size() - kZipEndSize + 1; at-- > 0;) {
+        if (zipNumber(tail.data() + at, 4) != kZipEndSignature)
+            continue;
+        // The record's comment runs to the end of the file.
+        if (at + kZipEndSize + zipNumber(tail.data() + at + 20, 2) <= tail.size())
+            return fileSize - window + at;
+    }
+    return std::nullopt;
+}
+
+CentralDirectory locateCentralDirectory(int fd, uint64_t endAt)
+{
+    std::array<uint8_t, kZipEndSize> end {};
+    if (!readZipBytes(fd, endAt, end.data(), end.size()))
+        throw ZipRefusal{"the archive's end record cannot be read"};
+    CentralDirectory directory;
+    directory.entries = zipNumber(end.data() + 10, 2);
+    directory.size = zipNumber(end.data() + 12, 4);
+    uint64_t declaredStart = zipNumber(end.data() + 16, 4);
+    uint64_t recordsEnd = endAt;
+    // Disk numbers of all ones are kept in the zip64 end record.
+    const auto onOtherDisk = [](uint64_t disk, uint64_t allOnes) { return disk != 0 && disk != allOnes; };
+    if (onOtherDisk(zipNumber(end.data() + 4, 2), 0xFFFF) || onOtherDisk(zipNumber(end.data() + 6, 2), 0xFFFF))
+        throw ZipRefusal{"the archive spans several disks"};
+    std::array<uint8_t, kZip64LocatorRecordSize> locator {};
+    if (endAt >= kZip64LocatorRecordSize && readZipBytes(fd, endAt - kZip64LocatorRecordSize, locator.data(), locator.size())
+        && zipNumber(locator.data(), 4) == kZip64LocatorRecordSignature) {
+        // The zip64 end record lies just before its locator (its declared place does
+        // not count a program in front of the archive).
+        const uint64_t locatorAt = endAt - kZip64LocatorRecordSize;
+        if (locatorAt < kZip64EndRecordSize)
+            throw ZipRefusal{"the archive's zip64 end record is missing"};
+        std::array<uint8_t, kZip64EndRecordSize> end64 {};
+        const uint64_t end64At = locatorAt - kZip64EndRecordSize;
+        if (!readZipBytes(fd, end64At, end64.data(), end64.size()) || zipNumber(end64.data(), 4) != kZip64EndRecordSignature)
+            throw ZipRefusal{"the archive's zip64 end record is missing"};
+        if (zipNumber(end64.data() + 16, 4) != 0 || zipNumber(end64.data() + 20, 4) != 0)
+            throw ZipRefusal{"the archive spans several disks"};
+        directory.entries = zipNumber(end64.data() + 32, 8);
+        directory.size = zipNumber(end64.data() + 40, 8);
+        declaredStart = zipNumber(end64.data() + 48, 8);
+        recordsEnd = end64At;
+    }
+    if (directory.size > recordsEnd)
+        throw ZipRefusal{"the archive's central directory is larger than the file"};
+    directory.start = recordsEnd - directory.size;
+    directory.declaredStart = declaredStart;
+    if (directory.size > kZipDirectoryLimit)
+        throw ZipRefusal{"the archive's central directory is larger than " + std::to_string(kZipDirectoryLimit) + " bytes"};
+    return directory;
+}
+
+std::vector<ZipEntryFacts> readDirectoryRecords(int fd, const CentralDirectory& directory)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(directory.size));
+    if (!readZipBytes(fd, directory.start, bytes.data(), bytes.size()))
+        throw ZipRefusal{"the archive's central directory cannot be read"};
+    std::vector<ZipEntryFacts> records;
+    size_t at = 0;
+    while (at + kZipCentralSize <= bytes.size() && zipNumber(bytes.data() + at, 4) == kZipCentralSignature) {
+        const uint8_t* record = bytes.data() + at;
+        const size_t nameLength = static_cast<size_t>(zipNumber(record + 28, 2));
+        const size_t extraLength = static_cast<size_t>(zipNumber(record + 30, 2));
+        const size_t commentLength = static_cast<size_t>(zipNumber(record + 32, 2));
+        if (at + kZipCentralSize + nameLength + extraLength + commentLength > bytes.size())
+            break;
+        ZipEntryFacts facts;
+        facts.flags = static_cast<uint16_t>(zipNumber(record + 8, 2));
+        facts.method = static_cast<uint16_t>(zipNumber(record + 10, 2));
+        facts.crc = static_cast<uint32_t>(zipNumber(record + 16, 4));
+        facts.packedSize = zipNumber(record + 20, 4);
+        facts.size = zipNumber(record + 24, 4);
+        facts.offset = zipNumber(record + 42, 4);
+        facts.name.assign(reinterpret_cast<const char*>(record + kZipCentralSize), nameLength);
+        applyZip64Extra(record + kZipCentralSize + nameLength, extraLength, facts, true, false);
+        records.push_back(std::move(facts));
+        at += kZipCentralSize + nameLength + extraLength + commentLength;
+    }
+    if (at != bytes.size() || records.size() != directory.entries)
+        throw ZipRefusal{"the archive's central directory is damaged: it does not hold the "
+                      + std::to_string(directory.entries) + " records its end record counts"};
+    return records;
+}
+
+// The entry's local header at its place, and where the next entry must begin.
+uint64_t checkLocalEntry(int fd, const ZipEntryFacts& record, uint64_t at, uint64_t directoryStart)
+{
+    std::array<uint8_t, kZipLocalSize> header {};
+    if (at + kZipLocalSize > directoryStart || !readZipBytes(fd, at, header.data(), header.size())
+        || zipNumber(header.data(), 4) != kZipLocalSignature)
+        throw ZipRefusal{quotedEntry(record.name) + ": the central directory places it where the archive holds no entry"};
+    ZipEntryFacts local;
+    local.flags = static_cast<uint16_t>(zipNumber(header.data() + 6, 2));
+    local.method = static_cast<uint16_t>(zipNumber(header.data() + 8, 2));
+    local.crc = static_cast<uint32_t>(zipNumber(header.data() + 14, 4));
+    local.packedSize = zipNumber(header.data() + 18, 4);
+    local.size = zipNumber(header.data() + 22, 4);
+    const uint64_t nameLength = zipNumber(header.data() + 26, 2);
+    const uint64_t extraLength = zipNumber(header.data() + 28, 2);
+    const uint64_t dataAt = at + kZipLocalSize + nameLength + extraLength;
+    if (dataAt > directoryStart)
+        throw ZipRefusal{quotedEntry(record.name) + ": its local header runs into the central directory"};
+    std::vector<uint8_t> variable(static_cast<size_t>(nameLength + extraLength));
+    if (!readZipBytes(fd, at + kZipLocalSize, variable.data(), variable.size()))
+        throw ZipRefusal{quotedEntry(record.name) + ": its local header cannot be read"};
+    local.name.assign(reinterpret_cast<const char*>(variable.data()), static_cast<size_t>(nameLength));
+    applyZip64Extra(variable.data() + nameLength, static_cast<size_t>(extraLength), local, false, true);
+
+    const std::string disagrees = quotedEntry(record.name) + ": its local header disagrees with the central directory (";
+    if (local.name != record.name)
+        throw ZipRefusal{disagrees + "name " + quotedEntry(local.name) + ")"};
+    if (local.method != record.method)
+        throw ZipRefusal{disagrees + "method " + std::to_string(local.method) + " against " + std::to_string(record.method) + ")"};
+    if (record.packedSize > directoryStart - dataAt)
+        throw ZipRefusal{quotedEntry(record.name) + ": its data runs into the central directory"};
+    uint64_t next = dataAt + record.packedSize;
+    if (local.flags & kZipSizesAfterData) {
+        // The sizes and checksum follow the data, with or without a signature of their
+        // own; zip64 entries keep 8-byte sizes there.
+        std::array<uint8_t, 24> descriptor {};
+        const size_t sizeBytes = local.zip64 ? 8 : 4;
+        const size_t available = static_cast<size_t>(std::min<uint64_t>(descriptor.size(), directoryStart - next));
+        if (!readZipBytes(fd, next, descriptor.data(), available))
+            throw ZipRefusal{quotedEntry(record.name) + ": its data descriptor cannot be read"};
+        const bool withSignature = available >= 4 && zipNumber(descriptor.data(), 4) == kZipDescriptorSignature;
+        const size_t descriptorSize = (withSignature ? 4 : 0) + 4 + 2 * sizeBytes;
+        if (descriptorSize > available)
+            throw ZipRefusal{quotedEntry(record.name) + ": its data descriptor runs into the central directory"};
+        const uint8_t* values = descriptor.data() + (withSignature ? 4 : 0);
+        local.crc = static_cast<uint32_t>(zipNumber(values, 4));
+        local.packedSize = zipNumber(values + 4, sizeBytes);
+        local.size = zipNumber(values + 4 + sizeBytes, sizeBytes);
+        next += descriptorSize;
+    }
+    if (local.crc != record.crc)
+        throw ZipRefusal{disagrees + "CRC " + hexText(local.crc) + " against " + hexText(record.crc) + ")"};
+    if (local.packedSize != record.packedSize || local.size != record.size)
+        throw ZipRefusal{disagrees + "sizes " + std::to_string(local.packedSize) + "/" + std::to_string(local.size) + " against "
+                      + std::to_string(record.packedSize) + "/" + std::to_string(record.size) + ")"};
+    return next;
+}
+
+} // namespace
+
+std::optional<std::string> ZipDirectoryRefusal(int fd)
+{
+    struct stat status {};
+    std::array<uint8_t, 4> start {};
+    if (::fstat(fd, &status) != 0 || !readZipBytes(fd, 0, start.data(), start.size())
+        || zipNumber(start.data(), 4) != kZipLocalSignature)
+        return std::nullopt;
+    const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+    try {
+        const std::optional<uint64_t> endAt = findEndRecord(fd, fileSize);
+        if (!endAt)
+            return "the archive ends before its central directory: it was cut short";
+        const CentralDirectory directory = locateCentralDirectory(fd, *endAt);
+        std::vector<ZipEntryFacts> records = readDirectoryRecords(fd, directory);
+        std::stable_sort(records.begin(), records.end(),
+            [](const ZipEntryFacts& a, const ZipEntryFacts& b) { return a.offset < b.offset; });
+        // The reader meets the entries one after the other from the start of the file:
+        // each record's entry must be the next one, so the reader sees what the directory
+        // lists and nothing else.
+        uint64_t at = 0;
+        for (const ZipEntryFacts& record : records) {
+            if (record.offset != at)
+                throw ZipRefusal{quotedEntry(record.name) + ": the central directory places it at byte "
+                              + std::to_string(record.offset) + ", where the archive holds the next entry at byte "
+                              + std::to_string(at)};
+            at = checkLocalEntry(fd, record, at, directory.start);
+        }
+        if (at != directory.start)
+            throw ZipRefusal{"the archive holds " + std::to_string(directory.start - at)
+                          + " bytes between its last entry and its central directory that no record describes"};
+        if (directory.declaredStart != directory.start)
+            throw ZipRefusal{"the archive's central directory lies at byte " + std::to_string(directory.start)
+                          + ", not where its end record places it (byte " + std::to_string(directory.declaredStart) + ")"};
+    } catch (const ZipRefusal& refused) {
+        return refused.why;
+    }
+    return std::nullopt;
+}
+
+} // namespace tarn::archive

@@ -1,0 +1,242 @@
+// A zip archive whose entries disagree with its central directory is refused whole,
+// with the entry and what disagrees, before anything of it is written: the file a
+// download resumed after the server's archive changed is made of two versions, each
+// entry good by its own local header.
+#include "platform/archive/archive_library.h"
+#include "platform/archive/archive_wrapper.h"
+#include "tests/platform/archive/archive_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace tarn::archive::testing {
+namespace {
+
+enum class ZipMaker { Stored, Deflated, SevenZip };
+
+class ZipDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // Two versions of the same archive whose entries keep their sizes: the same places,
+    // other bytes. By libarchive's writer (sizes behind the data) or by 7zz (sizes in the
+    // local headers).
+    void writeVersions(ZipMaker maker)
+    {
+        for (const char* version : {"old", "NEW"}) {
+            const QByteArray first = QByteArray(version) + QByteArray(" first entry ").repeated(40);
+            const QByteArray last = QByteArray(version) + " last entry";
+            const QString archive = path(QString::fromLatin1(version) + ".zip");
+            if (maker != ZipMaker::SevenZip) {
+                writeArchive(archive, maker == ZipMaker::Deflated ? FixtureFormat::Zip : FixtureFormat::ZipStored,
+                    {file("first.txt", first), file("last.txt", last)});
+                continue;
+            }
+            const QString source = path(QString::fromLatin1(version));
+            ASSERT_TRUE(QDir().mkpath(source));
+            writeWholeFile(source + "/first.txt", first);
+            writeWholeFile(source + "/last.txt", last);
+            QFile::remove(archive);
+            QProcess process;
+            process.setWorkingDirectory(source);
+            process.start(sevenZip, {"a", "-tzip", "-mm=Copy", archive, "first.txt", "last.txt"});
+            ASSERT_TRUE(process.waitForFinished(60'000) && process.exitCode() == 0);
+        }
+    }
+
+    QString sevenZip = QStandardPaths::findExecutable("7zz");
+
+    QTemporaryDir dir;
+};
+
+QByteArray withReplaced(QByteArray bytes, const QByteArray& what, const QByteArray& with)
+{
+    const qsizetype at = bytes.indexOf(what);
+    EXPECT_GE(at, 0) << what.toStdString();
+    if (at >= 0)
+        bytes.replace(at, what.size(), with);
+    return bytes;
+}
+
+TEST_F(ZipDirectoryTest, EntriesThatDisagreeWithTheDirectoryRefuseTheArchiveBeforeAnythingIsWritten)
+{
+    const auto splice = [](const QByteArray& o, const QByteArray& n) {
+        const qsizetype second = o.indexOf("PK\x03\x04", 1);
+        return o.left(second) + n.mid(second);
+    };
+    const struct {
+        const char* what;
+        ZipMaker maker;
+        // The archive to read, from the old and the new version.
+        std::function<QByteArray(const QByteArray& oldBytes, const QByteArray& newBytes)> make;
+        const char* reason; // how the refusal begins
+    } cases[] = {
+        // What a resume after the server's file changed before the overlap leaves: the old
+        // first entry with the new directory.
+        {"spliced, sizes in the local headers", ZipMaker::SevenZip, splice,
+         "\"first.txt\": its local header disagrees with the central directory (CRC "},
+        {"spliced, sizes behind the stored data", ZipMaker::Stored, splice,
+         "\"first.txt\": its local header disagrees with the central directory (CRC "},
+        {"spliced, sizes behind the deflated data", ZipMaker::Deflated, splice,
+         "\"first.txt\": its local header disagrees with the central directory ("},
+        {"another name in the local header", ZipMaker::Stored,
+         [](const QByteArray&, const QByteArray& n) { return withReplaced(n, "last.txt", "LAST.TXT"); },
+         "\"last.txt\": its local header disagrees with the central directory (name \"LAST.TXT\")"},
+        {"an entry grown", ZipMaker::SevenZip,
+         [](const QByteArray&, const QByteArray& n) { return withReplaced(n, "NEW last entry", "NEW last entry, longer"); },
+         "the archive holds 8 bytes between its last entry and its central directory"},
+        {"cut before its directory", ZipMaker::Stored,
+         [](const QByteArray&, const QByteArray& n) { return n.left(n.indexOf("PK\x01\x02")); },
+         "the archive ends before its central directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.maker == ZipMaker::SevenZip && sevenZip.isEmpty())
+            continue; // 7zz is not installed
+        writeVersions(c.maker);
+        const QString archive = path("mixed.zip");
+        writeWholeFile(archive, c.make(readWholeFile(path("old.zip")), readWholeFile(path("NEW.zip"))));
+        const QString target = path("target");
+        QString error;
+        QString reason;
+        EXPECT_FALSE(ExtractArchiveFiles(archive, {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason));
+        EXPECT_EQ(error, QString::fromLatin1(kArchiveCannotBeOpenedText));
+        EXPECT_TRUE(reason.startsWith(QString::fromLatin1(c.reason))) << reason.toStdString();
+        EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        const QStringList wanted{"last.txt"};
+        EXPECT_FALSE(ExtractArchiveFiles(archive, {}, target, true, true, error, &wanted));
+        EXPECT_FALSE(QFileInfo::exists(target + "/last.txt"));
+        EXPECT_EQ(ExtractArchive(QFile::encodeName(archive).constData(), 1, QFile::encodeName(target).constData(),
+                      nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+        EXPECT_EQ(GetLastArchiveError(0), VAQ_ERROR_CANNOT_OPEN);
+        QStringList names;
+        EXPECT_FALSE(ListArchiveFiles(archive, {}, error, &names));
+        EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QDir(target).removeRecursively();
+    }
+}
+
+uint32_t crc32Of(const QByteArray& data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray littleEndianBytes(uint64_t value, int size)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+// A stored zip of one entry, written by hand: the local header carries extra as its
+// extra field, which the directory record does not repeat.
+QByteArray handMadeZip(const QByteArray& name, const QByteArray& data, const QByteArray& extra)
+{
+    const QByteArray facts = littleEndianBytes(0, 2) + littleEndianBytes(0x21, 2) + littleEndianBytes(crc32Of(data), 4)
+        + littleEndianBytes(data.size(), 4) + littleEndianBytes(data.size(), 4) + littleEndianBytes(name.size(), 2);
+    const QByteArray local = littleEndianBytes(0x04034b50, 4) + littleEndianBytes(20, 2) + littleEndianBytes(0, 2)
+        + littleEndianBytes(0, 2) + facts + littleEndianBytes(extra.size(), 2) + name + extra + data;
+    const QByteArray central = littleEndianBytes(0x02014b50, 4) + littleEndianBytes(20, 2) + littleEndianBytes(20, 2)
+        + littleEndianBytes(0, 2) + littleEndianBytes(0, 2) + facts + littleEndianBytes(0, 2) + littleEndianBytes(0, 2)
+        + littleEndianBytes(0, 2) + littleEndianBytes(0, 2) + littleEndianBytes(0, 4) + littleEndianBytes(0, 4) + name;
+    const QByteArray end = littleEndianBytes(0x06054b50, 4) + littleEndianBytes(0, 4) + littleEndianBytes(1, 2)
+        + littleEndianBytes(1, 2) + littleEndianBytes(central.size(), 4) + littleEndianBytes(local.size(), 4)
+        + littleEndianBytes(0, 2);
+    return local + central + end;
+}
+
+// Damage the directory cannot see (the entry agrees with its record) is the reader's to
+// find, and the reason carries its words.
+TEST_F(ZipDirectoryTest, DamageOnlyTheReaderFindsIsNamedInItsOwnWords)
+{
+    const struct {
+        const char* what;
+        QByteArray extra;
+        bool reads;
+    } cases[] = {
+        {"a sound extra field", littleEndianBytes(0x9999, 2) + littleEndianBytes(4, 2) + "abcd", true},
+        {"an extra field longer than its room", littleEndianBytes(0x9999, 2) + littleEndianBytes(40, 2) + "abcd", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeWholeFile(path("hand.zip"), handMadeZip("file.txt", "hand made\n", c.extra));
+        QString error;
+        QString reason;
+        const QString target = path(c.reads ? "hand-read" : "hand-refused");
+        EXPECT_EQ(ExtractArchiveFiles(path("hand.zip"), {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason),
+            c.reads)
+            << reason.toStdString();
+        if (c.reads) {
+            EXPECT_EQ(readWholeFile(target + "/file.txt"), "hand made\n");
+            continue;
+        }
+        EXPECT_EQ(error, QString::fromLatin1(kArchiveCannotBeOpenedText));
+        EXPECT_TRUE(reason.startsWith("the archive is damaged (") && reason.size() > 30) << reason.toStdString();
+        EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+// The check takes what the usual tools write: sizes in the local header or behind the
+// data, with or without their signature, zip64 fields, a comment at the end.
+TEST_F(ZipDirectoryTest, ArchivesTheUsualToolsWriteStillRead)
+{
+    const QByteArray body = QByteArray("line of text\n").repeated(500);
+    const QString source = path("source");
+    ASSERT_TRUE(QDir().mkpath(source + "/sub"));
+    writeWholeFile(source + "/a.txt", body);
+    writeWholeFile(source + "/sub/b.txt", "b");
+    writeWholeFile(source + "/sub/empty.txt", "");
+    const QString sevenZip = QStandardPaths::findExecutable("7zz");
+    const QString bsdtar = QStandardPaths::findExecutable("bsdtar");
+    const QString zip = QStandardPaths::findExecutable("zip");
+    struct Tool {
+        const char* what;
+        QString program;
+        QStringList arguments; // run in the source folder, writing ../made.zip
+    };
+    const Tool tools[] = {
+        {"7zz stored", sevenZip, {"a", "-tzip", "-mm=Copy", "../made.zip", "."}},
+        {"7zz deflate", sevenZip, {"a", "-tzip", "../made.zip", "."}},
+        {"bsdtar", bsdtar, {"-c", "-f", "../made.zip", "--format", "zip", "."}},
+        {"bsdtar zip64", bsdtar, {"-c", "-f", "../made.zip", "--format", "zip", "--options", "zip:zip64", "."}},
+        {"zip from a pipe, with a comment", zip.isEmpty() ? QString() : QStringLiteral("/bin/sh"),
+         {"-c", "cat a.txt | zip -q ../made.zip - && echo comment | zip -q -z ../made.zip"}},
+    };
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.what);
+        if (tool.program.isEmpty())
+            continue; // the tool is not installed
+        QFile::remove(path("made.zip"));
+        QProcess process;
+        process.setWorkingDirectory(source);
+        process.start(tool.program, tool.arguments);
+        ASSERT_TRUE(process.waitForFinished(60'000) && process.exitCode() == 0) << process.readAllStandardError().toStdString();
+        const QString target = path("made");
+        QString error;
+        QString reason;
+        EXPECT_TRUE(ExtractArchiveFiles(path("made.zip"), {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason))
+            << error.toStdString() << " " << reason.toStdString();
+        QDir(target).removeRecursively();
+    }
+}
+
+} // namespace
+} // namespace tarn::archive::testing
