@@ -52,7 +52,35 @@ bool makeOwnRoot(const QString& path, struct stat* found, QString* why)
     return true;
 }
 
+// The account's own copy of a file of drive C: (a Windows path), for an account that may
+// not change the machine; empty for every other account and path.
+QString ownCopyOf(const QString& windowsPath)
+{
+    const QString machine = toNative(windowsPath);
+    const QString driveC = driveRoot(u'c') + QLatin1Char('/');
+    if (machine.isEmpty() || !machine.startsWith(driveC) || MayChangeMachine())
+        return {};
+    const QString own = AccountRoot();
+    return own.isEmpty() ? QString() : own + QStringLiteral("/drive_c/") + machine.mid(driveC.size());
+}
+
 } // namespace
+
+QString CommonDataFileToWrite(const QString& windowsPath)
+{
+    if (MayChangeMachine())
+        return toNative(windowsPath);
+    const QString own = ownCopyOf(windowsPath);
+    if (!own.isEmpty())
+        QDir().mkpath(QFileInfo(own).path());
+    return own;
+}
+
+QString CommonDataFileToRead(const QString& windowsPath)
+{
+    const QString own = ownCopyOf(windowsPath);
+    return !own.isEmpty() && QFileInfo::exists(own) ? own : toNative(windowsPath);
+}
 
 bool MayChangeMachine()
 {

@@ -22,6 +22,16 @@ bool MayChangeMachine();
 // change, or is the machine root again.
 QString AccountRoot(QString* why = nullptr);
 
+// A file of the machine's common application data that a program writes (a Windows
+// path, "C:\ProgramData\..."), as the running account writes it: the machine's own
+// where the account may change the machine, else the account's own copy at the same
+// place of its own root's drive C:, as Windows keeps apart for each user what a program
+// without rights there writes to the machine's folders. Its folder is made. Empty when
+// the path cannot be mapped or the account has no root of its own (AccountRoot()).
+QString CommonDataFileToWrite(const QString& windowsPath);
+// The same file to read: the account's own copy when it has one, else the machine's.
+QString CommonDataFileToRead(const QString& windowsPath);
+
 // The account that may change the machine root's part, by name: the owner of its
 // registry (of the root itself before there is one).
 QString MachineOwnerName();

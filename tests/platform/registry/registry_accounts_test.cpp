@@ -139,6 +139,36 @@ TEST_F(RegistryAccountsTest, AnotherAccountsProfileFoldersLieInItsOwnRoot)
     EXPECT_TRUE(QFileInfo(appData).isDir());
 }
 
+// What a program writes into the machine's common application data, such an account
+// writes as its own copy, which it then reads instead of the machine's; root writes
+// the machine's own.
+TEST_F(RegistryAccountsTest, AnotherAccountWritesCommonDataFilesAsItsOwnCopies)
+{
+    const QString file = QStringLiteral("C:\\ProgramData\\Tallis\\TarnQ750\\PIDList.dat");
+    const QString machineFile = machine() + QStringLiteral("/drive_c/ProgramData/Tallis/TarnQ750/PIDList.dat");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(machineFile).path()));
+    {
+        QFile f(machineFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("machine's") == 9);
+    }
+    EXPECT_EQ(tarn::paths::CommonDataFileToWrite(file), machineFile);
+    const QString ownFile = own() + QStringLiteral("/drive_c/ProgramData/Tallis/TarnQ750/PIDList.dat");
+    {
+        const ActingAs other(*user);
+        ASSERT_TRUE(other.ok());
+        EXPECT_EQ(tarn::paths::CommonDataFileToRead(file), machineFile);
+        EXPECT_EQ(tarn::paths::CommonDataFileToWrite(file), ownFile);
+        EXPECT_TRUE(QFileInfo(ownFile).dir().exists());
+        QFile f(ownFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("mine") == 4);
+        f.close();
+        EXPECT_EQ(tarn::paths::CommonDataFileToRead(file), ownFile);
+    }
+    QFile f(machineFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("machine's"));
+}
+
 // A folder in the place of the account's own root that another account could change, or
 // that is no folder, is not taken for it: the registry says why and opens nothing.
 TEST_F(RegistryAccountsTest, AnOwnRootThatIsNotTheAccountsAloneIsRefused)
