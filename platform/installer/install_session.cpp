@@ -94,7 +94,7 @@ QString withBackslash(QString path)
 }
 
 // The native paths of a product's recorded files ("component<TAB>Windows path").
-QStringList placedFiles(const QStringList& records)
+QStringList recordedNativePaths(const QStringList& records)
 {
     QStringList native;
     for (const QString& entry : records)
@@ -919,7 +919,7 @@ bool Session::exportToDesktop(const ShortcutRow& shortcut, const QString& entryP
 // the install itself is whole.
 void Session::openToEveryAccount()
 {
-    for (const QString& problem : OpenToEveryAccount(placedFiles(files_)))
+    for (const QString& problem : OpenToEveryAccount(recordedNativePaths(files_)))
         tell(message::Info, QStringLiteral("Not readable by every account: %1").arg(problem));
 }
 
@@ -1049,7 +1049,7 @@ unsigned Session::run()
     // A repair or removal finds what the product exported where its records say.
     std::optional<RecordedDesktopData> recorded;
     if (before_ && paths::MachineRecordsAreOwn())
-        recorded.emplace(placedFiles(before_->files));
+        recorded.emplace(recordedNativePaths(before_->files));
     if (!tell(message::CommonData, QStringLiteral("1: 0 2: 1033 3: 1252 ")))
         return cancel();
     resolveFolders();

@@ -10,10 +10,11 @@ std::optional<QString> MachineChangeRefusal()
     if (tarn::paths::MayChangeMachine())
         return std::nullopt;
     const QString owner = tarn::paths::MachineOwnerName();
+    const QString who = owner == QLatin1String("root") ? QStringLiteral("only root may (with sudo, for example)")
+                                                       : QStringLiteral("only %1 may").arg(owner);
     return QStringLiteral("The software in %1 was installed for all users by %2. This account (%3) may use it but not "
-                          "install, repair, modify or remove anything there: only %2 may, for example with "
-                          "\"sudo\" when %2 is root.")
-        .arg(tarn::paths::machineRoot(), owner, tarn::paths::AccountName());
+                          "install, repair, modify or remove anything there: %4.")
+        .arg(tarn::paths::machineRoot(), owner, tarn::paths::AccountName(), who);
 }
 
 } // namespace tarn::setup

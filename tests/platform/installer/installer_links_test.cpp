@@ -160,12 +160,14 @@ void plantLink(const QString& at, const QString& to, const LocalUser& owner)
         struct stat st {};
         const bool there = ::lstat(name.constData(), &st) == 0;
         const bool last = i + 1 == parts.size();
-        if (there && (last || st.st_uid != owner.uid() || !S_ISDIR(st.st_mode)))
+        if (there && (last || st.st_uid != owner.uid() || !S_ISDIR(st.st_mode))) {
             ASSERT_EQ(::rename(name.constData(), (name + ".moved").constData()), 0) << std::strerror(errno);
-        if (last)
+        }
+        if (last) {
             ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), name.constData()), 0) << std::strerror(errno);
-        else if (!there || st.st_uid != owner.uid() || !S_ISDIR(st.st_mode))
+        } else if (!there || st.st_uid != owner.uid() || !S_ISDIR(st.st_mode)) {
             ASSERT_EQ(::mkdir(name.constData(), 0755), 0) << std::strerror(errno);
+        }
     }
 }
 
@@ -209,8 +211,9 @@ TEST_F(InstallerLinksTest, LinksOfTheRootsOwnerAreRefusedAtInstallationRepairAnd
             const QString desktop = work.filePath(QStringLiteral("desktop-%1-%2").arg(QLatin1String(c.what)).arg(phase));
             useRoot(caseRoot.path(), desktop);
             giveTo(caseRoot.path(), owner);
-            if (phase != Installation)
+            if (phase != Installation) {
                 ASSERT_EQ(install(), result::Success) << errors.join('\n').toStdString();
+            }
             errors.clear();
             const QString at = QByteArray(c.link).startsWith("C:") ? paths::toNative(QString::fromLatin1(c.link))
                                : *c.link ? product() + QLatin1Char('/') + QLatin1String(c.link)
