@@ -125,8 +125,19 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // This test is about the programs the setup installed, not about their leaks.
         env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-            env.insert(it.key(), it.value());
+        QString command = exec;
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+            if (it.key() != QLatin1String("LD_PRELOAD")) {
+                env.insert(it.key(), it.value());
+                continue;
+            }
+            // Only the program the entry starts takes the probe: the shell and env before
+            // it are not built as it is (under the sanitizers they would not start).
+            const qsizetype space = command.indexOf(u' ', command.indexOf(QLatin1String("TARN_ROOT=")));
+            if (space < 0)
+                return -1;
+            command.insert(space + 1, QStringLiteral("env LD_PRELOAD=") + it.value() + u' ');
+        }
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home_);
@@ -137,7 +148,7 @@ public:
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
                 ::_exit(126);
         });
-        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), exec + u' ' + arguments.join(u' ')});
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command + u' ' + arguments.join(u' ')});
         const bool ended = process.waitForFinished(180000);
         if (!ended) {
             process.kill();
