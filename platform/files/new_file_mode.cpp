@@ -37,4 +37,16 @@ mode_t NewFileMode(bool program)
     return (program ? 0777 : 0666) & ~currentUmask();
 }
 
+ModesForAllUsers::ModesForAllUsers(bool forAllUsers) : set_(forAllUsers)
+{
+    if (set_)
+        before_ = ::umask(022);
+}
+
+ModesForAllUsers::~ModesForAllUsers()
+{
+    if (set_)
+        ::umask(before_);
+}
+
 } // namespace tarn::files

@@ -10,4 +10,22 @@ namespace tarn::files {
 // umask 022).
 mode_t NewFileMode(bool program);
 
+// While it lives, what this process makes is readable by every account whatever umask
+// it was started with (umask 022: 0644 for files, 0755 for programs and folders), as
+// package managers install what is meant for every account; the umask comes back when
+// it goes. Only for an install for all users (forAllUsers), and for the span of that
+// install: the umask is the whole process's, and what other threads make meanwhile is
+// made in folders of their own that only this account may enter.
+class ModesForAllUsers {
+public:
+    explicit ModesForAllUsers(bool forAllUsers);
+    ~ModesForAllUsers();
+    ModesForAllUsers(const ModesForAllUsers&) = delete;
+    ModesForAllUsers& operator=(const ModesForAllUsers&) = delete;
+
+private:
+    bool set_ = false;
+    mode_t before_ = 0;
+};
+
 } // namespace tarn::files

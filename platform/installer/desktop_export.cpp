@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <mutex>
+
 #include <unistd.h>
 
 namespace tarn::installer {
@@ -57,6 +59,25 @@ QString systemData()
             break;
         }
     return absoluteOr(first, QStringLiteral("/usr/local/share"));
+}
+
+// The data folders an installation's records name (RecordedDesktopData).
+std::mutex recordedMutex;
+QStringList recordedDataFolders;
+
+QStringList recordedData()
+{
+    const std::lock_guard<std::mutex> hold(recordedMutex);
+    return recordedDataFolders;
+}
+
+// A file in one of a data folder's export folders: the data folder, and the file's path
+// below it ("applications/x.desktop").
+const QRegularExpression& exportedFileShape()
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^(/.+)/((applications|icons/hicolor/[0-9]+x[0-9]+/apps|mime/packages)/[^/]+)$"));
+    return shape;
 }
 
 // The folder, or the nearest folder above it that exists, may be written by this process.
@@ -137,7 +158,7 @@ DesktopExportPlace DesktopExportPlaceOf(const QString& native)
     static const QRegularExpression aboveExportFolder(
         QStringLiteral("^(icons|icons/hicolor|icons/hicolor/[0-9]+x[0-9]+|mime)$"));
     const QString path = QDir::cleanPath(native);
-    for (const QString& dataFolder : {systemData(), userData()}) {
+    for (const QString& dataFolder : QStringList{systemData(), userData()} + recordedData()) {
         const QString data = QDir::cleanPath(dataFolder);
         if (data == path || data.startsWith(path + u'/'))
             return DesktopExportPlace::AboveFolder;
@@ -153,6 +174,37 @@ DesktopExportPlace DesktopExportPlaceOf(const QString& native)
             return DesktopExportPlace::File;
     }
     return DesktopExportPlace::None;
+}
+
+RecordedDesktopData::RecordedDesktopData(const QStringList& placedFiles)
+{
+    const std::lock_guard<std::mutex> hold(recordedMutex);
+    before_ = recordedDataFolders;
+    for (const QString& file : placedFiles) {
+        const QRegularExpressionMatch match = exportedFileShape().match(QDir::cleanPath(file));
+        if (match.hasMatch() && !recordedDataFolders.contains(match.captured(1)))
+            recordedDataFolders.append(match.captured(1));
+    }
+}
+
+RecordedDesktopData::~RecordedDesktopData()
+{
+    const std::lock_guard<std::mutex> hold(recordedMutex);
+    recordedDataFolders = before_;
+}
+
+QStringList DesktopExportTwins(const QString& exported)
+{
+    const QRegularExpressionMatch match = exportedFileShape().match(QDir::cleanPath(exported));
+    if (!match.hasMatch())
+        return {};
+    QStringList twins;
+    for (const QString& data : {systemData(), userData()}) {
+        const QString twin = QDir::cleanPath(data + QLatin1Char('/') + match.captured(2));
+        if (twin != QDir::cleanPath(exported) && !twins.contains(twin))
+            twins.append(twin);
+    }
+    return twins;
 }
 
 } // namespace tarn::installer

@@ -32,8 +32,31 @@ QString DesktopExportName(const QStringList& parts, const QString& suffix);
 // types are exported to (the system's and the user's applications folders, icon theme
 // size folders and shared-mime-info package folders): a file directly in one, one of
 // those folders, a folder above one, or none.
+// Besides the folders the environment names now, those an installation's records name
+// while a RecordedDesktopData lives.
 enum class DesktopExportPlace { None, File, Folder, AboveFolder };
 DesktopExportPlace DesktopExportPlaceOf(const QString& native);
+
+// While it lives, the desktop's data folders that an installation exported to, as its
+// own records show them (the native paths of the files it placed), count among the
+// desktop's folders: its removal or repair finds what it exported whatever the
+// environment of the shell it is started from names now. Only records that no other
+// account could have changed may be given (see paths::MachineRecordsAreOwn()).
+class RecordedDesktopData {
+public:
+    explicit RecordedDesktopData(const QStringList& placedFiles);
+    ~RecordedDesktopData();
+    RecordedDesktopData(const RecordedDesktopData&) = delete;
+    RecordedDesktopData& operator=(const RecordedDesktopData&) = delete;
+
+private:
+    QStringList before_;
+};
+
+// The same exported file in the desktop's data folders the environment names now, where
+// those differ from the one it lies in: an entry, picture or file type the product
+// exported there too (from a shell with other variables) goes with it.
+QStringList DesktopExportTwins(const QString& exported);
 // The name in the desktop's icon theme of the picture of an entry, made of the
 // product's name and the icon's key like the entry's file name: "tarnq750-suite-quillon".
 QString DesktopIconName(const QString& productName, const QString& iconKey);

@@ -1,5 +1,6 @@
 #include "platform/installer/install_session.h"
 
+#include "platform/installer/all_users_access.h"
 #include "platform/installer/cabinet.h"
 #include "platform/installer/desktop_caches.h"
 #include "platform/installer/desktop_entry.h"
@@ -21,6 +22,8 @@
 #include "platform/installer/row_context.h"
 #include "platform/installer/self_reg_rows.h"
 #include "platform/installer/unpack_progress.h"
+#include "platform/files/new_file_mode.h"
+#include "platform/paths/account_part.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 
@@ -31,6 +34,7 @@
 #include <QTime>
 
 #include <mutex>
+#include <optional>
 
 namespace tarn::installer {
 
@@ -87,6 +91,15 @@ QString withBackslash(QString path)
     if (!path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('\\');
     return path;
+}
+
+// The native paths of a product's recorded files ("component<TAB>Windows path").
+QStringList recordedNativePaths(const QStringList& records)
+{
+    QStringList native;
+    for (const QString& entry : records)
+        native.append(paths::toNative(entry.section(QLatin1Char('\t'), 1)));
+    return native;
 }
 
 class Session {
@@ -189,6 +202,7 @@ private:
     bool createShortcuts();
     bool exportToDesktop(const ShortcutRow& shortcut, const QString& entryPath, DesktopEntry desktop);
     bool registerProduct();
+    void openToEveryAccount();
     QStringList keptProperties() const;
     bool unregisterProduct();
 
@@ -717,6 +731,10 @@ bool Session::removeUnchosen()
         // An empty path is one no drive of this machine holds: nothing here to remove.
         if (!path.isEmpty() && !journal_.removeFile(path))
             return false;
+        if (!path.isEmpty() && PathBelowMachineRoot(path).isEmpty())
+            for (const QString& twin : DesktopExportTwins(path))
+                if ((QFileInfo::exists(twin) || QFileInfo(twin).isSymLink()) && !journal_.removeFile(twin))
+                    return false;
         if (!tick(1))
             return false;
     }
@@ -896,6 +914,15 @@ bool Session::exportToDesktop(const ShortcutRow& shortcut, const QString& entryP
     return place(DesktopEntryText(desktop).toUtf8(), exported);
 }
 
+// What an install for all users placed is reached by every account, also through
+// folders that were made private before it; what cannot be opened is told, not failed:
+// the install itself is whole.
+void Session::openToEveryAccount()
+{
+    for (const QString& problem : OpenToEveryAccount(recordedNativePaths(files_)))
+        tell(message::Info, QStringLiteral("Not readable by every account: %1").arg(problem));
+}
+
 bool Session::registerProduct()
 {
     if (!actionStart(QStringLiteral("RegisterProduct"), QStringLiteral("Registering product")))
@@ -1017,6 +1044,12 @@ unsigned Session::run()
         return result::PatchTargetNotFound;
     }
     advertise_ = !patch_ && !before_ && !props_.value(QStringLiteral("ADVERTISE")).isEmpty();
+    const bool allUsers = !props_.value(QStringLiteral("ALLUSERS")).isEmpty();
+    const files::ModesForAllUsers modes(allUsers);
+    // A repair or removal finds what the product exported where its records say.
+    std::optional<RecordedDesktopData> recorded;
+    if (before_ && paths::MachineRecordsAreOwn())
+        recorded.emplace(recordedNativePaths(before_->files));
     if (!tell(message::CommonData, QStringLiteral("1: 0 2: 1033 3: 1252 ")))
         return cancel();
     resolveFolders();
@@ -1114,6 +1147,8 @@ unsigned Session::run()
         reg_.deleteTree(Root::LocalMachine, uninstallKeyPath(code));
     }
     journal_.commit();
+    if (allUsers && !removing && !advertise_)
+        openToEveryAccount();
     const QString reboot = props_.value(QStringLiteral("REBOOT")).toUpper();
     if (reboot.startsWith(QLatin1Char('F')))
         restart_ = true;

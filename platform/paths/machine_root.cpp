@@ -18,12 +18,17 @@ QString defaultDataHome()
 
 } // namespace
 
+QString DefaultMachineRoot()
+{
+    return QDir::cleanPath(defaultDataHome() + QStringLiteral("/tarnq750-suite"));
+}
+
 QString machineRoot()
 {
     // Read on every call: tests point TARN_ROOT at a fresh folder per test.
     QString root = qEnvironmentVariable("TARN_ROOT");
     if (root.isEmpty())
-        root = defaultDataHome() + QStringLiteral("/tarnq750-suite");
+        root = DefaultMachineRoot();
     root = QDir::cleanPath(QDir::current().absoluteFilePath(root));
     QDir().mkpath(root);
     return root;

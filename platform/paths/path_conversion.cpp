@@ -1,3 +1,4 @@
+#include "platform/paths/account_part.h"
 #include "platform/paths/paths.h"
 #include "platform/paths/windows_path_parser.h"
 
@@ -5,6 +6,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace tarn::paths {
 
@@ -50,6 +53,54 @@ QString joinResolved(QString native, const QStringList& components)
     return native;
 }
 
+// "Users\<account>" of the running account's profile, as drive C: holds it; looked up
+// once per thread and account, as every path of drive C: asks for it.
+QStringList profileComponents()
+{
+    thread_local uid_t account = uid_t(-1);
+    thread_local QStringList components;
+    if (account != ::geteuid() || components.isEmpty()) {
+        account = ::geteuid();
+        components = parseWindowsPath(specialFolderWindows(SpecialFolder::Profile)).components;
+    }
+    return components;
+}
+
+bool startsWithFolded(const QStringList& components, const QStringList& start)
+{
+    if (components.size() < start.size())
+        return false;
+    for (qsizetype i = 0; i < start.size(); ++i)
+        if (components[i].compare(start[i], Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// Drive C: of the machine root that holds the path: the account's own root for its
+// profile when it may not change the machine's (an install for all users that another
+// account uses), else the machine root's.
+QString driveCFor(const QStringList& components)
+{
+    if (startsWithFolded(components, profileComponents()) && !MayChangeMachine())
+        if (const QString own = AccountRoot(); !own.isEmpty())
+            return own + QStringLiteral("/drive_c");
+    return driveRoot(u'c');
+}
+
+// The components of a native path below the account's own drive C: profile folder,
+// from "Users" on; empty when it lies elsewhere or the account keeps its part in the
+// machine root.
+QStringList inAccountProfile(const QStringList& components)
+{
+    const QStringList own = DefaultMachineRoot().split(u'/', Qt::SkipEmptyParts) << QStringLiteral("drive_c");
+    if (components.size() <= own.size() || components.mid(0, own.size()) != own)
+        return {};
+    const QStringList below = components.mid(own.size());
+    if (!startsWithFolded(below, profileComponents()) || MayChangeMachine() || AccountRoot().isEmpty())
+        return {};
+    return below;
+}
+
 // The current folder as a Windows path, split: relative input starts from it.
 ParsedWindowsPath currentFolder()
 {
@@ -79,7 +130,8 @@ QString toNative(const QString& windowsPath)
     if (!normalizeComponents(parsed.components))
         return {};
 
-    QString native = joinResolved(driveRoot(parsed.drive), parsed.components);
+    const QString drive = parsed.drive.toLower() == u'c' ? driveCFor(parsed.components) : driveRoot(parsed.drive);
+    QString native = joinResolved(drive, parsed.components);
     if (parsed.trailingSeparator && !native.endsWith(u'/'))
         native += u'/';
     return native;
@@ -106,9 +158,13 @@ QString toWindows(const QString& nativePath)
     const bool trailing = nativePath.endsWith(u'/') && !components.isEmpty();
 
     QChar drive = u'Z';
+    if (const QStringList profile = inAccountProfile(components); !profile.isEmpty()) {
+        drive = u'C';
+        components = profile;
+    }
     const QStringList rootComponents = machineRoot().split(u'/', Qt::SkipEmptyParts);
     const qsizetype n = rootComponents.size();
-    if (components.size() > n && components.mid(0, n) == rootComponents) {
+    if (drive == u'Z' && components.size() > n && components.mid(0, n) == rootComponents) {
         const QString& folder = components[n];
         if (folder.size() == 7 && folder.startsWith(u"drive_") && folder[6] >= u'a' && folder[6] < u'z') {
             drive = folder[6].toUpper();

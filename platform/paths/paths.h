@@ -13,6 +13,10 @@ namespace tarn::paths {
 // absolute, without a trailing slash, created when missing.
 QString machineRoot();
 
+// The machine root of the running account when TARN_ROOT names none:
+// $XDG_DATA_HOME/tarnq750-suite (~/.local/share/tarnq750-suite); not created here.
+QString DefaultMachineRoot();
+
 // The native folder that stands for a drive: <root>/drive_<letter> (lower case) for
 // every letter but Z, which is "/". Empty for anything that is not a letter A-Z.
 QString driveRoot(QChar driveLetter);

@@ -184,23 +184,26 @@ qint64 rootKeyId(int rootIndex)
     return rootIndex + 1;
 }
 
-sqlite3* openRegistryDatabase(const QString& path, QString* error)
+namespace {
+
+// The file is never reached through a link (another account that owns the machine root
+// could point one at a file of ours), and only a regular file is a registry: a FIFO or
+// device in its place would block or feed the open.
+bool refuseOtherThanRegularFile(const QString& path, QString* error)
 {
-    // The file is never reached through a link (another account that owns the machine
-    // root could point one at a file of ours), and only a regular file is a registry: a
-    // FIFO or device in its place would block or feed the open.
-    const QByteArray file = QFile::encodeName(path);
     struct stat found {};
-    if (::lstat(file.constData(), &found) == 0 && !S_ISREG(found.st_mode)) {
-        *error = QStringLiteral("registry database %1: %2").arg(path, S_ISLNK(found.st_mode)
-                                                                          ? QStringLiteral("it is a symbolic link, which is not followed")
-                                                                          : QStringLiteral("it is not a regular file"));
-        return nullptr;
-    }
+    if (::lstat(QFile::encodeName(path).constData(), &found) != 0 || S_ISREG(found.st_mode))
+        return false;
+    *error = QStringLiteral("registry database %1: %2").arg(path, S_ISLNK(found.st_mode)
+                                                                      ? QStringLiteral("it is a symbolic link, which is not followed")
+                                                                      : QStringLiteral("it is not a regular file"));
+    return true;
+}
+
+sqlite3* openConnection(const QString& path, int flags, QString* error)
+{
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                        nullptr)
-        != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
         OpenFailure failure;
         if (db)
             noteFailure(db, path, &failure);
@@ -210,6 +213,20 @@ sqlite3* openRegistryDatabase(const QString& path, QString* error)
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+} // namespace
+
+sqlite3* openRegistryDatabase(const QString& path, QString* error)
+{
+    if (refuseOtherThanRegularFile(path, error))
+        return nullptr;
+    sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+    if (!db)
+        return nullptr;
+    int keepLog = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
     // Switching a new file to write-ahead logging while another process opens it too can
     // answer "locked" at once instead of through the busy timeout: a step that a lock
     // stopped is tried again until the same time-out has passed. Any other failure (a
@@ -227,6 +244,23 @@ sqlite3* openRegistryDatabase(const QString& path, QString* error)
         }
         QThread::msleep(kBusyRetryPauseMs);
     }
+}
+
+sqlite3* openRegistryDatabaseToRead(const QString& path, QString* error)
+{
+    if (refuseOtherThanRegularFile(path, error))
+        return nullptr;
+    sqlite3* db = openConnection(path, SQLITE_OPEN_READONLY, error);
+    if (!db)
+        return nullptr;
+    OpenFailure failure;
+    const SchemaState state = inspectSnapshot(db, path, &failure);
+    if (state == SchemaState::Current)
+        return db;
+    *error = state == SchemaState::Missing ? QStringLiteral("registry database %1 holds no registry yet").arg(path)
+                                           : failure.text;
+    sqlite3_close(db);
+    return nullptr;
 }
 
 } // namespace tarn::registry

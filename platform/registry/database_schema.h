@@ -13,7 +13,13 @@ qint64 rootKeyId(int rootIndex);
 // Opens (creating when missing) the database and prepares it for use by several
 // processes at once. Null with the reason in *error when the file cannot be opened, is
 // not an SQLite database, belongs to something else or was made by a newer schema.
-// Nothing is written to a file that is refused.
+// Nothing is written to a file that is refused. Its write-ahead log stays beside it
+// when the last connection closes, so that an account that may only read it (the
+// machine's registry of an install for all users) can open it at any time.
 sqlite3* openRegistryDatabase(const QString& path, QString* error);
+
+// Opens an existing registry only to read it, as an account that may not change it
+// does; nothing is made or written. Null with the reason when it cannot be read.
+sqlite3* openRegistryDatabaseToRead(const QString& path, QString* error);
 
 } // namespace tarn::registry

@@ -62,7 +62,11 @@ struct Value {
 // A Registry object holds one connection; use one object per thread.
 class Registry {
 public:
-    Registry(); // <machine root>/registry.db
+    // <machine root>/registry.db. An account that may not change the machine (another
+    // account's install for all users) reads the machine's keys there and keeps
+    // HKEY_CURRENT_USER in the registry of its own root (paths::AccountRoot()); a write
+    // to any other root is refused, naming who may change it.
+    Registry();
     explicit Registry(const QString& databasePath);
     ~Registry();
     Registry(const Registry&) = delete;

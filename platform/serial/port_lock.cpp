@@ -1,5 +1,6 @@
 #include "platform/serial/port_lock.h"
 
+#include "platform/paths/account_part.h"
 #include "platform/paths/paths.h"
 
 #include <QDir>
@@ -24,8 +25,11 @@ QString PortLock::lockFilePath(const QString& devicePath)
 {
     // Percent-encoding keeps every device path its own file name ("/dev/a_b" and
     // "/dev/a/b" differ).
+    // An account that may not change the machine root locks in its own root: the
+    // kernel's own exclusive use of a real serial device still holds across accounts.
     const QString name = QString::fromLatin1(QUrl::toPercentEncoding(devicePath));
-    return paths::machineRoot() + QStringLiteral("/lock/") + name + QStringLiteral(".lock");
+    const QString own = paths::AccountRoot();
+    return (own.isEmpty() ? paths::machineRoot() : own) + QStringLiteral("/lock/") + name + QStringLiteral(".lock");
 }
 
 PortLock::Result PortLock::acquire(const QString& devicePath)

@@ -1,7 +1,6 @@
 #include "platform/serial/serial_port.h"
 
 #include "platform/serial/device_path.h"
-#include "platform/paths/paths.h"
 #include "platform/serial/simulator_link.h"
 #include "platform/serial/port_lock.h"
 
@@ -153,12 +152,13 @@ OpenResult SerialPort::open()
     // A simulator killed without its clean-up leaves its link, and the kernel hands the
     // pseudo-terminal's number to the next program that asks: through that link this
     // port would reach another program's terminal.
-    if (const SimulatorPortFiles simulator = SimulatorPortFilesOf(paths::machineRoot(), commPort_);
-        where == simulator.link && IsStaleSimulatorLink(simulator))
-        return fail(OpenResult::NoSuchPort,
-                    QStringLiteral("%1: the regulator simulator that made %2 has ended; start it again, or remove the "
-                                   "link.")
-                        .arg(name, where));
+    for (const QString& root : PortLinkRoots())
+        if (const SimulatorPortFiles simulator = SimulatorPortFilesOf(root, commPort_);
+            where == simulator.link && IsStaleSimulatorLink(simulator))
+            return fail(OpenResult::NoSuchPort,
+                        QStringLiteral("%1: the regulator simulator that made %2 has ended; start it again, or remove "
+                                       "the link.")
+                            .arg(name, where));
 
     const QFileInfo info(where);
     const QString device = info.canonicalFilePath();

@@ -1,5 +1,6 @@
 #include "setup/installer/installer_commands.h"
 
+#include "platform/files/new_file_mode.h"
 #include "platform/installer/installer.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
@@ -198,6 +199,10 @@ void applyChanges(CommandCall& call)
     // The package the engine cache keeps is copied while the package is edited and the
     // installer runs (after the edits when it takes them); a run that fails or is
     // cancelled removes the copy again.
+    // The installer's files and the engine cache of an install for all users are made
+    // for every account, whatever this one's umask.
+    const tarn::files::ModesForAllUsers modes(
+        ScriptTextToBool(ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("ALLUSERS"))));
     std::unique_ptr<PendingCachePackage> cachedPackage;
     auto startCopy = [&] { cachedPackage = StartCachePackageCopy(ctx, install, remove); };
     if (CachedPackageTakesTheEdits(ctx))

@@ -27,6 +27,7 @@
 #include "setup/system/system_commands.h"
 #include "setup/shell/command_line.h"
 #include "setup/shell/exit_codes.h"
+#include "setup/shell/machine_change_check.h"
 #include "setup/shell/support_folder.h"
 
 #include <QCoreApplication>
@@ -299,6 +300,10 @@ int SetupProgram::prepareAndRun()
         const tarn::registry::Registry registry;
         if (!registry.isOpen())
             throw StartupFailure(registry.lastError());
+    }
+    if (const std::optional<QString> refusal = MachineChangeRefusal()) {
+        showError(*refusal);
+        return kExitMayNotChangeMachine;
     }
 
     trace(2, QStringLiteral("<SupportDir>"));

@@ -3,6 +3,8 @@
 #include "configurator/link/common/file_routines.h"
 #include "configurator/link/connection/user_storage.h"
 #include "platform/files/whole_file.h"
+#include "platform/paths/account_part.h"
+#include "platform/paths/paths.h"
 #include "configurator/link/settings_model.h"
 
 #include <QFileInfo>
@@ -40,7 +42,11 @@ std::optional<UpgradeBackup> fail(QString* error, const QString& why)
 
 QString UpgradeBackupFilePath()
 {
-    return GetCommonAppDataFolder() + QStringLiteral("Tallis/TarnQ750/UpgradeBackup.txt");
+    // An account that did not install the suite keeps its own backup (see
+    // paths::AccountRoot()).
+    const QString common = tarn::paths::specialFolderWindows(tarn::paths::SpecialFolder::CommonAppData);
+    const QString file = tarn::paths::CommonDataFileToWrite(common + QStringLiteral("\\Tallis\\TarnQ750\\UpgradeBackup.txt"));
+    return file.isEmpty() ? GetCommonAppDataFolder() + QStringLiteral("Tallis/TarnQ750/UpgradeBackup.txt") : file;
 }
 
 QByteArray FormatUpgradeBackup(const UpgradeBackup& b)

@@ -3,6 +3,7 @@
 #include "configurator/link/common/file_routines.h"
 #include "platform/files/whole_file.h"
 #include "configurator/screens/pid/pid_record.h"
+#include "platform/paths/account_part.h"
 #include "platform/paths/paths.h"
 
 #include <QFileInfo>
@@ -13,20 +14,21 @@ namespace {
 
 QString InCommonData(const QString& relative)
 {
-    const QString common = tarn::paths::specialFolderWindows(tarn::paths::SpecialFolder::CommonAppData);
-    return tarn::paths::toNative(common + QStringLiteral("\\Tallis\\TarnQ750") + relative);
+    return tarn::paths::specialFolderWindows(tarn::paths::SpecialFolder::CommonAppData)
+        + QStringLiteral("\\Tallis\\TarnQ750") + relative;
 }
 
 } // namespace
 
+// An account that did not install the suite keeps its own list (see paths::AccountRoot()).
 QString PidListWritePath()
 {
-    return InCommonData(QStringLiteral("\\PIDList.dat"));
+    return tarn::paths::CommonDataFileToWrite(InCommonData(QStringLiteral("\\PIDList.dat")));
 }
 
 QString PidListReadPath()
 {
-    return InCommonData(QStringLiteral("\\pidlist.dat"));
+    return tarn::paths::CommonDataFileToRead(InCommonData(QStringLiteral("\\pidlist.dat")));
 }
 
 namespace {

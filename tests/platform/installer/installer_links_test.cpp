@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ios>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -159,12 +160,14 @@ void plantLink(const QString& at, const QString& to, const LocalUser& owner)
         struct stat st {};
         const bool there = ::lstat(name.constData(), &st) == 0;
         const bool last = i + 1 == parts.size();
-        if (there && (last || st.st_uid != owner.uid() || !S_ISDIR(st.st_mode)))
+        if (there && (last || st.st_uid != owner.uid() || !S_ISDIR(st.st_mode))) {
             ASSERT_EQ(::rename(name.constData(), (name + ".moved").constData()), 0) << std::strerror(errno);
-        if (last)
+        }
+        if (last) {
             ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), name.constData()), 0) << std::strerror(errno);
-        else if (!there || st.st_uid != owner.uid() || !S_ISDIR(st.st_mode))
+        } else if (!there || st.st_uid != owner.uid() || !S_ISDIR(st.st_mode)) {
             ASSERT_EQ(::mkdir(name.constData(), 0755), 0) << std::strerror(errno);
+        }
     }
 }
 
@@ -208,8 +211,9 @@ TEST_F(InstallerLinksTest, LinksOfTheRootsOwnerAreRefusedAtInstallationRepairAnd
             const QString desktop = work.filePath(QStringLiteral("desktop-%1-%2").arg(QLatin1String(c.what)).arg(phase));
             useRoot(caseRoot.path(), desktop);
             giveTo(caseRoot.path(), owner);
-            if (phase != Installation)
+            if (phase != Installation) {
                 ASSERT_EQ(install(), result::Success) << errors.join('\n').toStdString();
+            }
             errors.clear();
             const QString at = QByteArray(c.link).startsWith("C:") ? paths::toNative(QString::fromLatin1(c.link))
                                : *c.link ? product() + QLatin1Char('/') + QLatin1String(c.link)
@@ -263,10 +267,12 @@ TEST_F(InstallerLinksTest, AFileThatCannotBePlacedSaysWhy)
     EXPECT_TRUE(QFileInfo::exists(product() + QStringLiteral("/readme.txt/kept")));
 }
 
-// As root with the usual umask, an installation for all users: another account reads
-// every file it installed, exported or wrote (menu entries, icons, the file type's
-// entry and shared-mime-info package, copies, a made and an edited INI file); a copy has
-// its source's mode, and the edited file keeps its owner, group and mode.
+// As root, under the usual umask and a strict one, an installation for all users:
+// another account reads every file it installed, exported or wrote (menu entries,
+// icons, the file type's entry and shared-mime-info package, copies, a made and an
+// edited INI file), also through folders made private before; programs and folders are
+// 0755, other files 0644 whatever the umask, a copy has its source's mode, and the
+// edited file keeps its owner, group and mode.
 TEST_F(InstallerLinksTest, AnInstallationForAllUsersIsReadableByEveryAccount)
 {
     if (::geteuid() != 0)
@@ -274,69 +280,167 @@ TEST_F(InstallerLinksTest, AnInstallationForAllUsersIsReadableByEveryAccount)
     const LocalUser reader(QStringLiteral("m"));
     if (!reader.exists())
         GTEST_SKIP() << "useradd could not make the test user";
-    const mode_t umaskBefore = ::umask(022);
-    const QString desktop = work.filePath(QStringLiteral("desktop"));
-    useRoot(root.path(), desktop);
-    for (const QString& folder : {root.path(), work.path()})
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-    const QString shared = windows() + QStringLiteral("/shared.ini");
-    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0); // nobody's
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0664), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(incoming() + QStringLiteral("/notes.txt")).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(work.path()).constData(), 0755), 0);
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        const QString name = QStringLiteral("umask-%1").arg(uint(mask), 3, 8, QLatin1Char('0'));
+        SCOPED_TRACE(name.toStdString());
+        errors.clear();
+        const QString desktop = work.filePath(name + QStringLiteral("/desktop"));
+        useRoot(work.filePath(name + QStringLiteral("/root")), desktop);
+        for (const QString& folder : {work.filePath(name), desktop})
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        // Under the strict umask the administrator's root and the folders on the way were
+        // made private before.
+        for (const QString& folder : {paths::machineRoot(), paths::machineRoot() + QStringLiteral("/drive_c"), programFiles()})
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mask == 022 ? 0755 : 0700), 0);
+        const QString shared = windows() + QStringLiteral("/shared.ini");
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0); // nobody's
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0664), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(incoming() + QStringLiteral("/notes.txt")).constData(), 0640), 0);
 
-    const unsigned installed = install({{QStringLiteral("ALLUSERS"), QStringLiteral("1")}});
+        const mode_t umaskBefore = ::umask(mask);
+        const unsigned installed = install({{QStringLiteral("ALLUSERS"), QStringLiteral("1")}});
+        ::umask(umaskBefore);
+        ASSERT_EQ(installed, result::Success) << errors.join('\n').toStdString();
+
+        const QString system = desktop + QStringLiteral("/system");
+        const QStringList expected = {
+            product() + QStringLiteral("/gadget.sh"),
+            product() + QStringLiteral("/readme.txt"),
+            product() + QStringLiteral("/lib/data/data.txt"),
+            product() + QStringLiteral("/gadget-copy.sh"),
+            product() + QStringLiteral("/gadget.ini"),
+            shared,
+            system + QStringLiteral("/applications/gadget-basic-gadget.desktop"),
+            system + QStringLiteral("/icons/hicolor/16x16/apps/gadget-basic-gadget.png"),
+        };
+        QStringList all;
+        for (const QString& folder : {paths::machineRoot() + QStringLiteral("/drive_c"), system}) {
+            QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                all.append(it.next());
+        }
+        for (const QString& path : expected)
+            EXPECT_TRUE(all.contains(path)) << path.toStdString();
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const QString& p) { return p.startsWith(system + QStringLiteral("/mime/packages/")); }));
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const QString& p) { return p.contains(QLatin1String("gdoc")) && p.endsWith(QLatin1String(".desktop")); }));
+        {
+            const ActingAs other(reader);
+            ASSERT_TRUE(other.ok());
+            for (const QString& path : all) {
+                if (path.endsWith(QLatin1String("/notes.txt")))
+                    continue; // its source was the owner's alone, and so is the copy
+                if (path.startsWith(incoming()))
+                    continue; // no part of the installation
+                QFile file(path);
+                EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString() << ": " << file.errorString().toStdString();
+            }
+        }
+        for (const QString& path : all) {
+            if (path.startsWith(incoming()) || path == shared || path.endsWith(QLatin1String("/notes.txt")))
+                continue;
+            const mode_t mode = modeOf(path);
+            EXPECT_TRUE(mode == 0644 || mode == 0755) << path.toStdString() << ": " << std::oct << mode;
+        }
+        for (const QString& folder : {product(), product() + QStringLiteral("/lib"), system + QStringLiteral("/icons/hicolor/16x16/apps")})
+            EXPECT_EQ(modeOf(folder), mode_t(0755)) << folder.toStdString();
+        EXPECT_EQ(modeOf(product() + QStringLiteral("/readme.txt")), mode_t(0644));
+        EXPECT_EQ(modeOf(product() + QStringLiteral("/gadget.sh")), mode_t(0755));
+        EXPECT_EQ(modeOf(product() + QStringLiteral("/gadget-copy.sh")), mode_t(0755));
+        EXPECT_EQ(modeOf(product() + QStringLiteral("/notes.txt")), mode_t(0640));
+        EXPECT_EQ(modeOf(product() + QStringLiteral("/gadget.ini")), mode_t(0644));
+        EXPECT_EQ(modeOf(paths::machineRoot() + QStringLiteral("/registry.db")), mode_t(0644));
+        EXPECT_EQ(modeOf(shared), mode_t(0664));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, uid_t(65534));
+        EXPECT_EQ(st.st_gid, gid_t(65534));
+        EXPECT_EQ(readAll(shared), "[Apps]\r\nOther=1\r\nGadget=1\r\n");
+
+        // The removal edits it back, keeping them still.
+        ASSERT_EQ(install({{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success) << errors.join('\n').toStdString();
+        ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, uid_t(65534));
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0664));
+        EXPECT_EQ(readAll(shared), "[Apps]\r\nOther=1\r\n");
+    }
+}
+
+// A per-user installation keeps following the umask: under 077 what it installs is its
+// account's alone.
+TEST_F(InstallerLinksTest, AnInstallationForOneUserFollowsTheUmask)
+{
+    useRoot(root.path(), work.filePath(QStringLiteral("desktop")));
+    const mode_t umaskBefore = ::umask(077);
+    const unsigned installed = install();
     ::umask(umaskBefore);
     ASSERT_EQ(installed, result::Success) << errors.join('\n').toStdString();
+    EXPECT_EQ(modeOf(product()), mode_t(0700));
+    EXPECT_EQ(modeOf(product() + QStringLiteral("/readme.txt")), mode_t(0600));
+    EXPECT_EQ(modeOf(product() + QStringLiteral("/gadget.sh")), mode_t(0700));
+    EXPECT_EQ(modeOf(work.filePath(QStringLiteral("desktop/user/applications/gadget-basic-gadget.desktop"))), mode_t(0600));
+}
 
-    const QString system = desktop + QStringLiteral("/system");
-    const QStringList expected = {
-        product() + QStringLiteral("/gadget.sh"),
-        product() + QStringLiteral("/readme.txt"),
-        product() + QStringLiteral("/lib/data/data.txt"),
-        product() + QStringLiteral("/gadget-copy.sh"),
-        product() + QStringLiteral("/gadget.ini"),
-        shared,
-        system + QStringLiteral("/applications/gadget-basic-gadget.desktop"),
-        system + QStringLiteral("/icons/hicolor/16x16/apps/gadget-basic-gadget.png"),
-    };
-    QStringList all;
-    for (const QString& folder : {paths::machineRoot() + QStringLiteral("/drive_c"), system}) {
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            all.append(it.next());
-    }
-    for (const QString& path : expected)
-        EXPECT_TRUE(all.contains(path)) << path.toStdString();
-    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const QString& p) { return p.startsWith(system + QStringLiteral("/mime/packages/")); }));
-    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const QString& p) { return p.contains(QLatin1String("gdoc")) && p.endsWith(QLatin1String(".desktop")); }));
+// The desktop's folders a removal works in come from the installation's records, not
+// from the variables of the shell it is started from; where those name other folders
+// now, the product's entries there go too.
+class DesktopRecordsTest : public InstallerLinksTest {
+protected:
+    // The product's exported files below the data folder.
+    static QStringList exportedIn(const QString& data)
     {
-        const ActingAs other(reader);
-        ASSERT_TRUE(other.ok());
-        for (const QString& path : all) {
-            if (path.endsWith(QLatin1String("/notes.txt")))
-                continue; // its source was the owner's alone, and so is the copy
-            QFile file(path);
-            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString() << ": " << file.errorString().toStdString();
-        }
+        QStringList found;
+        QDirIterator it(data, {QStringLiteral("gadget-basic*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(it.next());
+        return found;
     }
-    EXPECT_EQ(modeOf(product() + QStringLiteral("/readme.txt")), mode_t(0644));
-    EXPECT_EQ(modeOf(product() + QStringLiteral("/gadget.sh")), mode_t(0755));
-    EXPECT_EQ(modeOf(product() + QStringLiteral("/gadget-copy.sh")), mode_t(0755));
-    EXPECT_EQ(modeOf(product() + QStringLiteral("/notes.txt")), mode_t(0640));
-    EXPECT_EQ(modeOf(product() + QStringLiteral("/gadget.ini")), mode_t(0644));
-    EXPECT_EQ(modeOf(shared), mode_t(0664));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
-    EXPECT_EQ(st.st_uid, uid_t(65534));
-    EXPECT_EQ(st.st_gid, gid_t(65534));
-    EXPECT_EQ(readAll(shared), "[Apps]\r\nOther=1\r\nGadget=1\r\n");
+    // An entry of the product in another data folder, as a run from another shell left it.
+    static void plantEntry(const QString& data)
+    {
+        ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/applications")));
+        ASSERT_TRUE(writeFile(data + QStringLiteral("/applications/gadget-basic-gadget.desktop"), "[Desktop Entry]\n"));
+    }
+};
 
-    // The removal edits it back, keeping them still.
-    ASSERT_EQ(install({{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success) << errors.join('\n').toStdString();
-    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
-    EXPECT_EQ(st.st_uid, uid_t(65534));
-    EXPECT_EQ(st.st_mode & 07777, mode_t(0664));
-    EXPECT_EQ(readAll(shared), "[Apps]\r\nOther=1\r\n");
+TEST_F(DesktopRecordsTest, ARemovalFindsWhatWasExportedWhateverTheShellsVariablesSayNow)
+{
+    const QString desktop = work.filePath(QStringLiteral("desktop"));
+    const QString first = desktop + QStringLiteral("/system");
+    const QString second = desktop + QStringLiteral("/second");
+    const QString home = desktop + QStringLiteral("/user");
+    const QString otherHome = desktop + QStringLiteral("/other-user");
+    ASSERT_TRUE(QDir().mkpath(second + QStringLiteral("/applications")));
+    const struct {
+        const char* what;
+        PropertyList properties;
+        QString exportedTo;                // where the installation exported
+        QByteArray dirsAtRemoval, homeAtRemoval;
+        QString now;                       // the folder those variables name for the product
+    } cases[] = {
+        {"for all users, the system's folders in another order", {{QStringLiteral("ALLUSERS"), QStringLiteral("1")}},
+         first, QFile::encodeName(second + u':' + first), QFile::encodeName(home), second},
+        {"for one user, another data home", {}, home, QFile::encodeName(first), QFile::encodeName(otherHome), otherHome},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        QDir(desktop).removeRecursively();
+        useRoot(root.path(), desktop);
+        ASSERT_TRUE(QDir().mkpath(second + QStringLiteral("/applications")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(first + u':' + second));
+        ASSERT_EQ(install(c.properties), result::Success) << errors.join('\n').toStdString();
+        ASSERT_FALSE(exportedIn(c.exportedTo).isEmpty());
+
+        qputenv("XDG_DATA_DIRS", c.dirsAtRemoval);
+        qputenv("XDG_DATA_HOME", c.homeAtRemoval);
+        plantEntry(c.now);
+        PropertyList removal = c.properties;
+        removal.append({QStringLiteral("REMOVE"), QStringLiteral("ALL")});
+        ASSERT_EQ(install(removal), result::Success) << errors.join('\n').toStdString();
+        EXPECT_EQ(exportedIn(desktop), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(product() + QStringLiteral("/readme.txt")));
+    }
 }
 
 } // namespace

@@ -5,16 +5,20 @@
 
 #include "platform/paths/paths.h"
 #include "platform/ui/wait.h"
+#include "tests/support/local_user.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 using namespace tarn::serial;
 using tarn::ui::WaitEnd;
@@ -303,4 +307,46 @@ TEST_F(SerialPortTest, ReopeningTheSameObjectClosesFirstAndKeepsWorking)
     peer_.listen();
     port.output("again\r");
     EXPECT_EQ(receiveAtPeer(6), "again\r");
+}
+
+// An account that may not change the machine root (another account's installation for
+// all users) maps its own ports in its own root, which comes first, still reaches the
+// machine's, and locks a port it opens in its own root.
+TEST_F(SerialPortTest, AnotherAccountMapsAndLocksPortsInItsOwnRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a machine root of root's and a second account need root";
+    const tarn::testing::LocalUser user(QStringLiteral("p"));
+    if (!user.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    for (const QString& folder : {root_.path(), data.path()})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(data.path()).constData(), user.uid(), user.gid()), 0);
+    // The account may use the device, as the dialout group lets it use a serial port.
+    const QString device = QFileInfo(peer_.slavePath()).canonicalFilePath();
+    ASSERT_EQ(::chown(QFile::encodeName(device).constData(), user.uid(), user.gid()), 0);
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    {
+        const tarn::testing::ActingAs other(user);
+        ASSERT_TRUE(other.ok());
+        const QString own = data.path() + QStringLiteral("/tarnq750-suite");
+        EXPECT_EQ(PortLinkRoots(), (QStringList{own, root_.path()}));
+        ASSERT_TRUE(QDir().mkpath(own + QStringLiteral("/dosdevices")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/ttyUSB-of-the-account"), own + QStringLiteral("/dosdevices/com3")));
+        ASSERT_TRUE(QFile::link(device, own + QStringLiteral("/dosdevices/com5")));
+        EXPECT_EQ(devicePathForPort(3), own + QStringLiteral("/dosdevices/com3"));
+        EXPECT_EQ(devicePathForPort(5), own + QStringLiteral("/dosdevices/com5"));
+        QFile::remove(own + QStringLiteral("/dosdevices/com3"));
+        EXPECT_EQ(devicePathForPort(3), root_.path() + QStringLiteral("/dosdevices/com3"));
+
+        SerialPort port;
+        openCom3(port);
+        EXPECT_EQ(PortLock::lockFilePath(device).left(own.size() + 6), own + QStringLiteral("/lock/"));
+        EXPECT_TRUE(QFileInfo::exists(PortLock::lockFilePath(device)));
+        port.close();
+    }
+    qputenv("XDG_DATA_HOME", savedData);
 }

@@ -4,12 +4,16 @@
 //   TARN_PROBE_REPORT    the report file (the probe does nothing without it)
 //   TARN_PROBE_PASSWORD  the password to log on with; without it the probe only notes
 //                        that the program started, and ends it
+//   TARN_PROBE_PORT      the port number to choose in the port dialog; without it the
+//                        dialog's own choice stays
 // The report has one "name=value" line per finding: "program", "folder" (the working
-// folder it started in), then "logon" (the connection opened), "title", "box <name>" for
-// every text box of the screen in front, and "ended" once the probe ends the program.
+// folder it started in), then "port" (the port the dialog offered or was given), "logon"
+// (the connection opened), "title", "box <name>" for every text box of the screen in
+// front, and "ended" once the probe ends the program.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -57,9 +61,18 @@ protected:
                 }
             });
         } else if (kind == "tarn::link::CommunicationsDialog") {
-            QTimer::singleShot(0, this, [guarded] {
+            QTimer::singleShot(0, this, [this, guarded] {
                 if (!guarded)
                     return;
+                if (auto* ports = guarded->findChild<QComboBox*>(QStringLiteral("cmbCommPort"))) {
+                    bool given = false;
+                    const int port = qEnvironmentVariableIntValue("TARN_PROBE_PORT", &given);
+                    if (given && port >= 1 && port <= ports->count()) {
+                        ports->setCurrentIndex(port - 1);
+                        emit ports->activated(port - 1); // as a user's pick
+                    }
+                    note(QStringLiteral("port"), ports->currentText());
+                }
                 if (auto* initialize = guarded->findChild<QAbstractButton*>(QStringLiteral("btnInitalize")))
                     initialize->click();
             });
