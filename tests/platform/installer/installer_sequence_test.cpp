@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace tarn::installer {
 namespace {
@@ -163,6 +164,29 @@ TEST_F(InstallerSequenceTest, RowsActOnTheInstalledFilesAtInstallationRepairAndR
     for (auto it = after.begin(); it != after.end();)
         it = before.contains(it.key()) || it.value() == "<folder>" ? after.erase(it) : std::next(it);
     EXPECT_TRUE(after.isEmpty()) << after.keys().join(u' ').toStdString();
+}
+
+// A run killed between the placing of the package's app.ini and its row's edit: the
+// next run puts back what the dead run found, the edited file of the installed product.
+TEST_F(InstallerSequenceTest, ARepairKilledBeforeTheIniEditLeavesTheEditedFileAfterTheNextRun)
+{
+    const QString package = buildPackage(QStringLiteral("order"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, {{CreateIniFile, {}},
+                   {InsertIniFile, {"AddB", "app.ini", "ConfDir", "Settings", "B", "2", 0, "ConfComp"}}});
+    const QString appIni = native("C:\\Program Files\\Order Probe\\conf\\app.ini");
+    ASSERT_EQ(run(package, {}), result::Success) << errors.join('\n').toStdString();
+    ASSERT_EQ(readAll(appIni), "[Settings]\nA=1\nB=2\n");
+
+    QProcess runner;
+    runner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    runner.start(QStringLiteral(TARN_INSTALLER_RUNNER),
+                 {package, QStringLiteral("WriteIniValues"), QStringLiteral("1"), QStringLiteral("REINSTALL=ALL")});
+    ASSERT_TRUE(runner.waitForFinished(120000) && runner.exitStatus() == QProcess::CrashExit);
+    EXPECT_EQ(readAll(appIni), "[Settings]\nA=1\n"); // the package's file, not yet edited
+
+    EXPECT_EQ(Installer::queryProductState(OrderProbe), state::Installed);
+    EXPECT_EQ(readAll(appIni), "[Settings]\nA=1\nB=2\n");
 }
 
 class InstallerFolderPropertyTest : public OrderedRowsFixture {};
