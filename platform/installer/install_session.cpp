@@ -46,6 +46,18 @@ using registry::Value;
 constexpr int SetPropertyAction = 51;
 constexpr int SetDirectoryAction = 35;
 
+// The properties an AppSearch or Upgrade row sets only when it finds something.
+QSet<QString> propertiesOfSearches(Database& db)
+{
+    QSet<QString> names;
+    for (const auto& [table, column] : {std::pair{"AppSearch", "Property"}, std::pair{"Upgrade", "ActionProperty"}})
+        if (db.tableExists(QString::fromLatin1(table)))
+            for (const Record& r : db.select(QStringLiteral("SELECT `%1` FROM `%2`")
+                                                 .arg(QString::fromLatin1(column), QString::fromLatin1(table))))
+                names.insert(r.text(1));
+    return names;
+}
+
 QString withBackslash(QString path)
 {
     if (!path.endsWith(QLatin1Char('\\')))
@@ -151,10 +163,8 @@ private:
     // The row families beside the files (file_rows.h and the like) run with this.
     RowContext rowContext()
     {
-        return RowContext{*db_,   model_,      props_,      [this](const QString& text) { return format(text); },
-                          components_, removed_, journal_, reg_,
-                          files_,      folderList_, values_, folders_,
-                          searched_};
+        return RowContext{*db_, model_, props_, [this](const QString& text) { return format(text); },
+                          components_, removed_, journal_, reg_, files_, folderList_, values_, folders_, searched_};
     }
     bool installFiles();
     bool writeRegistry();
@@ -1050,11 +1060,7 @@ unsigned Session::run()
         return patch_ ? result::PatchPackageOpenFailed : result::PackageOpenFailed;
     }
     model_ = std::move(*model);
-    for (const auto& [table, column] : {std::pair{"AppSearch", "Property"}, std::pair{"Upgrade", "ActionProperty"}})
-        if (db->tableExists(QString::fromLatin1(table)))
-            for (const Record& r : db->select(QStringLiteral("SELECT `%1` FROM `%2`")
-                                                  .arg(QString::fromLatin1(column), QString::fromLatin1(table))))
-                searched_.insert(r.text(1));
+    searched_ = propertiesOfSearches(*db);
     if (!refuseForeignActions(&error))
         return fail(error);
     if (!prepareProperties())

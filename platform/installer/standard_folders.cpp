@@ -77,11 +77,10 @@ const QStringList& StandardFolderNames()
 
 QString StandardFolderPath(const QString& name, bool allUsers)
 {
-    const QString windows = paths::specialFolderWindows(SpecialFolder::Windows);
     if (name == System16Folder)
-        return withClosingBackslash(windows) + QStringLiteral("System\\");
+        return withClosingBackslash(paths::specialFolderWindows(SpecialFolder::Windows)) + QStringLiteral("System\\");
     if (name == WindowsVolume)
-        return withClosingBackslash(windows.left(2));
+        return withClosingBackslash(paths::specialFolderWindows(SpecialFolder::Windows).left(2));
     const auto& common = allUsersFolderOfProperty();
     if (allUsers && common.contains(name))
         return withClosingBackslash(paths::specialFolderWindows(common.value(name)));
