@@ -164,9 +164,7 @@ std::optional<QString> refusalOfFileRowPaths(const RowContext& rows)
     for (const auto& table : tables) {
         for (const FolderRow& row : table.rows) {
             if (!row.unknownFolder.isEmpty())
-                return RowRefusal(QString::fromLatin1(table.table), row.key,
-                                  QStringLiteral("its folder %1 is no folder of the package and no property")
-                                      .arg(row.unknownFolder));
+                return RowRefusal(QString::fromLatin1(table.table), row.key, WhyNoFolderNamed(row.unknownFolder));
             QString why = row.folder.isEmpty() ? QString() : WhyRowPathRefused(row.folder, row.name);
             if (why.isEmpty() && !row.destination.isEmpty())
                 why = WhyRowPathRefused(row.destination, row.destinationName);

@@ -189,9 +189,7 @@ std::optional<QString> refusalOfIniRowPaths(const RowContext& rows)
 {
     for (const IniRow& row : iniRowsNow(rows, std::nullopt)) {
         if (row.namesNoFolder)
-            return RowRefusal(row.table, row.record.text(1),
-                              QStringLiteral("its folder %1 is no folder of the package and no property")
-                                  .arg(row.record.text(3)));
+            return RowRefusal(row.table, row.record.text(1), WhyNoFolderNamed(row.record.text(3)));
         if (const QString why = WhyRowPathRefused(row.folder, longName(row.record.text(2))); !why.isEmpty())
             return RowRefusal(row.table, row.record.text(1), why);
     }

@@ -36,6 +36,11 @@ void RowContext::recordValue(const QString& component, registry::Root root, cons
         values.append(entry);
 }
 
+QString WhyNoFolderNamed(const QString& name)
+{
+    return QStringLiteral("its folder %1 is no folder of the package and no property").arg(name);
+}
+
 QStringList missingFolders(const QString& folder)
 {
     QStringList made;

@@ -52,6 +52,10 @@ struct RowContext {
     void recordValue(const QString& component, registry::Root root, const QString& key, const QString& name);
 };
 
+// The reason a row is refused whose folder column holds `name`, which folderNamed()
+// finds to be no folder and no property.
+QString WhyNoFolderNamed(const QString& name);
+
 // The folders up to the first existing one that placing something in `folder` makes,
 // in their Windows form (native paths in, for the product's record).
 QStringList missingFolders(const QString& folder);
