@@ -6,28 +6,17 @@
 
 namespace tarn::installer {
 
-int StandardSequenceOf(const QString& action)
+namespace {
+
+// The action's number in the standard sequence; 0 for one it does not hold.
+int standardNumberOf(const QString& action)
 {
+    // The standard numbers of the actions this installer carries out.
     static const QHash<QString, int> standard = {
-        {QStringLiteral("LaunchConditions"), 100},
-        {QStringLiteral("AppSearch"), 400},
-        {QStringLiteral("CostInitialize"), 800},
-        {QStringLiteral("FileCost"), 900},
-        {QStringLiteral("CostFinalize"), 1000},
-        {QStringLiteral("InstallValidate"), 1400},
-        {QStringLiteral("InstallInitialize"), 1500},
-        {QStringLiteral("ProcessComponents"), 1600},
-        {QStringLiteral("UnpublishComponents"), 1700},
-        {QStringLiteral("UnpublishFeatures"), 1800},
         {QStringLiteral("SelfUnregModules"), 2200},
         {QStringLiteral("RemoveRegistryValues"), 2600},
-        {QStringLiteral("UnregisterExtensionInfo"), 2800},
-        {QStringLiteral("UnregisterProgIdInfo"), 2900},
-        {QStringLiteral("UnregisterMIMEInfo"), 3000},
         {QStringLiteral("RemoveIniValues"), 3100},
-        {QStringLiteral("RemoveShortcuts"), 3200},
         {QStringLiteral("RemoveEnvironmentStrings"), 3300},
-        {QStringLiteral("RemoveDuplicateFiles"), 3400},
         {QStringLiteral("RemoveFiles"), 3500},
         {QStringLiteral("RemoveFolders"), 3600},
         {QStringLiteral("CreateFolders"), 3700},
@@ -36,20 +25,14 @@ int StandardSequenceOf(const QString& action)
         {QStringLiteral("DuplicateFiles"), 4210},
         {QStringLiteral("CreateShortcuts"), 4500},
         {QStringLiteral("RegisterExtensionInfo"), 4700},
-        {QStringLiteral("RegisterProgIdInfo"), 4800},
-        {QStringLiteral("RegisterMIMEInfo"), 4900},
         {QStringLiteral("WriteRegistryValues"), 5000},
         {QStringLiteral("WriteIniValues"), 5100},
         {QStringLiteral("WriteEnvironmentStrings"), 5200},
-        {QStringLiteral("SelfRegModules"), 5600},
-        {QStringLiteral("RegisterUser"), 6000},
-        {QStringLiteral("RegisterProduct"), 6100},
-        {QStringLiteral("PublishFeatures"), 6300},
-        {QStringLiteral("PublishProduct"), 6400},
-        {QStringLiteral("InstallFinalize"), 6600},
     };
     return standard.value(action, 0);
 }
+
+} // namespace
 
 QStringList ActionsInSequence(const QVector<ActionRow>& packageSequence, const QStringList& actions)
 {
@@ -59,7 +42,7 @@ QStringList ActionsInSequence(const QVector<ActionRow>& packageSequence, const Q
     };
     QVector<Placed> placed;
     for (const QString& action : actions) {
-        const int standard = StandardSequenceOf(action);
+        const int standard = standardNumberOf(action);
         int sequence = standard;
         // Negative numbers name the actions run when the installation ends (success,
         // cancel, failure), never a place among the others.

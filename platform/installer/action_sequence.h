@@ -14,9 +14,6 @@
 
 namespace tarn::installer {
 
-// The action's number in the standard sequence; 0 for an action it does not hold.
-int StandardSequenceOf(const QString& action);
-
 // `actions` in the order a run carries them out: by the package's number, else the
 // standard one; actions of the same number keep the standard order between them.
 QStringList ActionsInSequence(const QVector<ActionRow>& packageSequence, const QStringList& actions);

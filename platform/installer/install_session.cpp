@@ -1021,24 +1021,21 @@ bool Session::runActions(RowContext& rows, bool removing)
          [&] { return iniFileRows(rows, IniPhase::Write, &missing_); }},
         {QStringLiteral("WriteEnvironmentStrings"), QStringLiteral("Updating environment strings"),
          placing && has("Environment"), [&] { return environmentRows(rows, EnvironmentPhase::Write); }},
-        {QStringLiteral("RegisterProduct"), QStringLiteral("Registering product"), true,
-         [&] { return removing ? unregisterProduct() : registerProduct(); }},
     };
     QStringList names;
     for (const Step& step : steps)
         names.append(step.action);
     for (const QString& action : ActionsInSequence(model_.executeSequence, names)) {
         const Step& step = *std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.action == action; });
-        if (!step.runs)
-            continue;
-        // A removal shows its own name for the product's step.
-        const bool unregistering = removing && action == QLatin1String("RegisterProduct");
-        if (!actionStart(unregistering ? QStringLiteral("UnregisterProduct") : action,
-                         unregistering ? QStringLiteral("Unregistering product") : step.description)
-            || !step.run())
+        if (step.runs && (!actionStart(action, step.description) || !step.run()))
             return false;
     }
-    return true;
+    // The product's record lists what the actions above placed, so it is written after
+    // them wherever the package puts RegisterProduct.
+    if (removing)
+        return actionStart(QStringLiteral("UnregisterProduct"), QStringLiteral("Unregistering product"))
+               && unregisterProduct();
+    return actionStart(QStringLiteral("RegisterProduct"), QStringLiteral("Registering product")) && registerProduct();
 }
 
 unsigned Session::run()
