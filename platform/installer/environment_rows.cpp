@@ -76,7 +76,7 @@ QString userEnvironmentKey()
     return QStringLiteral("Environment");
 }
 
-bool environmentRows(RowContext& rows)
+bool environmentRows(RowContext& rows, EnvironmentPhase phase)
 {
     if (!rows.db.tableExists(QStringLiteral("Environment")))
         return true;
@@ -93,6 +93,8 @@ bool environmentRows(RowContext& rows)
         const ValuePart value = parseValue(rows.format(r.text(2)));
         QStringList parts = current.isEmpty() || !value.isPart ? QStringList() : current.split(value.separator);
         const bool remove = installing ? row.removeOnInstall : true;
+        if (remove != (phase == EnvironmentPhase::Remove))
+            continue;
         if (remove) {
             if (value.isPart) {
                 if (!parts.removeAll(value.text))

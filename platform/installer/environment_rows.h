@@ -12,6 +12,11 @@ namespace tarn::installer {
 QString machineEnvironmentKey();
 QString userEnvironmentKey();
 
-bool environmentRows(RowContext& rows);
+// The two steps of a run's environment changes. Remove: the variables and parts taken
+// away, those of the components removed and the rows of the components installed that
+// remove ("!"); Write: what the components installed set, after that.
+enum class EnvironmentPhase { Remove, Write };
+
+bool environmentRows(RowContext& rows, EnvironmentPhase phase);
 
 } // namespace tarn::installer

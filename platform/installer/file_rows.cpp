@@ -44,7 +44,18 @@ struct FolderRow {
     QString source;                       // DuplicateFile: the installed file copied (Windows path)
     QString component;
     int options = 0;
+    QString unknownFolder; // the name in a folder column that names no folder and no property
 };
+
+// A row whose folder column names neither a folder nor a property: refused before
+// anything is done.
+FolderRow namingNoFolder(const QString& key, const QString& name)
+{
+    FolderRow row;
+    row.key = key;
+    row.unknownFolder = name;
+    return row;
+}
 
 // RemoveFile rows of the components being installed (install modes 1 and 3) and being
 // removed (2 and 3), whose folder property names a folder.
@@ -56,9 +67,13 @@ QVector<FolderRow> removeFileRowsNow(const RowContext& rows)
         const int mode = r.integer(5).value_or(0);
         const bool now = (rows.installing.contains(r.text(2)) && (mode & RemoveOnInstall))
                          || (rows.removing.contains(r.text(2)) && (mode & RemoveOnRemoval));
-        const QString folder = rows.props.value(r.text(4));
-        if (now && !folder.isEmpty())
-            out.append(FolderRow{r.text(1), folder, longName(r.text(3)), {}, {}, {}, r.text(2), 0});
+        if (!now)
+            continue;
+        const std::optional<QString> folder = rows.folderNamed(r.text(4));
+        if (!folder)
+            out.append(namingNoFolder(r.text(1), r.text(4)));
+        else if (!folder->isEmpty())
+            out.append(FolderRow{r.text(1), *folder, longName(r.text(3)), {}, {}, {}, r.text(2), 0, {}});
     }
     return out;
 }
@@ -73,7 +88,13 @@ QVector<FolderRow> moveFileRowsNow(const RowContext& rows)
                                      "`DestFolder`, `Options`")) {
         if (!rows.installing.contains(r.text(2)))
             continue;
-        QString sourceFolder = rows.props.value(r.text(5));
+        const std::optional<QString> source = rows.folderNamed(r.text(5));
+        const std::optional<QString> destination = rows.folderNamed(r.text(6));
+        if (!source || !destination) {
+            out.append(namingNoFolder(r.text(1), !source ? r.text(5) : r.text(6)));
+            continue;
+        }
+        QString sourceFolder = *source;
         QString pattern = r.text(3);
         if (pattern.isEmpty()) {
             while (sourceFolder.endsWith(QLatin1Char('\\')))
@@ -82,11 +103,10 @@ QVector<FolderRow> moveFileRowsNow(const RowContext& rows)
             pattern = cut < 0 ? QString() : sourceFolder.mid(cut + 1);
             sourceFolder = cut < 0 ? QString() : sourceFolder.left(cut + 1);
         }
-        const QString destination = rows.props.value(r.text(6));
-        if (sourceFolder.isEmpty() || pattern.isEmpty() || destination.isEmpty())
+        if (sourceFolder.isEmpty() || pattern.isEmpty() || destination->isEmpty())
             continue;
-        out.append(FolderRow{r.text(1), sourceFolder, pattern, destination, longName(r.text(4)), {}, r.text(2),
-                             r.integer(7).value_or(0)});
+        out.append(FolderRow{r.text(1), sourceFolder, pattern, *destination, longName(r.text(4)), {}, r.text(2),
+                             r.integer(7).value_or(0), {}});
     }
     return out;
 }
@@ -96,9 +116,13 @@ QVector<FolderRow> createFolderRowsNow(const RowContext& rows)
 {
     QVector<FolderRow> out;
     for (const Record& r : tableRows(rows.db, "CreateFolder", "`Directory_`, `Component_`")) {
-        const QString folder = rows.props.value(r.text(1));
-        if (rows.installing.contains(r.text(2)) && !folder.isEmpty())
-            out.append(FolderRow{r.text(1), folder, {}, {}, {}, {}, r.text(2), 0});
+        if (!rows.installing.contains(r.text(2)))
+            continue;
+        const std::optional<QString> folder = rows.folderNamed(r.text(1));
+        if (!folder)
+            out.append(namingNoFolder(r.text(1), r.text(1)));
+        else if (!folder->isEmpty())
+            out.append(FolderRow{r.text(1), *folder, {}, {}, {}, {}, r.text(2), 0, {}});
     }
     return out;
 }
@@ -113,12 +137,15 @@ QVector<FolderRow> duplicateFileRowsNow(const RowContext& rows)
             continue;
         const QString source = rows.format(QStringLiteral("[#%1]").arg(r.text(3)));
         const ComponentRow* component = rows.model.component(r.text(2));
-        const QString folder = !r.text(5).isEmpty() ? rows.props.value(r.text(5))
-                               : component          ? rows.props.value(component->directory)
-                                                    : QString();
-        if (source.isEmpty() || folder.isEmpty())
+        const QString named = !r.text(5).isEmpty() ? r.text(5) : component ? component->directory : QString();
+        const std::optional<QString> folder = rows.folderNamed(named);
+        if (!folder) {
+            out.append(namingNoFolder(r.text(1), named));
             continue;
-        out.append(FolderRow{r.text(1), {}, {}, folder, longName(r.text(4)), source, r.text(2), 0});
+        }
+        if (source.isEmpty() || folder->isEmpty())
+            continue;
+        out.append(FolderRow{r.text(1), {}, {}, *folder, longName(r.text(4)), source, r.text(2), 0, {}});
     }
     return out;
 }
@@ -136,6 +163,8 @@ std::optional<QString> refusalOfFileRowPaths(const RowContext& rows)
                   {"DuplicateFile", duplicateFileRowsNow(rows)}};
     for (const auto& table : tables) {
         for (const FolderRow& row : table.rows) {
+            if (!row.unknownFolder.isEmpty())
+                return RowRefusal(QString::fromLatin1(table.table), row.key, WhyNoFolderNamed(row.unknownFolder));
             QString why = row.folder.isEmpty() ? QString() : WhyRowPathRefused(row.folder, row.name);
             if (why.isEmpty() && !row.destination.isEmpty())
                 why = WhyRowPathRefused(row.destination, row.destinationName);

@@ -145,13 +145,14 @@ struct IniRow {
     QString table;
     Record record; // the key, FileName, DirProperty, Section, Key, Value, Action, Component_
     bool undo;     // an IniFile row of a component being removed
-    QString folder; // Windows path
+    QString folder; // Windows path; empty when the row's folder names nothing
+    bool namesNoFolder = false; // its DirProperty is no folder and no property
 };
 
 // The rows of the components being installed, and the IniFile rows of those being
-// removed, whose folder is named. Without a folder the file lies in the Windows
-// folder, as Windows keeps it.
-QVector<IniRow> iniRowsNow(const RowContext& rows)
+// removed, whose folder is named; of one phase, or of both. Without a folder the file
+// lies in the Windows folder, as Windows keeps it.
+QVector<IniRow> iniRowsNow(const RowContext& rows, std::optional<IniPhase> phase)
 {
     QVector<IniRow> out;
     for (const char* table : {"IniFile", "RemoveIniFile"}) {
@@ -167,10 +168,16 @@ QVector<IniRow> iniRowsNow(const RowContext& rows)
             const bool undo = !removal && rows.removing.contains(component);
             if (!rows.installing.contains(component) && !undo)
                 continue;
-            const QString folder = r.text(3).isEmpty() ? paths::specialFolderWindows(paths::SpecialFolder::Windows)
-                                                       : rows.props.value(r.text(3));
-            if (!folder.isEmpty())
-                out.append(IniRow{name, r, undo, folder});
+            // Lines and tags are taken away before they are written.
+            if (phase && (removal || undo) != (*phase == IniPhase::Remove))
+                continue;
+            const std::optional<QString> folder =
+                r.text(3).isEmpty() ? std::optional(paths::specialFolderWindows(paths::SpecialFolder::Windows))
+                                    : rows.folderNamed(r.text(3));
+            if (!folder)
+                out.append(IniRow{name, r, undo, QString(), true});
+            else if (!folder->isEmpty())
+                out.append(IniRow{name, r, undo, *folder, false});
         }
     }
     return out;
@@ -180,15 +187,20 @@ QVector<IniRow> iniRowsNow(const RowContext& rows)
 
 std::optional<QString> refusalOfIniRowPaths(const RowContext& rows)
 {
-    for (const IniRow& row : iniRowsNow(rows))
+    for (const IniRow& row : iniRowsNow(rows, std::nullopt)) {
+        if (row.namesNoFolder)
+            return RowRefusal(row.table, row.record.text(1), WhyNoFolderNamed(row.record.text(3)));
         if (const QString why = WhyRowPathRefused(row.folder, longName(row.record.text(2))); !why.isEmpty())
             return RowRefusal(row.table, row.record.text(1), why);
+    }
     return std::nullopt;
 }
 
-bool iniFileRows(RowContext& rows, QString* error)
+bool iniFileRows(RowContext& rows, IniPhase phase, QString* error)
 {
-    for (const IniRow& row : iniRowsNow(rows)) {
+    for (const IniRow& row : iniRowsNow(rows, phase)) {
+        if (row.namesNoFolder)
+            continue; // refused before anything was done
         const Record& r = row.record;
         const QString& name = row.table;
         const bool undo = row.undo;

@@ -13,11 +13,16 @@
 
 namespace tarn::installer {
 
-// IniFile and RemoveIniFile rows of the components being installed, and the undoing
-// of the IniFile rows of the components being removed. False with the journal's error,
-// or with `error` set for a file that cannot be read or a value the code page cannot
-// hold.
-bool iniFileRows(RowContext& rows, QString* error);
+// The two steps of a run's INI edits. Remove: the RemoveIniFile rows of the components
+// being installed and the undoing of the IniFile rows of those being removed, before
+// the files are removed and installed. Write: the IniFile rows of the components being
+// installed, once the files are in place (an INI file the package installs is edited,
+// not replaced by the package's copy).
+enum class IniPhase { Remove, Write };
+
+// The rows of one step. False with the journal's error, or with `error` set for a file
+// that cannot be read or a value the code page cannot hold.
+bool iniFileRows(RowContext& rows, IniPhase phase, QString* error);
 
 // The refusal, naming the table and the row, of the first of these rows that would
 // edit a file outside the machine root (or one whose name is no plain file name);

@@ -1,5 +1,6 @@
 #include "platform/installer/install_session.h"
 
+#include "platform/installer/action_sequence.h"
 #include "platform/installer/all_users_access.h"
 #include "platform/installer/cabinet.h"
 #include "platform/installer/desktop_caches.h"
@@ -21,6 +22,7 @@
 #include "platform/installer/root_boundary.h"
 #include "platform/installer/row_context.h"
 #include "platform/installer/self_reg_rows.h"
+#include "platform/installer/standard_folders.h"
 #include "platform/installer/unpack_progress.h"
 #include "platform/files/new_file_mode.h"
 #include "platform/paths/account_part.h"
@@ -48,42 +50,16 @@ using registry::Value;
 constexpr int SetPropertyAction = 51;
 constexpr int SetDirectoryAction = 35;
 
-// Folders the package may name by their standard keys.
-const QMap<QString, paths::SpecialFolder>& standardFolders(bool allUsers)
+// The properties an AppSearch or Upgrade row sets only when it finds something.
+QSet<QString> propertiesOfSearches(Database& db)
 {
-    using SF = paths::SpecialFolder;
-    static const QMap<QString, SF> common = {
-        {QStringLiteral("ProgramFilesFolder"), SF::ProgramFiles},
-        {QStringLiteral("ProgramFiles64Folder"), SF::ProgramFiles},
-        {QStringLiteral("CommonFilesFolder"), SF::CommonFiles},
-        {QStringLiteral("CommonFiles64Folder"), SF::CommonFiles},
-        {QStringLiteral("WindowsFolder"), SF::Windows},
-        {QStringLiteral("SystemFolder"), SF::System},
-        {QStringLiteral("System64Folder"), SF::System},
-        {QStringLiteral("TempFolder"), SF::Temp},
-        {QStringLiteral("CommonAppDataFolder"), SF::CommonAppData},
-        {QStringLiteral("AppDataFolder"), SF::AppData},
-        {QStringLiteral("LocalAppDataFolder"), SF::LocalAppData},
-        {QStringLiteral("PersonalFolder"), SF::Personal},
-        {QStringLiteral("FontsFolder"), SF::Fonts},
-        {QStringLiteral("TemplateFolder"), SF::Templates},
-        {QStringLiteral("SendToFolder"), SF::SendTo},
-        {QStringLiteral("FavoritesFolder"), SF::Favorites},
-        {QStringLiteral("AdminToolsFolder"), SF::AdminTools},
-        {QStringLiteral("DesktopFolder"), SF::CommonDesktop},
-        {QStringLiteral("StartMenuFolder"), SF::CommonStartMenu},
-        {QStringLiteral("ProgramMenuFolder"), SF::CommonPrograms},
-        {QStringLiteral("StartupFolder"), SF::CommonStartup},
-    };
-    static const QMap<QString, SF> perUser = [] {
-        QMap<QString, SF> m = common;
-        m[QStringLiteral("DesktopFolder")] = SF::Desktop;
-        m[QStringLiteral("StartMenuFolder")] = SF::StartMenu;
-        m[QStringLiteral("ProgramMenuFolder")] = SF::Programs;
-        m[QStringLiteral("StartupFolder")] = SF::Startup;
-        return m;
-    }();
-    return allUsers ? common : perUser;
+    QSet<QString> names;
+    for (const auto& [table, column] : {std::pair{"AppSearch", "Property"}, std::pair{"Upgrade", "ActionProperty"}})
+        if (db.tableExists(QString::fromLatin1(table)))
+            for (const Record& r : db.select(QStringLiteral("SELECT `%1` FROM `%2`")
+                                                 .arg(QString::fromLatin1(column), QString::fromLatin1(table))))
+                names.insert(r.text(1));
+    return names;
 }
 
 QString withBackslash(QString path)
@@ -190,12 +166,18 @@ private:
     Value registryValue(const QString& raw) const;
 
     bool removeReplacedProducts();
-    bool removeUnchosen();
+    // What the run takes away of the components it no longer installs, each at its
+    // place in the sequence: their registry values, their files, then the folders left
+    // empty.
+    bool removeUnchosenValues();
+    bool removeUnchosenFiles();
+    bool removeUnchosenFolders();
+    bool runActions(RowContext& rows, bool removing);
     // The row families beside the files (file_rows.h and the like) run with this.
     RowContext rowContext()
     {
         return RowContext{*db_, model_, props_, [this](const QString& text) { return format(text); },
-                          components_, removed_, journal_, reg_, files_, folderList_, values_};
+                          components_, removed_, journal_, reg_, files_, folderList_, values_, folders_, searched_};
     }
     bool installFiles();
     bool writeRegistry();
@@ -216,6 +198,7 @@ private:
     QMap<QString, QString> props_;
     QMap<QString, QString> folders_; // directory key -> Windows path with a trailing backslash
     QMap<QString, QString> unresolved_; // the properties before the first pass over the folders
+    QSet<QString> searched_; // properties set only when a search or an upgrade row finds something
     std::optional<InstalledProduct> before_;
     QStringList features_;
     QSet<QString> components_;
@@ -278,18 +261,18 @@ void Session::resolveFolders()
         folders_.clear();
     }
     const bool allUsers = !props_.value(QStringLiteral("ALLUSERS")).isEmpty();
-    const auto& standard = standardFolders(allUsers);
     std::function<QString(const QString&, int)> resolve = [&](const QString& key, int depth) -> QString {
         if (folders_.contains(key))
             return folders_.value(key);
         QString path;
         const QString set = props_.value(key);
-        if (!set.isEmpty() && depth > 0 && !standard.contains(key))
+        const QString standard = StandardFolderPath(key, allUsers);
+        if (!set.isEmpty() && depth > 0 && standard.isEmpty())
             path = set; // a folder the caller or a set-folder action chose
         else if (key == QLatin1String("TARGETDIR"))
             path = set.isEmpty() ? props_.value(QStringLiteral("ROOTDRIVE")) : set;
-        else if (standard.contains(key))
-            path = paths::specialFolderWindows(standard.value(key));
+        else if (!standard.isEmpty())
+            path = standard;
         else if (!set.isEmpty())
             path = set;
         else if (depth < 64 && model_.directories.contains(key)) {
@@ -307,6 +290,11 @@ void Session::resolveFolders()
         resolve(key, 1);
     for (auto it = folders_.cbegin(); it != folders_.cend(); ++it)
         props_.insert(it.key(), it.value());
+    // The standard folders are set whether or not the Directory table names them: rows
+    // name them as their folders, and texts format them.
+    for (const QString& name : StandardFolderNames())
+        if (!folders_.contains(name))
+            props_.insert(name, StandardFolderPath(name, allUsers));
 }
 
 QString Session::format(const QString& text) const
@@ -712,13 +700,11 @@ bool Session::removeReplacedProducts()
     return true;
 }
 
-// Files, values and shortcuts of components the run no longer installs.
-bool Session::removeUnchosen()
+// Files and shortcuts of components the run no longer installs.
+bool Session::removeUnchosenFiles()
 {
     if (!before_)
         return true;
-    if (!actionStart(QStringLiteral("RemoveFiles"), QStringLiteral("Removing files")))
-        return false;
     for (const QString& entry : before_->files) {
         const QString component = entry.section(QLatin1Char('\t'), 0, 0);
         const QString path = paths::toNative(entry.section(QLatin1Char('\t'), 1));
@@ -738,8 +724,14 @@ bool Session::removeUnchosen()
         if (!tick(1))
             return false;
     }
-    if (!actionStart(QStringLiteral("RemoveRegistryValues"), QStringLiteral("Removing system registry values")))
-        return false;
+    return true;
+}
+
+// Registry values of components the run no longer installs.
+bool Session::removeUnchosenValues()
+{
+    if (!before_)
+        return true;
     QList<QPair<Root, QString>> emptied;
     for (const QString& entry : before_->registryValues) {
         const QStringList parts = entry.split(QLatin1Char('\t'));
@@ -767,7 +759,14 @@ bool Session::removeUnchosen()
             reg_.deleteKey(root, k);
         }
     }
-    // Folders the product made, deepest first, when nothing is left in them.
+    return true;
+}
+
+// Folders the product made, deepest first, when nothing is left in them.
+bool Session::removeUnchosenFolders()
+{
+    if (!before_)
+        return true;
     QStringList folders = before_->folders;
     std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& f : folders) {
@@ -783,8 +782,6 @@ bool Session::removeUnchosen()
 
 bool Session::installFiles()
 {
-    if (!actionStart(QStringLiteral("InstallFiles"), QStringLiteral("Copying new files")))
-        return false;
     if (!tell(message::Progress, QStringLiteral("1: 1 2: 1 3: 1 ")))
         return false;
     for (const FileRow& f : model_.files) {
@@ -814,8 +811,6 @@ bool Session::installFiles()
 
 bool Session::writeRegistry()
 {
-    if (!actionStart(QStringLiteral("WriteRegistryValues"), QStringLiteral("Writing system registry values")))
-        return false;
     for (const RegistryRow& r : model_.registry) {
         if (!components_.contains(r.component))
             continue;
@@ -850,8 +845,6 @@ bool Session::writeRegistry()
 
 bool Session::createShortcuts()
 {
-    if (!actionStart(QStringLiteral("CreateShortcuts"), QStringLiteral("Creating shortcuts")))
-        return false;
     for (const ShortcutRow& s : model_.shortcuts) {
         if (!components_.contains(s.component))
             continue;
@@ -925,8 +918,6 @@ void Session::openToEveryAccount()
 
 bool Session::registerProduct()
 {
-    if (!actionStart(QStringLiteral("RegisterProduct"), QStringLiteral("Registering product")))
-        return false;
     const QString code = props_.value(QStringLiteral("ProductCode")).toUpper();
     const Root hklm = Root::LocalMachine;
     const QString local = localPackage();
@@ -999,8 +990,6 @@ QStringList Session::keptProperties() const
 
 bool Session::unregisterProduct()
 {
-    if (!actionStart(QStringLiteral("UnregisterProduct"), QStringLiteral("Unregistering product")))
-        return false;
     const QString code = props_.value(QStringLiteral("ProductCode"));
     const Root hklm = Root::LocalMachine;
     for (const QString& key : {productKeyPath(code), uninstallKeyPath(code)}) {
@@ -1013,6 +1002,67 @@ bool Session::unregisterProduct()
         && !journal_.removeFile(localNative))
         return false;
     return true;
+}
+
+// The actions that change the machine, each at its place in the package's sequence
+// (action_sequence.h). An action whose table the package lacks, or that has nothing to
+// do in this run, is not started.
+bool Session::runActions(RowContext& rows, bool removing)
+{
+    const bool advertised = before_ && before_->state == state::Advertised; // nothing of it was installed
+    const bool placing = !removing && !advertise_;
+    const auto has = [this](const char* table) { return db_->tableExists(QString::fromLatin1(table)); };
+    const bool ini = has("IniFile") || has("RemoveIniFile");
+    struct Step {
+        QString action, description;
+        bool runs;
+        std::function<bool()> run;
+    };
+    const QVector<Step> steps = {
+        {QStringLiteral("SelfUnregModules"), QStringLiteral("Unregistering modules"),
+         !advertise_ && !advertised && has("SelfReg"), [&] { return unregisterSelfRegRows(rows, unregistered_, &missing_); }},
+        {QStringLiteral("RemoveRegistryValues"), QStringLiteral("Removing system registry values"), bool(before_),
+         [&] { return removeUnchosenValues(); }},
+        {QStringLiteral("RemoveIniValues"), QStringLiteral("Removing INI files entries"), !advertise_ && ini,
+         [&] { return iniFileRows(rows, IniPhase::Remove, &missing_); }},
+        {QStringLiteral("RemoveEnvironmentStrings"), QStringLiteral("Updating environment strings"),
+         !advertise_ && has("Environment"), [&] { return environmentRows(rows, EnvironmentPhase::Remove); }},
+        {QStringLiteral("RemoveFiles"), QStringLiteral("Removing files"), before_ || (!advertise_ && has("RemoveFile")),
+         [&] { return (advertise_ || removeFileRows(rows)) && removeUnchosenFiles(); }},
+        {QStringLiteral("RemoveFolders"), QStringLiteral("Removing folders"), bool(before_),
+         [&] { return removeUnchosenFolders(); }},
+        {QStringLiteral("CreateFolders"), QStringLiteral("Creating folders"), placing && has("CreateFolder"),
+         [&] { return createFolderRows(rows); }},
+        {QStringLiteral("MoveFiles"), QStringLiteral("Moving files"), placing && has("MoveFile"),
+         [&] { return moveFileRows(rows); }},
+        {QStringLiteral("InstallFiles"), QStringLiteral("Copying new files"), placing, [&] { return installFiles(); }},
+        {QStringLiteral("DuplicateFiles"), QStringLiteral("Creating duplicate files"), placing && has("DuplicateFile"),
+         [&] { return duplicateFileRows(rows); }},
+        {QStringLiteral("CreateShortcuts"), QStringLiteral("Creating shortcuts"), placing,
+         [&] { return createShortcuts(); }},
+        {QStringLiteral("RegisterExtensionInfo"), QStringLiteral("Registering extension servers"),
+         placing && has("Extension"), [&] { return fileTypeRows(rows); }},
+        {QStringLiteral("WriteRegistryValues"), QStringLiteral("Writing system registry values"), placing,
+         [&] { return writeRegistry(); }},
+        {QStringLiteral("WriteIniValues"), QStringLiteral("Writing INI files values"), placing && ini,
+         [&] { return iniFileRows(rows, IniPhase::Write, &missing_); }},
+        {QStringLiteral("WriteEnvironmentStrings"), QStringLiteral("Updating environment strings"),
+         placing && has("Environment"), [&] { return environmentRows(rows, EnvironmentPhase::Write); }},
+    };
+    QStringList names;
+    for (const Step& step : steps)
+        names.append(step.action);
+    for (const QString& action : ActionsInSequence(model_.executeSequence, names)) {
+        const Step& step = *std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.action == action; });
+        if (step.runs && (!actionStart(action, step.description) || !step.run()))
+            return false;
+    }
+    // The product's record lists what the actions above placed, so it is written after
+    // them wherever the package puts RegisterProduct.
+    if (removing)
+        return actionStart(QStringLiteral("UnregisterProduct"), QStringLiteral("Unregistering product"))
+               && unregisterProduct();
+    return actionStart(QStringLiteral("RegisterProduct"), QStringLiteral("Registering product")) && registerProduct();
 }
 
 unsigned Session::run()
@@ -1034,6 +1084,7 @@ unsigned Session::run()
         return patch_ ? result::PatchPackageOpenFailed : result::PackageOpenFailed;
     }
     model_ = std::move(*model);
+    searched_ = propertiesOfSearches(*db);
     if (!refuseForeignActions(&error))
         return fail(error);
     if (!prepareProperties())
@@ -1105,15 +1156,7 @@ unsigned Session::run()
     if (!removing && !advertise_ && !extractFiles(*db, &error))
         return fail(error);
     RowContext rows = rowContext();
-    const bool advertised = before_ && before_->state == state::Advertised; // nothing of it was installed
-    const bool done = (advertise_ || (removeFileRows(rows) && moveFileRows(rows) && iniFileRows(rows, &missing_)
-                                        && environmentRows(rows)))
-                      && (advertise_ || advertised || unregisterSelfRegRows(rows, unregistered_, &missing_))
-                      && removeUnchosen()
-                      && (removing || advertise_
-                          || (installFiles() && createFolderRows(rows) && duplicateFileRows(rows) && writeRegistry()
-                              && createShortcuts() && fileTypeRows(rows)))
-                      && (removing ? unregisterProduct() : registerProduct());
+    const bool done = runActions(rows, removing);
     if (cancelled_)
         return cancel();
     if (!done)

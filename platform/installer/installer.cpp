@@ -1,6 +1,7 @@
 #include "platform/installer/installer.h"
 
 #include "platform/installer/install_session.h"
+#include "platform/installer/journal_replay.h"
 #include "platform/installer/product_store.h"
 #include "platform/registry/registry.h"
 
@@ -59,10 +60,17 @@ unsigned Installer::run(const QString& packagePath, const PropertyList& properti
     return code;
 }
 
+QStringList Installer::finishInterruptedRuns()
+{
+    registry::Registry reg;
+    return RecoverJournals(reg);
+}
+
 int Installer::queryProductState(const QString& productCode)
 {
     if (productCode.size() != 38 || !productCode.startsWith(QLatin1Char('{')))
         return state::Unknown;
+    finishInterruptedRuns();
     registry::Registry reg;
     const std::optional<InstalledProduct> p = readInstalledProduct(reg, productCode);
     return p ? p->state : state::Unknown;
@@ -70,6 +78,7 @@ int Installer::queryProductState(const QString& productCode)
 
 QString Installer::productInfo(const QString& productCode, const QString& attribute)
 {
+    finishInterruptedRuns();
     registry::Registry reg;
     const std::optional<InstalledProduct> p = readInstalledProduct(reg, productCode);
     if (!p)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -83,6 +84,11 @@ public:
     // and removal. PatchTargetNotFound when the product is not installed.
     unsigned applyPatch(const QString& patchPath, const PropertyList& properties);
 
+    // Finishes or rolls back the runs that died (killed, or cut by a power loss) in the
+    // machine root, so that no one reads a product a dead run registered but never
+    // finished: every run does this first, and so does each query below. Returns what
+    // it left and why, for a trace log.
+    static QStringList finishInterruptedRuns();
     // state::Installed, Advertised, Absent or Unknown for a product code in braces.
     static int queryProductState(const QString& productCode);
     // "ProductName", "VersionString", "PackageCode", "InstallLocation", "LocalPackage";

@@ -346,6 +346,8 @@ QStringList RecoverJournals(registry::Registry& reg)
 {
     QStringList notes;
     const FileHandle root = OpenMachineRoot();
+    if (!root && errno == ENOENT)
+        return {}; // no machine root yet: no run has left anything in it
     if (!root)
         return {QStringLiteral("The machine root %1 cannot be opened to look for roll-back journals: %2")
                     .arg(paths::machineRoot(), errorText(errno))};

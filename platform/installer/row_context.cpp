@@ -6,10 +6,20 @@
 
 namespace tarn::installer {
 
-QString RowContext::folderOf(const QString& property) const
+std::optional<QString> RowContext::folderNamed(const QString& name) const
 {
-    const QString windows = props.value(property);
-    return windows.isEmpty() ? QString() : paths::toNative(windows);
+    if (name.isEmpty())
+        return QString();
+    const auto it = props.constFind(name);
+    if (it == props.cend())
+        return searchedProperties.contains(name) ? std::optional<QString>(QString()) : std::nullopt;
+    const QString& path = *it;
+    const QString asFolder = path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
+    QString spelled; // the deepest of the package's folders that holds the path
+    for (const QString& folder : packageFolders)
+        if (folder.size() > spelled.size() && asFolder.startsWith(folder, Qt::CaseInsensitive))
+            spelled = folder;
+    return spelled.isEmpty() ? path : spelled + path.mid(spelled.size());
 }
 
 void RowContext::recordFile(const QString& component, const QString& nativePath)
@@ -24,6 +34,11 @@ void RowContext::recordValue(const QString& component, registry::Root root, cons
     const QString entry = QStringList{component, registry::rootName(root), key, name}.join(QLatin1Char('\t'));
     if (!values.contains(entry))
         values.append(entry);
+}
+
+QString WhyNoFolderNamed(const QString& name)
+{
+    return QStringLiteral("its folder %1 is no folder of the package and no property").arg(name);
 }
 
 QStringList missingFolders(const QString& folder)

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tarn::installer {
 
@@ -32,14 +33,28 @@ struct RowContext {
     QStringList& files;
     QStringList& folders;
     QStringList& values;
+    // The package's folders (Directory key -> Windows path with a closing backslash).
+    const QMap<QString, QString>& packageFolders;
+    // Properties that a search or an upgrade row sets only when it finds something:
+    // named by a row while unset, they name no folder (the row does nothing).
+    const QSet<QString>& searchedProperties;
 
-    // The native path of a folder a property names ("" when it names none).
-    QString folderOf(const QString& property) const;
+    // The folder a row names in a folder column, as a Windows path: a folder of the
+    // Directory table, a standard folder property (WindowsFolder, TempFolder, ...) or a
+    // property that holds a path, which takes the Directory table's spelling where it
+    // lies in one of the package's folders (the folders made follow the package, not
+    // the case a row gives). Empty for an empty name or a property without a value,
+    // where Windows leaves the row alone; nullopt for a name that is none of these.
+    std::optional<QString> folderNamed(const QString& name) const;
     // Records a file as the component's, so that its removal takes the file away.
     void recordFile(const QString& component, const QString& nativePath);
     // Records a registry value as the component's, so that its removal takes it away.
     void recordValue(const QString& component, registry::Root root, const QString& key, const QString& name);
 };
+
+// The reason a row is refused whose folder column holds `name`, which folderNamed()
+// finds to be no folder and no property.
+QString WhyNoFolderNamed(const QString& name);
 
 // The folders up to the first existing one that placing something in `folder` makes,
 // in their Windows form (native paths in, for the product's record).

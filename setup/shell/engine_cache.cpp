@@ -185,7 +185,11 @@ void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQuerie
     // 5. Cache mode 2 keeps the data in the engine cache.
     const QString dataFolder = ctx.lists.cacheMode == 2 ? cacheFolder : run.DataFolder;
     v.AssignVariable(QStringLiteral("DATADIR"), dataFolder, kBootstrap);
-    // 6.-7.
+    // 6.-7. Asked of the machine as the runs before this one left it: a run that died
+    // after registering its product has not installed it.
+    if (queries.finishInterruptedRuns)
+        for (const QString& note : queries.finishInterruptedRuns())
+            ctx.services().WriteTraceLog(note);
     bool needsUpgrade = false;
     try {
         needsUpgrade = queries.isInstalled && queries.needsUpgrade && queries.isInstalled(ctx.lists.productCode)

@@ -7,6 +7,7 @@
 #include "setup/system/system_queries.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -19,6 +20,9 @@ struct EngineContext;
 // What the installer back-end knows about products on this machine. Until that
 // back-end exists every product reads as not installed.
 struct ProductQueries {
+    // The installer finishes or rolls back the runs that died (a setup run killed while
+    // its installer ran) before it is asked anything; what it left and why.
+    std::function<QStringList()> finishInterruptedRuns;
     // The installer reports the product code as installed.
     std::function<bool(const QString& productCode)> isInstalled;
     // The installed product's package code differs from the given revision code.

@@ -39,6 +39,7 @@ int main(int argc, char** argv)
     environment.dialogs = &dialogs;
     // The bootstrap asks the installer about the script's product.
     using tarn::installer::Installer;
+    environment.products.finishInterruptedRuns = [] { return Installer::finishInterruptedRuns(); };
     environment.products.isInstalled = [](const QString& productCode) {
         return Installer::queryProductState(productCode) == tarn::installer::state::Installed;
     };
