@@ -111,8 +111,9 @@ TEST_F(InstallerBoundaryTest, FoldersAndPropertiesOutsideTheMachineRootAreRefuse
         SCOPED_TRACE(c.what);
         QFile::remove(package);
         ASSERT_TRUE(QFile::copy(pristine, package));
-        if (!c.sql.isEmpty())
+        if (!c.sql.isEmpty()) {
             ASSERT_TRUE(changePackage(c.sql, c.values));
+        }
         errors.clear();
         EXPECT_EQ(installer.installProduct(package, c.properties), result::InstallFailure);
         ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();

@@ -154,8 +154,9 @@ TEST_F(InstallerRecoveryTest, AKillAtAnyMessageLeavesNothingAfterTheNextRunAndTh
     for (const bool repair : {false, true}) {
         const QStringList properties = repair ? QStringList{QStringLiteral("REINSTALL=ALL"), QStringLiteral("REINSTALLMODE=vomus")}
                                               : QStringList{};
-        if (repair)
+        if (repair) {
             ASSERT_EQ(installer.installProduct(small, {}), result::Success);
+        }
         bool killed = true;
         for (int message = 1; killed; ++message) {
             SCOPED_TRACE((repair ? "repair, killed at message " : "first installation, killed at message ")

@@ -843,9 +843,10 @@ TEST_F(InstallerTablesTest, AFileTypeInstallationKilledAfterTheDesktopsDatabases
         EXPECT_NE(testing::desktopTypeOf(work.path(), QStringLiteral("tdoc")),
                   QStringLiteral("application/x-tables-document"));
         EXPECT_EQ(testing::desktopDefaultFor(QStringLiteral("application/x-tables-document")), QString());
-        if (round == 1)
+        if (round == 1) {
             ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/mime/packages"))
                         && QDir().mkpath(data + QStringLiteral("/applications")));
+        }
     }
 
     // The run killed while its type database is being built; the stand-in tool says who

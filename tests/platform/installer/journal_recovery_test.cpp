@@ -160,8 +160,9 @@ TEST_F(JournalRecoveryTest, OwnFoldersWithHostileContentsAreLeftAndNamed)
         plant(through);
     }
     installAndCheck(planted);
-    if (foreignLink)
+    if (foreignLink) {
         EXPECT_FALSE(QFileInfo::exists(folderOf(through)));
+    }
 }
 
 // An administrator installs into a machine root that another account owns, who plants

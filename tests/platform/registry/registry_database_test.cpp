@@ -96,8 +96,9 @@ TEST(RegistryDatabaseFile, WhatIsNoRegistryFileIsRefusedAtOnceNamingTheFileAndTh
         EXPECT_FALSE(registry.isOpen());
         EXPECT_EQ(registry.lastError(), QStringLiteral("registry database %1: %2").arg(path, c.reason));
         EXPECT_FALSE(registry.setValue(Root::CurrentUser, "K", "v", Value::fromDWord(1)));
-        if (before.isFile())
+        if (before.isFile()) {
             EXPECT_EQ(fileBytes(path), bytes);
+        }
     }
 }
 

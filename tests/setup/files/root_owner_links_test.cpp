@@ -120,8 +120,9 @@ TEST_F(RootOwnersLinks, FileCommandsRefuseTheOwnersLinksAndChangeNothingOutside)
     for (const Case& c : cases) {
         EXPECT_TRUE(traced(c.command, driveC + c.tracedPath, kForeignLink))
             << c.what << "\n" << r.services.traceLines.join(u'\n').toStdString();
-        if (!c.resultVariable.isEmpty())
+        if (!c.resultVariable.isEmpty()) {
             EXPECT_EQ(r.value(c.resultVariable), c.result) << c.what;
+        }
     }
     EXPECT_EQ(tarn::test::TestTreeEntries(outside.path()), before) << "nothing outside the machine root changed";
     EXPECT_TRUE(QFileInfo(driveC + "data/note.txt").isSymLink()) << "the owner's link is the owner's to remove";

@@ -285,9 +285,10 @@ TEST_F(PackedWebMedia, AFailedFetchEndsTheRunAsAScriptErrorThatSaysWhy)
             << failed.output.toStdString();
         EXPECT_TRUE(HasLineStarting(failed.trace, c.reason)) << failed.trace.join('\n').toStdString();
         EXPECT_TRUE(failed.output.contains(c.reason)) << "and on standard error: " << failed.output.toStdString();
-        if (c.reason.contains(": \""))
+        if (c.reason.contains(": \"")) {
             EXPECT_EQ(failed.trace.filter("Extraction of ").size(), 1)
                 << "an archive refused for a named entry is not tried again: " << failed.trace.join('\n').toStdString();
+        }
         EXPECT_TRUE(failed.trace.contains("<ScriptError>" + report + "</ScriptError>")) << failed.trace.join('\n').toStdString();
         EXPECT_EQ(failed.trace.value(failed.trace.size() - 1), "<ExitCode>1603</ExitCode>");
         EXPECT_EQ(FindBelow(run.machineRoot(), "/placed/one.txt"), QString());
@@ -356,8 +357,9 @@ TEST_F(PackedWebMedia, EveryFailedMirrorAndProxyIsNamedInTheTraceLog)
         EXPECT_EQ(reasons, c.lines) << failed.trace.join('\n').toStdString();
         for (const QString& line : c.lines)
             EXPECT_TRUE(failed.output.contains(line)) << "and on standard error: " << failed.output.toStdString();
-        if (QString::fromLatin1(c.noProxy).contains("127.0.0.1"))
+        if (QString::fromLatin1(c.noProxy).contains("127.0.0.1")) {
             EXPECT_EQ(proxy.output().count("Block.7zip"), proxyRequestsBefore) << "the proxy was not asked";
+        }
         EXPECT_FALSE(failed.trace.join('\n').contains("wrong"));
         EXPECT_FALSE(failed.output.contains("wrong"));
         EXPECT_FALSE(failed.output.contains("s3cret") || failed.trace.join('\n').contains("s3cret"));

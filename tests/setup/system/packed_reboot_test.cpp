@@ -107,8 +107,9 @@ TEST(PackedReboot, ARestartThatCannotBeAskedForSaysWhy)
         EXPECT_NE(out.exitCode, 0) << "a restart not done is no success";
         EXPECT_NE(out.kept.value("K_AFTER"), "ran");
         EXPECT_TRUE(out.output.contains(c.reason)) << out.output.toStdString();
-        if (c.manager != PrivateSystemBus::LoginManager::Refuses)
+        if (c.manager != PrivateSystemBus::LoginManager::Refuses) {
             EXPECT_FALSE(out.output.contains("refused")) << out.output.toStdString();
+        }
     }
 }
 
