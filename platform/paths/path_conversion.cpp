@@ -40,9 +40,27 @@ std::optional<QString> entryMatching(const QByteArray& folder, const QString& na
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return std::nullopt;
+    // Two names of plain ASCII are compared as they stand; only others are decoded.
+    const auto ascii = [](const char* text) {
+        for (; *text; ++text)
+            if (static_cast<unsigned char>(*text) >= 0x80)
+                return false;
+        return true;
+    };
+    const auto sameAsciiLetters = [](const char* a, const char* b) { // whatever the locale says
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        for (; *a && *b; ++a, ++b)
+            if (lower(*a) != lower(*b))
+                return false;
+        return *a == *b;
+    };
+    const QByteArray wanted = QFile::encodeName(name);
+    const bool wantedAscii = ascii(wanted.constData());
     std::optional<QString> first;
     while (const dirent* d = ::readdir(dir)) {
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+            continue;
+        if (wantedAscii && ascii(d->d_name) && !sameAsciiLetters(d->d_name, wanted.constData()))
             continue;
         const QString entry = QFile::decodeName(d->d_name);
         if (entry.compare(name, Qt::CaseInsensitive) == 0 && (!first || entry < *first)) // by code unit
