@@ -215,5 +215,6 @@ int main(int argc, char** argv)
                 best(large.installer) / best(small.installer), median(large.peer) / median(small.peer),
                 best(large.peer) / best(small.peer));
     std::printf("load at the end: %s\n", tarn::bench::machineLoad().constData());
+    std::fflush(stdout); // before the work folder's many files are removed
     return 0;
 }
