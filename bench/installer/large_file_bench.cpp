@@ -31,24 +31,20 @@
 // of `cp` of the file and then of the package is printed beside it. Run by hand on an
 // otherwise idle machine, pinned to two cores:
 //   taskset -c 2,3 bench_installer_large_file [--megabytes N] [--rounds N]
+#include "bench/installer/installer_child.h"
 #include "bench/support/bench_stats.h"
 #include "bench/support/machine_load.h"
 #include "bench/support/packed_setup.h"
 #include "platform/installer/msi_database.h"
-#include "platform/installer/installer.h"
-#include "platform/process/processor_binding.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,37 +122,12 @@ bool buildPackage(const QString& folder, const QString& package)
     return wixl.waitForFinished(600000) && wixl.exitCode() == 0;
 }
 
-enum class Cores { AsGiven, First };
+using tarn::bench::Cores;
 
-// Runs the program as a child and measures its wall time and peak resident memory.
 Figures measure(const QStringList& command, const QByteArray& machineRoot = QByteArray(), Cores cores = Cores::AsGiven)
 {
-    std::vector<QByteArray> args;
-    for (const QString& a : command)
-        args.push_back(QFile::encodeName(a));
-    std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!machineRoot.isEmpty())
-            setenv("TARN_ROOT", machineRoot.constData(), 1);
-        if (cores == Cores::First)
-            tarn::process::BindToFirstProcessor(); // as the setup program binds itself
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
-        return {};
-    Figures f;
-    f.seconds = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? clock.nsecsElapsed() / 1e9 : -1;
-    f.peakMegabytes = usage.ru_maxrss / 1024.0;
-    return f;
+    const tarn::bench::ChildFigures f = tarn::bench::RunChild(command, machineRoot, cores);
+    return Figures{f.seconds, f.peakMegabytes};
 }
 
 // The product and package codes the setup's script names: the package's own.
@@ -178,18 +149,6 @@ bool buildSetup(const QString& folder, const QString& package)
     return tarn::bench::BuildPackedSetup(folder, description, tarn::bench::BuiltSetupTools());
 }
 
-int installMode(const QString& package, const QString& properties)
-{
-    tarn::installer::Installer installer;
-    tarn::installer::PropertyList list;
-    if (!properties.isEmpty())
-        list.append({properties.section(QLatin1Char('='), 0, 0), properties.section(QLatin1Char('='), 1)});
-    const unsigned code = installer.installProduct(package, list);
-    if (code != tarn::installer::result::Success)
-        std::fprintf(stderr, "installer result %u\n", code);
-    return code == tarn::installer::result::Success ? 0 : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -198,7 +157,7 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     // The child that installs: --install <package> [NAME=VALUE]
     if (arguments.size() >= 3 && arguments[1] == QLatin1String("--install"))
-        return installMode(arguments[2], arguments.value(3));
+        return tarn::bench::InstallAsChild(arguments[2], arguments.value(3));
 
     const Options options = parseOptions(arguments);
     QTemporaryDir work;

@@ -1,8 +1,10 @@
 #include "platform/files/new_file_mode.h"
 
-#include <QFile>
-
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarn::files {
 
@@ -12,14 +14,19 @@ namespace {
 // it for every thread meanwhile.
 mode_t currentUmask()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (!line.startsWith("Umask:"))
-                continue;
-            bool ok = false;
-            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok)
+    // Read with plain calls: a run places thousands of files, each asking.
+    char status[8192];
+    ssize_t size = -1;
+    if (const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        size = ::read(fd, status, sizeof status - 1);
+        ::close(fd);
+    }
+    if (size > 0) {
+        status[size] = '\0';
+        if (const char* line = std::strstr(status, "\nUmask:")) {
+            char* end = nullptr;
+            const unsigned long mask = std::strtoul(line + 7, &end, 8);
+            if (end != line + 7)
                 return mode_t(mask & 0777);
         }
     }

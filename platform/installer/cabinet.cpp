@@ -13,18 +13,19 @@ constexpr gsize kCabinetReadBuffer = gsize{1} << 20;
 // cabinet (the file it stands for is then reported missing).
 gboolean acceptPlainName(GCabFile* file, gpointer beforeEachFile)
 {
-    if (beforeEachFile && *static_cast<const std::function<void()>*>(beforeEachFile))
-        (*static_cast<const std::function<void()>*>(beforeEachFile))();
     const char* name = gcab_file_get_name(file);
-    if (!name || !*name)
+    const QString text = QString::fromUtf8(name ? name : "");
+    const auto* before = static_cast<const BeforeEachFile*>(beforeEachFile);
+    if (before && *before)
+        (*before)(text, qint64(gcab_file_get_size(file)));
+    if (text.isEmpty())
         return FALSE;
-    const QString text = QString::fromUtf8(name);
     return !(text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\')) || text == QLatin1String(".")
              || text == QLatin1String(".."));
 }
 
 // Takes over the reference to `in`.
-bool extractFrom(GInputStream* in, const QString& folder, QString* errorText, const std::function<void()>& beforeEachFile)
+bool extractFrom(GInputStream* in, const QString& folder, QString* errorText, const BeforeEachFile& beforeEachFile)
 {
     GCabCabinet* cabinet = gcab_cabinet_new();
     GError* error = nullptr;
@@ -32,7 +33,7 @@ bool extractFrom(GInputStream* in, const QString& folder, QString* errorText, co
     if (ok) {
         GFile* target = g_file_new_for_path(folder.toUtf8().constData());
         ok = gcab_cabinet_extract_simple(cabinet, target, acceptPlainName,
-                                         const_cast<std::function<void()>*>(&beforeEachFile), nullptr, &error);
+                                         const_cast<BeforeEachFile*>(&beforeEachFile), nullptr, &error);
         g_object_unref(target);
     }
     if (!ok && errorText)
@@ -47,7 +48,7 @@ bool extractFrom(GInputStream* in, const QString& folder, QString* errorText, co
 } // namespace
 
 bool extractCabinet(const View& view, int field, const QString& folder, QString* error,
-                    const std::function<void()>& beforeEachFile)
+                    const BeforeEachFile& beforeEachFile)
 {
     GInputStream* stream = view.openFetchedStream(field);
     if (!stream) {
@@ -64,7 +65,7 @@ bool extractCabinet(const View& view, int field, const QString& folder, QString*
 }
 
 bool extractCabinetFile(const QString& cabinetPath, const QString& folder, QString* error,
-                        const std::function<void()>& beforeEachFile)
+                        const BeforeEachFile& beforeEachFile)
 {
     GFile* file = g_file_new_for_path(cabinetPath.toUtf8().constData());
     GError* openError = nullptr;

@@ -168,6 +168,10 @@ FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* mi
     const QString below = paths::PathBelowMachineRoot(clean);
     if (below.isEmpty() && clean != QDir::cleanPath(paths::machineRoot()))
         return openExportFolder(clean, make, missing);
+    // The files of a package come folder by folder: the folder reached last is held, so
+    // that each file after the first does not walk down from the root again.
+    if (recentFolder_ && clean == recentPath_)
+        return FileHandle(::fcntl(recentFolder_.get(), F_DUPFD_CLOEXEC, 0));
     QString why;
     std::optional<files::ExistingPart> reached = files::ReachExistingPart(rootFd_.get(), below, &why);
     if (!reached) {
@@ -199,6 +203,8 @@ FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* mi
             return {};
         }
     }
+    recentFolder_ = FileHandle(::fcntl(at.get(), F_DUPFD_CLOEXEC, 0));
+    recentPath_ = recentFolder_ ? clean : QString();
     return at;
 }
 
@@ -495,6 +501,7 @@ void InstallJournal::removeEmptyFolder(const QString& folder)
     const FileHandle held(::openat(parent.get(), name.constData(), kFolderFlags));
     if (!held || !isEmptyFolder(held.get()))
         return;
+    forgetRecentFolder();
     if (note({QStringLiteral("rmdir"), paths::toWindows(clean)}))
         ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR);
 }
@@ -553,8 +560,15 @@ bool InstallJournal::deleteValue(registry::Root root, const QString& key, const 
     return true;
 }
 
+void InstallJournal::forgetRecentFolder()
+{
+    recentFolder_.reset();
+    recentPath_.clear();
+}
+
 void InstallJournal::commit()
 {
+    forgetRecentFolder();
     done_ = true;
     note({QStringLiteral("commit")});
     entries_.clear();
@@ -572,6 +586,7 @@ QStringList InstallJournal::exportFolders() const
 
 void InstallJournal::rollback()
 {
+    forgetRecentFolder();
     done_ = true;
     QVector<QStringList> entries;
     for (const Entry& e : entries_)

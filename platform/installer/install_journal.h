@@ -114,6 +114,7 @@ private:
     bool note(const QStringList& fields);
     FileHandle openFolder(const QString& folder, bool make, bool* missing = nullptr);
     FileHandle openExportFolder(const QString& folder, bool make, bool* missing);
+    void forgetRecentFolder();
     FileHandle openSource(const QString& source);
     QString keepAside(int folderFd, const QByteArray& name, const QString& target, bool link);
     FileHandle createBeside(int folderFd, const QString& target, QByteArray* tempName);
@@ -127,6 +128,9 @@ private:
     QByteArray folderName_; // its name in the machine root
     FileHandle rootFd_, folderFd_;
     FileHandle lock_; // held while the run lives
+    // The folder below the root that openFolder() reached last, and its native path.
+    FileHandle recentFolder_;
+    QString recentPath_;
     std::unique_ptr<QFile> log_;
     QVector<Entry> entries_;
     int asideCount_ = 0;

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTime>
 
@@ -49,6 +50,12 @@ using registry::Value;
 // kind would run code of the package, which this installer does not do.
 constexpr int SetPropertyAction = 51;
 constexpr int SetDirectoryAction = 35;
+
+// What placing or taking away one file counts on the bar, in the bytes unpacked that it
+// stands beside: a small file's placement takes about as long as unpacking a few KiB,
+// so a package of many small files moves its bar as its files are placed, and one of a
+// few large files as they are unpacked.
+constexpr qint64 FileTicks = 4096;
 
 // The properties an AppSearch or Upgrade row sets only when it finds something.
 QSet<QString> propertiesOfSearches(Database& db)
@@ -477,6 +484,15 @@ bool Session::refuseTargetsOutsideRoot(QString* error) const
         *error = QStringLiteral("The installer package's folder %1 is refused: %2.").arg(outside, why);
         return false;
     }
+    // Every folder has passed: a file whose folder is not there yet cannot be a link, so
+    // only the files of folders that exist are looked at one by one.
+    QHash<QString, bool> folderThere;
+    const auto inExistingFolder = [&](const QString& directory) {
+        auto it = folderThere.find(directory);
+        if (it == folderThere.end())
+            it = folderThere.insert(directory, QFileInfo(paths::toNative(folderPath(directory))).isDir());
+        return *it;
+    };
     for (const FileRow& f : model_.files) {
         if (!components_.contains(f.component))
             continue;
@@ -484,6 +500,7 @@ bool Session::refuseTargetsOutsideRoot(QString* error) const
         const QString path = (c ? folderPath(c->directory) : QString()) + f.name;
         const QString why = !c                  ? QStringLiteral("its component %1 is missing").arg(f.component)
                             : !IsPlainFileName(f.name) ? QStringLiteral("its name %1 is not a plain file name").arg(f.name)
+                            : !inExistingFolder(c->directory) ? QString()
                                                  : WhyOutsideMachineRoot(path);
         if (!why.isEmpty()) {
             *error = QStringLiteral("The installer package's file %1 (%2) is refused: %3.").arg(f.key, path, why);
@@ -595,8 +612,8 @@ bool Session::extractFiles(Database& db, QString* error)
         if (now > told && tick(now - told))
             told = now;
     };
-    const std::function<void()> beforeEachFile = [this, &report] { report(UnpackProgress::BytesIn(unpacked_)); };
     std::optional<UnpackProgress> watch(std::in_place, unpacked_, report, std::chrono::milliseconds(200));
+    const BeforeEachFile beforeEachFile = [&watch](const QString& name, qint64 size) { watch->starting(name, size); };
     for (const MediaRow& m : model_.media) {
         if (m.cabinet.isEmpty())
             continue;
@@ -721,7 +738,7 @@ bool Session::removeUnchosenFiles()
             for (const QString& twin : DesktopExportTwins(path))
                 if ((QFileInfo::exists(twin) || QFileInfo(twin).isSymLink()) && !journal_.removeFile(twin))
                     return false;
-        if (!tick(1))
+        if (!tick(FileTicks))
             return false;
     }
     return true;
@@ -782,8 +799,6 @@ bool Session::removeUnchosenFolders()
 
 bool Session::installFiles()
 {
-    if (!tell(message::Progress, QStringLiteral("1: 1 2: 1 3: 1 ")))
-        return false;
     for (const FileRow& f : model_.files) {
         if (!components_.contains(f.component))
             continue;
@@ -802,9 +817,11 @@ bool Session::installFiles()
         if (!journal_.placeFile(source, target))
             return false;
         folderList_.append(made);
-        const QString entry = f.component + QLatin1Char('\t') + folder + f.name;
-        if (!files_.contains(entry))
-            files_.append(entry);
+        // Without looking for it first: a package's thousands of files would each look
+        // through all before them. The record drops repeats once, before it is kept.
+        files_.append(f.component + QLatin1Char('\t') + folder + f.name);
+        if (!tick(FileTicks))
+            return false;
     }
     return true;
 }
@@ -929,6 +946,7 @@ bool Session::registerProduct()
         patches.append(model_.packageCode);
     const QString packageCode = patch_ ? before_->packageCode : model_.packageCode;
     const int productState = advertise_ ? state::Advertised : state::Installed;
+    files_.removeDuplicates();
     QStringList folders = folderList_;
     folders.removeDuplicates();
     const QString key = productKeyPath(code);
@@ -1136,16 +1154,20 @@ unsigned Session::run()
     if (!removing && !advertise_ && !patch_ && !removeReplacedProducts())
         return cancelled_ ? cancel() : fail(missing_.isEmpty() ? journal_.error() : missing_);
 
-    // The bar goes with the bytes of the files installed, one step for each file a
-    // removal or change takes away and for each registry row written.
+    // The bar goes with the bytes of the files unpacked, then with each file placed, and
+    // with each file a removal or change takes away (FileTicks each); one step for each
+    // registry row written.
     filesTotal_ = 0;
+    qint64 total = 0;
     for (const FileRow& f : model_.files)
-        if (components_.contains(f.component))
+        if (components_.contains(f.component) && !advertise_) { // advertising places no file
             filesTotal_ += f.size;
-    qint64 total = filesTotal_;
+            total += FileTicks;
+        }
+    total += filesTotal_;
     for (const QString& entry : before_ ? before_->files : QStringList())
         if (!components_.contains(entry.section(QLatin1Char('\t'), 0, 0)))
-            ++total;
+            total += FileTicks;
     for (const RegistryRow& r : model_.registry)
         if (components_.contains(r.component))
             ++total;

@@ -313,6 +313,10 @@ QStringList ExportFoldersOf(const QVector<QStringList>& entries)
         const QString op = e.value(0);
         if (op != QLatin1String("new") && op != QLatin1String("kept"))
             continue;
+        // The desktop's folders lie outside the machine root, so on drive Z: only; a
+        // file on another drive needs no conversion to be passed over.
+        if (!e.value(1).startsWith(QLatin1String("Z:"), Qt::CaseInsensitive))
+            continue;
         const std::optional<Place> place = placeOf(e.value(1));
         if (place && place->kind == Place::Applications && !folders.contains(place->base))
             folders.append(place->base);

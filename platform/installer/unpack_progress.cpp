@@ -1,20 +1,22 @@
 #include "platform/installer/unpack_progress.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace tarn::installer {
 
 UnpackProgress::UnpackProgress(QString folder, std::function<void(qint64)> report, std::chrono::milliseconds interval)
-    : thread_([this, folder = std::move(folder), report = std::move(report), interval] {
+    : folder_(std::move(folder)), report_(std::move(report))
+{
+    thread_ = std::thread([this, interval] {
         std::unique_lock guard(lock_);
         while (!stopped_.wait_for(guard, interval, [this] { return stop_; })) {
             guard.unlock();
-            report(BytesIn(folder));
+            report_(bytesIn());
             guard.lock();
         }
-    })
-{
+    });
 }
 
 UnpackProgress::~UnpackProgress()
@@ -27,15 +29,35 @@ UnpackProgress::~UnpackProgress()
     thread_.join();
 }
 
-qint64 UnpackProgress::BytesIn(const QString& folder)
+void UnpackProgress::starting(const QString& name, qint64 size)
 {
-    qint64 bytes = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    while (it.hasNext()) {
-        it.next();
-        bytes += it.fileInfo().size();
+    {
+        std::lock_guard guard(lock_);
+        if (!current_.isEmpty())
+            whole_ += currentSize_;
+        current_ = name;
+        currentSize_ = std::max<qint64>(0, size);
     }
-    return bytes;
+    report_(bytesIn());
+}
+
+qint64 UnpackProgress::bytesIn() const
+{
+    QString current;
+    qint64 whole = 0;
+    qint64 limit = 0;
+    {
+        std::lock_guard guard(lock_);
+        current = current_;
+        whole = whole_;
+        limit = currentSize_;
+    }
+    if (current.isEmpty())
+        return whole;
+    // Never more than the file's own size: a name the cabinet holds twice may still
+    // stand there whole from before.
+    const qint64 onDisk = QFileInfo(folder_ + QLatin1Char('/') + current).size();
+    return whole + std::clamp<qint64>(onDisk, 0, limit);
 }
 
 } // namespace tarn::installer

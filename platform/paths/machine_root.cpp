@@ -1,7 +1,10 @@
 #include "platform/paths/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtGlobal>
+
+#include <sys/stat.h>
 
 namespace tarn::paths {
 
@@ -29,8 +32,11 @@ QString machineRoot()
     QString root = qEnvironmentVariable("TARN_ROOT");
     if (root.isEmpty())
         root = DefaultMachineRoot();
-    root = QDir::cleanPath(QDir::current().absoluteFilePath(root));
-    QDir().mkpath(root);
+    root = QDir::cleanPath(QDir::isAbsolutePath(root) ? root : QDir::current().absoluteFilePath(root));
+    // Asked for every path converted: one look when the folder is there.
+    struct stat st {};
+    if (::stat(QFile::encodeName(root).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        QDir().mkpath(root);
     return root;
 }
 

@@ -3,9 +3,13 @@
 #include "platform/paths/windows_path_parser.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <optional>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -13,44 +17,124 @@ namespace tarn::paths {
 
 namespace {
 
+// What a name stands for on disk: nothing, a folder (or a link to one), or anything else.
+enum class OnDisk { Missing, Folder, Other };
+
+OnDisk onDisk(const QByteArray& path)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? OnDisk::Folder : OnDisk::Other;
+    // A link that leads nowhere is still a name that exists.
+    return ::lstat(path.constData(), &st) == 0 ? OnDisk::Other : OnDisk::Missing;
+}
+
 // Windows finds "PIDList.dat" as "pidlist.dat": an existing entry is taken with the case
 // it has on disk. An exact match wins; among entries that differ only in case the first
 // by name is taken, so the answer does not depend on the order the disk lists them in.
-QString entryMatching(const QString& folder, const QString& name)
+// Only a name that does not exist as given is looked for in the folder's listing, which
+// is read as the system gives it, without asking after each entry: a folder of n
+// entries costs one pass over n names.
+std::optional<QString> entryMatching(const QByteArray& folder, const QString& name, OnDisk* what)
 {
-    const QString exact = folder + u'/' + name;
-    if (QFileInfo(exact).exists() || QFileInfo(exact).isSymLink())
+    *what = onDisk(folder + '/' + QFile::encodeName(name));
+    if (*what != OnDisk::Missing)
         return name;
-    QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Unsorted);
-    std::sort(entries.begin(), entries.end()); // by code unit, not by locale
-    for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return std::nullopt;
+    // Two names of plain ASCII are compared as they stand; only others are decoded.
+    const auto ascii = [](const char* text) {
+        for (; *text; ++text)
+            if (static_cast<unsigned char>(*text) >= 0x80)
+                return false;
+        return true;
+    };
+    const auto sameAsciiLetters = [](const char* a, const char* b) { // whatever the locale says
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        for (; *a && *b; ++a, ++b)
+            if (lower(*a) != lower(*b))
+                return false;
+        return *a == *b;
+    };
+    const QByteArray wanted = QFile::encodeName(name);
+    const bool wantedAscii = ascii(wanted.constData());
+    std::optional<QString> first;
+    while (const dirent* d = ::readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+            continue;
+        if (wantedAscii && ascii(d->d_name) && !sameAsciiLetters(d->d_name, wanted.constData()))
+            continue;
+        const QString entry = QFile::decodeName(d->d_name);
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && (!first || entry < *first)) // by code unit
+            first = entry;
     }
-    return {};
+    ::closedir(dir);
+    if (first)
+        *what = onDisk(folder + '/' + QFile::encodeName(*first));
+    return first;
 }
 
-QString joinResolved(QString native, const QStringList& components)
+// Where a run of components leads from a folder. `exact` tells whether every component
+// stands on disk as given, `inFolder` whether the end is an existing folder.
+struct Resolved {
+    QString native;
+    QByteArray encoded;
+    bool inFolder = false;
+    bool exact = true;
+};
+
+void resolveFrom(Resolved& at, const QStringList& components, qsizetype from, qsizetype to)
 {
-    bool onDisk = QFileInfo(native).isDir();
-    for (const QString& component : components) {
+    for (qsizetype i = from; i < to; ++i) {
+        const QString& component = components[i];
         QString name = component;
-        if (onDisk) {
-            const QString found = entryMatching(native, component);
-            if (found.isEmpty())
-                onDisk = false; // nothing below a new component exists either
-            else
-                name = found;
+        if (at.inFolder) {
+            OnDisk what = OnDisk::Missing;
+            const std::optional<QString> found = entryMatching(at.encoded, component, &what);
+            if (found)
+                name = *found;
+            at.exact = at.exact && found && *found == component;
+            at.inFolder = what == OnDisk::Folder; // nothing below a new component or a file exists
         }
-        if (!native.endsWith(u'/'))
-            native += u'/';
-        native += name;
-        if (onDisk)
-            onDisk = QFileInfo(native).isDir();
+        if (!at.native.endsWith(u'/')) {
+            at.native += u'/';
+            at.encoded += '/';
+        }
+        at.native += name;
+        at.encoded += QFile::encodeName(name);
     }
-    return native;
+}
+
+// The folder resolved last, by the text it was resolved from. Kept only when each of
+// its components stands on disk as given, and used only while it is still a folder:
+// then a walk would find each component again as given (an exact match wins), so the
+// many files of one folder cost one look at the folder instead of one per component.
+struct RecentFolder {
+    QString given;
+    QString native;
+};
+thread_local RecentFolder recentFolder;
+
+QString joinResolved(const QString& start, const QStringList& components)
+{
+    const qsizetype last = components.size() - 1;
+    Resolved at;
+    if (last >= 1) {
+        const QString given = start + QChar(u'\0') + QStringList(components.mid(0, last)).join(QChar(u'\0'));
+        if (recentFolder.given == given && onDisk(QFile::encodeName(recentFolder.native)) == OnDisk::Folder) {
+            at = {recentFolder.native, QFile::encodeName(recentFolder.native), true, true};
+        } else {
+            at = {start, QFile::encodeName(start), onDisk(QFile::encodeName(start)) == OnDisk::Folder, true};
+            resolveFrom(at, components, 0, last);
+            recentFolder = at.inFolder && at.exact ? RecentFolder{given, at.native} : RecentFolder{};
+        }
+        resolveFrom(at, components, last, last + 1);
+        return at.native;
+    }
+    at = {start, QFile::encodeName(start), onDisk(QFile::encodeName(start)) == OnDisk::Folder, true};
+    resolveFrom(at, components, 0, components.size());
+    return at.native;
 }
 
 // "Users\<account>" of the running account's profile, as drive C: holds it; looked up

@@ -15,7 +15,7 @@ struct ComponentModel {
     QStringList HiddenComponents;
     QStringList LockedComponents;
     QStringList ComponentSizes;    // name, size in bytes (decimal), ...
-    qint64 baseSize = 0;           // bytes the installed selection already takes
+    qint64 baseSize = 0;           // bytes the installed selection already takes on the drive
 
     void clear() { *this = ComponentModel(); }
     // Adds a component that is not there yet (names compare without regard to case).

@@ -60,7 +60,7 @@ qint64 GetRequiredSpace(const ComponentModel& model)
         if (selected && !model.DeletedComponents.contains(name, Qt::CaseInsensitive))
             total += GetComponentSize(model, name);
     }
-    return total - model.baseSize;
+    return total;
 }
 
 qint64 GetDriveFreeSpace(const QString& nativePath)
@@ -91,7 +91,8 @@ qint64 GetTargetFreeSpace(const ScriptVariables& variables)
 
 qint64 GetRemainingSpace(const ComponentModel& model, const ScriptVariables& variables)
 {
-    return GetTargetFreeSpace(variables) - GetRequiredSpace(model);
+    // What the installed selection takes is on the drive already.
+    return GetTargetFreeSpace(variables) - (GetRequiredSpace(model) - model.baseSize);
 }
 
 QString FormatAvailableSpace(const ScriptVariables& variables, const MessageTable& messages)

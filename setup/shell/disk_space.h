@@ -18,11 +18,13 @@ QString FormatByteSize(qint64 bytes, const MessageTable& messages);
 // The size listed for a component (names compare without regard to case); 0 when
 // it has none.
 qint64 GetComponentSize(const ComponentModel& model, const QString& name);
-// The selected components that are not deleted, minus the base size.
+// The space the selected components that are not deleted take, whether installed
+// before or not: a change of an installed product shows what its selection takes.
 qint64 GetRequiredSpace(const ComponentModel& model);
 // -1 when TARGETDIR expands to nothing; else the free bytes of the drive that holds
 // it (its nearest existing folder), -1 when that cannot be asked.
 qint64 GetTargetFreeSpace(const ScriptVariables& variables);
+// The free space less what the selection adds to the installed one (the base size).
 qint64 GetRemainingSpace(const ComponentModel& model, const ScriptVariables& variables);
 
 QString FormatAvailableSpace(const ScriptVariables& variables, const MessageTable& messages);

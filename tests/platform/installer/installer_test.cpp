@@ -154,7 +154,7 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
             ++unpackSteps;
         }
         if (type == message::Progress && text.startsWith(QLatin1String("1: 0 2: ")))
-            masterReset = text == QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(70000 + 10 + 11 + 5);
+            masterReset = text == QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(70000 + 10 + 11 + 3 * 4096 + 5);
         if (type == message::ActionData && text.startsWith(QLatin1String("File: tool.bin, ")))
             fileData = text.endsWith(QLatin1String("Size: 70000"));
         if (type == message::ActionStart && text.contains(QLatin1String(": InstallFiles. Copying new files")))
@@ -166,8 +166,8 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
     EXPECT_EQ(unpackedTicks, 70000 + 10 + 11);
     EXPECT_GE(unpackSteps, 2) << "the bar moves during the unpacking, not only at its end";
 
-    // A removal's bar goes a step with each file it takes away: the three files and
-    // the shortcut's two desktop entries.
+    // A removal's bar goes a step with each file it takes away (as many ticks as
+    // placing one counts): the three files and the shortcut's two desktop entries.
     messages.clear();
     ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
     QStringList removal;
@@ -182,8 +182,9 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
             removal << phase + QStringLiteral(" +") + text.section(u' ', 3, 3);
     }
     EXPECT_EQ(removal.join(u'|').toStdString(),
-              "total 5|File: app.txt|RemoveFiles. +1|File: tool.bin|RemoveFiles. +1|File: readme.txt|RemoveFiles. +1|"
-              "File: Demo App.desktop|RemoveFiles. +1|File: demo-product-demo-app.desktop|RemoveFiles. +1");
+              "total 20480|File: app.txt|RemoveFiles. +4096|File: tool.bin|RemoveFiles. +4096|File: readme.txt|"
+              "RemoveFiles. +4096|File: Demo App.desktop|RemoveFiles. +4096|File: demo-product-demo-app.desktop|"
+              "RemoveFiles. +4096");
 }
 
 TEST_F(InstallerTest, TheKeptPackageIsACopyThatChangesToTheOriginalLeaveAlone)

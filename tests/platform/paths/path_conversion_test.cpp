@@ -91,6 +91,7 @@ TEST_F(PathConversion, ExistingComponentsTakeTheirCaseFromDisk)
     makeDir("drive_c/Both/abc");
     makeDir("drive_c/Both/ABC");
     makeFile("drive_c/Plain.txt");
+    makeFile("drive_c/Both/Ünïcode.txt");
     const Case cases[] = {
         {"C:\\programdata\\TALLIS\\tarnq750\\pidlist.dat", "@/drive_c/ProgramData/Tallis/TarnQ750/PIDList.dat"},
         {"C:\\PROGRAMDATA\\NewDir\\File.TXT", "@/drive_c/ProgramData/NewDir/File.TXT"},
@@ -104,6 +105,8 @@ TEST_F(PathConversion, ExistingComponentsTakeTheirCaseFromDisk)
         {"C:\\new\\programdata", "@/drive_c/new/programdata"},
         {"C:\\plain.TXT\\x", "@/drive_c/Plain.txt/x"},
         {"C:\\PROGRAMDATA\\..\\programdata\\tallis", "@/drive_c/ProgramData/Tallis"},
+        // Names beyond ASCII match in any case too.
+        {"C:\\both\\üNÏCODE.TXT", "@/drive_c/Both/Ünïcode.txt"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toNative(QString::fromUtf8(c.input)), expand(c.expected, root)) << c.input;

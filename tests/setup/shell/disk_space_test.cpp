@@ -45,10 +45,12 @@ TEST(DiskSpace, RequiredSpaceCountsSelectedComponentsThatAreNotDeleted)
     EXPECT_EQ(GetComponentSize(model, "Docs"), 250) << "the first entry counts";
     EXPECT_EQ(GetComponentSize(model, "Unsized"), 0);
     EXPECT_EQ(GetRequiredSpace(model), 1250);
+    // A change of an installed product shows what its selection takes, not only what it
+    // adds to the installed one.
     model.baseSize = 1000;
-    EXPECT_EQ(GetRequiredSpace(model), 250);
+    EXPECT_EQ(GetRequiredSpace(model), 1250);
     MessageTable messages;
-    EXPECT_EQ(FormatRequiredSpace(model, messages), "250 bytes");
+    EXPECT_EQ(FormatRequiredSpace(model, messages), "1,250 bytes");
     EXPECT_EQ(FormatComponentSize(model, "Extras", messages), "4,000 bytes");
 }
 
@@ -71,5 +73,11 @@ TEST(DiskSpace, FreeSpaceOfTheTargetDrive)
     const qint64 remaining = GetRemainingSpace(model, vars);
     // Other programs change the free space meanwhile; the difference is what counts.
     EXPECT_NEAR(static_cast<double>(free - remaining), 1024.0, 64.0 * 1024 * 1024);
+    // What is installed already takes its place on the drive: only what the selection
+    // adds comes off the free space.
+    model.define("B", true);
+    model.ComponentSizes << "B" << QString::number(qint64(1) << 40);
+    model.baseSize = qint64(1) << 40;
+    EXPECT_NEAR(static_cast<double>(free - GetRemainingSpace(model, vars)), 1024.0, 64.0 * 1024 * 1024);
     qunsetenv("TARN_ROOT");
 }

@@ -672,12 +672,24 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
             pick(w, "rbModify");
             Press(w, Qt::Key_Return);
         });
-        wizard.user.then("Features", [](QWidget* w) {
+        wizard.user.then("Features", [&](QWidget* w) {
             auto* parts = qobject_cast<QListWidget*>(w);
             ASSERT_TRUE(parts && parts->count() == 2);
+            // The space the ticked parts take, installed as they are: at least the two
+            // programs.
+            auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+            const auto required = [form] {
+                return qobject_cast<QLabel*>(form->findControl(QStringLiteral("stRequired"))->widget())->text();
+            };
+            const QString size = required();
+            const qint64 programs = QFileInfo(native(programFolder + QStringLiteral("\\TarnQ750"))).size()
+                + QFileInfo(quillon).size();
+            const qint64 unit = size.endsWith(QLatin1String(" MB")) ? 1048576 : size.endsWith(QLatin1String(" KB")) ? 1024 : 1;
+            EXPECT_GE(size.section(u' ', 0, 0).remove(u',').toLongLong() * unit, programs - unit) << size.toStdString();
             QTest::mouseClick(parts->viewport(), Qt::LeftButton, {}, parts->visualItemRect(parts->item(1)).center());
             Press(w, Qt::Key_Space);
             EXPECT_EQ(parts->item(1)->checkState(), Qt::Unchecked);
+            EXPECT_EQ(required(), size) << "every file stays whatever the choice";
             Press(w, Qt::Key_Return);
         });
         wizard.user.then("Finish", finishWithoutStarting);
