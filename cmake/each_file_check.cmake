@@ -6,9 +6,10 @@
 #   cmake -D DATABASE=<build>/compile_commands.json -D SOURCE_DIR=<tree> -D OUTPUT=<file.ninja>
 #         -D MOC=<Qt's moc> -P each_file_check.cmake
 #   ninja -f <file.ninja> -k 0
-# A header is compiled as a unit that includes only it, with the flags of a source in its
-# folder (or, failing that, in the nearest folder above), unless its own source includes
-# it first and so compiles it alone already. The precompiled header's own
+# A header is compiled as a unit that includes only it, with the flags of a source that
+# includes it (directly, or through other headers; failing that, of a source in its folder
+# or the nearest folder above), unless its own source includes it first and so compiles it
+# alone already. Warnings are errors, as in every build of ours. The precompiled header's own
 # folder is left out: it is compiled in every build that uses it. A source that includes
 # its own moc output ("name.moc") gets it from moc first; nothing else is generated, so
 # the check needs no build of the tree.
@@ -57,6 +58,16 @@ function(syntax_only_command command_text out_variable)
   set(${out_variable} "${joined}" PARENT_SCOPE)
 endfunction()
 
+# The tree's path of a quoted include: beside the including file when it is there (as
+# the compiler looks first), else as written, from the top of the tree.
+function(tree_path including_folder include out_variable)
+  if(NOT including_folder STREQUAL "" AND EXISTS "${SOURCE_DIR}/${including_folder}/${include}")
+    set(${out_variable} "${including_folder}/${include}" PARENT_SCOPE)
+  else()
+    set(${out_variable} "${include}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 cmake_path(GET OUTPUT PARENT_PATH stamp_folder)
 set(stamp_folder "${stamp_folder}/each")
 set(edges "")
@@ -91,6 +102,16 @@ foreach(line IN LISTS database_lines)
     set(flags_of_${folder} "${flags}")
     set(directory_of_${folder} "${directory}")
   endif()
+  # The headers it includes are compiled with the flags of a source that uses them.
+  file(STRINGS "${file}" quoted REGEX "^#include \"[^\"]+\\.h\"")
+  foreach(include IN LISTS quoted)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" include "${include}")
+    tree_path("${folder}" "${include}" include)
+    if(NOT DEFINED flags_for_${include})
+      set(flags_for_${include} "${flags}")
+      set(directory_for_${include} "${directory}")
+    endif()
+  endforeach()
   math(EXPR index "${index} + 1")
   file(STRINGS "${file}" moc_include REGEX "^#include \"[^\"/]+\\.moc\"" LIMIT_COUNT 1)
   set(generated "")
@@ -111,8 +132,27 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "git could not list the headers of ${SOURCE_DIR}")
 endif()
 string(REPLACE "\n" ";" headers "${headers}")
+list(REMOVE_ITEM headers "")
+# A header that only other headers include takes the flags of one that includes it.
+foreach(round RANGE 8)
+  foreach(header IN LISTS headers)
+    if(NOT DEFINED flags_for_${header} OR NOT EXISTS "${SOURCE_DIR}/${header}")
+      continue()
+    endif()
+    file(STRINGS "${SOURCE_DIR}/${header}" quoted REGEX "^#include \"[^\"]+\\.h\"")
+    cmake_path(GET header PARENT_PATH header_folder)
+    foreach(include IN LISTS quoted)
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" include "${include}")
+      tree_path("${header_folder}" "${include}" include)
+      if(NOT DEFINED flags_for_${include})
+        set(flags_for_${include} "${flags_for_${header}}")
+        set(directory_for_${include} "${directory_for_${header}}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
 foreach(header IN LISTS headers)
-  if(header STREQUAL "" OR header MATCHES "^cmake/")
+  if(header MATCHES "^cmake/" OR NOT EXISTS "${SOURCE_DIR}/${header}")
     continue()
   endif()
   # A header that its own source includes first is already compiled alone there.
@@ -123,15 +163,23 @@ foreach(header IN LISTS headers)
       continue()
     endif()
   endif()
-  cmake_path(GET header PARENT_PATH folder)
-  while(NOT DEFINED flags_of_${folder} AND NOT folder STREQUAL "")
-    cmake_path(GET folder PARENT_PATH folder)
-  endwhile()
-  if(NOT DEFINED flags_of_${folder})
-    message(FATAL_ERROR "No source in or above the folder of ${header} gives flags to compile it with")
+  if(DEFINED flags_for_${header})
+    set(flags "${flags_for_${header}}")
+    set(directory "${directory_for_${header}}")
+  else()
+    # Included by nothing that is compiled here: a source's flags of its folder or above.
+    cmake_path(GET header PARENT_PATH folder)
+    while(NOT DEFINED flags_of_${folder} AND NOT folder STREQUAL "")
+      cmake_path(GET folder PARENT_PATH folder)
+    endwhile()
+    if(NOT DEFINED flags_of_${folder})
+      message(FATAL_ERROR "No source in or above the folder of ${header} gives flags to compile it with")
+    endif()
+    set(flags "${flags_of_${folder}}")
+    set(directory "${directory_of_${folder}}")
   endif()
   math(EXPR index "${index} + 1")
-  string(APPEND edges "build ${stamp_folder}/${index}.ok: header ${SOURCE_DIR}/${header}\n  dir = ${directory_of_${folder}}\n  flags = ${flags_of_${folder}}\n  what = ${header}\n  header = ${header}\n")
+  string(APPEND edges "build ${stamp_folder}/${index}.ok: header ${SOURCE_DIR}/${header}\n  dir = ${directory}\n  flags = ${flags}\n  what = ${header}\n  header = ${header}\n")
   list(APPEND stamps "${stamp_folder}/${index}.ok")
 endforeach()
 
@@ -139,13 +187,13 @@ list(JOIN stamps " " all_stamps)
 file(WRITE "${OUTPUT}" "\
 # Written by each_file_check.cmake: every source and header compiled on its own.
 rule alone
-  command = cd $dir && $flags -fsyntax-only $in && touch $out
+  command = cd $dir && $flags -Werror -fsyntax-only $in && touch $out
   description = alone: $what
 rule moc
   command = ${MOC} $in -o $out
   description = moc: $in
 rule header
-  command = cd $dir && printf '#include \"%s\"\\n' '$header' | $flags -x c++ -fsyntax-only - && touch $out
+  command = cd $dir && printf '#include \"%s\"\\n' '$header' | $flags -Werror -x c++ -fsyntax-only - && touch $out
   description = alone: $what
 ${edges}
 build all: phony ${all_stamps}
