@@ -1,7 +1,11 @@
 #include "platform/paths/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtGlobal>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace tarn::paths {
 
@@ -25,7 +29,11 @@ QString machineRoot()
     if (root.isEmpty())
         root = defaultDataHome() + QStringLiteral("/tarnq750-suite");
     root = QDir::cleanPath(QDir::current().absoluteFilePath(root));
-    QDir().mkpath(root);
+    // Made only where nothing stands at its name: a link there is judged when the root is
+    // opened (machine_root_access.h), never made real by following it.
+    struct stat status {};
+    if (::lstat(QFile::encodeName(root).constData(), &status) != 0 && errno == ENOENT)
+        QDir().mkpath(root);
     return root;
 }
 

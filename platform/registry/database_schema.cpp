@@ -197,6 +197,19 @@ sqlite3* openRegistryDatabase(const QString& path, QString* error)
                                                                           : QStringLiteral("it is not a regular file"));
         return nullptr;
     }
+    // The same for the files the library keeps beside it (its journal, write-ahead log
+    // and shared index), which it opens without following a link but would only call
+    // "unable to open": the refusal names the file.
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        const QByteArray beside = file + companion;
+        if (::lstat(beside.constData(), &found) == 0 && !S_ISREG(found.st_mode)) {
+            *error = QStringLiteral("registry database %1: %2 %3").arg(path, QFile::decodeName(beside),
+                                                                      S_ISLNK(found.st_mode)
+                                                                          ? QStringLiteral("is a symbolic link, which is not followed")
+                                                                          : QStringLiteral("is not a regular file"));
+            return nullptr;
+        }
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                         nullptr)

@@ -9,6 +9,7 @@
 #include "setup/shell/exit_codes.h"
 #include "setup/installer/engine_cache_step.h"
 #include "setup/shell/instance_data.h"
+#include "platform/paths/native_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -107,8 +108,12 @@ void readInstalledRun(EngineContext& ctx, ComponentModel& model, const QString& 
             model.baseSize += GetComponentSize(model, name);
     }
     const QString records = tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".par"));
-    if (QFileInfo(records).isFile())
-        ctx.commandRecords = ReadAnsiLines(records);
+    if (tarn::paths::EntryAt(records)) {
+        QString why;
+        ctx.commandRecords = ReadAnsiLines(records, &why);
+        if (!why.isEmpty())
+            ctx.services().WriteTraceLog(QStringLiteral("The command records of the installed run cannot be read: ") + why);
+    }
 }
 
 } // namespace
@@ -143,7 +148,7 @@ QString GetEngineCacheRoot(bool allUsers)
 bool UsesAllUsersCache(const QString& cacheFolderName, const QString& packageBaseName)
 {
     const QString file = GetEngineCacheRoot(false) + cacheFolderName + u'\\' + packageBaseName + QStringLiteral(".dat");
-    return !QFileInfo::exists(tarn::paths::toNative(file));
+    return !tarn::paths::EntryAt(tarn::paths::toNative(file));
 }
 
 QString DefaultTargetFolder(const QString& title, bool administrator)
@@ -162,9 +167,12 @@ void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQuerie
 
     // 1. An instance file beside the setup program names another instance of the product.
     const QString instanceFile = tarn::paths::toNative(withBackslash(run.SetupFolder) + QStringLiteral("instance.dat"));
-    const bool ownInstance = !run.SetupFolder.isEmpty() && QFileInfo(instanceFile).isFile();
+    const bool ownInstance = !run.SetupFolder.isEmpty() && tarn::paths::EntryAt(instanceFile);
     if (ownInstance) {
-        const QStringList lines = ReadAnsiLines(instanceFile);
+        QString why;
+        const QStringList lines = ReadAnsiLines(instanceFile, &why);
+        if (!why.isEmpty())
+            ctx.services().WriteTraceLog(QStringLiteral("The instance file beside the setup cannot be read: ") + why);
         if (lines.size() > 0)
             ctx.lists.productCode = lines.at(0);
         if (lines.size() > 1)
