@@ -238,6 +238,12 @@ Reached readRecord(const QString& record, const QString& root)
     return reached;
 }
 
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 enum class Plant { Link, Pipe };
 
 // One planted run.
@@ -324,12 +330,6 @@ public:
 private:
     // Where every run sees its machine.
     QString seen() const { return work_.filePath(QStringLiteral("seen")); }
-
-    static QByteArray contents(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     void makeMachine(const Machine& m)
     {
@@ -507,6 +507,50 @@ void plantAtEveryPath(Step step)
     EXPECT_GT(links.planted(), 0);
     ::testing::Test::RecordProperty("planted_runs", links.planted());
     std::printf("%d planted runs\n", links.planted());
+}
+
+// The machine root's own name as the link of the account that owns the folder above it,
+// to a place only root may reach: the setup opens no root there, installs or removes
+// nothing, says why and ends with a failure.
+TEST(SuiteSetupAtALinkedRoot, RefusesTheLinkAndFails)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as root over a second account's folder needs root";
+    LocalUser owner(QStringLiteral("y"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    SuiteMachine suite;
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    Machine target;
+    target.dir = work.filePath(QStringLiteral("target"));
+    ASSERT_TRUE(QDir().mkpath(target.root()));
+    ASSERT_TRUE(QDir().mkpath(target.rootOnly() + QStringLiteral("/folder")));
+    ASSERT_EQ(::chmod(QFile::encodeName(target.rootOnly()).constData(), 0700), 0);
+    const QString owned = work.filePath(QStringLiteral("owned"));
+    ASSERT_TRUE(QDir().mkpath(owned));
+    ASSERT_EQ(::chown(QFile::encodeName(owned).constData(), owner.uid(), owner.gid()), 0);
+    const QString linked = owned + QStringLiteral("/root");
+    ASSERT_TRUE(QFile::link(target.rootOnly() + QStringLiteral("/folder"), linked));
+    ASSERT_EQ(::lchown(QFile::encodeName(linked).constData(), owner.uid(), owner.gid()), 0);
+    const QMap<QString, QByteArray> before = treeOf(target.rootOnly());
+
+    for (const QStringList& arguments : {QStringList{QStringLiteral("/s")},
+                                         QStringList{QStringLiteral("REMOVE=TRUE"), QStringLiteral("MODIFY=FALSE"),
+                                                     QStringLiteral("/s")}}) {
+        const QString log = work.filePath(QStringLiteral("setup.log"));
+        QProcessEnvironment env = suite.environment();
+        env.insert(QStringLiteral("TARN_ROOT"), linked);
+        const int code = suite.run(suite.setupProgram(), arguments + QStringList{QStringLiteral("/l=") + log}, env);
+        const std::string what = arguments.join(u' ').toStdString();
+        EXPECT_NE(code, 0) << what << "\n" << suite.output().toStdString();
+        EXPECT_NE(code, -1) << what << ": the setup did not end";
+        const QString said = QString::fromUtf8(contents(log)) + suite.output();
+        EXPECT_TRUE(said.contains(QStringLiteral("the machine root %1 cannot be opened").arg(linked))
+                    && said.contains(QStringLiteral("link of another account")))
+            << what << "\n" << said.toStdString();
+        EXPECT_EQ(treeOf(target.rootOnly()), before) << what << ": the place only root may reach changed";
+    }
 }
 
 TEST(SuiteInstallUnderTheRootOwnersLinks, NoPlantedLinkOrPipeLeadsTheInstallAstray)
