@@ -98,8 +98,15 @@ std::optional<files::PlaceBelow> PlaceOf(const QString& native, files::MissingFo
                                          QStringList* made)
 {
     const QString clean = cleanNative(native);
-    if (isBelowRoot(clean))
-        return ReachInMachineRoot(clean, missing, why, made);
+    if (isBelowRoot(clean)) {
+        std::optional<files::PlaceBelow> place = ReachInMachineRoot(clean, missing, why, made);
+        // A folder missing on the way is said as the system says it for the whole path;
+        // a refusal keeps the path and the name that caused it.
+        const QString gone = files::SystemErrorText(ENOENT);
+        if (!place && why && why->endsWith(QStringLiteral(": ") + gone))
+            *why = gone;
+        return place;
+    }
     const qsizetype cut = clean.lastIndexOf(QLatin1Char('/'));
     const QString folder = cut == 0 ? QStringLiteral("/") : clean.left(cut);
     const QByteArray name = QFile::encodeName(clean.mid(cut + 1));
@@ -111,7 +118,9 @@ std::optional<files::PlaceBelow> PlaceOf(const QString& native, files::MissingFo
         QDir().mkpath(folder);
     files::FileHandle handle(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!handle) {
-        failWith(why, folder, files::SystemErrorText(errno));
+        // As the system says it for the whole path, which the caller names.
+        if (why)
+            *why = files::SystemErrorText(errno);
         return std::nullopt;
     }
     return files::PlaceBelow{std::move(handle), name};
@@ -147,14 +156,13 @@ std::optional<struct stat> EntryAt(const QString& native)
     return status;
 }
 
-bool WriteWholeFileAt(const QString& native, const QByteArray& bytes, QString* why, files::FileAccess access)
+bool WriteWholeFileAt(const QString& native, const QByteArray& bytes, QString* why, files::FileAccess access,
+                      files::MissingFolders missing)
 {
-    const std::optional<files::PlaceBelow> place = PlaceOf(native, files::MissingFolders::Make, why);
+    const std::optional<files::PlaceBelow> place = PlaceOf(native, missing, why);
     if (!place)
         return false;
-    QString reason;
-    return files::WriteWholeFileInFolder(place->folder.get(), place->name, bytes, &reason, access)
-        || failWith(why, native, reason);
+    return files::WriteWholeFileInFolder(place->folder.get(), place->name, bytes, why, access);
 }
 
 std::optional<QByteArray> ReadWholeFileAt(const QString& native, qint64 sizeLimit, QString* why, bool* missing)
@@ -167,12 +175,7 @@ std::optional<QByteArray> ReadWholeFileAt(const QString& native, qint64 sizeLimi
             *missing = why && why->endsWith(files::SystemErrorText(ENOENT));
         return std::nullopt;
     }
-    QString reason;
-    std::optional<QByteArray> bytes =
-        files::ReadWholeFileInFolder(place->folder.get(), place->name, sizeLimit, &reason, missing);
-    if (!bytes)
-        failWith(why, native, reason);
-    return bytes;
+    return files::ReadWholeFileInFolder(place->folder.get(), place->name, sizeLimit, why, missing);
 }
 
 files::FileHandle OpenRegularFileAt(const QString& native, QString* why)

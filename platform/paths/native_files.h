@@ -34,12 +34,16 @@ files::FileHandle OpenFolderAt(const QString& native, files::MissingFolders miss
 std::optional<struct stat> EntryAt(const QString& native);
 
 // Written whole or not at all through its folder's handle (whole_file_in_folder.h); the
-// folders on the way are made when missing.
+// folders on the way are made when missing with MissingFolders::Make. `why`: a refusal
+// on the way names the path; a failure of the file itself gives the reason alone, as
+// files::WriteWholeFile() does.
 bool WriteWholeFileAt(const QString& native, const QByteArray& bytes, QString* why,
-                      files::FileAccess access = files::FileAccess::Usual);
+                      files::FileAccess access = files::FileAccess::Usual,
+                      files::MissingFolders missing = files::MissingFolders::Refuse);
 
 // Read whole through its folder's handle, never blocking on a pipe: only a regular file
-// of at most `sizeLimit` bytes. `missing` tells that nothing stands at the name.
+// of at most `sizeLimit` bytes. `missing` tells that nothing stands at the name. `why`
+// as for WriteWholeFileAt().
 std::optional<QByteArray> ReadWholeFileAt(const QString& native, qint64 sizeLimit, QString* why,
                                           bool* missing = nullptr);
 

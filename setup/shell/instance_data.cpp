@@ -63,7 +63,8 @@ void writeWhole(const QString& nativeFile, const QByteArray& bytes, bool holdsSe
 {
     QString error;
     if (!tarn::paths::WriteWholeFileAt(nativeFile, bytes, &error,
-                                       holdsSecret ? tarn::files::FileAccess::OwnerOnly : tarn::files::FileAccess::Usual))
+                                       holdsSecret ? tarn::files::FileAccess::OwnerOnly : tarn::files::FileAccess::Usual,
+                                       tarn::files::MissingFolders::Make))
         throw ScriptError(QStringLiteral("Unable to write the instance data file ") + nativeFile + QStringLiteral(": ")
                           + error);
 }

@@ -41,7 +41,9 @@ TEST_F(MachineRootAccess, ARootExchangedAfterTheFirstOpenIsNotFollowed)
 {
     const QString file = root + QStringLiteral("/drive_c/ProgramData/note.txt");
     QString why;
-    ASSERT_TRUE(tarn::paths::WriteWholeFileAt(file, "first", &why)) << why.toStdString();
+    ASSERT_TRUE(tarn::paths::WriteWholeFileAt(file, "first", &why, tarn::files::FileAccess::Usual,
+                                              tarn::files::MissingFolders::Make))
+        << why.toStdString();
 
     // The folder above the root exchanges the root for another folder holding the same
     // names, then for a link to it: the process keeps the root it opened.
@@ -128,7 +130,9 @@ TEST_F(MachineRootAccess, NativeFileRoutinesRefuseAnotherAccountsLinksAndPipes)
     ASSERT_EQ(::lchown(pipe.constData(), owner.uid(), owner.gid()), 0);
     const QString source = root + QStringLiteral("/drive_c/source.txt");
     QString made;
-    ASSERT_TRUE(tarn::paths::WriteWholeFileAt(source, "source", &made)) << made.toStdString();
+    ASSERT_TRUE(tarn::paths::WriteWholeFileAt(source, "source", &made, tarn::files::FileAccess::Usual,
+                                              tarn::files::MissingFolders::Make))
+        << made.toStdString();
     const QString kForeign = QStringLiteral("link of another account");
     const struct {
         const char* what;
