@@ -50,8 +50,8 @@ QString foreignLinkAt(bool belowRoot, int folder, const QByteArray& name)
 }
 
 // Empties the open folder, deepest first, never following a link; the first failure
-// is kept in `why`.
-bool emptyFolder(int folder, const QString& shown, QString* why)
+// is kept in `why`. Without `recurse` only its files and links go.
+bool emptyFolder(int folder, const QString& shown, QString* why, bool recurse = true)
 {
     QList<QByteArray> names;
     if (DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0))) {
@@ -69,6 +69,8 @@ bool emptyFolder(int folder, const QString& shown, QString* why)
         const QString path = shown + QLatin1Char('/') + QFile::decodeName(name);
         struct stat status {};
         if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode) && !recurse)
             continue;
         if (S_ISDIR(status.st_mode)) {
             const files::FileHandle inner(::openat(folder, name.constData(), kFolderFlags));
@@ -254,6 +256,12 @@ bool RemoveTreeAt(const QString& native, QString* why)
         return false;
     return ::unlinkat(at, place->name.constData(), AT_REMOVEDIR) == 0
         || failWith(why, native, files::SystemErrorText(errno));
+}
+
+bool EmptyFolderAt(const QString& native, bool recurse, QString* why)
+{
+    const files::FileHandle folder = OpenFolderAt(native, files::MissingFolders::Refuse, why);
+    return folder && emptyFolder(folder.get(), cleanNative(native), why, recurse);
 }
 
 bool RenameInFolderAt(const QString& from, const QByteArray& to, QString* why)

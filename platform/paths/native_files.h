@@ -61,6 +61,10 @@ bool RemoveEmptyFolderAt(const QString& native, QString* why);
 // removed, never followed. False with `why` naming what stays.
 bool RemoveTreeAt(const QString& native, QString* why);
 
+// Removes what the folder holds, leaving the folder: its files and links (never
+// followed), and with `recurse` its folders and all in them too.
+bool EmptyFolderAt(const QString& native, bool recurse, QString* why);
+
 // Gives the entry `from` the name `to` in the same folder; refused when `to` is taken.
 bool RenameInFolderAt(const QString& from, const QByteArray& to, QString* why);
 

@@ -341,9 +341,12 @@ QString SupportFolder::handlePath() const
 
 bool SupportFolder::copyIn(const QString& sourceFile, const QString& name, QString* error)
 {
-    const int source = ::open(QFile::encodeName(sourceFile).constData(), O_RDONLY | O_CLOEXEC);
+    // Beside a program in the machine root, another account may have put a link or a
+    // pipe at the name: only a regular file is copied, reached from the root's handle.
+    QString why;
+    const int source = tarn::paths::OpenRegularFileAt(sourceFile, &why).release();
     if (source < 0) {
-        *error = errorText(errno);
+        *error = why;
         return false;
     }
     const QByteArray encoded = QFile::encodeName(name);
