@@ -299,17 +299,22 @@ public:
     }
 
     // Plants at each reached path in turn (a link; a pipe at each file read) and checks
-    // each run. Runs as many at once as there are cores.
-    void plantEach()
+    // each run: of all those plantings, every `shards`-th from `shard` on, so that the
+    // runs of one step can be spread over several suites. Runs as many at once as there
+    // are cores.
+    void plantEach(int shard, int shards)
     {
-        std::deque<std::pair<QString, Plant>> pending;
+        std::deque<std::pair<QString, Plant>> all;
         QStringList paths(reached_.paths.begin(), reached_.paths.end());
         std::sort(paths.begin(), paths.end());
         for (const QString& path : paths)
-            pending.emplace_back(path, Plant::Link);
+            all.emplace_back(path, Plant::Link);
         for (const QString& path : paths)
             if (reached_.readFiles.contains(path))
-                pending.emplace_back(path, Plant::Pipe);
+                all.emplace_back(path, Plant::Pipe);
+        std::deque<std::pair<QString, Plant>> pending;
+        for (std::size_t i = std::size_t(shard); i < all.size(); i += std::size_t(shards))
+            pending.push_back(all[i]);
         const int parallel = std::clamp(QThread::idealThreadCount(), 1, 4);
         std::deque<std::unique_ptr<Planted>> running;
         int serial = 0;
@@ -490,7 +495,9 @@ private:
     int planted_ = 0;
 };
 
-void plantAtEveryPath(Step step)
+// The plantings of one step are split in two halves, each its own suite, so that each
+// stays short; together they plant at every path.
+void plantAtEveryPath(Step step, int half)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "running as root over a second account's machine root needs root";
@@ -503,7 +510,7 @@ void plantAtEveryPath(Step step)
     links.record();
     if (::testing::Test::HasFatalFailure())
         return;
-    links.plantEach();
+    links.plantEach(half, 2);
     EXPECT_GT(links.planted(), 0);
     ::testing::Test::RecordProperty("planted_runs", links.planted());
     std::printf("%d planted runs\n", links.planted());
@@ -553,19 +560,34 @@ TEST(SuiteSetupAtALinkedRoot, RefusesTheLinkAndFails)
     }
 }
 
-TEST(SuiteInstallUnderTheRootOwnersLinks, NoPlantedLinkOrPipeLeadsTheInstallAstray)
+TEST(SuiteInstallUnderTheRootOwnersLinksFirstHalf, NoPlantedLinkOrPipeLeadsTheInstallAstray)
 {
-    plantAtEveryPath(Step::Install);
+    plantAtEveryPath(Step::Install, 0);
 }
 
-TEST(SuiteRepairUnderTheRootOwnersLinks, NoPlantedLinkOrPipeLeadsTheRepairAstray)
+TEST(SuiteInstallUnderTheRootOwnersLinksSecondHalf, NoPlantedLinkOrPipeLeadsTheInstallAstray)
 {
-    plantAtEveryPath(Step::Repair);
+    plantAtEveryPath(Step::Install, 1);
 }
 
-TEST(SuiteRemovalUnderTheRootOwnersLinks, NoPlantedLinkOrPipeLeadsTheRemovalAstray)
+TEST(SuiteRepairUnderTheRootOwnersLinksFirstHalf, NoPlantedLinkOrPipeLeadsTheRepairAstray)
 {
-    plantAtEveryPath(Step::Remove);
+    plantAtEveryPath(Step::Repair, 0);
+}
+
+TEST(SuiteRepairUnderTheRootOwnersLinksSecondHalf, NoPlantedLinkOrPipeLeadsTheRepairAstray)
+{
+    plantAtEveryPath(Step::Repair, 1);
+}
+
+TEST(SuiteRemovalUnderTheRootOwnersLinksFirstHalf, NoPlantedLinkOrPipeLeadsTheRemovalAstray)
+{
+    plantAtEveryPath(Step::Remove, 0);
+}
+
+TEST(SuiteRemovalUnderTheRootOwnersLinksSecondHalf, NoPlantedLinkOrPipeLeadsTheRemovalAstray)
+{
+    plantAtEveryPath(Step::Remove, 1);
 }
 
 } // namespace
