@@ -467,8 +467,9 @@ TEST_F(WebDownload, ACutDownloadIsKeptForTheNextRunWithTheVersionTheServerNamed)
         EXPECT_FALSE(QFile::exists(target()));
         EXPECT_EQ(ReadAll(partial()), QByteArray(100, 'x'));
         EXPECT_EQ(QFile::exists(PartialFile::validatorPathFor(target())), !c.etag.isEmpty());
-        if (!c.etag.isEmpty())
+        if (!c.etag.isEmpty()) {
             EXPECT_EQ(ReadAll(PartialFile::validatorPathFor(target())).trimmed(), c.etag);
+        }
         QFile::remove(partial());
         QFile::remove(PartialFile::validatorPathFor(target()));
     }
