@@ -1,5 +1,7 @@
 #include "loader/srecord_check.h"
 
+#include "platform/paths/native_files.h"
+
 #include "platform/files/whole_file.h"
 
 namespace tarn::loader {
@@ -128,7 +130,7 @@ SRecordImage checkSRecordImage(const QByteArray& content)
 SRecordImage readSRecordFile(const QString& path)
 {
     QString error;
-    const std::optional<QByteArray> content = tarn::files::ReadWholeFile(path, kSRecordFileSizeLimit, &error);
+    const std::optional<QByteArray> content = tarn::paths::ReadWholeFileAt(path, kSRecordFileSizeLimit, &error);
     if (!content)
         return refuse(QStringLiteral("The file cannot be read: %1").arg(error));
     return checkSRecordImage(*content);

@@ -1,5 +1,7 @@
 #include "loader/upgrade_file.h"
 
+#include "platform/paths/native_files.h"
+
 #include "configurator/link/common/text_routines.h"
 #include "platform/files/whole_file.h"
 #include "loader/scramble_line.h"
@@ -74,7 +76,7 @@ UpgradeFileContent parseUpgradeFile(const QByteArray& content, const ScramblerKe
 
 UpgradeFileContent readUpgradeFile(const QString& path, const ScramblerKeys& keys)
 {
-    const std::optional<QByteArray> content = tarn::files::ReadWholeFile(path, kUpgradeFileSizeLimit);
+    const std::optional<QByteArray> content = tarn::paths::ReadWholeFileAt(path, kUpgradeFileSizeLimit, nullptr);
     if (!content)
         return {};
     return parseUpgradeFile(*content, keys);

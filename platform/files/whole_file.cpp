@@ -1,7 +1,9 @@
 #include "platform/files/whole_file.h"
 
+#include "platform/files/whole_file_in_folder.h"
+
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,114 +38,36 @@ private:
     int fd_;
 };
 
-// What the target's path holds now: nothing, or a regular file (itself or through
-// links). Anything else is no place for a file's contents.
-enum class Target { Missing, RegularFile, Other };
-
-Target targetKind(const QByteArray& path)
-{
-    struct stat status {};
-    if (::lstat(path.constData(), &status) != 0)
-        return errno == ENOENT ? Target::Missing : Target::Other;
-    if (S_ISLNK(status.st_mode) && ::stat(path.constData(), &status) != 0)
-        return Target::Other; // a link leading nowhere would make its target
-    return S_ISREG(status.st_mode) ? Target::RegularFile : Target::Other;
-}
-
-// Leaves a regular file readable by its owner alone, made empty when missing: the
-// temporary file the new content goes to takes the old file's rights, so no other
-// account can open it while the secret is written.
-bool restrictToOwner(const QByteArray& path, Target target, bool* created, QString* failure)
-{
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
-        | (target == Target::Missing ? O_CREAT | O_EXCL | O_NOFOLLOW : 0);
-    const OpenDescriptor fd(::open(path.constData(), flags, 0600));
-    if (fd.get() < 0) {
-        *failure = systemErrorText(errno);
-        return false;
-    }
-    *created = target == Target::Missing;
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        *failure = NotARegularFileText();
-        return false;
-    }
-    if ((status.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0) {
-        *failure = systemErrorText(errno);
-        return false;
-    }
-    return true;
-}
-
-// Every byte, or the system's reason why not.
-std::optional<QString> writeAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return systemErrorText(written < 0 ? errno : EIO);
-        done += written;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error, FileAccess access)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    const Target target = targetKind(encoded);
-    if (target == Target::Other) {
+    // Through the folder's handle: the name's link is followed only when the running
+    // account made it, and the new content takes the name by a rename in that folder.
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    const qsizetype cut = absolute.lastIndexOf(QLatin1Char('/'));
+    const QByteArray name = QFile::encodeName(absolute.mid(cut + 1));
+    if (name.isEmpty() || name == "." || name == "..") {
         if (error)
             *error = NotARegularFileText();
         return false;
     }
-    bool created = false;
-    if (access == FileAccess::OwnerOnly) {
-        QString failure;
-        if (!restrictToOwner(encoded, target, &created, &failure)) {
-            if (created)
-                ::unlink(encoded.constData());
-            if (error)
-                *error = failure;
-            return false;
-        }
-    }
-    // A file made empty above goes again when the content cannot follow.
-    const auto removeMadeFile = [&] {
-        if (created)
-            ::unlink(encoded.constData());
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const OpenDescriptor folder(::open(QFile::encodeName(cut == 0 ? QStringLiteral("/") : absolute.left(cut)).constData(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
         if (error)
-            *error = file.errorString();
-        removeMadeFile();
+            *error = systemErrorText(errno);
         return false;
     }
-    // The bytes go straight to the temporary file's descriptor and are synced here,
-    // where a failure still keeps the old file: commit() renames without looking at how
-    // a buffered write went, and a write the disk took only in part leaves the file
-    // device no reason but "Unknown error", where the system says why.
-    std::optional<QString> failure = writeAll(file.handle(), bytes);
-    if (!failure && ::fsync(file.handle()) != 0 && errno != EINVAL) // EINVAL: this file system cannot sync
-        failure = systemErrorText(errno);
-    if (failure) {
+    // A link that leads nowhere would make its target: no file is made behind it.
+    struct stat named {}, reached {};
+    if (::fstatat(folder.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode)
+        && ::fstatat(folder.get(), name.constData(), &reached, 0) != 0) {
         if (error)
-            *error = *failure;
-        file.cancelWriting();
-        removeMadeFile();
+            *error = NotARegularFileText();
         return false;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        removeMadeFile();
-        return false;
-    }
-    return true;
+    return WriteWholeFileInFolder(folder.get(), name, bytes, error, access);
 }
 
 bool CreateNewFile(QFile& file, const QString& path, int mode, QString* error)

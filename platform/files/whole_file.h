@@ -18,8 +18,11 @@ enum class FileAccess { Usual, OwnerOnly };
 // False with `error` set when the file could not be written; the old file (if any) is
 // then left as it was. Only a regular file is replaced: a target that is, or whose
 // link leads to, a device, a pipe, a folder or nothing at all is refused, so a planted
-// link cannot turn the write onto something else. A link to a regular file is written
-// through and stays a link, as editors do.
+// link cannot turn the write onto something else. The running account's own link to a
+// regular file is written through and stays a link, as editors do; another account's
+// link is refused (see whole_file_in_folder.h). A path below the machine root goes
+// through paths::WriteWholeFileAt instead, which reaches its folder from the root's
+// handle.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                     FileAccess access = FileAccess::Usual);
 

@@ -117,7 +117,8 @@ std::optional<QString> TakeOwnerAndMode(int fd, const struct stat& old)
     return std::nullopt;
 }
 
-bool WriteWholeFileInFolder(int folderFd, const QByteArray& name, const QByteArray& bytes, QString* why)
+bool WriteWholeFileInFolder(int folderFd, const QByteArray& name, const QByteArray& bytes, QString* why,
+                            FileAccess access)
 {
     QString reason;
     const auto fail = [&](const QString& text) {
@@ -133,12 +134,16 @@ bool WriteWholeFileInFolder(int folderFd, const QByteArray& name, const QByteArr
     const int folder = place->folder.get();
     const QByteArray temporary = temporaryName();
     const FileHandle file(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                   standing->missing ? 0666 : 0600));
+                                   standing->missing && access == FileAccess::Usual ? 0666 : 0600));
     if (!file)
         return fail(SystemErrorText(errno));
     std::optional<QString> failure = writeAndSync(file.get(), bytes);
-    if (!failure && !standing->missing)
-        failure = TakeOwnerAndMode(file.get(), standing->status);
+    if (!failure && !standing->missing) {
+        struct stat kept = standing->status;
+        if (access == FileAccess::OwnerOnly)
+            kept.st_mode = (kept.st_mode & ~07777) | 0600;
+        failure = TakeOwnerAndMode(file.get(), kept);
+    }
     if (!failure && ::renameat(folder, temporary.constData(), folder, place->name.constData()) != 0)
         failure = SystemErrorText(errno);
     if (failure) {

@@ -4,6 +4,8 @@
 // inside the same folder, so nobody ever sees half of it.
 #pragma once
 
+#include "platform/files/whole_file.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -27,7 +29,10 @@ std::optional<QString> TakeOwnerAndMode(int fd, const struct stat& old);
 // file beside it, which takes the old file's owner, group and mode before it takes the
 // name (a new file gets the umask's share of 0666). A running account's own link at the
 // name is written through and stays; another account's link, and anything but a
-// regular file, is refused. False with `why` set, the old file left as it was.
-bool WriteWholeFileInFolder(int folderFd, const QByteArray& name, const QByteArray& bytes, QString* why);
+// regular file, is refused. False with `why` set, the old file left as it was. With
+// FileAccess::OwnerOnly the file is readable by its owner alone from its first byte on
+// (it still takes the old file's owner and group).
+bool WriteWholeFileInFolder(int folderFd, const QByteArray& name, const QByteArray& bytes, QString* why,
+                            FileAccess access = FileAccess::Usual);
 
 } // namespace tarn::files

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -94,15 +93,22 @@ bool isEmptyFolder(int fd)
 InstallJournal::InstallJournal(registry::Registry& reg) : reg_(reg)
 {
     recoveryNotes_ = RecoverDeadRuns(reg_);
-    rootFd_ = OpenMachineRoot();
-    QTemporaryDir made(paths::machineRoot() + QLatin1Char('/') + kFolderPrefix + QStringLiteral("XXXXXX"));
-    if (!rootFd_ || !made.isValid()) {
-        error_ = QStringLiteral("Cannot create the roll-back folder: %1").arg(made.errorString());
+    QString why;
+    rootFd_ = OpenMachineRoot(&why);
+    // Made in the root's handle under a fresh name nobody can claim first, 0700.
+    int made = -1;
+    for (int attempt = 0; rootFd_ && made != 0 && attempt < 100; ++attempt) {
+        folderName_ = QFile::encodeName(kFolderPrefix)
+            + QByteArray::number(QRandomGenerator::system()->generate64() & 0xffffffffffULL, 36);
+        made = ::mkdirat(rootFd_.get(), folderName_.constData(), 0700);
+        if (made != 0 && errno != EEXIST)
+            why = SystemErrorText(errno);
+    }
+    if (!rootFd_ || made != 0) {
+        error_ = QStringLiteral("Cannot create the roll-back folder: %1").arg(why);
         return;
     }
-    made.setAutoRemove(false);
-    folder_ = made.path();
-    folderName_ = QFile::encodeName(QFileInfo(folder_).fileName());
+    folder_ = paths::machineRoot() + QLatin1Char('/') + QFile::decodeName(folderName_);
     // Everything in the folder is made through its handle: whoever owns the machine
     // root may put another folder or a link at its name.
     folderFd_ = FileHandle(::openat(rootFd_.get(), folderName_.constData(), kFolderFlags));

@@ -349,12 +349,12 @@ bool RemoveJournalFolder(int rootFd, const QByteArray& name, int folderFd)
 QStringList RecoverJournals(registry::Registry& reg)
 {
     QStringList notes;
-    const FileHandle root = OpenMachineRoot();
+    QString unopened;
+    const FileHandle root = OpenMachineRoot(&unopened);
     if (!root && errno == ENOENT)
         return {}; // no machine root yet: no run has left anything in it
     if (!root)
-        return {QStringLiteral("The machine root %1 cannot be opened to look for roll-back journals: %2")
-                    .arg(paths::machineRoot(), errorText(errno))};
+        return {QStringLiteral("No roll-back journals are looked for: ") + unopened};
     QVector<QByteArray> names;
     const int fd = ::openat(root.get(), ".", kOpenFolder);
     if (DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd)) {

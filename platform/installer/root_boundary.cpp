@@ -24,11 +24,10 @@ QString WhyOutsideMachineRoot(const QString& windowsPath)
 QString WhyUnreachableInMachineRoot(const QString& native)
 {
     const QString below = PathBelowMachineRoot(native);
-    const files::FileHandle root = paths::OpenMachineRoot();
+    QString unopened;
+    const files::FileHandle root = paths::OpenMachineRoot(&unopened);
     if (below.isEmpty() || !root)
-        return below.isEmpty() ? QStringLiteral("%1 is not below the machine root").arg(native)
-                               : QStringLiteral("the machine root %1 cannot be opened: %2")
-                                     .arg(paths::machineRoot(), files::SystemErrorText(errno));
+        return below.isEmpty() ? QStringLiteral("%1 is not below the machine root").arg(native) : unopened;
     const qsizetype cut = below.lastIndexOf(QLatin1Char('/'));
     const QString base = paths::machineRoot() + QLatin1Char('/');
     QString why;

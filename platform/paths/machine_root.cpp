@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace tarn::paths {
@@ -33,9 +34,11 @@ QString machineRoot()
     if (root.isEmpty())
         root = DefaultMachineRoot();
     root = QDir::cleanPath(QDir::isAbsolutePath(root) ? root : QDir::current().absoluteFilePath(root));
-    // Asked for every path converted: one look when the folder is there.
-    struct stat st {};
-    if (::stat(QFile::encodeName(root).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    // Asked for every path converted: one look when the folder is there. Made only where
+    // nothing stands at its name: a link there is judged when the root is opened
+    // (machine_root_access.h), never made real by following it.
+    struct stat status {};
+    if (::lstat(QFile::encodeName(root).constData(), &status) != 0 && errno == ENOENT)
         QDir().mkpath(root);
     return root;
 }

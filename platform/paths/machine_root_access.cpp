@@ -5,11 +5,93 @@
 #include <QFile>
 
 #include <cerrno>
+#include <mutex>
+
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarn::paths {
 
 namespace {
+
+// The machine root this process opened, held for its whole run: whoever owns the
+// folder above the root may exchange the root for another folder or a link at any
+// moment, so its name is looked up once and never again.
+struct HeldRoot {
+    QString path;
+    files::FileHandle folder;
+    QString why; // why it could not be opened
+};
+
+std::mutex& heldRootMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+HeldRoot& heldRoot()
+{
+    static HeldRoot held;
+    return held;
+}
+
+bool sameEntry(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the root at `path`: a link at its name is followed only when the running
+// account owns it, and the folder opened must be the one the name leads to once the
+// open is done, or the name was exchanged meanwhile.
+files::FileHandle openRoot(const QString& path, QString* why)
+{
+    const auto refuse = [&](const QString& reason) {
+        *why = QStringLiteral("the machine root %1 cannot be opened: %2").arg(path, reason);
+        return files::FileHandle();
+    };
+    const QByteArray encoded = QFile::encodeName(path);
+    const qsizetype cut = encoded.lastIndexOf('/');
+    const QByteArray name = encoded.mid(cut + 1);
+    files::FileHandle root;
+    if (cut < 0 || name.isEmpty()) {
+        root = files::FileHandle(::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root)
+            return refuse(files::SystemErrorText(errno));
+    } else {
+        // Above the root lies what the run was given: its folders are the administrator's.
+        const files::FileHandle parent(
+            ::open(cut == 0 ? "/" : encoded.left(cut).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!parent)
+            return refuse(files::SystemErrorText(errno));
+        struct stat named {};
+        if (::fstatat(parent.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+            return refuse(files::SystemErrorText(errno));
+        if (S_ISLNK(named.st_mode) && named.st_uid != ::geteuid())
+            return refuse(files::ForeignLinkText(named.st_uid));
+        QString reason;
+        root = S_ISLNK(named.st_mode)
+            ? files::OpenFolderBelow(parent.get(), QFile::decodeName(name), files::MissingFolders::Refuse, &reason)
+            : files::FileHandle(::openat(parent.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!root)
+            return refuse(reason.isEmpty() ? files::SystemErrorText(errno) : reason);
+        struct stat opened {};
+        if (!S_ISLNK(named.st_mode) && (::fstat(root.get(), &opened) != 0 || !sameEntry(opened, named)))
+            return refuse(QStringLiteral("it was exchanged while it was opened"));
+    }
+    struct stat opened {}, now {};
+    if (::fstat(root.get(), &opened) != 0 || ::stat(encoded.constData(), &now) != 0 || !sameEntry(opened, now))
+        return refuse(QStringLiteral("it was exchanged while it was opened"));
+    return root;
+}
+
+// Whether the held folder still stands somewhere: a test, or an administrator, that
+// removes a root and makes a new one at the same name starts a new root.
+bool stillStands(int folder)
+{
+    struct stat status {};
+    return ::fstat(folder, &status) == 0 && status.st_nlink > 0;
+}
 
 // The root's handle and the path below it, or why there is none.
 std::optional<std::pair<files::FileHandle, QString>> rootAndBelow(const QString& native, QString* why)
@@ -20,12 +102,9 @@ std::optional<std::pair<files::FileHandle, QString>> rootAndBelow(const QString&
             *why = QStringLiteral("%1 is not below the machine root %2").arg(native, machineRoot());
         return std::nullopt;
     }
-    files::FileHandle root = OpenMachineRoot();
-    if (!root) {
-        if (why)
-            *why = QStringLiteral("the machine root %1 cannot be opened: %2").arg(machineRoot(), files::SystemErrorText(errno));
+    files::FileHandle root = OpenMachineRoot(why);
+    if (!root)
         return std::nullopt;
-    }
     return std::make_pair(std::move(root), below);
 }
 
@@ -62,9 +141,26 @@ QString PathBelowMachineRoot(const QString& native)
     return below;
 }
 
-files::FileHandle OpenMachineRoot()
+files::FileHandle OpenMachineRoot(QString* why)
 {
-    return files::FileHandle(::open(QFile::encodeName(machineRoot()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QString path = machineRoot();
+    const std::lock_guard<std::mutex> lock(heldRootMutex());
+    HeldRoot& held = heldRoot();
+    if (held.path != path || (held.folder && !stillStands(held.folder.get()))) {
+        held.path = path;
+        held.why.clear();
+        held.folder = openRoot(path, &held.why);
+    }
+    if (!held.folder) {
+        if (why)
+            *why = held.why;
+        errno = ELOOP;
+        return {};
+    }
+    files::FileHandle copy(::fcntl(held.folder.get(), F_DUPFD_CLOEXEC, 0));
+    if (!copy && why)
+        *why = QStringLiteral("the machine root %1 cannot be opened: %2").arg(path, files::SystemErrorText(errno));
+    return copy;
 }
 
 std::optional<files::PlaceBelow> ReachInMachineRoot(const QString& native, files::MissingFolders missing, QString* why,

@@ -19,8 +19,14 @@ namespace tarn::paths {
 // "." or ".." parts, an empty path).
 QString PathBelowMachineRoot(const QString& native);
 
-// The machine root, opened; an invalid handle (errno set) when it cannot be.
-files::FileHandle OpenMachineRoot();
+// The machine root, opened once per process and held: each call answers a copy of the
+// same handle, so a root exchanged for another folder or a link after the first call
+// changes nothing for this run. A link at the root's name is followed only when the
+// running account owns it, and the folder opened must be the one the name leads to.
+// An invalid handle, with `why` naming the root and the reason, when it cannot be
+// opened; every later call answers the same. (A held root that was removed, as tests
+// do between runs, is opened anew at its name.)
+files::FileHandle OpenMachineRoot(QString* why = nullptr);
 
 // The folder holding the native path's last name and that name, reached from the
 // machine root's handle; refused, with `why` naming the path and the reason, when the

@@ -1,5 +1,8 @@
 #include "platform/paths/account_part.h"
 #include "platform/paths/paths.h"
+
+#include "platform/paths/machine_root_access.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/windows_path_parser.h"
 
 #include <QDir>
@@ -12,6 +15,10 @@
 #include <sys/stat.h>
 
 #include <unistd.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tarn::paths {
 
@@ -116,7 +123,7 @@ struct RecentFolder {
 };
 thread_local RecentFolder recentFolder;
 
-QString joinResolved(const QString& start, const QStringList& components)
+QString joinByPath(const QString& start, const QStringList& components)
 {
     const qsizetype last = components.size() - 1;
     Resolved at;
@@ -183,6 +190,55 @@ QStringList inAccountProfile(const QStringList& components)
     if (!startsWithFolded(below, profileComponents()) || MayChangeMachine() || AccountRoot().isEmpty())
         return {};
     return below;
+}
+
+// The same inside the open folder, by the rule of entryMatching().
+QString entryMatchingIn(int folder, const QString& name)
+{
+    struct stat status {};
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return name;
+    QStringList entries;
+    if (DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0))) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QString entryName = QFile::decodeName(entry->d_name);
+            if (entryName != QLatin1String(".") && entryName != QLatin1String(".."))
+                entries << entryName;
+        }
+        ::closedir(dir);
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return {};
+}
+
+// Below the machine root the folders are looked into from the root's handle: a link that
+// another account put on the way is not followed, and the names below it keep the case
+// given.
+QString joinResolved(QString native, const QStringList& components)
+{
+    if (native != machineRoot() && PathBelowMachineRoot(native).isEmpty())
+        return joinByPath(native, components);
+    files::FileHandle folder = OpenFolderAt(native, files::MissingFolders::Refuse, nullptr);
+    for (const QString& component : components) {
+        QString name = component;
+        if (folder) {
+            const QString found = entryMatchingIn(folder.get(), component);
+            if (found.isEmpty()) {
+                folder.reset(); // nothing below a new component exists either
+            } else {
+                name = found;
+                folder = files::OpenFolderBelow(folder.get(), name, files::MissingFolders::Refuse, nullptr);
+            }
+        }
+        if (!native.endsWith(u'/'))
+            native += u'/';
+        native += name;
+    }
+    return native;
 }
 
 // The current folder as a Windows path, split: relative input starts from it.

@@ -1,6 +1,7 @@
 #include "platform/paths/paths.h"
 
-#include <QDir>
+#include "platform/paths/native_files.h"
+
 
 #include <array>
 
@@ -117,8 +118,10 @@ QString specialFolderWindows(SpecialFolder f)
 QString specialFolder(SpecialFolder f)
 {
     const QString native = toNative(specialFolderWindows(f));
+    // Made from the machine root's handle: whoever owns the root may have put a link at
+    // any folder on the way.
     if (!native.isEmpty())
-        QDir().mkpath(native);
+        OpenFolderAt(native, files::MissingFolders::Make, nullptr);
     return native;
 }
 

@@ -192,12 +192,27 @@ namespace {
 bool refuseOtherThanRegularFile(const QString& path, QString* error)
 {
     struct stat found {};
-    if (::lstat(QFile::encodeName(path).constData(), &found) != 0 || S_ISREG(found.st_mode))
-        return false;
-    *error = QStringLiteral("registry database %1: %2").arg(path, S_ISLNK(found.st_mode)
-                                                                      ? QStringLiteral("it is a symbolic link, which is not followed")
-                                                                      : QStringLiteral("it is not a regular file"));
-    return true;
+    const QByteArray file = QFile::encodeName(path);
+    if (::lstat(file.constData(), &found) == 0 && !S_ISREG(found.st_mode)) {
+        *error = QStringLiteral("registry database %1: %2").arg(path, S_ISLNK(found.st_mode)
+                                                                          ? QStringLiteral("it is a symbolic link, which is not followed")
+                                                                          : QStringLiteral("it is not a regular file"));
+        return true;
+    }
+    // The same for the files the library keeps beside it (its journal, write-ahead log
+    // and shared index), which it opens without following a link but would only call
+    // "unable to open": the refusal names the file.
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        const QByteArray beside = file + companion;
+        if (::lstat(beside.constData(), &found) == 0 && !S_ISREG(found.st_mode)) {
+            *error = QStringLiteral("registry database %1: %2 %3").arg(path, QFile::decodeName(beside),
+                                                                      S_ISLNK(found.st_mode)
+                                                                          ? QStringLiteral("is a symbolic link, which is not followed")
+                                                                          : QStringLiteral("is not a regular file"));
+            return true;
+        }
+    }
+    return false;
 }
 
 sqlite3* openConnection(const QString& path, int flags, QString* error)

@@ -1,6 +1,6 @@
 #include "setup/engine/translations.h"
 
-#include "platform/files/whole_file.h"
+#include "platform/paths/native_files.h"
 #include "setup/engine/script_variables.h"
 #include "setup/engine/text_lines.h"
 
@@ -8,9 +8,9 @@
 
 namespace tarn::setup {
 
-QStringList ReadAnsiLines(const QString& nativePath)
+QStringList ReadAnsiLines(const QString& nativePath, QString* why)
 {
-    const std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativePath, kAnsiTextFileSizeLimit);
+    const std::optional<QByteArray> bytes = tarn::paths::ReadWholeFileAt(nativePath, kAnsiTextFileSizeLimit, why);
     if (!bytes)
         return {};
     return SplitTextLines(*bytes, TextEncoding::Ansi);

@@ -18,12 +18,14 @@ struct Translations {
     void clear() { *this = Translations(); }
 };
 
-// Reads a text file as ANSI lines (CR LF or LF); empty when it cannot be read.
+// Reads a text file as ANSI lines (CR LF or LF); empty, with `why` set, when it cannot
+// be read. Below the machine root it is reached from the root's handle; anywhere only a
+// regular file is read, never waiting on a pipe.
 // Text files the setup program reads line by line (translations, message keys,
 // command records, INI-style lists) are never larger than this.
 inline constexpr qint64 kAnsiTextFileSizeLimit = 16 * 1024 * 1024;
 
-QStringList ReadAnsiLines(const QString& nativePath);
+QStringList ReadAnsiLines(const QString& nativePath, QString* why = nullptr);
 
 // The translation of text for the current language; the text itself when the mode,
 // the key or the tables say it stays.

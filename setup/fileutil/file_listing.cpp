@@ -1,5 +1,7 @@
 #include "setup/fileutil/file_listing.h"
 
+#include "platform/paths/native_files.h"
+
 #include "setup/fileutil/file_system.h"
 #include "setup/fileutil/path_text.h"
 
@@ -113,26 +115,6 @@ bool wildcardMatch(const QString& name, const QString& mask)
     return m == mask.size();
 }
 
-void emptyNative(const QString& native, bool recurse)
-{
-    const auto entries = readFolder(native);
-    if (!entries)
-        return;
-    for (const Entry& e : *entries) {
-        const QString path = native + u'/' + e.name;
-        const QByteArray encoded = QFile::encodeName(path);
-        if (e.folder) {
-            if (!recurse)
-                continue;
-            emptyNative(path, true);
-            ::rmdir(encoded.constData());
-        } else {
-            // A link goes as itself; its target is never touched.
-            ::unlink(encoded.constData());
-        }
-    }
-}
-
 } // namespace
 
 bool MatchesFileMask(const QString& name, const QString& mask)
@@ -168,7 +150,8 @@ void EmptyFolder(const QString& folder, bool recurse)
     // The folder itself must be a real folder: a link to elsewhere is not emptied.
     if (!IsRemovableTree(folder) || !IsRealFolder(folder))
         return;
-    emptyNative(NativePath(RemoveTrailingBackslash(folder)), recurse);
+    // Through the folder's handle, reached from the machine root's below it.
+    tarn::paths::EmptyFolderAt(NativePath(RemoveTrailingBackslash(folder)), recurse, nullptr);
 }
 
 } // namespace tarn::setup

@@ -1,5 +1,7 @@
 #include "setup/fileutil/file_system.h"
 
+#include "platform/paths/native_files.h"
+
 #include "platform/paths/paths.h"
 #include "setup/fileutil/path_text.h"
 
@@ -83,7 +85,9 @@ bool FileExistsAnsi(const QString& path)
 bool ForceDirectoriesAnsi(const QString& path)
 {
     const QString native = NativePath(path);
-    return !native.isEmpty() && QDir().mkpath(native);
+    // Made from the machine root's handle below it: another account's link on the way
+    // is not followed.
+    return !native.isEmpty() && tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Make, nullptr);
 }
 
 qint64 GetDiskFreeBytes(const QString& path)

@@ -154,14 +154,22 @@ QString ScriptFolder::WhyForeignLink(const QByteArray& name) const
 
 tarn::files::FileHandle ScriptFolder::OpenForReading(const QByteArray& name, QString* why) const
 {
+    // Without waiting: a pipe put at the name must not hold the run until a writer
+    // comes; it is refused as no regular file.
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
     QString reason;
     tarn::files::FileHandle file;
     if (insideRoot_) {
-        file = tarn::files::OpenInFolder(handle_.get(), name, O_RDONLY, 0, &reason);
+        file = tarn::files::OpenInFolder(handle_.get(), name, flags, 0, &reason);
     } else {
-        file = tarn::files::FileHandle(::openat(handle_.get(), name.constData(), O_RDONLY | O_CLOEXEC));
+        file = tarn::files::FileHandle(::openat(handle_.get(), name.constData(), flags | O_CLOEXEC));
         if (!file)
             reason = tarn::files::SystemErrorText(errno);
+    }
+    struct stat status {};
+    if (file && (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))) {
+        file.reset();
+        reason = tarn::files::NotARegularFileText();
     }
     if (!file)
         failed(why, pathOf(name), reason);

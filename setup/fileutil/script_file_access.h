@@ -57,8 +57,9 @@ public:
     // machine root. Empty otherwise.
     QString WhyForeignLink(const QByteArray& name) const;
 
-    // The file `name`, opened for reading; inside the machine root a link at it is
-    // followed only when the running account made it.
+    // The regular file `name`, opened for reading without blocking (a pipe or device at
+    // the name is refused); inside the machine root a link at it is followed only when
+    // the running account made it.
     tarn::files::FileHandle OpenForReading(const QByteArray& name, QString* why) const;
     // A new file at `name` with `mode`: never made through a link or over anything
     // that stands there already.

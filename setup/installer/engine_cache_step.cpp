@@ -1,6 +1,7 @@
 #include "setup/installer/engine_cache_step.h"
 
 #include "platform/files/whole_file.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/text/ansi_code_page.h"
@@ -14,10 +15,10 @@
 #include "setup/installer/installer_run.h"
 #include "setup/installer/pending_cache_package.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace tarn::setup {
 
@@ -34,47 +35,32 @@ QString variableText(EngineContext& ctx, const char* name)
     return ctx.ScriptVariables.VariableExists(n) ? ctx.ScriptVariables.GetVariableValue(n) : QString();
 }
 
-// A copy only its owner may read, from its first byte on (made anew, never through a
-// link at the target's name).
-bool copyForOwner(const QString& source, const QString& target)
+// Every step below names its failure in the trace log: the cache lies below the machine
+// root, whose owner may have put a link at any of its names.
+// Each is also kept in `failures`, so that the run does not report the step as done.
+void noteFailure(EngineContext& ctx, QStringList& failures, const QString& what, const QString& why)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QFile out;
-    if (!tarn::files::CreateNewFile(out, target, 0600))
-        return false;
-    bool copied = true;
-    while (copied && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-    }
-    copied = copied && out.flush();
-    out.close();
-    if (!copied)
-        QFile::remove(target);
-    return copied;
+    failures << what + QStringLiteral(": ") + why;
+    ctx.services().WriteTraceLog(failures.last());
 }
 
 // Copies over an existing file; a missing source copies nothing. A file holding
-// secrets is copied for its owner alone.
-void copyOver(const QString& sourceWindows, const QString& targetWindows,
+// secrets is copied for its owner alone. The target is reached from the machine root's
+// handle and replaced whole.
+void copyOver(EngineContext& ctx, QStringList& failures, const QString& sourceWindows, const QString& targetWindows,
               tarn::files::FileAccess access = tarn::files::FileAccess::Usual)
 {
     const QString source = tarn::paths::toNative(sourceWindows);
-    if (!QFileInfo(source).isFile())
+    if (!tarn::paths::EntryAt(source))
         return;
-    const QString target = tarn::paths::toNative(targetWindows);
-    QFile::remove(target);
-    if (access == tarn::files::FileAccess::OwnerOnly)
-        copyForOwner(source, target);
-    else
-        QFile::copy(source, target);
+    QString why;
+    if (!tarn::paths::CopyFileAt(source, tarn::paths::toNative(targetWindows), &why, access))
+        noteFailure(ctx, failures, QStringLiteral("Cannot copy ") + sourceWindows + QStringLiteral(" to ") + targetWindows, why);
 }
 
 // Lines in the scripts' code page ended by CR LF, written whole or not at all. A
 // text the code page cannot hold is kept out rather than written damaged.
-void writeCacheLines(EngineContext& ctx, const QString& targetWindows, const QStringList& lines,
+void writeCacheLines(EngineContext& ctx, QStringList& failures, const QString& targetWindows, const QStringList& lines,
                      tarn::files::FileAccess access = tarn::files::FileAccess::Usual)
 {
     QString text;
@@ -82,25 +68,40 @@ void writeCacheLines(EngineContext& ctx, const QString& targetWindows, const QSt
         text += line + QStringLiteral("\r\n");
     const std::optional<QByteArray> bytes = tarn::text::EncodeAnsiText(text);
     QString error = QStringLiteral("a text the code page cannot hold");
-    if (!bytes || !tarn::files::WriteWholeFile(tarn::paths::toNative(targetWindows), *bytes, &error, access))
-        ctx.services().WriteTraceLog(QStringLiteral("Cannot write ") + targetWindows + QStringLiteral(": ") + error);
+    if (!bytes || !tarn::paths::WriteWholeFileAt(tarn::paths::toNative(targetWindows), *bytes, &error, access))
+        noteFailure(ctx, failures, QStringLiteral("Cannot write ") + targetWindows, error);
+}
+
+void removeCacheFile(EngineContext& ctx, QStringList& failures, const QString& windowsFile)
+{
+    QString why;
+    if (!tarn::paths::RemoveFileAt(tarn::paths::toNative(windowsFile), &why))
+        noteFailure(ctx, failures, QStringLiteral("Cannot remove ") + windowsFile, why);
 }
 
 // Removes the cache folder; one that cannot go now (a program in it is still running)
 // is moved aside to the first free "~<n>" name beside it and deleted at the next start.
-void removeCacheFolder(EngineContext& ctx, const QString& cache)
+// Whatever stays is named in the trace log.
+void removeCacheFolder(EngineContext& ctx, QStringList& failures, const QString& cache)
 {
     const QString native = tarn::paths::toNative(cache);
-    if (QDir(native).removeRecursively() || !QFileInfo::exists(native))
+    QString why;
+    if (tarn::paths::RemoveTreeAt(native, &why))
         return;
+    noteFailure(ctx, failures, QStringLiteral("Cannot remove the engine cache ") + cache, why);
+    const std::optional<struct stat> standing = tarn::paths::EntryAt(native);
+    if (!standing || !S_ISDIR(standing->st_mode))
+        return; // gone after all, or another account's link, which is that account's
     const QString parent = cache.left(cache.lastIndexOf(QLatin1Char('\\'), -2) + 1);
     for (int n = 0; n < 10000; ++n) {
         const QString aside = parent + QLatin1Char('~') + QString::number(n);
-        const QString asideNative = tarn::paths::toNative(aside);
-        if (QFileInfo::exists(asideNative))
+        if (tarn::paths::EntryAt(tarn::paths::toNative(aside)))
             continue;
-        if (!QDir().rename(native, asideNative))
+        QString renameWhy;
+        if (!tarn::paths::RenameInFolderAt(native, QFile::encodeName(QLatin1Char('~') + QString::number(n)), &renameWhy)) {
+            noteFailure(ctx, failures, QStringLiteral("Cannot move the engine cache ") + cache + QStringLiteral(" aside"), renameWhy);
             return;
+        }
         const QString program = ctx.run.ExeFile.mid(ctx.run.ExeFile.lastIndexOf(QLatin1Char('\\')) + 1);
         DeleteFileAtReboot(aside + QLatin1Char('\\') + program);
         DeleteFileAtReboot(aside + u'\\' + QLatin1String(kArchiveLibraryName));
@@ -212,7 +213,7 @@ std::unique_ptr<PendingCachePackage> StartCachePackageCopy(EngineContext& ctx, b
     if (cache.isEmpty() || !keepsPackage(install, remove))
         return nullptr;
     const QString source = tarn::paths::toNative(cachedPackageSource(ctx));
-    if (!QFileInfo(source).isFile())
+    if (!tarn::paths::EntryAt(source))
         return nullptr; // nothing to keep, as UpdateEngineCache finds too
     // The folder above the cache: the same file system, and no trace in the cache
     // itself of a run that fails.
@@ -224,66 +225,73 @@ std::unique_ptr<PendingCachePackage> StartCachePackageCopy(EngineContext& ctx, b
                                       [&ctx](const QString& line) { ctx.services().WriteTraceLog(line); });
 }
 
-void UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package)
+QStringList UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package)
 {
+    QStringList failures;
     const QString cache = EngineCacheFolder(ctx);
     if (cache.isEmpty())
-        return;
+        return failures;
     const QString cacheNative = tarn::paths::toNative(cache);
+    const QString advertisedMark = tarn::paths::toNative(cache + QStringLiteral("__ad"));
     const bool advertise = !install && !remove;
-    if (advertise)
-        QDir().mkpath(cacheNative + QStringLiteral("/__ad"));
-    else
-        QDir().rmdir(cacheNative + QStringLiteral("/__ad"));
+    QString why;
+    if (advertise) {
+        if (!tarn::paths::OpenFolderAt(advertisedMark, tarn::files::MissingFolders::Make, &why))
+            noteFailure(ctx, failures, QStringLiteral("Cannot mark the engine cache ") + cache + QStringLiteral(" advertised"), why);
+    } else if (tarn::paths::EntryAt(advertisedMark) && !tarn::paths::RemoveEmptyFolderAt(advertisedMark, &why)) {
+        noteFailure(ctx, failures, QStringLiteral("Cannot remove the advertised mark of ") + cache, why);
+    }
 
     const QString productCode = variableText(ctx, "PRODUCTCODE");
     if (!keepsPackage(install, remove)) {
         if (ctx.lists.cacheMode == 2 && !productCode.isEmpty())
-            QFile::remove(tarn::paths::toNative(cache + productCode));
-        removeCacheFolder(ctx, cache);
+            removeCacheFile(ctx, failures, cache + productCode);
+        removeCacheFolder(ctx, failures, cache);
         ctx.engineCacheRemoved = true;
         unregisterProduct(ctx);
-        return;
+        return failures;
     }
 
-    QDir().mkpath(cacheNative);
-    if (ctx.lists.cacheMode == 2 && !productCode.isEmpty()) {
-        QFile marker(tarn::paths::toNative(cache + productCode));
-        marker.open(QIODevice::WriteOnly); // the source marker: an empty file
+    if (!tarn::paths::OpenFolderAt(cacheNative, tarn::files::MissingFolders::Make, &why)) {
+        // No cache, so no registration that would name it.
+        noteFailure(ctx, failures, QStringLiteral("Cannot make the engine cache ") + cache, why);
+        return failures;
     }
+    if (ctx.lists.cacheMode == 2 && !productCode.isEmpty())
+        writeCacheLines(ctx, failures, cache + productCode, {}); // the source marker: an empty file
     const RunState& r = ctx.run;
     const QString programName = r.ExeFile.mid(r.ExeFile.lastIndexOf(QLatin1Char('\\')) + 1);
-    copyOver(r.ExeFile, cache + programName);
+    copyOver(ctx, failures, r.ExeFile, cache + programName);
     const QString packageName = r.SetupBaseName + QStringLiteral(".msi");
-    QString why;
     if (!package || !package->Place(cacheNative, packageName, &why)) {
         if (package)
             ctx.services().WriteTraceLog(QStringLiteral("The package copy made during the installation cannot be kept (")
                                          + why + QStringLiteral("): it is copied again"));
-        copyOver(cachedPackageSource(ctx), cache + packageName, recordsAccess(ctx));
+        copyOver(ctx, failures, cachedPackageSource(ctx), cache + packageName, recordsAccess(ctx));
     }
-    copyOver(r.SetupFolder + r.SetupBaseName + QStringLiteral(".res"), cache + r.SetupBaseName + QStringLiteral(".res"));
+    copyOver(ctx, failures, r.SetupFolder + r.SetupBaseName + QStringLiteral(".res"), cache + r.SetupBaseName + QStringLiteral(".res"));
     // The cached setup program cannot start without its archive library.
-    copyOver(r.SetupFolder + QLatin1String(kArchiveLibraryName), cache + QLatin1String(kArchiveLibraryName));
-    copyOver(r.SetupFolder + QStringLiteral("setup.bmp"), cache + QStringLiteral("setup.bmp"));
+    copyOver(ctx, failures, r.SetupFolder + QLatin1String(kArchiveLibraryName), cache + QLatin1String(kArchiveLibraryName));
+    copyOver(ctx, failures, r.SetupFolder + QStringLiteral("setup.bmp"), cache + QStringLiteral("setup.bmp"));
     try {
         ctx.services().WriteInstanceDataFile(ctx, tarn::paths::toNative(cache + r.SetupBaseName + QStringLiteral(".dat")),
                                              false, true);
     } catch (const ScriptError& e) {
-        ctx.services().WriteTraceLog(e.message());
+        noteFailure(ctx, failures, QStringLiteral("Cannot keep the instance data in the engine cache"), e.message());
     }
-    writeCacheLines(ctx, cache + r.SetupBaseName + QStringLiteral(".par"), ctx.commandRecords, recordsAccess(ctx));
+    writeCacheLines(ctx, failures, cache + r.SetupBaseName + QStringLiteral(".par"), ctx.commandRecords, recordsAccess(ctx));
     const QString language = ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("LANGUAGE"));
     if (!language.isEmpty())
-        writeCacheLines(ctx, cache + r.SetupBaseName + QStringLiteral(".lan"), {language});
+        writeCacheLines(ctx, failures, cache + r.SetupBaseName + QStringLiteral(".lan"), {language});
     else
-        QFile::remove(tarn::paths::toNative(cache + r.SetupBaseName + QStringLiteral(".lan")));
+        removeCacheFile(ctx, failures, cache + r.SetupBaseName + QStringLiteral(".lan"));
     ctx.writeInstanceDataAnew = true;
     ctx.engineCacheRemoved = false;
 
     registerProduct(ctx, cache, programName);
-    writeCacheLines(ctx, cache + QStringLiteral("instance.dat"),
+    writeCacheLines(ctx, failures, cache + QStringLiteral("instance.dat"),
                     {productCode, variableText(ctx, "REVISIONCODE"), variableText(ctx, "TITLE")});
+    return failures;
 }
 
 } // namespace tarn::setup

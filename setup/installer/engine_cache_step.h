@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -35,7 +36,9 @@ std::unique_ptr<PendingCachePackage> StartCachePackageCopy(EngineContext& ctx, b
 
 // The setup program that the product's uninstall registration names: the value
 // install: parameter 3 of the command; remove: parameter 4. Does nothing without an
-// engine cache folder. `package`: the copy StartCachePackageCopy began, if any.
-void UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package = nullptr);
+// engine cache folder. `package`: the copy StartCachePackageCopy began, if any. The
+// answer names each part of the work that could not be done (also written to the trace
+// log); empty when all was.
+QStringList UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package = nullptr);
 
 } // namespace tarn::setup

@@ -210,10 +210,16 @@ void applyChanges(CommandCall& call)
     else
         startCopy();
     QString text;
-    const int r = ApplyInstallerChanges(ctx, request, &text);
+    int r = ApplyInstallerChanges(ctx, request, &text);
+    // A run whose engine cache could not be kept or removed whole is not reported done.
+    if (r == 1 || r == 2) {
+        const QStringList failures = UpdateEngineCache(ctx, install, remove, cachedPackage.get());
+        if (!failures.isEmpty()) {
+            r = -1;
+            text = failures.join(u'\n');
+        }
+    }
     publishOutcome(call, 2, r, text);
-    if (r == 1 || r == 2)
-        UpdateEngineCache(ctx, install, remove, cachedPackage.get());
 }
 
 void applyPatch(CommandCall& call)

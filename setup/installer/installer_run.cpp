@@ -1,6 +1,7 @@
 #include "setup/installer/installer_run.h"
 
 #include "platform/installer/installer.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "platform/process/processor_binding.h"
 #include "platform/registry/registry.h"
@@ -16,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -197,7 +197,7 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
     const QString dataFolder = withBackslash(ctx.run.DataFolder);
     const QString sourcesFolder = withBackslash(backEnd.sourcesFolder);
     if (!dataFolder.isEmpty() && !request.patch)
-        QDir().mkpath(tarn::paths::toNative(dataFolder));
+        tarn::paths::OpenFolderAt(tarn::paths::toNative(dataFolder), tarn::files::MissingFolders::Make, nullptr);
     const QString msiFolder = withBackslash(request.packagePath.left(request.packagePath.lastIndexOf(QLatin1Char('\\'))));
     // The folder above the data folder, from the root of its drive.
     QString above = dataFolder;
@@ -235,7 +235,7 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
     if (ctx.run.SilentMode)
         backEnd.handler.silent = true;
     QString error;
-    const QString tempNative = tarn::paths::specialFolder(tarn::paths::SpecialFolder::Temp);
+    const QString tempNative = tarn::paths::toNative(tarn::paths::specialFolderWindows(tarn::paths::SpecialFolder::Temp));
     const std::optional<QString> variableFile =
         WriteInstallerVariableFile(tempNative, request.productCode, records, &error);
     if (!variableFile)
@@ -344,8 +344,8 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
     // A one-sentence text loses its final full stop.
     if (!resultText->isEmpty() && resultText->indexOf(QLatin1Char('.')) == resultText->size() - 1)
         resultText->chop(1);
-    if (variableFile)
-        QFile::remove(*variableFile);
+    if (variableFile && !tarn::paths::RemoveFileAt(*variableFile, &error))
+        ctx.services().WriteTraceLog(error);
     if (cancelled)
         return 0;
     if (failed) {

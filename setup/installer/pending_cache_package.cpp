@@ -1,6 +1,7 @@
 #include "setup/installer/pending_cache_package.h"
 
 #include "platform/files/file_copy.h"
+#include "platform/paths/native_files.h"
 #include "platform/process/processor_binding.h"
 
 #include <QDir>
@@ -19,8 +20,6 @@
 namespace tarn::setup {
 
 namespace {
-
-constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // A copy's name: this prefix and ten characters of [0-9a-z]. The running copy holds a
 // lock on its file; a run that ended, however it ended, holds none.
@@ -105,19 +104,20 @@ std::unique_ptr<PendingCachePackage> PendingCachePackage::Start(const QString& s
                  .arg(sourceNative, why));
         return nullptr;
     };
-    QDir().mkpath(stagingFolderNative);
-    copy->staging_ = ::open(QFile::encodeName(stagingFolderNative).constData(), kFolderOpenFlags);
+    // Both reached from the machine root's handle when they lie below it.
+    QString why;
+    copy->staging_ = tarn::paths::OpenFolderAt(stagingFolderNative, tarn::files::MissingFolders::Make, &why).release();
     if (copy->staging_ < 0)
-        return refuse(QStringLiteral("the folder %1 cannot be opened: %2").arg(stagingFolderNative, errorText(errno)));
+        return refuse(QStringLiteral("the folder cannot be opened: ") + why);
     removeEndedCopies(copy->staging_, stagingFolderNative, note);
 
-    const int source = ::open(QFile::encodeName(sourceNative).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int source = tarn::paths::OpenRegularFileAt(sourceNative, &why).release();
     struct stat status {};
-    if (source < 0 || ::fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const QString why = source < 0 ? errorText(errno) : QStringLiteral("no plain file");
+    if (source < 0 || ::fstat(source, &status) != 0) {
+        const QString reason = source < 0 ? why : errorText(errno);
         if (source >= 0)
             ::close(source);
-        return refuse(why);
+        return refuse(reason);
     }
     copy->mode_ = ownerOnly ? 0600 : (status.st_mode & 0777);
     // Made under a fresh name nobody can claim first, readable by its owner alone until
@@ -193,9 +193,10 @@ bool PendingCachePackage::Place(const QString& folderNative, const QString& name
         *error = QStringLiteral("the copy failed: ") + errorText(copyError_);
         return false;
     }
-    const int folder = ::open(QFile::encodeName(folderNative).constData(), kFolderOpenFlags);
+    QString why;
+    const int folder = tarn::paths::OpenFolderAt(folderNative, tarn::files::MissingFolders::Refuse, &why).release();
     if (folder < 0) {
-        *error = QStringLiteral("the folder %1 cannot be opened: %2").arg(folderNative, errorText(errno));
+        *error = QStringLiteral("the folder cannot be opened: ") + why;
         return false;
     }
     const QByteArray target = QFile::encodeName(name);

@@ -1,10 +1,12 @@
 #include "setup/installer/variable_file.h"
 
+#include "platform/paths/native_files.h"
 #include "platform/text/ansi_code_page.h"
 
 #include <QFile>
 #include <QSet>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,18 +25,21 @@ QString VariableFileText(const QString& text)
 std::optional<QString> WriteInstallerVariableFile(const QString& folder, const QString& fileName,
                                                   const VariableRecords& records, QString* error)
 {
-    const QByteArray dir = QFile::encodeName(folder);
-    struct stat st {};
-    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) {
-        *error = QStringLiteral("Cannot create the folder %1").arg(folder);
+    // The folder is reached from the machine root's handle when it lies below the root,
+    // and everything after is done in its handle.
+    QString why;
+    const tarn::files::FileHandle dir = tarn::paths::OpenFolderAt(folder, tarn::files::MissingFolders::Make, &why);
+    if (!dir) {
+        *error = QStringLiteral("Cannot create the folder %1: %2").arg(folder, why);
         return std::nullopt;
     }
-    if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    struct stat st {};
+    if (::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid()) {
         *error = QStringLiteral("The folder %1 is not a folder of this user").arg(folder);
         return std::nullopt;
     }
     if ((st.st_mode & 077) != 0)
-        ::chmod(dir.constData(), st.st_mode & 0700);
+        ::fchmod(dir.get(), st.st_mode & 0700);
     if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName == QLatin1String("..")) {
         *error = QStringLiteral("Not a file name: %1").arg(fileName);
         return std::nullopt;
@@ -46,10 +51,10 @@ std::optional<QString> WriteInstallerVariableFile(const QString& folder, const Q
         content += tarn::text::EncodeAnsiText(text).value_or(text.toUtf8());
     }
     const QString path = folder + QLatin1Char('/') + fileName;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(fileName);
     // A file left by an earlier run (or a link put in its place) is removed, never followed.
-    ::unlink(native.constData());
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::unlinkat(dir.get(), name.constData(), 0);
+    const int fd = ::openat(dir.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         *error = QStringLiteral("Cannot create the installer variable file %1").arg(path);
         return std::nullopt;
@@ -63,7 +68,7 @@ std::optional<QString> WriteInstallerVariableFile(const QString& folder, const Q
     }
     const bool ok = written == content.size() && ::close(fd) == 0;
     if (!ok) {
-        ::unlink(native.constData());
+        ::unlinkat(dir.get(), name.constData(), 0);
         *error = QStringLiteral("Cannot write the installer variable file %1").arg(path);
         return std::nullopt;
     }

@@ -114,12 +114,12 @@ ProxyChoice ChooseProxy(const QString& url, const ProxySettings& given)
     if (!given.host.isEmpty()) {
         choice.address = given.host;
         choice.port = given.port;
-        choice.shown = AddressWithoutCredentials(given.host) + u':' + QString::number(given.port);
+        choice.shown = ProxyWithoutCredentials(given.host) + u':' + QString::number(given.port);
         return choice;
     }
     choice.address = environmentProxy(url);
     if (choice.used())
-        choice.shown = AddressWithoutCredentials(choice.address);
+        choice.shown = ProxyWithoutCredentials(choice.address);
     return choice;
 }
 

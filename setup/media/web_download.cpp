@@ -559,7 +559,26 @@ std::optional<CredentialSpan> FindCredentials(const QString& url)
     return CredentialSpan{start, at + 1};
 }
 
+// The same for a proxy setting, which names a host and port and never a path: its
+// credentials run to its last "@", whatever characters the password holds ("/", "?",
+// "#" and "@" included), since no path can follow them.
+std::optional<CredentialSpan> FindProxyCredentials(const QString& proxy)
+{
+    const qsizetype schemeEnd = proxy.indexOf(QLatin1String("://"));
+    const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    const qsizetype at = proxy.lastIndexOf(u'@');
+    if (at < start)
+        return std::nullopt;
+    return CredentialSpan{start, at + 1};
+}
+
 } // namespace
+
+QString ProxyWithoutCredentials(const QString& proxy)
+{
+    const std::optional<CredentialSpan> span = FindProxyCredentials(proxy);
+    return span ? proxy.left(span->start) + proxy.mid(span->end) : proxy;
+}
 
 QString AddressWithoutCredentials(const QString& url)
 {
@@ -569,7 +588,7 @@ QString AddressWithoutCredentials(const QString& url)
 
 QString MaskCredentials(const QString& text, const QString& address)
 {
-    const std::optional<CredentialSpan> span = FindCredentials(address);
+    const std::optional<CredentialSpan> span = FindProxyCredentials(address);
     if (!span)
         return text;
     const QString credentials = address.mid(span->start, span->end - span->start);

@@ -82,7 +82,11 @@ DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest requ
 // The address as the trace log may show it: without user name or password.
 QString AddressWithoutCredentials(const QString& url);
 
-// The text with the user name and password of the address masked ("***") wherever the
+// A proxy setting as the trace log may show it: without user or password, wherever in
+// it the password holds "/", "?", "#" or "@" (a proxy setting names no path).
+QString ProxyWithoutCredentials(const QString& proxy);
+
+// The text with the user name and password of the proxy address masked ("***") wherever the
 // address, or its credentials alone, appear in it; for a text that quotes a proxy setting.
 QString MaskCredentials(const QString& text, const QString& address);
 

@@ -9,9 +9,17 @@
 #include "setup/shell/exit_codes.h"
 #include "setup/installer/engine_cache_step.h"
 #include "setup/shell/instance_data.h"
+#include "platform/paths/native_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -70,11 +78,29 @@ void loadEarlierData(EngineContext& ctx, ComponentModel& model)
     const QString folder = identityCacheFolder(ctx.lists.productCode);
     if (folder.isEmpty())
         return;
-    const QDir dir(tarn::paths::toNative(withBackslash(folder)));
-    if (!dir.exists())
+    // Looked into through its handle, reached from the machine root's: a link another
+    // account put at the folder is not followed.
+    const QString native = tarn::paths::toNative(withBackslash(folder));
+    const tarn::files::FileHandle handle = tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Refuse, nullptr);
+    if (!handle)
         return;
-    QStringList candidates = dir.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
-    candidates.removeIf([](const QString& f) { return f.compare(QLatin1String("instance.dat"), Qt::CaseInsensitive) == 0; });
+    QStringList candidates;
+    if (DIR* dir = ::fdopendir(::fcntl(handle.get(), F_DUPFD_CLOEXEC, 0))) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            struct stat status {};
+            if (name.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive) && name.size() > 4
+                && name.compare(QLatin1String("instance.dat"), Qt::CaseInsensitive) != 0
+                && ::fstatat(handle.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+                candidates << name;
+        }
+        ::closedir(dir);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    const auto holds = [&](const QString& name) {
+        struct stat status {};
+        return ::fstatat(handle.get(), QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    };
     QString chosen;
     if (candidates.size() == 1) {
         chosen = candidates.first();
@@ -83,7 +109,7 @@ void loadEarlierData(EngineContext& ctx, ComponentModel& model)
             const QString base = QFileInfo(file).completeBaseName();
             bool complete = true;
             for (const char* ext : {".exe", ".res", ".msi", ".par"})
-                complete = complete && dir.exists(base + QLatin1String(ext));
+                complete = complete && holds(base + QLatin1String(ext));
             if (complete) {
                 chosen = file;
                 break;
@@ -91,7 +117,7 @@ void loadEarlierData(EngineContext& ctx, ComponentModel& model)
         }
     }
     if (!chosen.isEmpty())
-        ReadInstanceData(ctx, model, dir.filePath(chosen), false, true);
+        ReadInstanceData(ctx, model, QDir(native).filePath(chosen), false, true);
 }
 
 // What the installed product's last run kept in its engine cache folder: its instance
@@ -107,8 +133,12 @@ void readInstalledRun(EngineContext& ctx, ComponentModel& model, const QString& 
             model.baseSize += GetComponentSize(model, name);
     }
     const QString records = tarn::paths::toNative(cacheFolder + ctx.run.SetupBaseName + QStringLiteral(".par"));
-    if (QFileInfo(records).isFile())
-        ctx.commandRecords = ReadAnsiLines(records);
+    if (tarn::paths::EntryAt(records)) {
+        QString why;
+        ctx.commandRecords = ReadAnsiLines(records, &why);
+        if (!why.isEmpty())
+            ctx.services().WriteTraceLog(QStringLiteral("The command records of the installed run cannot be read: ") + why);
+    }
 }
 
 } // namespace
@@ -143,7 +173,7 @@ QString GetEngineCacheRoot(bool allUsers)
 bool UsesAllUsersCache(const QString& cacheFolderName, const QString& packageBaseName)
 {
     const QString file = GetEngineCacheRoot(false) + cacheFolderName + u'\\' + packageBaseName + QStringLiteral(".dat");
-    return !QFileInfo::exists(tarn::paths::toNative(file));
+    return !tarn::paths::EntryAt(tarn::paths::toNative(file));
 }
 
 QString DefaultTargetFolder(const QString& title, bool administrator)
@@ -162,9 +192,12 @@ void RunBootStrap(EngineContext& ctx, ComponentModel& model, const ProductQuerie
 
     // 1. An instance file beside the setup program names another instance of the product.
     const QString instanceFile = tarn::paths::toNative(withBackslash(run.SetupFolder) + QStringLiteral("instance.dat"));
-    const bool ownInstance = !run.SetupFolder.isEmpty() && QFileInfo(instanceFile).isFile();
+    const bool ownInstance = !run.SetupFolder.isEmpty() && tarn::paths::EntryAt(instanceFile);
     if (ownInstance) {
-        const QStringList lines = ReadAnsiLines(instanceFile);
+        QString why;
+        const QStringList lines = ReadAnsiLines(instanceFile, &why);
+        if (!why.isEmpty())
+            ctx.services().WriteTraceLog(QStringLiteral("The instance file beside the setup cannot be read: ") + why);
         if (lines.size() > 0)
             ctx.lists.productCode = lines.at(0);
         if (lines.size() > 1)

@@ -1,14 +1,12 @@
 #include "setup/shell/instance_data.h"
 
-#include "platform/files/whole_file.h"
+#include "platform/paths/native_files.h"
 #include "setup/engine/text_lines.h"
 
 #include "setup/engine/engine_context.h"
 #include "setup/engine/script_error.h"
 #include "setup/engine/secret_names.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace tarn::setup {
 
@@ -59,13 +57,14 @@ QString modeOf(const InstanceData& data)
     return {};
 }
 
-// A kept variable that holds a secret leaves the file readable by its owner alone.
+// A kept variable that holds a secret leaves the file readable by its owner alone. The
+// file and its folders are reached from the machine root's handle when they lie below it.
 void writeWhole(const QString& nativeFile, const QByteArray& bytes, bool holdsSecret)
 {
-    QDir().mkpath(QFileInfo(nativeFile).absolutePath());
     QString error;
-    if (!tarn::files::WriteWholeFile(nativeFile, bytes, &error,
-                                     holdsSecret ? tarn::files::FileAccess::OwnerOnly : tarn::files::FileAccess::Usual))
+    if (!tarn::paths::WriteWholeFileAt(nativeFile, bytes, &error,
+                                       holdsSecret ? tarn::files::FileAccess::OwnerOnly : tarn::files::FileAccess::Usual,
+                                       tarn::files::MissingFolders::Make))
         throw ScriptError(QStringLiteral("Unable to write the instance data file ") + nativeFile + QStringLiteral(": ")
                           + error);
 }
@@ -73,7 +72,7 @@ void writeWhole(const QString& nativeFile, const QByteArray& bytes, bool holdsSe
 std::optional<InstanceData> readFile(const QString& nativeFile)
 {
     QString error;
-    const std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(nativeFile, kInstanceDataSizeLimit, &error);
+    const std::optional<QByteArray> bytes = tarn::paths::ReadWholeFileAt(nativeFile, kInstanceDataSizeLimit, &error);
     if (!bytes)
         throw ScriptError(QStringLiteral("Unable to read the instance data file ") + nativeFile + QStringLiteral(": ")
                           + error);
@@ -139,7 +138,7 @@ QByteArray SerializeInstanceData(const InstanceData& data)
 
 void ReadInstanceData(EngineContext& ctx, ComponentModel& model, const QString& nativeFile, bool merge, bool keepSizes)
 {
-    if (!QFileInfo::exists(nativeFile))
+    if (!tarn::paths::EntryAt(nativeFile))
         return;
     const InstanceData data = *readFile(nativeFile);
 
@@ -180,7 +179,7 @@ void WriteInstanceData(EngineContext& ctx, const ComponentModel& model, const QS
                        bool anew)
 {
     InstanceData data;
-    if (anew || !QFileInfo::exists(nativeFile)) {
+    if (anew || !tarn::paths::EntryAt(nativeFile)) {
         data = fromRun(ctx, model, omitDataFolder);
         setPersistedPairs(data, ctx, ctx.mode64);
     } else {

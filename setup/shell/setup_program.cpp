@@ -3,6 +3,8 @@
 #include "platform/archive/archive_library.h"
 #include "platform/archive/archive_wrapper.h"
 #include "platform/archive/image_overlay.h"
+#include "platform/paths/machine_root_access.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "platform/process/processor_binding.h"
 #include "platform/registry/registry.h"
@@ -31,7 +33,6 @@
 #include "setup/shell/support_folder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -69,13 +70,18 @@ QString windowsFolder(const QString& nativeFolder)
 }
 
 // The user's temporary folder holds the support folders of setups; only its owner
-// may look into it.
-void keepPrivate(const QString& nativeFolder)
+// may look into it. Made and changed through its handle, reached from the machine
+// root's: why it cannot be, when it cannot.
+QString makePrivate(const QString& nativeFolder)
 {
+    QString why;
+    const tarn::files::FileHandle folder = tarn::paths::OpenFolderAt(nativeFolder, tarn::files::MissingFolders::Make, &why);
+    if (!folder)
+        return why;
     struct stat st {};
-    const QByteArray path = QFile::encodeName(nativeFolder);
-    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
-        ::chmod(path.constData(), st.st_mode & 0700);
+    if (::fstat(folder.get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::fchmod(folder.get(), st.st_mode & 0700);
+    return {};
 }
 
 // A silent run shows no message box; its failure still has to reach whoever started it.
@@ -168,19 +174,20 @@ void SetupProgram::computeFolders()
     r.SetupFolder = windowsFolder(program.absolutePath());
     r.SetupBaseName = program.completeBaseName();
     r.ExeFile = tarn::paths::toWindows(program.absoluteFilePath());
-    m_tempNative = tarn::paths::specialFolder(tarn::paths::SpecialFolder::Temp);
-    QDir().mkpath(m_tempNative);
-    keepPrivate(m_tempNative);
+    m_tempNative = tarn::paths::toNative(tarn::paths::specialFolderWindows(tarn::paths::SpecialFolder::Temp));
+    const QString unreachable = makePrivate(m_tempNative);
     // A temporary folder that another user owns or may write to could have the support
     // folder swapped under the setup's feet: a private one of the user's own serves
     // instead, for the script's temporary files too.
     m_supportBase = m_tempNative;
-    if (!IsPrivateTemporaryFolder(m_tempNative)) {
+    if (!unreachable.isEmpty() || !IsPrivateTemporaryFolder(m_tempNative)) {
         const QString fallback = PrivateFallbackFolder();
         if (!fallback.isEmpty()) {
             m_supportBase = fallback;
             m_baseNote = QStringLiteral("The temporary folder ") + m_tempNative
-                + QStringLiteral(" is not private to this user; the setup works in ") + fallback;
+                + (unreachable.isEmpty() ? QStringLiteral(" is not private to this user")
+                                         : QStringLiteral(" cannot be used (") + unreachable + u')')
+                + QStringLiteral("; the setup works in ") + fallback;
         }
     }
     r.TempFolder = windowsFolder(m_supportBase);
@@ -273,6 +280,14 @@ void SetupProgram::preloadDialogs()
 int SetupProgram::prepareAndRun()
 {
     RunState& r = m_ctx.run;
+
+    // Everything below the machine root is reached from the one handle this process
+    // holds: a root that cannot be opened as the run was given it ends the run here.
+    {
+        QString why;
+        if (!tarn::paths::OpenMachineRoot(&why))
+            throw StartupFailure(why);
+    }
 
     trace(2, QStringLiteral("<StubSize>"));
     const auto imageSize = tarn::archive::imageFileSize(m_env.programFile);

@@ -1,6 +1,7 @@
 #include "setup/shell/support_folder.h"
 
 #include "platform/files/file_copy.h"
+#include "platform/paths/native_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <dirent.h>
@@ -174,7 +176,7 @@ void watchSignals(int readEnd)
 
 int RemoveEndedRunFolders(const QString& baseFolder)
 {
-    const int base = ::open(QFile::encodeName(baseFolder).constData(), kFolderOpenFlags);
+    const int base = tarn::paths::OpenFolderAt(baseFolder, tarn::files::MissingFolders::Refuse, nullptr).release();
     if (base < 0)
         return 0;
     DIR* dir = ::fdopendir(::dup(base));
@@ -223,8 +225,8 @@ void RemoveOnTerminatingSignals(SupportFolder& folder)
 
 bool IsPrivateTemporaryFolder(const QString& nativeFolder)
 {
-    struct stat status {};
-    return ::lstat(QFile::encodeName(nativeFolder).constData(), &status) == 0 && isPrivate(status);
+    const std::optional<struct stat> status = tarn::paths::EntryAt(nativeFolder);
+    return status && isPrivate(*status);
 }
 
 QString PrivateFallbackFolder()
@@ -253,10 +255,14 @@ SupportFolder::~SupportFolder()
 
 bool SupportFolder::create(const QString& baseFolder, QString* error)
 {
-    baseHandle_ = ::open(QFile::encodeName(baseFolder).constData(), kFolderOpenFlags);
+    // Below the machine root, reached from the root's handle: its owner may have put a
+    // link at any folder on the way.
+    QString why;
+    baseHandle_ = tarn::paths::OpenFolderAt(baseFolder, tarn::files::MissingFolders::Refuse, &why).release();
     struct stat base {};
     if (baseHandle_ < 0 || ::fstat(baseHandle_, &base) != 0) {
-        *error = QStringLiteral("Unable to open the folder %1: %2").arg(baseFolder, errorText(errno));
+        *error = QStringLiteral("Unable to open the folder %1: %2")
+                     .arg(baseFolder, baseHandle_ < 0 ? why : errorText(errno));
         return false;
     }
     // Checked on the folder that was opened, not on whatever the path leads to now.
@@ -335,9 +341,12 @@ QString SupportFolder::handlePath() const
 
 bool SupportFolder::copyIn(const QString& sourceFile, const QString& name, QString* error)
 {
-    const int source = ::open(QFile::encodeName(sourceFile).constData(), O_RDONLY | O_CLOEXEC);
+    // Beside a program in the machine root, another account may have put a link or a
+    // pipe at the name: only a regular file is copied, reached from the root's handle.
+    QString why;
+    const int source = tarn::paths::OpenRegularFileAt(sourceFile, &why).release();
     if (source < 0) {
-        *error = errorText(errno);
+        *error = why;
         return false;
     }
     const QByteArray encoded = QFile::encodeName(name);

@@ -1,32 +1,50 @@
 #include "setup/shell/trace_log.h"
 
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "setup/engine/comma_text.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLocale>
+
+#include <optional>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarn::setup {
 
 namespace {
 
-// Replaces the file with a new empty one of ours: the old name is removed first, so
-// a link planted at the path is never written through.
-int createFresh(const QByteArray& path)
+// The log's folder and name: below the machine root reached from the root's handle, so
+// that a link its owner put on the way leads nowhere.
+std::optional<tarn::files::PlaceBelow> logPlace(const QString& native, bool makeFolders)
 {
-    if (::unlink(path.constData()) != 0 && errno != ENOENT)
-        return -1;
-    return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return tarn::paths::PlaceOf(native, makeFolders ? tarn::files::MissingFolders::Make : tarn::files::MissingFolders::Refuse,
+                                nullptr);
 }
 
-int openForAppend(const QByteArray& path, bool create)
+// Replaces the file with a new empty one of ours: the old name is removed first, so
+// a link planted at the name is never written through.
+int createFresh(const tarn::files::PlaceBelow& place)
 {
-    return ::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (::unlinkat(place.folder.get(), place.name.constData(), 0) != 0 && errno != ENOENT)
+        return -1;
+    return ::openat(place.folder.get(), place.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// Only a regular file is appended to: a pipe put at the name would hold the run.
+int openForAppend(const tarn::files::PlaceBelow& place, bool create)
+{
+    const int fd = ::openat(place.folder.get(), place.name.constData(),
+                            O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    struct stat status {};
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -65,14 +83,16 @@ void TraceLog::WriteTraceLog(const QString& logFile, const QString& line)
     const QString native = NativeLogPath(logFile);
     if (native.isEmpty())
         return;
-    const QByteArray path = QFile::encodeName(native);
+    const std::optional<tarn::files::PlaceBelow> place = logPlace(native, false);
+    if (!place)
+        return;
     int fd = -1;
     if (m_firstWrite) {
-        fd = createFresh(path);
+        fd = createFresh(*place);
         if (fd >= 0)
             m_firstWrite = false;
     } else {
-        fd = openForAppend(path, false);
+        fd = openForAppend(*place, false);
     }
     if (fd < 0)
         return;
@@ -85,9 +105,10 @@ void TraceLog::WriteSettingsBlock(const QString& logFile, const TraceSettingsBlo
     const QString native = NativeLogPath(logFile);
     if (native.isEmpty())
         return;
-    QDir().mkpath(QFileInfo(native).absolutePath());
-    const QByteArray path = QFile::encodeName(native);
-    const int fd = m_firstWrite ? createFresh(path) : openForAppend(path, true);
+    const std::optional<tarn::files::PlaceBelow> place = logPlace(native, true);
+    if (!place)
+        return;
+    const int fd = m_firstWrite ? createFresh(*place) : openForAppend(*place, true);
     if (fd < 0)
         return;
     const QLocale locale;

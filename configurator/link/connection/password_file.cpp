@@ -1,5 +1,7 @@
 #include "configurator/link/connection/password_file.h"
 
+#include "platform/paths/native_files.h"
+
 #include "platform/files/whole_file.h"
 #include "configurator/link/connection/user_storage.h"
 #include "platform/paths/paths.h"
@@ -231,7 +233,7 @@ PasswordFileRead ReadPasswordFile(const QString& path)
     if (!QFileInfo::exists(path))
         return read;
     QString error;
-    const std::optional<QByteArray> bytes = files::ReadWholeFile(path, PasswordFileSizeLimit, &error);
+    const std::optional<QByteArray> bytes = paths::ReadWholeFileAt(path, PasswordFileSizeLimit, &error);
     if (!bytes) {
         read.status = PasswordFileRead::Status::Damaged;
         read.error = error;
@@ -259,7 +261,7 @@ bool WritePasswordFile(const QString& path, const QString& typed, QString* error
                                          reinterpret_cast<quint32*>(salt.data() + salt.size()));
     const QByteArray bytes =
         EncodeHashedLayout(EffectivePassword(StoredPasswordForm(typed)), PasswordHashIterations, salt);
-    return files::WriteWholeFile(path, bytes, error);
+    return paths::WriteWholeFileAt(path, bytes, error);
 }
 
 } // namespace tarn::link

@@ -1,5 +1,7 @@
 #include "configurator/link/files/settings_files.h"
 
+#include "platform/paths/native_files.h"
+
 #include "configurator/link/files/file_texts.h"
 #include "configurator/link/files/settings_file_format.h"
 #include "platform/files/whole_file.h"
@@ -91,7 +93,7 @@ bool WriteSettingsFile(FilesContext& c, const QString& path)
     t.waitBox.Show();
     QString error;
     const bool written =
-        files::WriteWholeFile(path, FormatSettingsFile(t.link.UnitSettings, t.window.BuildInfo()), &error);
+        paths::WriteWholeFileAt(path, FormatSettingsFile(t.link.UnitSettings, t.window.BuildInfo()), &error);
     busy.reset();
     restWaitBox(t.waitBox);
     if (!written)
@@ -136,7 +138,7 @@ void OpenSettingsFile(FilesContext& c)
         return;
 
     QString error;
-    if (const std::optional<QByteArray> bytes = files::ReadWholeFile(*path, SettingsFileSizeLimit, &error)) {
+    if (const std::optional<QByteArray> bytes = paths::ReadWholeFileAt(*path, SettingsFileSizeLimit, &error)) {
         ReadSettingsFile(c, *bytes);
     } else {
         c.files.SettingsFileLoaded = false;

@@ -1,5 +1,7 @@
 #include "configurator/link/files/upgrade_backup_file.h"
 
+#include "platform/paths/native_files.h"
+
 #include "configurator/link/common/file_routines.h"
 #include "configurator/link/connection/user_storage.h"
 #include "platform/files/whole_file.h"
@@ -122,12 +124,12 @@ bool WriteUpgradeBackup(const QString& path, const UpgradeBackup& backup, QStrin
             *error = QStringLiteral("the folder %1 cannot be made").arg(folder);
         return false;
     }
-    return files::WriteWholeFile(path, FormatUpgradeBackup(backup), error);
+    return paths::WriteWholeFileAt(path, FormatUpgradeBackup(backup), error);
 }
 
 std::optional<UpgradeBackup> LoadUpgradeBackup(const QString& path, QString* error)
 {
-    const std::optional<QByteArray> bytes = files::ReadWholeFile(path, UpgradeBackupSizeLimit, error);
+    const std::optional<QByteArray> bytes = paths::ReadWholeFileAt(path, UpgradeBackupSizeLimit, error);
     if (!bytes)
         return std::nullopt;
     return ParseUpgradeBackup(*bytes, error);

@@ -1,5 +1,7 @@
 #include "configurator/screens/pid/pid_list_file.h"
 
+#include "platform/paths/native_files.h"
+
 #include "configurator/link/common/file_routines.h"
 #include "platform/files/whole_file.h"
 #include "configurator/screens/pid/pid_record.h"
@@ -100,7 +102,7 @@ PidListRead ReadPidListFile(const QString& path, QChar decimalSeparator)
     PidListRead read;
     if (path.isEmpty() || !tarn::link::FileExists(path))
         return read;
-    const std::optional<QByteArray> bytes = tarn::files::ReadWholeFile(path, PidListSizeLimit);
+    const std::optional<QByteArray> bytes = tarn::paths::ReadWholeFileAt(path, PidListSizeLimit, nullptr);
     if (!bytes) {
         read.status = PidListRead::Status::Unreadable;
         return read;
@@ -131,7 +133,7 @@ bool WritePidListFile(const QString& path, const QStringList& records)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir() && !tarn::link::CreateFolderPath(folder))
         return false;
-    return tarn::files::WriteWholeFile(path, EncodePidList(records));
+    return tarn::paths::WriteWholeFileAt(path, EncodePidList(records), nullptr);
 }
 
 } // namespace tarn::screens::pid

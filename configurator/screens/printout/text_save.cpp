@@ -1,5 +1,7 @@
 #include "configurator/screens/printout/text_save.h"
 
+#include "platform/paths/native_files.h"
+
 #include "configurator/screens/printout/settings_lines.h"
 
 #include "platform/files/whole_file.h"
@@ -58,7 +60,7 @@ bool WriteTextSave(const QString& path, const QStringList& lines, QString* error
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toLatin1() + "\r\n";
-    return tarn::files::WriteWholeFile(path, bytes, error);
+    return tarn::paths::WriteWholeFileAt(path, bytes, error);
 }
 
 } // namespace tarn::screens::printout

@@ -317,6 +317,25 @@ TEST(AddressWithoutCredentials, TheUserAndPasswordAreLeftOut)
         EXPECT_EQ(AddressWithoutCredentials(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
 
+TEST(ProxyWithoutCredentials, TheUserAndPasswordAreLeftOutWhateverThePasswordHolds)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"http://field:Sl/ash9@127.0.0.1:18473", "http://127.0.0.1:18473"},
+        {"http://field:Qu?e#ry@proxy:3128", "http://proxy:3128"},
+        {"field:a/b?c#d@e@proxy:3128", "proxy:3128"},
+        {"https://proxy.example:3128", "https://proxy.example:3128"},
+        {"proxy:3128", "proxy:3128"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const QString shown = ProxyWithoutCredentials(QString::fromLatin1(c.in));
+        EXPECT_EQ(shown, QString::fromLatin1(c.out)) << c.in;
+    }
+}
+
 TEST(MaskCredentials, AProxySettingQuotedWholeLosesItsUserAndPassword)
 {
     const struct {
@@ -330,6 +349,13 @@ TEST(MaskCredentials, AProxySettingQuotedWholeLosesItsUserAndPassword)
          "Unsupported proxy syntax in '***@127.0.0.1:18423'"},
         {"Could not resolve proxy: proxy.example", "http://user:pw@proxy.example:3128",
          "Could not resolve proxy: proxy.example"},
+        // A password may hold any character: a proxy setting has no path to end it early.
+        {"Unsupported proxy syntax in 'http://field:Sl/ash9@127.0.0.1:18473'", "http://field:Sl/ash9@127.0.0.1:18473",
+         "Unsupported proxy syntax in 'http://***@127.0.0.1:18473'"},
+        {"Unsupported proxy syntax in 'field:Qu?e#ry@127.0.0.1:18473'", "http://field:Qu?e#ry@127.0.0.1:18473",
+         "Unsupported proxy syntax in '***@127.0.0.1:18473'"},
+        {"Unsupported proxy syntax in 'http://field:a/b?c#d@e@127.0.0.1:18473'", "http://field:a/b?c#d@e@127.0.0.1:18473",
+         "Unsupported proxy syntax in 'http://***@127.0.0.1:18473'"},
         {"Failed to connect to 127.0.0.1 port 1", "", "Failed to connect to 127.0.0.1 port 1"},
     };
     for (const auto& c : cases)

@@ -127,6 +127,27 @@ TEST(PackedProgramRuns, RunLightModeSetupLeavesAScriptAloneWhoseKeptCopyExists)
     EXPECT_EQ(ReadAll(script + ".nox"), "an older kept copy");
 }
 
+// A pipe at the script's name (another account's, in a folder that account may change)
+// neither holds the run until a writer comes nor counts as a script: the run goes on,
+// the command answers -1, and the trace log says why.
+TEST(PackedProgramRuns, RunLightModeSetupRefusesAPipeAtTheScriptsName)
+{
+    SetupFolder f;
+    const QString script = f.path("light.vaq");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(script).constData(), 0666), 0);
+    const QString log = f.path("trace.log");
+    const PackedOutcome outcome = RunPackedWith(
+        f, Command("Run Light Mode Setup", {windowsForm(script), "CODE", "/s", "TRUE"}) + Keep("CODE"), {"/s", "/l=" + log});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    EXPECT_EQ(outcome.kept.value("K_CODE"), "-1");
+    const QString traced = QString::fromUtf8(ReadAll(log));
+    EXPECT_TRUE(traced.contains(QRegularExpression(QRegularExpression::escape(script) + "[^\\n]*not a regular file")))
+        << traced.toStdString();
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(script).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe stays";
+}
+
 // What others put beside the script stays as it was: a planted link at the built
 // program's name is never written through, and a library of that name is neither
 // replaced nor deleted.
