@@ -122,17 +122,22 @@ endfunction()
 set(TARN_TEST_ENVIRONMENT
   "TARN_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TARN_SOURCE_DIR=${CMAKE_SOURCE_DIR};${TARN_NO_SYSTEM_BUS}")
 
-# tarn_test(<name> SOURCES ... LIBS ... [TIMEOUT <s>] [SUITE_TIMEOUTS <suite>=<s> ...]
+# tarn_test(<name> SOURCES ... LIBS ... [EACH_TEST] [TIMEOUT <s>] [SUITE_TIMEOUTS <suite>=<s> ...]
 #           [ENVIRONMENT <VAR=value> ...])
 # A GoogleTest program linked with the shared test main (QApplication on the offscreen
 # platform); one ctest entry per test suite (tarn_gtest_suites). ENVIRONMENT comes after
-# the common environment, so it may override it.
+# the common environment, so it may override it. EACH_TEST: an entry per test, for programs
+# whose tests each talk to the simulator, a window or an installation at length.
 function(tarn_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;SUITE_TIMEOUTS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_TEST" "TIMEOUT" "SOURCES;LIBS;SUITE_TIMEOUTS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tarn_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
   tarn_speed_up(${name} TESTS)
-  tarn_gtest_suites(${name} PROGRAM ${name} TIMEOUT ${ARG_TIMEOUT} SUITE_TIMEOUTS ${ARG_SUITE_TIMEOUTS}
+  set(each)
+  if(ARG_EACH_TEST)
+    set(each EACH_TEST)
+  endif()
+  tarn_gtest_suites(${name} PROGRAM ${name} ${each} TIMEOUT ${ARG_TIMEOUT} SUITE_TIMEOUTS ${ARG_SUITE_TIMEOUTS}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${TARN_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
 endfunction()
 
