@@ -1,5 +1,6 @@
 #include "platform/archive/seven_zip_header.h"
 
+#include "platform/archive/archive_bytes.h"
 #include "platform/archive/elf_image.h"
 
 #include <lzma.h>
@@ -368,26 +369,6 @@ private:
     std::vector<bool> emptyStreams_;
 };
 
-uint64_t littleEndian(const uint8_t* bytes, int length)
-{
-    uint64_t value = 0;
-    for (int i = length - 1; i >= 0; --i)
-        value = value << 8 | bytes[i];
-    return value;
-}
-
-bool readAt(int fd, uint64_t offset, uint8_t* into, size_t length)
-{
-    while (length > 0) {
-        const ssize_t got = ::pread(fd, into, length, static_cast<off_t>(offset));
-        if (got <= 0)
-            return false;
-        into += got;
-        offset += static_cast<uint64_t>(got);
-        length -= static_cast<size_t>(got);
-    }
-    return true;
-}
 
 // The packed header unpacked: LZMA or LZMA2, the methods archivers pack headers with.
 std::vector<uint8_t> unpackHeader(const Coder& coder, const std::vector<uint8_t>& packed, uint64_t unpackedSize)
@@ -398,7 +379,7 @@ std::vector<uint8_t> unpackHeader(const Coder& coder, const std::vector<uint8_t>
     const std::vector<uint8_t> lzma2{0x21};
     if (coder.id == lzma1 && coder.properties.size() == 5) {
         filters[0].id = LZMA_FILTER_LZMA1;
-        options.dict_size = static_cast<uint32_t>(littleEndian(coder.properties.data() + 1, 4));
+        options.dict_size = static_cast<uint32_t>(LittleEndianNumber(coder.properties.data() + 1, 4));
         uint8_t p = coder.properties[0];
         if (p >= 9 * 5 * 5)
             throw unreadableHeader();
@@ -454,11 +435,11 @@ bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& st
     if (!elf)
         return false;
     const ReadAt read = [fd](uint64_t offset, void* buffer, size_t count) {
-        return readAt(fd, offset, static_cast<uint8_t*>(buffer), count);
+        return ReadBytesAt(fd, offset, static_cast<uint8_t*>(buffer), count);
     };
     const std::optional<uint64_t> image = elfImageSize(read, fileSize);
     std::array<uint8_t, kSignature.size()> behind {};
-    return image && readAt(fd, *image, behind.data(), behind.size()) && behind == kSignature;
+    return image && ReadBytesAt(fd, *image, behind.data(), behind.size()) && behind == kSignature;
 }
 
 } // namespace
@@ -466,7 +447,7 @@ bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& st
 bool IsSevenZipArchive(int fd)
 {
     std::array<uint8_t, kSignature.size()> start {};
-    return readAt(fd, 0, start.data(), start.size()) && start == kSignature;
+    return ReadBytesAt(fd, 0, start.data(), start.size()) && start == kSignature;
 }
 
 namespace {
@@ -480,7 +461,7 @@ std::optional<std::string> checkSevenZipHeaderBytes(int fd, SevenZipHeaderCheck&
     if (::fstat(fd, &status) != 0)
         return std::nullopt;
     const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
-    if (!readAt(fd, 0, start.data(), std::min<uint64_t>(start.size(), fileSize)))
+    if (!ReadBytesAt(fd, 0, start.data(), std::min<uint64_t>(start.size(), fileSize)))
         return std::nullopt;
     if (!std::equal(kSignature.begin(), kSignature.end(), start.begin())) {
         if (isSelfExtractor(fd, start, fileSize))
@@ -488,8 +469,8 @@ std::optional<std::string> checkSevenZipHeaderBytes(int fd, SevenZipHeaderCheck&
         return std::nullopt;
     }
     // What an interrupted copy leaves: the header, written last, is missing or cut.
-    const uint64_t offset = littleEndian(start.data() + 12, 8);
-    const uint64_t declared = littleEndian(start.data() + 20, 8);
+    const uint64_t offset = LittleEndianNumber(start.data() + 12, 8);
+    const uint64_t declared = LittleEndianNumber(start.data() + 20, 8);
     const uint64_t held = fileSize < kSignatureHeaderSize ? 0 : fileSize - kSignatureHeaderSize;
     if (fileSize < kSignatureHeaderSize || offset > held || declared > held - offset)
         return "the archive ends before its header: it was cut short after " + std::to_string(fileSize) + " bytes"
@@ -501,7 +482,7 @@ std::optional<std::string> checkSevenZipHeaderBytes(int fd, SevenZipHeaderCheck&
     if (size > kSevenZipHeaderLimit)
         return "the archive's header is larger than " + std::to_string(kSevenZipHeaderLimit) + " bytes";
     std::vector<uint8_t> header(static_cast<size_t>(size));
-    if (!readAt(fd, kSignatureHeaderSize + offset, header.data(), header.size()))
+    if (!ReadBytesAt(fd, kSignatureHeaderSize + offset, header.data(), header.size()))
         return std::nullopt;
     if (header.empty())
         return std::nullopt;
@@ -525,7 +506,7 @@ std::optional<std::string> checkSevenZipHeaderBytes(int fd, SevenZipHeaderCheck&
         if (packed.packPosition > fileSize || packedSize > fileSize - std::min(fileSize, kSignatureHeaderSize + packed.packPosition))
             return "the archive ends before its header: its packed header lies beyond the end of the file";
         std::vector<uint8_t> bytes(static_cast<size_t>(packedSize));
-        if (!readAt(fd, kSignatureHeaderSize + packed.packPosition, bytes.data(), bytes.size()))
+        if (!ReadBytesAt(fd, kSignatureHeaderSize + packed.packPosition, bytes.data(), bytes.size()))
             return std::nullopt;
         const std::vector<uint8_t> unpacked = unpackHeader(packed.folders[0].coders[0], bytes, unpackedSize);
         HeaderWalk inner(unpacked.data(), unpacked.size());

@@ -1,5 +1,7 @@
 #include "platform/archive/zip_directory.h"
 
+#include "platform/archive/archive_bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -34,27 +36,6 @@ struct ZipRefusal {
     std::string why;
 };
 
-uint64_t zipNumber(const uint8_t* bytes, size_t length)
-{
-    uint64_t value = 0;
-    for (size_t i = length; i-- > 0;)
-        value = value << 8 | bytes[i];
-    return value;
-}
-
-bool readZipBytes(int fd, uint64_t offset, uint8_t* into, size_t length)
-{
-    while (length > 0) {
-        const ssize_t got = ::pread(fd, into, length, static_cast<off_t>(offset));
-        if (got <= 0)
-            return false;
-        into += got;
-        offset += static_cast<uint64_t>(got);
-        length -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 std::string hexText(uint64_t value)
 {
     char text[24];
@@ -79,8 +60,8 @@ struct ZipEntryFacts {
 void applyZip64Extra(const uint8_t* extra, size_t length, ZipEntryFacts& facts, bool withOffset, bool localHeader)
 {
     for (size_t at = 0; at + 4 <= length;) {
-        const uint16_t id = static_cast<uint16_t>(zipNumber(extra + at, 2));
-        const size_t size = static_cast<size_t>(zipNumber(extra + at + 2, 2));
+        const uint16_t id = static_cast<uint16_t>(LittleEndianNumber(extra + at, 2));
+        const size_t size = static_cast<size_t>(LittleEndianNumber(extra + at + 2, 2));
         if (at + 4 + size > length)
             return;
         if (id == kZip64ExtraFieldId) {
@@ -90,7 +71,7 @@ void applyZip64Extra(const uint8_t* extra, size_t length, ZipEntryFacts& facts, 
             const auto take = [&](uint64_t& field) {
                 if (left < 8)
                     return;
-                field = zipNumber(value, 8);
+                field = LittleEndianNumber(value, 8);
                 value += 8;
                 left -= 8;
             };
@@ -133,13 +114,13 @@ std::optional<uint64_t> findEndRecord(int fd, uint64_t fileSize)
     if (window < kZipEndSize)
         return std::nullopt;
     std::vector<uint8_t> tail(static_cast<size_t>(window));
-    if (!readZipBytes(fd, fileSize - window, tail.data(), tail.size()))
+    if (!ReadBytesAt(fd, fileSize - window, tail.data(), tail.size()))
         return std::nullopt;
     for (size_t at = tail.size() - kZipEndSize + 1; at-- > 0;) {
-        if (zipNumber(tail.data() + at, 4) != kZipEndSignature)
+        if (LittleEndianNumber(tail.data() + at, 4) != kZipEndSignature)
             continue;
         // The record's comment runs to the end of the file.
-        if (at + kZipEndSize + zipNumber(tail.data() + at + 20, 2) <= tail.size())
+        if (at + kZipEndSize + LittleEndianNumber(tail.data() + at + 20, 2) <= tail.size())
             return fileSize - window + at;
     }
     return std::nullopt;
@@ -148,20 +129,20 @@ std::optional<uint64_t> findEndRecord(int fd, uint64_t fileSize)
 CentralDirectory locateCentralDirectory(int fd, uint64_t endAt)
 {
     std::array<uint8_t, kZipEndSize> end {};
-    if (!readZipBytes(fd, endAt, end.data(), end.size()))
+    if (!ReadBytesAt(fd, endAt, end.data(), end.size()))
         throw ZipRefusal{"the archive's end record cannot be read"};
     CentralDirectory directory;
-    directory.entries = zipNumber(end.data() + 10, 2);
-    directory.size = zipNumber(end.data() + 12, 4);
-    uint64_t declaredStart = zipNumber(end.data() + 16, 4);
+    directory.entries = LittleEndianNumber(end.data() + 10, 2);
+    directory.size = LittleEndianNumber(end.data() + 12, 4);
+    uint64_t declaredStart = LittleEndianNumber(end.data() + 16, 4);
     uint64_t recordsEnd = endAt;
     // Disk numbers of all ones are kept in the zip64 end record.
     const auto onOtherDisk = [](uint64_t disk, uint64_t allOnes) { return disk != 0 && disk != allOnes; };
-    if (onOtherDisk(zipNumber(end.data() + 4, 2), 0xFFFF) || onOtherDisk(zipNumber(end.data() + 6, 2), 0xFFFF))
+    if (onOtherDisk(LittleEndianNumber(end.data() + 4, 2), 0xFFFF) || onOtherDisk(LittleEndianNumber(end.data() + 6, 2), 0xFFFF))
         throw ZipRefusal{"the archive spans several disks"};
     std::array<uint8_t, kZip64LocatorRecordSize> locator {};
-    if (endAt >= kZip64LocatorRecordSize && readZipBytes(fd, endAt - kZip64LocatorRecordSize, locator.data(), locator.size())
-        && zipNumber(locator.data(), 4) == kZip64LocatorRecordSignature) {
+    if (endAt >= kZip64LocatorRecordSize && ReadBytesAt(fd, endAt - kZip64LocatorRecordSize, locator.data(), locator.size())
+        && LittleEndianNumber(locator.data(), 4) == kZip64LocatorRecordSignature) {
         // The zip64 end record lies just before its locator (its declared place does
         // not count a program in front of the archive).
         const uint64_t locatorAt = endAt - kZip64LocatorRecordSize;
@@ -169,13 +150,13 @@ CentralDirectory locateCentralDirectory(int fd, uint64_t endAt)
             throw ZipRefusal{"the archive's zip64 end record is missing"};
         std::array<uint8_t, kZip64EndRecordSize> end64 {};
         const uint64_t end64At = locatorAt - kZip64EndRecordSize;
-        if (!readZipBytes(fd, end64At, end64.data(), end64.size()) || zipNumber(end64.data(), 4) != kZip64EndRecordSignature)
+        if (!ReadBytesAt(fd, end64At, end64.data(), end64.size()) || LittleEndianNumber(end64.data(), 4) != kZip64EndRecordSignature)
             throw ZipRefusal{"the archive's zip64 end record is missing"};
-        if (zipNumber(end64.data() + 16, 4) != 0 || zipNumber(end64.data() + 20, 4) != 0)
+        if (LittleEndianNumber(end64.data() + 16, 4) != 0 || LittleEndianNumber(end64.data() + 20, 4) != 0)
             throw ZipRefusal{"the archive spans several disks"};
-        directory.entries = zipNumber(end64.data() + 32, 8);
-        directory.size = zipNumber(end64.data() + 40, 8);
-        declaredStart = zipNumber(end64.data() + 48, 8);
+        directory.entries = LittleEndianNumber(end64.data() + 32, 8);
+        directory.size = LittleEndianNumber(end64.data() + 40, 8);
+        declaredStart = LittleEndianNumber(end64.data() + 48, 8);
         recordsEnd = end64At;
     }
     if (directory.size > recordsEnd)
@@ -190,24 +171,24 @@ CentralDirectory locateCentralDirectory(int fd, uint64_t endAt)
 std::vector<ZipEntryFacts> readDirectoryRecords(int fd, const CentralDirectory& directory)
 {
     std::vector<uint8_t> bytes(static_cast<size_t>(directory.size));
-    if (!readZipBytes(fd, directory.start, bytes.data(), bytes.size()))
+    if (!ReadBytesAt(fd, directory.start, bytes.data(), bytes.size()))
         throw ZipRefusal{"the archive's central directory cannot be read"};
     std::vector<ZipEntryFacts> records;
     size_t at = 0;
-    while (at + kZipCentralSize <= bytes.size() && zipNumber(bytes.data() + at, 4) == kZipCentralSignature) {
+    while (at + kZipCentralSize <= bytes.size() && LittleEndianNumber(bytes.data() + at, 4) == kZipCentralSignature) {
         const uint8_t* record = bytes.data() + at;
-        const size_t nameLength = static_cast<size_t>(zipNumber(record + 28, 2));
-        const size_t extraLength = static_cast<size_t>(zipNumber(record + 30, 2));
-        const size_t commentLength = static_cast<size_t>(zipNumber(record + 32, 2));
+        const size_t nameLength = static_cast<size_t>(LittleEndianNumber(record + 28, 2));
+        const size_t extraLength = static_cast<size_t>(LittleEndianNumber(record + 30, 2));
+        const size_t commentLength = static_cast<size_t>(LittleEndianNumber(record + 32, 2));
         if (at + kZipCentralSize + nameLength + extraLength + commentLength > bytes.size())
             break;
         ZipEntryFacts facts;
-        facts.flags = static_cast<uint16_t>(zipNumber(record + 8, 2));
-        facts.method = static_cast<uint16_t>(zipNumber(record + 10, 2));
-        facts.crc = static_cast<uint32_t>(zipNumber(record + 16, 4));
-        facts.packedSize = zipNumber(record + 20, 4);
-        facts.size = zipNumber(record + 24, 4);
-        facts.offset = zipNumber(record + 42, 4);
+        facts.flags = static_cast<uint16_t>(LittleEndianNumber(record + 8, 2));
+        facts.method = static_cast<uint16_t>(LittleEndianNumber(record + 10, 2));
+        facts.crc = static_cast<uint32_t>(LittleEndianNumber(record + 16, 4));
+        facts.packedSize = LittleEndianNumber(record + 20, 4);
+        facts.size = LittleEndianNumber(record + 24, 4);
+        facts.offset = LittleEndianNumber(record + 42, 4);
         facts.name.assign(reinterpret_cast<const char*>(record + kZipCentralSize), nameLength);
         applyZip64Extra(record + kZipCentralSize + nameLength, extraLength, facts, true, false);
         records.push_back(std::move(facts));
@@ -223,22 +204,22 @@ std::vector<ZipEntryFacts> readDirectoryRecords(int fd, const CentralDirectory& 
 uint64_t checkLocalEntry(int fd, const ZipEntryFacts& record, uint64_t at, uint64_t directoryStart)
 {
     std::array<uint8_t, kZipLocalSize> header {};
-    if (at + kZipLocalSize > directoryStart || !readZipBytes(fd, at, header.data(), header.size())
-        || zipNumber(header.data(), 4) != kZipLocalSignature)
+    if (at + kZipLocalSize > directoryStart || !ReadBytesAt(fd, at, header.data(), header.size())
+        || LittleEndianNumber(header.data(), 4) != kZipLocalSignature)
         throw ZipRefusal{quotedEntry(record.name) + ": the central directory places it where the archive holds no entry"};
     ZipEntryFacts local;
-    local.flags = static_cast<uint16_t>(zipNumber(header.data() + 6, 2));
-    local.method = static_cast<uint16_t>(zipNumber(header.data() + 8, 2));
-    local.crc = static_cast<uint32_t>(zipNumber(header.data() + 14, 4));
-    local.packedSize = zipNumber(header.data() + 18, 4);
-    local.size = zipNumber(header.data() + 22, 4);
-    const uint64_t nameLength = zipNumber(header.data() + 26, 2);
-    const uint64_t extraLength = zipNumber(header.data() + 28, 2);
+    local.flags = static_cast<uint16_t>(LittleEndianNumber(header.data() + 6, 2));
+    local.method = static_cast<uint16_t>(LittleEndianNumber(header.data() + 8, 2));
+    local.crc = static_cast<uint32_t>(LittleEndianNumber(header.data() + 14, 4));
+    local.packedSize = LittleEndianNumber(header.data() + 18, 4);
+    local.size = LittleEndianNumber(header.data() + 22, 4);
+    const uint64_t nameLength = LittleEndianNumber(header.data() + 26, 2);
+    const uint64_t extraLength = LittleEndianNumber(header.data() + 28, 2);
     const uint64_t dataAt = at + kZipLocalSize + nameLength + extraLength;
     if (dataAt > directoryStart)
         throw ZipRefusal{quotedEntry(record.name) + ": its local header runs into the central directory"};
     std::vector<uint8_t> variable(static_cast<size_t>(nameLength + extraLength));
-    if (!readZipBytes(fd, at + kZipLocalSize, variable.data(), variable.size()))
+    if (!ReadBytesAt(fd, at + kZipLocalSize, variable.data(), variable.size()))
         throw ZipRefusal{quotedEntry(record.name) + ": its local header cannot be read"};
     local.name.assign(reinterpret_cast<const char*>(variable.data()), static_cast<size_t>(nameLength));
     applyZip64Extra(variable.data() + nameLength, static_cast<size_t>(extraLength), local, false, true);
@@ -257,16 +238,16 @@ uint64_t checkLocalEntry(int fd, const ZipEntryFacts& record, uint64_t at, uint6
         std::array<uint8_t, 24> descriptor {};
         const size_t sizeBytes = local.zip64 ? 8 : 4;
         const size_t available = static_cast<size_t>(std::min<uint64_t>(descriptor.size(), directoryStart - next));
-        if (!readZipBytes(fd, next, descriptor.data(), available))
+        if (!ReadBytesAt(fd, next, descriptor.data(), available))
             throw ZipRefusal{quotedEntry(record.name) + ": its data descriptor cannot be read"};
-        const bool withSignature = available >= 4 && zipNumber(descriptor.data(), 4) == kZipDescriptorSignature;
+        const bool withSignature = available >= 4 && LittleEndianNumber(descriptor.data(), 4) == kZipDescriptorSignature;
         const size_t descriptorSize = (withSignature ? 4 : 0) + 4 + 2 * sizeBytes;
         if (descriptorSize > available)
             throw ZipRefusal{quotedEntry(record.name) + ": its data descriptor runs into the central directory"};
         const uint8_t* values = descriptor.data() + (withSignature ? 4 : 0);
-        local.crc = static_cast<uint32_t>(zipNumber(values, 4));
-        local.packedSize = zipNumber(values + 4, sizeBytes);
-        local.size = zipNumber(values + 4 + sizeBytes, sizeBytes);
+        local.crc = static_cast<uint32_t>(LittleEndianNumber(values, 4));
+        local.packedSize = LittleEndianNumber(values + 4, sizeBytes);
+        local.size = LittleEndianNumber(values + 4 + sizeBytes, sizeBytes);
         next += descriptorSize;
     }
     if (local.crc != record.crc)
@@ -283,8 +264,8 @@ std::optional<std::string> ZipDirectoryRefusal(int fd)
 {
     struct stat status {};
     std::array<uint8_t, 4> start {};
-    if (::fstat(fd, &status) != 0 || !readZipBytes(fd, 0, start.data(), start.size())
-        || zipNumber(start.data(), 4) != kZipLocalSignature)
+    if (::fstat(fd, &status) != 0 || !ReadBytesAt(fd, 0, start.data(), start.size())
+        || LittleEndianNumber(start.data(), 4) != kZipLocalSignature)
         return std::nullopt;
     const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
     try {

@@ -22,8 +22,10 @@ using testing::CreateIniFile;
 using testing::CreateMoveFile;
 using testing::edit;
 using testing::entriesUnder;
+using testing::native;
 using testing::readAll;
 using testing::Statement;
+using testing::writeAll;
 
 const QString OrderProbe = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E80}");
 
@@ -38,17 +40,6 @@ const QString InsertRemoveFile = QStringLiteral("INSERT INTO `RemoveFile` (`File
                                                 "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
 const QString InsertProperty = QStringLiteral("INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)");
 
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QString native(const char* windowsPath)
-{
-    return paths::toNative(QString::fromUtf8(windowsPath));
-}
 
 class OrderedRowsFixture : public testing::MachineRootFixture {
 protected:

@@ -36,22 +36,13 @@ using testing::CreateMoveFile;
 using testing::CreateRemoveIniFile;
 using testing::edit;
 using testing::entriesUnder;
+using testing::native;
 using testing::readAll;
 using testing::Statement;
+using testing::writeAll;
 
 const QString Tables = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E33}");
 
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QString native(const char* windowsPath)
-{
-    return paths::toNative(QString::fromUtf8(windowsPath));
-}
 
 
 class InstallerTablesTest : public testing::MachineRootFixture {

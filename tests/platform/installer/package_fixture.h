@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/installer/msi_database.h"
+#include "platform/paths/paths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,6 +33,19 @@ inline QByteArray readAll(const QString& path)
 // Builds data/<name>.wxs into <folder>/<name>.msi; empty on failure (with the reason added to the test).
 // Every folder and file under the machine root, files with their bytes; the registry
 // (registry.db and its journal files) aside.
+// Writes a fixture file whole, with the folders it lies in.
+inline bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline QString native(const char* windowsPath)
+{
+    return paths::toNative(QString::fromUtf8(windowsPath));
+}
+
 inline QMap<QString, QByteArray> entriesUnder(const QString& root)
 {
     QMap<QString, QByteArray> out;
