@@ -4,8 +4,11 @@
 # goes unseen there; compiled alone, each file must include what it uses and name what it
 # uses.
 #   cmake -D DATABASE=<build>/compile_commands.json -D SOURCE_DIR=<tree> -D OUTPUT=<file.ninja>
-#         -D MOC=<Qt's moc> -P each_file_check.cmake
+#         -D MOC=<Qt's moc> [-D CHANGED=<file>] -P each_file_check.cmake
 #   ninja -f <file.ninja> -k 0
+# With CHANGED (a file naming the tree's changed files, one to a line, from its top) only
+# the files that changed, or that include one that changed however deeply, are compiled:
+# the others compile alone as they did when the whole tree last passed.
 # A header is compiled as a unit that includes only it, with the flags of a source that
 # includes it (directly, or through other headers; failing that, of a source in its folder
 # or the nearest folder above), unless its own source includes it first and so compiles it
@@ -68,18 +71,81 @@ function(tree_path including_folder include out_variable)
   endif()
 endfunction()
 
+# The tree's headers that a file includes, as includes_of_<its tree path>.
+macro(read_includes including including_folder)
+  set(including_name "${including}")
+  cmake_path(RELATIVE_PATH including_name BASE_DIRECTORY "${SOURCE_DIR}")
+  if(NOT DEFINED includes_of_${including_name})
+    file(STRINGS "${including}" quoted REGEX "^#include \"[^\"]+\\.h\"")
+    set(includes_of_${including_name} "")
+    foreach(include IN LISTS quoted)
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" include "${include}")
+      tree_path("${including_folder}" "${include}" include)
+      list(APPEND includes_of_${including_name} "${include}")
+    endforeach()
+  endif()
+endmacro()
+
 # Gives each header that a file includes the flags (and folder) given, unless it has some.
 macro(lend_flags_to_includes including including_folder lent_flags lent_directory)
-  file(STRINGS "${including}" quoted REGEX "^#include \"[^\"]+\\.h\"")
-  foreach(include IN LISTS quoted)
-    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" include "${include}")
-    tree_path("${including_folder}" "${include}" include)
+  read_includes("${including}" "${including_folder}")
+  foreach(include IN LISTS includes_of_${including_name})
     if(NOT DEFINED flags_for_${include})
       set(flags_for_${include} "${lent_flags}")
       set(directory_for_${include} "${lent_directory}")
     endif()
   endforeach()
 endmacro()
+
+execute_process(COMMAND git -C "${SOURCE_DIR}" ls-files --cached --others --exclude-standard -- "*.h"
+  OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "git could not list the headers of ${SOURCE_DIR}")
+endif()
+string(REPLACE "\n" ";" headers "${headers}")
+list(REMOVE_ITEM headers "")
+
+# Which files to compile: all, or those that changed or include one that changed.
+set(check_all TRUE)
+if(DEFINED CHANGED)
+  set(check_all FALSE)
+  file(STRINGS "${CHANGED}" changed_files)
+  foreach(changed IN LISTS changed_files)
+    set(changed_${changed} TRUE)
+  endforeach()
+  # A header is touched when it changed or includes a touched one: spread until nothing
+  # more is.
+  set(spreading TRUE)
+  while(spreading)
+    set(spreading FALSE)
+    foreach(header IN LISTS headers)
+      if(changed_${header} OR NOT EXISTS "${SOURCE_DIR}/${header}")
+        continue()
+      endif()
+      cmake_path(GET header PARENT_PATH header_folder)
+      read_includes("${SOURCE_DIR}/${header}" "${header_folder}")
+      foreach(include IN LISTS includes_of_${header})
+        if(changed_${include})
+          set(changed_${header} TRUE)
+          set(spreading TRUE)
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+endif()
+function(is_selected tree_file out_variable)
+  set(selected ${check_all})
+  if(changed_${tree_file})
+    set(selected TRUE)
+  endif()
+  foreach(include IN LISTS includes_of_${tree_file})
+    if(changed_${include})
+      set(selected TRUE)
+    endif()
+  endforeach()
+  set(${out_variable} ${selected} PARENT_SCOPE)
+endfunction()
 
 cmake_path(GET OUTPUT PARENT_PATH stamp_folder)
 set(stamp_folder "${stamp_folder}/each")
@@ -117,6 +183,10 @@ foreach(line IN LISTS database_lines)
   endif()
   # The headers it includes are compiled with the flags of a source that uses them.
   lend_flags_to_includes("${file}" "${folder}" "${flags}" "${directory}")
+  is_selected("${relative}" selected)
+  if(NOT selected)
+    continue()
+  endif()
   math(EXPR index "${index} + 1")
   file(STRINGS "${file}" moc_include REGEX "^#include \"[^\"/]+\\.moc\"" LIMIT_COUNT 1)
   set(generated "")
@@ -131,13 +201,6 @@ foreach(line IN LISTS database_lines)
   list(APPEND stamps "${stamp_folder}/${index}.ok")
 endforeach()
 
-execute_process(COMMAND git -C "${SOURCE_DIR}" ls-files -- "*.h"
-  OUTPUT_VARIABLE headers RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "git could not list the headers of ${SOURCE_DIR}")
-endif()
-string(REPLACE "\n" ";" headers "${headers}")
-list(REMOVE_ITEM headers "")
 # A header that only other headers include takes the flags of one that includes it.
 foreach(round RANGE 8)
   foreach(header IN LISTS headers)
@@ -151,6 +214,10 @@ foreach(round RANGE 8)
 endforeach()
 foreach(header IN LISTS headers)
   if(header MATCHES "^cmake/" OR NOT EXISTS "${SOURCE_DIR}/${header}")
+    continue()
+  endif()
+  is_selected("${header}" selected)
+  if(NOT selected)
     continue()
   endif()
   # A header that its own source includes first is already compiled alone there.
@@ -197,4 +264,8 @@ ${edges}
 build all: phony ${all_stamps}
 default all
 ")
-message(STATUS "each_file_check: ${index} files to compile alone")
+if(check_all)
+  message(STATUS "each_file_check: ${index} files to compile alone")
+else()
+  message(STATUS "each_file_check: ${index} files to compile alone, those changed or including one changed")
+endif()
