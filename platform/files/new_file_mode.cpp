@@ -8,11 +8,8 @@
 
 namespace tarn::files {
 
-namespace {
-
-// The process's umask as the system reports it; setting and restoring it would change
-// it for every thread meanwhile.
-mode_t currentUmask()
+// Setting and restoring the umask would change it for every thread meanwhile.
+mode_t ProcessUmask()
 {
     // Read with plain calls: a run places thousands of files, each asking.
     char status[8192];
@@ -37,11 +34,14 @@ mode_t currentUmask()
     return mask;
 }
 
-} // namespace
-
 mode_t NewFileMode(bool program)
 {
-    return (program ? 0777 : 0666) & ~currentUmask();
+    return NewFileMode(program, ProcessUmask());
+}
+
+mode_t NewFileMode(bool program, mode_t umask)
+{
+    return (program ? 0777 : 0666) & ~umask;
 }
 
 ModesForAllUsers::ModesForAllUsers(bool forAllUsers) : set_(forAllUsers)

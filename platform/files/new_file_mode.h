@@ -9,6 +9,10 @@ namespace tarn::files {
 // The umask's share of 0666, or of 0777 for a program (0644 and 0755 under the usual
 // umask 022).
 mode_t NewFileMode(bool program);
+// The same under the umask given: a run that places many files asks ProcessUmask() once.
+mode_t NewFileMode(bool program, mode_t umask);
+// The process's umask as the system reports it, without changing it.
+mode_t ProcessUmask();
 
 // While it lives, what this process makes is readable by every account whatever umask
 // it was started with (umask 022: 0644 for files, 0755 for programs and folders), as

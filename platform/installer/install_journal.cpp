@@ -163,6 +163,25 @@ bool InstallJournal::note(const QStringList& fields)
     return true;
 }
 
+// The Windows path of a file to journal. A package's files come many to a folder: the
+// folder's Windows path is found once for them, and each file's name joined to it.
+QString InstallJournal::windowsPathOf(const QString& native)
+{
+    const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
+    const QString name = native.mid(slash + 1);
+    if (slash <= 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('\\')))
+        return paths::toWindows(native); // no plain name in a folder (or none with a Windows form)
+    const QString folder = native.left(slash);
+    if (folder != windowsOfNative_) {
+        windowsOf_ = paths::toWindows(folder);
+        windowsOfNative_ = folder;
+    }
+    if (windowsOf_.isEmpty())
+        return {};
+    return windowsOf_ + (windowsOf_.endsWith(QLatin1Char('\\')) ? QString() : QStringLiteral("\\")) + name;
+}
+
 // The folder, reached from the machine root's handle; with `make` its missing folders
 // are made, each journalled first. Without it a folder that is not there sets
 // `missing` (no error). A folder that cannot be reached sets error().
@@ -170,12 +189,15 @@ FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* mi
 {
     if (missing)
         *missing = false;
+    // The files of a package come folder by folder: the folder reached last is held, so
+    // that each file after the first does not walk down from the root again (nor look
+    // at its path again: the path held is a clean one below the root).
+    if (recentFolder_ && folder == recentPath_)
+        return FileHandle(::fcntl(recentFolder_.get(), F_DUPFD_CLOEXEC, 0));
     const QString clean = QDir::cleanPath(folder);
     const QString below = paths::PathBelowMachineRoot(clean);
     if (below.isEmpty() && clean != QDir::cleanPath(paths::machineRoot()))
         return openExportFolder(clean, make, missing);
-    // The files of a package come folder by folder: the folder reached last is held, so
-    // that each file after the first does not walk down from the root again.
     if (recentFolder_ && clean == recentPath_)
         return FileHandle(::fcntl(recentFolder_.get(), F_DUPFD_CLOEXEC, 0));
     QString why;
@@ -247,6 +269,17 @@ FileHandle InstallJournal::openExportFolder(const QString& folder, bool make, bo
     if (!opened)
         error_ = QStringLiteral("Cannot open the folder %1: %2").arg(folder, SystemErrorText(errno));
     return opened;
+}
+
+// The folder to place a file in (made when missing): the one reached last is lent, not
+// copied, as a package's files come many to a folder; any other is opened into `opened`.
+// -1 when it cannot be reached.
+int InstallJournal::folderToPlaceIn(const QString& folder, FileHandle& opened)
+{
+    if (recentFolder_ && folder == recentPath_)
+        return recentFolder_.get();
+    opened = openFolder(folder, true);
+    return opened ? opened.get() : -1;
 }
 
 bool InstallJournal::makeFolder(const QString& folder)
@@ -380,6 +413,99 @@ bool InstallJournal::placeBytes(const QByteArray& bytes, const QString& target, 
     return putInPlace(folder.get(), temp, out.get(), target, access);
 }
 
+QString InstallJournal::makeUnpackFolder()
+{
+    const QByteArray name("files");
+    if (::mkdirat(folderFd_.get(), name.constData(), 0700) == 0)
+        unpackFd_ = FileHandle(::openat(folderFd_.get(), name.constData(), kFolderFlags));
+    if (!unpackFd_) {
+        error_ = QStringLiteral("Cannot create a folder for the package's files: %1").arg(SystemErrorText(errno));
+        return {};
+    }
+    return handlePath_ + QLatin1Char('/') + QFile::decodeName(name);
+}
+
+bool InstallJournal::placeUnpacked(const QString& name, const QString& target, mode_t umask)
+{
+    const QByteArray source = QFile::encodeName(name);
+    // The cabinets' names of files are plain names; anything else was never unpacked.
+    FileHandle unpacked;
+    if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+        && name != QLatin1String(".."))
+        unpacked = FileHandle(::openat(unpackFd_.get(), source.constData(), kReadFlags | O_NOFOLLOW | O_CLOEXEC));
+    if (!unpacked) {
+        error_ = QStringLiteral("The file %1 is missing from the package's cabinets.").arg(name);
+        return false;
+    }
+    FileHandle opened;
+    const int folder = folderToPlaceIn(QFileInfo(target).path(), opened);
+    if (folder < 0)
+        return false;
+    const Access access{files::NewFileMode(isProgramFile(unpacked.get()), umask), std::nullopt};
+    const QByteArray targetName = QFile::encodeName(QFileInfo(target).fileName());
+    struct stat st {};
+    if (::fstatat(folder, targetName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        // Nothing to keep aside and nothing to write: the file takes its mode, then the
+        // name, from the run's own folder, which no other account may enter. The rename
+        // never replaces: a name taken meanwhile fails the run, and is not lost.
+        if (::fchmod(unpacked.get(), access.mode) != 0) {
+            error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
+            return false;
+        }
+        if (!note({QStringLiteral("new"), windowsPathOf(target)}))
+            return false;
+        int placed = ::renameat2(unpackFd_.get(), source.constData(), folder, targetName.constData(),
+                                 RENAME_NOREPLACE);
+        if (placed != 0 && errno == EINVAL) // a file system without it: a second link, which never replaces either
+            placed = ::linkat(unpackFd_.get(), source.constData(), folder, targetName.constData(), 0);
+        if (placed != 0) {
+            error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
+            return false;
+        }
+        return true;
+    }
+    QByteArray temp;
+    const FileHandle out = createBeside(folder, target, &temp);
+    if (!out)
+        return false;
+    // Swapped with the empty file that holds the name beside the target rather than
+    // renamed over it: ext4 takes a rename over an existing file for a rewrite, writes
+    // the file's data out before its next journal commit, and the registry's next
+    // commit then waits for all of a large file.
+    if (::renameat2(unpackFd_.get(), source.constData(), folder, temp.constData(), RENAME_EXCHANGE) != 0) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
+        ::unlinkat(folder, temp.constData(), 0);
+        return false;
+    }
+    ::unlinkat(unpackFd_.get(), source.constData(), 0); // the empty file, now under the unpacked name
+    return putInPlace(folder, temp, unpacked.get(), target, access);
+}
+
+bool InstallJournal::placeUnpackedBytes(const QByteArray& bytes, const QString& target)
+{
+    FileHandle opened;
+    const int folder = folderToPlaceIn(QFileInfo(target).path(), opened);
+    if (folder < 0)
+        return false;
+    const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return placeBytes(bytes, target);
+    if (!note({QStringLiteral("new"), windowsPathOf(target)}))
+        return false;
+    // Made with what the umask leaves of a file's or a program's mode: the installed
+    // mode (files::NewFileMode()), with nothing to change after.
+    const FileHandle out(::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  isProgramImage(bytes) ? 0777 : 0666));
+    if (!out || !files::WriteFullyAt(out.get(), 0, bytes.constData(), std::uint64_t(bytes.size()))) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
+        if (out)
+            ::unlinkat(folder, name.constData(), 0);
+        return false;
+    }
+    return true;
+}
+
 bool InstallJournal::placeFile(const QString& source, const QString& target)
 {
     const FileHandle folder = openFolder(QFileInfo(target).path(), true);
@@ -389,25 +515,6 @@ bool InstallJournal::placeFile(const QString& source, const QString& target)
     FileHandle out = createBeside(folder.get(), target, &temp);
     if (!out)
         return false;
-    // A file unpacked into the run's own folder is moved beside the target (the same
-    // file system), else copied.
-    const QString prefix = handlePath_ + QLatin1Char('/');
-    if (source.startsWith(prefix)) {
-        QString why;
-        const std::optional<files::PlaceBelow> at =
-            files::ReachBelow(folderFd_.get(), source.mid(prefix.size()), files::MissingFolders::Refuse, &why);
-        FileHandle unpacked = at ? files::OpenInFolder(at->folder.get(), at->name, kReadFlags, 0, &why) : FileHandle();
-        // Swapped with the empty file that holds the name rather than renamed over it:
-        // ext4 takes a rename over an existing file for a rewrite, writes the file's
-        // data out before its next journal commit, and the registry's next commit then
-        // waits for all of a large file.
-        if (unpacked
-            && ::renameat2(at->folder.get(), at->name.constData(), folder.get(), temp.constData(), RENAME_EXCHANGE) == 0) {
-            ::unlinkat(at->folder.get(), at->name.constData(), 0); // the empty file, now under the source's name
-            const Access access{files::NewFileMode(isProgramFile(unpacked.get())), std::nullopt};
-            return putInPlace(folder.get(), temp, unpacked.get(), target, access);
-        }
-    }
     const FileHandle in = openSource(source);
     struct stat st {};
     if (!in || ::fstat(in.get(), &st) != 0) {

@@ -70,10 +70,22 @@ public:
 
     // Creates the folder and its missing parents (native path).
     bool makeFolder(const QString& folder);
-    // Puts `source`'s bytes at `target` whole: written beside the target and renamed
-    // over it, so the old file stays in place until the new one takes its name (it is
-    // kept for the roll-back). A source inside folder() is moved, not copied, and takes
-    // an installed file's mode; a copy keeps its source's mode.
+    // Makes the folder below folder() that the package's files are unpacked into;
+    // its native path, or empty with error().
+    QString makeUnpackFolder();
+    // Moves the file unpacked under `name` to `target`, with an installed file's mode
+    // under `umask` (a program's execute bits with it). A target that is not there
+    // takes the file's name straight from the unpack folder; one that is stays in
+    // place until the new file is renamed over it (it is kept for the roll-back).
+    bool placeUnpacked(const QString& name, const QString& target, mode_t umask);
+    // A file of the package unpacked into memory, with an installed file's mode: where
+    // nothing stands at the target it is written straight under its name, made new
+    // (O_EXCL, never over a name taken meanwhile) and journalled first, so that a run
+    // killed while it is written leaves it to the roll-back; else as placeBytes().
+    bool placeUnpackedBytes(const QByteArray& bytes, const QString& target);
+    // Puts a copy of `source`'s bytes at `target` whole: written beside the target and
+    // renamed over it, so the old file stays in place until the new one takes its name
+    // (it is kept for the roll-back). The copy keeps its source's mode.
     bool placeFile(const QString& source, const QString& target);
     // As placeFile() for a file of another folder, in two steps so that the copy runs
     // beside the rest of the run: the copy starts at once (nullptr and error() when
@@ -114,12 +126,14 @@ private:
     bool note(const QStringList& fields);
     FileHandle openFolder(const QString& folder, bool make, bool* missing = nullptr);
     FileHandle openExportFolder(const QString& folder, bool make, bool* missing);
+    int folderToPlaceIn(const QString& folder, FileHandle& opened);
     void forgetRecentFolder();
     FileHandle openSource(const QString& source);
     QString keepAside(int folderFd, const QByteArray& name, const QString& target, bool link);
     FileHandle createBeside(int folderFd, const QString& target, QByteArray* tempName);
     bool putInPlace(int folderFd, const QByteArray& tempName, int tempFd, const QString& target, const Access& access);
     bool noteMissingKeys(registry::Root root, const QString& key);
+    QString windowsPathOf(const QString& native);
     void removeFolder();
 
     registry::Registry& reg_;
@@ -127,10 +141,13 @@ private:
     QString handlePath_;    // the folder through this process's handle
     QByteArray folderName_; // its name in the machine root
     FileHandle rootFd_, folderFd_;
+    FileHandle unpackFd_; // the folder the package's files are unpacked into
     FileHandle lock_; // held while the run lives
     // The folder below the root that openFolder() reached last, and its native path.
     FileHandle recentFolder_;
     QString recentPath_;
+    // The native folder whose Windows path windowsPathOf() found last, and that path.
+    QString windowsOfNative_, windowsOf_;
     std::unique_ptr<QFile> log_;
     QVector<Entry> entries_;
     int asideCount_ = 0;

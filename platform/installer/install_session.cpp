@@ -26,6 +26,8 @@
 #include "platform/installer/unpack_progress.h"
 #include "platform/files/new_file_mode.h"
 #include "platform/paths/account_part.h"
+#include "platform/paths/folder_names.h"
+#include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 
@@ -213,6 +215,7 @@ private:
     RelatedProducts related_;
     Database* db_ = nullptr; // the package, open for the whole run
     QString unpacked_; // native: the package's files, unpacked in the journal's folder
+    UnpackedFiles unpackedInMemory_; // or those of cabinets of small files only, by name
     std::unique_ptr<PendingCopy> keptPackage_; // being copied while the files are unpacked
     // What the product holds after the run; paths in their Windows form, so that the
     // product follows its machine root when that is moved or copied.
@@ -596,9 +599,9 @@ bool Session::extractFiles(Database& db, QString* error)
     // them where the next run's recovery removes them, and installing one is a rename.
     // (A cancel here is seen by the next step, as one during the unpacking is.)
     actionStart(QStringLiteral("UnpackFiles"), QStringLiteral("Unpacking the package's files"));
-    unpacked_ = QDir(journal_.folder()).filePath(QStringLiteral("files"));
-    if (!QDir().mkdir(unpacked_)) {
-        *error = QStringLiteral("Cannot create a folder for the package's files");
+    unpacked_ = journal_.makeUnpackFolder();
+    if (unpacked_.isEmpty()) {
+        *error = journal_.error();
         return false;
     }
     // The files' share of the progress goes with the bytes unpacked, told before each
@@ -623,7 +626,7 @@ bool Session::extractFiles(Database& db, QString* error)
                 *error = QStringLiteral("The cabinet %1 is missing from the package").arg(m.cabinet.mid(1));
                 return false;
             }
-            if (!extractCabinet(*view, 2, unpacked_, error, beforeEachFile))
+            if (!extractCabinet(*view, 2, unpacked_, error, beforeEachFile, &unpackedInMemory_))
                 return false;
             continue;
         }
@@ -632,7 +635,8 @@ bool Session::extractFiles(Database& db, QString* error)
             *error = QStringLiteral("The cabinet name %1 is not a plain file name").arg(m.cabinet);
             return false;
         }
-        if (!extractCabinetFile(QFileInfo(packagePath_).dir().filePath(m.cabinet), unpacked_, error, beforeEachFile))
+        if (!extractCabinetFile(QFileInfo(packagePath_).dir().filePath(m.cabinet), unpacked_, error, beforeEachFile,
+                                &unpackedInMemory_))
             return false;
     }
     watch.reset();
@@ -799,23 +803,59 @@ bool Session::removeUnchosenFolders()
 
 bool Session::installFiles()
 {
+    // A package's files come many to a folder: each folder is converted once, and read
+    // once for the names it holds, which gain each name placed in it (as converting
+    // every file's path would find them, without reading the folder for each file).
+    struct NativeFolder {
+        QString path;
+        bool belowRoot = false;
+    };
+    QHash<QString, NativeFolder> nativeFolders;     // by the Windows path
+    QHash<QString, paths::FolderNames> folderNames; // by the native path
+    const mode_t umask = files::ProcessUmask();     // the same for every file of the run
     for (const FileRow& f : model_.files) {
         if (!components_.contains(f.component))
             continue;
         const ComponentRow* c = model_.component(f.component);
         const QString folder = folderPath(c->directory);
-        const QString target = paths::toNative(folder + f.name);
         if (!tell(message::ActionData,
                   QStringLiteral("File: %1, Directory: %2, Size: %3").arg(f.name, folder).arg(f.size)))
             return false;
-        const QStringList made = missingFolders(QFileInfo(target).path());
-        const QString source = QDir(unpacked_).filePath(f.key);
-        if (!QFileInfo::exists(source)) {
-            missing_ = QStringLiteral("The file %1 is missing from the package's cabinets.").arg(f.key);
-            return false;
+        auto native = nativeFolders.find(folder);
+        if (native == nativeFolders.end()) {
+            const QString path = QDir::cleanPath(paths::toNative(folder));
+            native = nativeFolders.insert(folder, {path, !PathBelowMachineRoot(path).isEmpty()});
         }
-        if (!journal_.placeFile(source, target))
+        QStringList made;
+        QString name = f.name;
+        if (native->belowRoot) {
+            auto names = folderNames.find(native->path);
+            if (names == folderNames.end()) {
+                made = missingFolders(native->path);
+                const files::FileHandle there =
+                    made.isEmpty() ? paths::OpenFolderInMachineRoot(native->path, files::MissingFolders::Refuse, nullptr)
+                                   : files::FileHandle();
+                names = folderNames.insert(native->path,
+                                           there ? paths::FolderNames::Read(there.get()) : paths::FolderNames());
+            }
+            if (const QString onDisk = names->matching(f.name); !onDisk.isEmpty())
+                name = onDisk;
+        }
+        // A folder outside the root (none of a package's own) is converted with each file.
+        const QString target = native->belowRoot ? native->path + QLatin1Char('/') + name
+                                                 : paths::toNative(folder + f.name);
+        if (!native->belowRoot)
+            made = missingFolders(QFileInfo(target).path());
+        const auto inMemory = unpackedInMemory_.constFind(f.key);
+        if (inMemory != unpackedInMemory_.cend() ? !journal_.placeUnpackedBytes(*inMemory, target)
+                                                 : !journal_.placeUnpacked(f.key, target, umask))
             return false;
+        // The folders made are names that their parents' names, read before, lack.
+        QString up = native->path;
+        for (qsizetype i = 0; i < made.size(); ++i)
+            folderNames.remove(up = QFileInfo(up).path());
+        if (const auto names = folderNames.find(native->path); names != folderNames.end())
+            names->add(name);
         folderList_.append(made);
         // Without looking for it first: a package's thousands of files would each look
         // through all before them. The record drops repeats once, before it is kept.
@@ -968,9 +1008,6 @@ bool Session::registerProduct()
         {QStringLiteral("Patches"), Value::fromMultiString(patches)},
         {QStringLiteral("Properties"), Value::fromMultiString(keptProperties())},
     };
-    for (const auto& [name, value] : product)
-        if (!journal_.setValue(hklm, key, name, value))
-            return false;
     const QString uninstall = uninstallKeyPath(code);
     auto flag = [&](const char* name) {
         return Value::fromDWord(props_.value(QString::fromLatin1(name)).isEmpty() ? 0u : 1u);
@@ -986,10 +1023,22 @@ bool Session::registerProduct()
         {QStringLiteral("NoModify"), flag("ARPNOMODIFY")},
         {QStringLiteral("NoRepair"), flag("ARPNOREPAIR")},
     };
-    for (const auto& [name, value] : entry)
-        if (!journal_.setValue(hklm, uninstall, name, value))
-            return false;
-    return true;
+    // The records land in one transaction, with one sync of the registry where each
+    // value alone would sync it once; the journal holds each value's old state first,
+    // as for every write, so a run killed meanwhile is undone all the same.
+    const auto write = [&](const QString& at, const QList<QPair<QString, Value>>& values) {
+        for (const auto& [name, value] : values)
+            if (!journal_.setValue(hklm, at, name, value))
+                return false;
+        return true;
+    };
+    const bool gathered = reg_.beginWrites();
+    const bool written = write(key, product) && write(uninstall, entry);
+    if (gathered && !reg_.commitWrites() && written) {
+        missing_ = QStringLiteral("Cannot register the product %1: %2").arg(code, reg_.lastError());
+        return false;
+    }
+    return written;
 }
 
 // What the product keeps for its later runs: at its installation the public properties

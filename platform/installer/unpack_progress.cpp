@@ -31,14 +31,18 @@ UnpackProgress::~UnpackProgress()
 
 void UnpackProgress::starting(const QString& name, qint64 size)
 {
+    qint64 whole = 0;
     {
         std::lock_guard guard(lock_);
         if (!current_.isEmpty())
             whole_ += currentSize_;
         current_ = name;
         currentSize_ = std::max<qint64>(0, size);
+        whole = whole_;
     }
-    report_(bytesIn());
+    // The file in hand is not begun: told without looking at it, which a package of
+    // thousands of small files would do for each.
+    report_(whole);
 }
 
 qint64 UnpackProgress::bytesIn() const

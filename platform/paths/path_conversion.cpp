@@ -1,6 +1,7 @@
 #include "platform/paths/account_part.h"
 #include "platform/paths/paths.h"
 
+#include "platform/paths/folder_names.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/native_files.h"
 #include "platform/paths/windows_path_parser.h"
@@ -198,21 +199,7 @@ QString entryMatchingIn(int folder, const QString& name)
     struct stat status {};
     if (::fstatat(folder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return name;
-    QStringList entries;
-    if (DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0))) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const QString entryName = QFile::decodeName(entry->d_name);
-            if (entryName != QLatin1String(".") && entryName != QLatin1String(".."))
-                entries << entryName;
-        }
-        ::closedir(dir);
-    }
-    std::sort(entries.begin(), entries.end());
-    for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
-    }
-    return {};
+    return FolderNames::Read(folder).matching(name);
 }
 
 // Below the machine root the folders are looked into from the root's handle: a link that

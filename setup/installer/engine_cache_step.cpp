@@ -187,6 +187,21 @@ void unregisterProduct(EngineContext& ctx)
     }
 }
 
+// A copy into the folder above the cache: the same file system, and no trace in the
+// cache itself of a run that fails.
+std::unique_ptr<PendingCachePackage> startCacheCopy(EngineContext& ctx, const QString& cache, const QString& sourceWindows,
+                                                    bool ownerOnly)
+{
+    const QString source = tarn::paths::toNative(sourceWindows);
+    if (!tarn::paths::EntryAt(source))
+        return nullptr; // nothing to keep, as UpdateEngineCache finds too
+    QString above = cache;
+    above.chop(1);
+    above = above.left(above.lastIndexOf(QLatin1Char('\\')) + 1);
+    return PendingCachePackage::Start(source, tarn::paths::toNative(above), ownerOnly,
+                                      [&ctx](const QString& line) { ctx.services().WriteTraceLog(line); });
+}
+
 } // namespace
 
 QString EngineCacheFolder(EngineContext& ctx)
@@ -212,20 +227,20 @@ std::unique_ptr<PendingCachePackage> StartCachePackageCopy(EngineContext& ctx, b
     const QString cache = EngineCacheFolder(ctx);
     if (cache.isEmpty() || !keepsPackage(install, remove))
         return nullptr;
-    const QString source = tarn::paths::toNative(cachedPackageSource(ctx));
-    if (!tarn::paths::EntryAt(source))
-        return nullptr; // nothing to keep, as UpdateEngineCache finds too
-    // The folder above the cache: the same file system, and no trace in the cache
-    // itself of a run that fails.
-    QString above = cache;
-    above.chop(1);
-    above = above.left(above.lastIndexOf(QLatin1Char('\\')) + 1);
-    return PendingCachePackage::Start(source, tarn::paths::toNative(above),
-                                      recordsAccess(ctx) == tarn::files::FileAccess::OwnerOnly,
-                                      [&ctx](const QString& line) { ctx.services().WriteTraceLog(line); });
+    return startCacheCopy(ctx, cache, cachedPackageSource(ctx),
+                          recordsAccess(ctx) == tarn::files::FileAccess::OwnerOnly);
 }
 
-QStringList UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package)
+std::unique_ptr<PendingCachePackage> StartCacheProgramCopy(EngineContext& ctx, bool install, bool remove)
+{
+    const QString cache = EngineCacheFolder(ctx);
+    if (cache.isEmpty() || !keepsPackage(install, remove))
+        return nullptr;
+    return startCacheCopy(ctx, cache, ctx.run.ExeFile, false);
+}
+
+QStringList UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package,
+                              PendingCachePackage* program)
 {
     QStringList failures;
     const QString cache = EngineCacheFolder(ctx);
@@ -261,7 +276,12 @@ QStringList UpdateEngineCache(EngineContext& ctx, bool install, bool remove, Pen
         writeCacheLines(ctx, failures, cache + productCode, {}); // the source marker: an empty file
     const RunState& r = ctx.run;
     const QString programName = r.ExeFile.mid(r.ExeFile.lastIndexOf(QLatin1Char('\\')) + 1);
-    copyOver(ctx, failures, r.ExeFile, cache + programName);
+    if (!program || !program->Place(cacheNative, programName, &why)) {
+        if (program)
+            ctx.services().WriteTraceLog(QStringLiteral("The program copy made during the installation cannot be kept (")
+                                         + why + QStringLiteral("): it is copied again"));
+        copyOver(ctx, failures, r.ExeFile, cache + programName);
+    }
     const QString packageName = r.SetupBaseName + QStringLiteral(".msi");
     if (!package || !package->Place(cacheNative, packageName, &why)) {
         if (package)

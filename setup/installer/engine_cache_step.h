@@ -33,12 +33,16 @@ bool CachedPackageTakesTheEdits(EngineContext& ctx);
 // when the cached package takes them. Null when the run keeps none or the copy cannot
 // start; UpdateEngineCache then copies the package itself.
 std::unique_ptr<PendingCachePackage> StartCachePackageCopy(EngineContext& ctx, bool install, bool remove);
+// The same for the setup program the cache keeps, which no edit changes: it is copied
+// beside the installer rather than after it.
+std::unique_ptr<PendingCachePackage> StartCacheProgramCopy(EngineContext& ctx, bool install, bool remove);
 
 // The setup program that the product's uninstall registration names: the value
 // install: parameter 3 of the command; remove: parameter 4. Does nothing without an
 // engine cache folder. `package`: the copy StartCachePackageCopy began, if any. The
 // answer names each part of the work that could not be done (also written to the trace
 // log); empty when all was.
-QStringList UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package = nullptr);
+QStringList UpdateEngineCache(EngineContext& ctx, bool install, bool remove, PendingCachePackage* package = nullptr,
+                              PendingCachePackage* program = nullptr);
 
 } // namespace tarn::setup

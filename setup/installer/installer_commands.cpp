@@ -197,8 +197,8 @@ void applyChanges(CommandCall& call)
     request.advertise = !install && !remove;
     request.targetFolder = call.vars().ExpandPath(variableOrEmpty(call, "TARGETDIR"));
     // The package the engine cache keeps is copied while the package is edited and the
-    // installer runs (after the edits when it takes them); a run that fails or is
-    // cancelled removes the copy again.
+    // installer runs (after the edits when it takes them), and so is the setup program;
+    // a run that fails or is cancelled removes the copies again.
     // The installer's files and the engine cache of an install for all users are made
     // for every account, whatever this one's umask.
     const tarn::files::ModesForAllUsers modes(
@@ -209,11 +209,13 @@ void applyChanges(CommandCall& call)
         request.beforeInstaller = startCopy;
     else
         startCopy();
+    // The setup program the cache keeps too, which no edit changes.
+    const std::unique_ptr<PendingCachePackage> cachedProgram = StartCacheProgramCopy(ctx, install, remove);
     QString text;
     int r = ApplyInstallerChanges(ctx, request, &text);
     // A run whose engine cache could not be kept or removed whole is not reported done.
     if (r == 1 || r == 2) {
-        const QStringList failures = UpdateEngineCache(ctx, install, remove, cachedPackage.get());
+        const QStringList failures = UpdateEngineCache(ctx, install, remove, cachedPackage.get(), cachedProgram.get());
         if (!failures.isEmpty()) {
             r = -1;
             text = failures.join(u'\n');

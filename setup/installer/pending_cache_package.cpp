@@ -100,7 +100,7 @@ std::unique_ptr<PendingCachePackage> PendingCachePackage::Start(const QString& s
 {
     std::unique_ptr<PendingCachePackage> copy(new PendingCachePackage);
     auto refuse = [&](const QString& why) {
-        note(QStringLiteral("The package %1 is copied into the engine cache after the installer: %2")
+        note(QStringLiteral("%1 is copied into the engine cache after the installer: %2")
                  .arg(sourceNative, why));
         return nullptr;
     };

@@ -1,9 +1,10 @@
-// The package a product's engine cache keeps, copied while the installer runs. The copy
-// goes under a temporary name into the folder that holds the engine caches (the file
-// system of the cache it is meant for) and is synced on a thread of its own, so the
-// run does not wait for the disk afterwards. Only a successful run renames it into the
-// cache: nothing half-made ever carries the cached package's name, and a removal or
-// repair that starts from it after a crash finds the old package or the new one whole.
+// A file a product's engine cache keeps (its package, the setup program), copied while
+// the installer runs. The copy goes under a temporary name into the folder that holds
+// the engine caches (the file system of the cache it is meant for) and is synced on a
+// thread of its own, so the run does not wait for the disk afterwards. Only a
+// successful run renames it into the cache: nothing half-made ever carries the cached
+// file's name, and a removal or repair that starts from it after a crash finds the old
+// file or the new one whole.
 #pragma once
 
 #include <QByteArray>

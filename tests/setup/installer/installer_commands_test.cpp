@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarn::setup {
@@ -254,11 +255,12 @@ QStringList leftInCacheRoot()
     return out;
 }
 
-// The package is copied for the cache while the installer runs, and named there only
-// after the installer succeeded: a failed or cancelled run leaves no cached package
-// and no copy on the way.
+// The package and the setup program are copied for the cache while the installer
+// runs, and named there only after the installer succeeded: a failed or cancelled run
+// leaves neither in the cache and no copy on the way.
 TEST(InstallerCommands, OnlyASuccessfulRunLeavesThePackageInTheEngineCache)
 {
+    const QString programWindows = QStringLiteral("C:\\setup\\setup");
     const struct {
         const char* what;
         const char* fixture;
@@ -274,16 +276,27 @@ TEST(InstallerCommands, OnlyASuccessfulRunLeavesThePackageInTheEngineCache)
         SCOPED_TRACE(r.what);
         ScriptRun run;
         ASSERT_TRUE(prepareCachingRun(run, QString::fromLatin1(r.fixture)));
+        const QString program = tarn::paths::toNative(programWindows);
+        QFile programFile(program);
+        ASSERT_TRUE(programFile.open(QIODevice::WriteOnly) && programFile.write("#!/bin/sh\nexit 0\n") > 0);
+        programFile.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+        run.ctx.run.ExeFile = programWindows;
         if (r.cancel)
             run.services.cancelState = -1;
         run.run(header(QString::fromLatin1(r.product)) + Cmd("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}));
         const QString trace = run.services.traceLines.join(QLatin1Char('\n'));
         EXPECT_EQ(run.value("RESULT"), QString::fromLatin1(r.result)) << trace.toStdString();
         const QString cached = tarn::paths::toNative(kCachedPackage);
-        if (QLatin1String(r.result) == QLatin1String("COMPLETE"))
+        const QString cachedProgram = QFileInfo(cached).path() + QStringLiteral("/setup");
+        if (QLatin1String(r.result) == QLatin1String("COMPLETE")) {
             EXPECT_EQ(digest(cached), digest(tarn::paths::toNative(QStringLiteral("C:\\setup\\setup.msi"))));
-        else
+            EXPECT_EQ(digest(cachedProgram), digest(program));
+            EXPECT_EQ(QFileInfo(cachedProgram).permissions(), QFileInfo(program).permissions());
+        } else {
             EXPECT_FALSE(QFileInfo::exists(cached));
+            EXPECT_FALSE(QFileInfo::exists(cachedProgram));
+        }
         EXPECT_EQ(leftInCacheRoot(), QStringList()) << trace.toStdString();
     }
 }
