@@ -27,12 +27,28 @@ function(tarn_shared_headers)
   # Not Qt6::Test: it defines the test's own folders, which differ between programs.
   target_link_libraries(tarn_pch_tests PRIVATE ${qt} GTest::gtest GTest::gmock)
   target_precompile_headers(tarn_pch_tests PRIVATE ${header})
+  tarn_test_code_options(tarn_pch_tests)
+endfunction()
+
+# tarn_test_code_options(<target>)
+# What a test program's own code (and the precompiled header it shares) is compiled with
+# beyond the build's flags: without optimisation when TARN_TESTS_UNOPTIMIZED.
+function(tarn_test_code_options name)
+  if(TARN_TESTS_UNOPTIMIZED)
+    # After the build's own -O flag, so it wins.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
 endfunction()
 
 # tarn_speed_up(<target> [TESTS])
 # Lets one library (or, with TESTS, one test program) use the shared precompiled headers.
+# Every test program comes through here with TESTS.
 function(tarn_speed_up name)
   cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+  if(ARG_TESTS)
+    # Compiled as the test programs' shared header is, whether or not it is used.
+    tarn_test_code_options(${name})
+  endif()
   if(NOT TARN_PCH)
     return()
   endif()
