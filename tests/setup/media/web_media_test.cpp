@@ -419,6 +419,9 @@ TEST_F(MediaFilePlacement, AFileThatCannotBePlacedIsToldApartFromOneTheArchiveLa
          "Extraction of Big: The media file could not be placed: a\\big.bin: " + QString::fromLocal8Bit(std::strerror(ENOSPC))},
         {"not in the archive", "a\\missing.bin", 0, "Extraction of Big: The archive holds no media file a\\missing.bin in Big"},
     };
+    // The machine root is held from its first use on: the disk mounted below it later
+    // is seen through it only when both lie in one mount namespace.
+    SmallFileSystem::EnterMountNamespace();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptRun run;
