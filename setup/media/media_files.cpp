@@ -215,10 +215,10 @@ void CopyOpenFileIfSizeDiffers(int sourceFd, const QString& target)
     copyOpenFile(sourceFd, target, true);
 }
 
-QString MakePrivateFolder(const QString& parent, const QString& prefix)
+QString MakePrivateFolder(const QString& parent, const QString& prefix, QString* why)
 {
     const QString folder = QDir::cleanPath(parent);
-    const files::FileHandle at = paths::OpenFolderAt(folder, files::MissingFolders::Refuse, nullptr);
+    const files::FileHandle at = paths::OpenFolderAt(folder, files::MissingFolders::Refuse, why);
     if (!at)
         return {};
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -229,8 +229,10 @@ QString MakePrivateFolder(const QString& parent, const QString& prefix)
         if (::mkdirat(at.get(), name.constData(), 0700) == 0)
             return folder + u'/' + QFile::decodeName(name);
         if (errno != EEXIST)
-            return {};
+            break;
     }
+    if (why)
+        *why = folder + QStringLiteral(": ") + files::SystemErrorText(errno);
     return {};
 }
 

@@ -34,8 +34,8 @@ void CopyFileIfSizeDiffers(const QString& source, const QString& target);
 void CopyOpenFileIfSizeDiffers(int sourceFd, const QString& target);
 
 // A new folder (mode 0700) inside parent, named prefix + six random characters; empty
-// when it cannot be made.
-QString MakePrivateFolder(const QString& parent, const QString& prefix);
+// when it cannot be made, with `why` (when given) naming the folder and the reason.
+QString MakePrivateFolder(const QString& parent, const QString& prefix, QString* why = nullptr);
 // Removes a folder tree, never following links inside it.
 void RemoveTree(const QString& folder);
 

@@ -217,15 +217,15 @@ void ExtractMedia::Execute()
     // anyone else before they are in place, and a cancel leaves nothing in the data
     // folder but whole files.
     makeFolder(m_params.tempParent);
-    const QString temp = MakePrivateFolder(m_params.tempParent, QStringLiteral("vaqmedia-"));
+    QString why;
+    const QString temp = MakePrivateFolder(m_params.tempParent, QStringLiteral("vaqmedia-"), &why);
     if (temp.isEmpty())
-        return fail(QStringLiteral("No private folder for the extraction could be made in ") + m_params.tempParent);
+        return fail(QStringLiteral("No private folder for the extraction could be made: ") + why);
     struct RemoveOnExit {
         QString folder;
         ~RemoveOnExit() { RemoveTree(folder); }
     } cleanup{temp};
     // The library writes into it by a name that reaches the folder held here.
-    QString why;
     const files::FileHandle tempFolder = paths::OpenFolderAt(temp, files::MissingFolders::Refuse, &why);
     if (!tempFolder)
         return fail(QStringLiteral("The private folder for the extraction cannot be opened: ") + why);
