@@ -24,8 +24,10 @@
 #include "platform/installer/self_reg_rows.h"
 #include "platform/installer/standard_folders.h"
 #include "platform/installer/unpack_progress.h"
+#include "platform/files/below_folder.h"
 #include "platform/files/new_file_mode.h"
 #include "platform/paths/account_part.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 
@@ -38,6 +40,8 @@
 
 #include <mutex>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace tarn::installer {
 
@@ -490,7 +494,7 @@ bool Session::refuseTargetsOutsideRoot(QString* error) const
     const auto inExistingFolder = [&](const QString& directory) {
         auto it = folderThere.find(directory);
         if (it == folderThere.end())
-            it = folderThere.insert(directory, QFileInfo(paths::toNative(folderPath(directory))).isDir());
+            it = folderThere.insert(directory, paths::IsFolderAt(paths::toNative(folderPath(directory))));
         return *it;
     };
     for (const FileRow& f : model_.files) {
@@ -597,7 +601,8 @@ bool Session::extractFiles(Database& db, QString* error)
     // (A cancel here is seen by the next step, as one during the unpacking is.)
     actionStart(QStringLiteral("UnpackFiles"), QStringLiteral("Unpacking the package's files"));
     unpacked_ = QDir(journal_.folder()).filePath(QStringLiteral("files"));
-    if (!QDir().mkdir(unpacked_)) {
+    const std::optional<files::PlaceBelow> unpackedPlace = paths::PlaceOf(unpacked_, files::MissingFolders::Refuse, nullptr);
+    if (!unpackedPlace || ::mkdirat(unpackedPlace->folder.get(), unpackedPlace->name.constData(), 0777) != 0) {
         *error = QStringLiteral("Cannot create a folder for the package's files");
         return false;
     }
@@ -692,7 +697,7 @@ bool Session::removeReplacedProducts()
                          QStringLiteral("Removing %1 %2").arg(product->productName, product->version)))
             return false;
         const QString kept = paths::toNative(product->localPackage);
-        if (kept.isEmpty() || !QFileInfo(kept).isFile()) {
+        if (kept.isEmpty() || !paths::IsFileAt(kept)) {
             missing_ = QStringLiteral("The installed product %1 %2, which the installer package replaces, cannot be "
                                       "removed: its kept package is missing.")
                            .arg(product->productName, product->version);
@@ -791,7 +796,7 @@ bool Session::removeUnchosenFolders()
         if (native.isEmpty())
             continue;
         journal_.removeEmptyFolder(native);
-        if (QFileInfo(native).isDir())
+        if (paths::IsFolderAt(native))
             folderList_.append(f);
     }
     return true;
@@ -810,7 +815,7 @@ bool Session::installFiles()
             return false;
         const QStringList made = missingFolders(QFileInfo(target).path());
         const QString source = QDir(unpacked_).filePath(f.key);
-        if (!QFileInfo::exists(source)) {
+        if (!paths::EntryAt(source)) {
             missing_ = QStringLiteral("The file %1 is missing from the package's cabinets.").arg(f.key);
             return false;
         }

@@ -1,10 +1,10 @@
 #include "setup/dialogs/folder_controls.h"
 
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListWidget>
 #include <QTreeView>
@@ -37,12 +37,12 @@ bool IsFolderControl(ControlClass cls)
 
 bool WindowsFolderExists(const QString& windowsPath)
 {
-    return !windowsPath.isEmpty() && QFileInfo(tarn::paths::toNative(windowsPath)).isDir();
+    return !windowsPath.isEmpty() && tarn::paths::IsFolderAt(tarn::paths::toNative(windowsPath));
 }
 
 bool WindowsFileExists(const QString& windowsPath)
 {
-    return !windowsPath.isEmpty() && QFileInfo::exists(tarn::paths::toNative(windowsPath));
+    return !windowsPath.isEmpty() && tarn::paths::EntryAt(tarn::paths::toNative(windowsPath)).has_value();
 }
 
 QString ParentFolder(const QString& windowsPath)
