@@ -41,11 +41,19 @@
 #include <mutex>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tarn::installer {
 
 namespace {
+
+// A name that reaches the file or folder held open, wherever its own name leads
+// meanwhile: for the libraries that open what they use by name.
+QString heldName(int fd)
+{
+    return QStringLiteral("/proc/self/fd/") + QString::number(fd);
+}
 
 using registry::Root;
 using registry::Value;
@@ -606,6 +614,16 @@ bool Session::extractFiles(Database& db, QString* error)
         *error = QStringLiteral("Cannot create a folder for the package's files");
         return false;
     }
+    // The cabinet library writes, and the progress looks, by name: they are given names
+    // that reach the folder held here and the cabinet held open, never a path below the
+    // machine root that is looked up again.
+    const files::FileHandle unpackedFolder(::openat(unpackedPlace->folder.get(), unpackedPlace->name.constData(),
+                                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!unpackedFolder) {
+        *error = QStringLiteral("Cannot open the folder for the package's files");
+        return false;
+    }
+    const QString unpackedHere = heldName(unpackedFolder.get());
     // The files' share of the progress goes with the bytes unpacked, told before each
     // file and every 200 ms from a watching thread while the library unpacks a large one
     // (nothing else tells meanwhile); a cancel given then is seen once the unpacking ends.
@@ -617,7 +635,7 @@ bool Session::extractFiles(Database& db, QString* error)
         if (now > told && tick(now - told))
             told = now;
     };
-    std::optional<UnpackProgress> watch(std::in_place, unpacked_, report, std::chrono::milliseconds(200));
+    std::optional<UnpackProgress> watch(std::in_place, unpackedHere, report, std::chrono::milliseconds(200));
     const BeforeEachFile beforeEachFile = [&watch](const QString& name, qint64 size) { watch->starting(name, size); };
     for (const MediaRow& m : model_.media) {
         if (m.cabinet.isEmpty())
@@ -628,7 +646,7 @@ bool Session::extractFiles(Database& db, QString* error)
                 *error = QStringLiteral("The cabinet %1 is missing from the package").arg(m.cabinet.mid(1));
                 return false;
             }
-            if (!extractCabinet(*view, 2, unpacked_, error, beforeEachFile))
+            if (!extractCabinet(*view, 2, unpackedHere, error, beforeEachFile))
                 return false;
             continue;
         }
@@ -637,7 +655,13 @@ bool Session::extractFiles(Database& db, QString* error)
             *error = QStringLiteral("The cabinet name %1 is not a plain file name").arg(m.cabinet);
             return false;
         }
-        if (!extractCabinetFile(QFileInfo(packagePath_).dir().filePath(m.cabinet), unpacked_, error, beforeEachFile))
+        const QString cabinetPath = QFileInfo(packagePath_).dir().filePath(m.cabinet);
+        const files::FileHandle cabinet = paths::OpenRegularFileAt(cabinetPath, nullptr);
+        if (!cabinet) {
+            *error = QStringLiteral("The cabinet %1 is missing beside the package").arg(cabinetPath);
+            return false;
+        }
+        if (!extractCabinetFile(heldName(cabinet.get()), unpackedHere, error, beforeEachFile))
             return false;
     }
     watch.reset();
