@@ -18,7 +18,6 @@
 #include <cstring>
 #include <optional>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,26 +34,10 @@ std::optional<struct stat> entryAt(const QString& native)
     return paths::EntryAt(native);
 }
 
-// The names in the open folder, "." and ".." left out.
-QList<QByteArray> namesIn(int folder)
-{
-    QList<QByteArray> names;
-    DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
 // Every regular file below the open folder, as "prefix" + its relative path.
 void collectFiles(int folder, const QString& prefix, QStringList& files)
 {
-    for (const QByteArray& name : namesIn(folder)) {
+    for (const QByteArray& name : files::NamesIn(folder)) {
         struct stat status {};
         if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
@@ -254,7 +237,7 @@ QString ResolveInside(const QString& folder, const QString& windowsRelative)
         QString next = path + u'/' + part;
         if (!entryAt(next)) {
             const files::FileHandle at = paths::OpenFolderAt(path, files::MissingFolders::Refuse, nullptr);
-            for (const QByteArray& name : at ? namesIn(at.get()) : QList<QByteArray>()) {
+            for (const QByteArray& name : at ? files::NamesIn(at.get()) : QList<QByteArray>()) {
                 const QString decoded = QFile::decodeName(name);
                 if (decoded.compare(part, Qt::CaseInsensitive) == 0) {
                     next = path + u'/' + decoded;
