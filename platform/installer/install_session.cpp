@@ -609,7 +609,8 @@ bool Session::extractFiles(Database& db, QString* error)
     // (A cancel here is seen by the next step, as one during the unpacking is.)
     actionStart(QStringLiteral("UnpackFiles"), QStringLiteral("Unpacking the package's files"));
     unpacked_ = QDir(journal_.folder()).filePath(QStringLiteral("files"));
-    const std::optional<files::PlaceBelow> unpackedPlace = paths::PlaceOf(unpacked_, files::MissingFolders::Refuse, nullptr);
+    const std::optional<files::PlaceBelow> unpackedPlace =
+        paths::PlaceOf(unpacked_, files::MissingFolders::Refuse, nullptr);
     if (!unpackedPlace || ::mkdirat(unpackedPlace->folder.get(), unpackedPlace->name.constData(), 0777) != 0) {
         *error = QStringLiteral("Cannot create a folder for the package's files");
         return false;

@@ -82,11 +82,13 @@ void runGetTemporaryFile(CommandCall& call)
     // owner-only rights, and kept after the command.
     QString why;
     const tarn::files::FileHandle at =
-        native.isEmpty() ? tarn::files::FileHandle() : tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Refuse, &why);
+        native.isEmpty() ? tarn::files::FileHandle()
+                         : tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Refuse, &why);
     if (!at)
         throw ScriptError(QStringLiteral("Unable to create a temporary file in ") + folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = "vaq" + QByteArray::number(QRandomGenerator::system()->bounded(0x1000000), 16).rightJustified(6, '0') + ".tmp";
+        const QByteArray name =
+            "vaq" + QByteArray::number(QRandomGenerator::system()->bounded(0x1000000), 16).rightJustified(6, '0') + ".tmp";
         const tarn::files::FileHandle file(
             ::openat(at.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file) {

@@ -160,8 +160,10 @@ bool IsRemovableTree(const QString& folder)
         return false;
     // The folder as written and, when links lead elsewhere, the folder it really is: the
     // one reached from the machine root's handle, as its removal reaches it.
-    const tarn::files::FileHandle reached = tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Refuse, nullptr);
-    const QString canonical = reached ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(reached.get())) : QString();
+    const tarn::files::FileHandle reached =
+        tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Refuse, nullptr);
+    const QString canonical =
+        reached ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(reached.get())) : QString();
     return isOrdinaryFolder(cleanNative(native)) && (canonical.isEmpty() || isOrdinaryFolder(canonical));
 }
 

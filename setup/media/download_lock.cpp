@@ -81,7 +81,8 @@ DownloadLock::Outcome DownloadLock::acquire()
             if (fd >= 0)
                 ::close(fd);
             // The name itself goes, never what a link leads to.
-            if (::unlinkat(folder, name.constData(), 0) != 0 && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0) {
+            if (::unlinkat(folder, name.constData(), 0) != 0
+                && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0) {
                 m_error = QStringLiteral("Cannot remove \"") + m_lockPath + QStringLiteral("\" (") + unusable
                     + QStringLiteral("): ") + lockFailureReason(errno);
                 return Outcome::Failed;
@@ -102,7 +103,8 @@ DownloadLock::Outcome DownloadLock::acquire()
         }
         // The lock counts only on the file that still has the name.
         struct stat named {};
-        if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev && named.st_ino == status.st_ino) {
+        if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev
+            && named.st_ino == status.st_ino) {
             m_fd = fd;
             return Outcome::Held;
         }

@@ -60,7 +60,8 @@ files::FileHandle openRegularFile(const QString& native)
     if (!place)
         return {};
     files::FileHandle file(
-        ::openat(place->folder.get(), place->name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        ::openat(place->folder.get(), place->name.constData(),
+                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return {};
@@ -89,7 +90,8 @@ bool copyOpenFile(int in, const QString& target, bool overwrite)
         return false;
 
     const QByteArray temporary = temporaryNameFor(name);
-    files::FileHandle out(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    files::FileHandle out(
+        ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out)
         return false;
     bool ok = files::CopyFileContents(in, out.get()) && ::fchmod(out.get(), info.st_mode & 0777 & ~0022) == 0

@@ -37,7 +37,8 @@ int openDownloaded(const QString& archive, const FileIdentity& downloaded, QStri
 {
     QString unreachable;
     const std::optional<files::PlaceBelow> place = paths::PlaceOf(archive, files::MissingFolders::Refuse, &unreachable);
-    const int fd = place ? ::openat(place->folder.get(), place->name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+    const int fd = place ? ::openat(place->folder.get(), place->name.constData(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                          : -1;
     struct stat status {};
     if (fd >= 0 && ::fstat(fd, &status) == 0
@@ -176,8 +177,9 @@ void DirectExtractMedia::Execute()
     m_errorText.clear();
     QString reason;
     const bool ok = tarn::archive::ExtractArchiveFiles(nameOfOpenFile(archive.get()), m_params.password,
-                                                       nameOfOpenFile(target.get()), m_params.modeFlag, m_params.overwriteAll, m_errorText, nullptr,
-                                                       onProgress, {}, keepGoing, {}, &reason);
+                                                       nameOfOpenFile(target.get()), m_params.modeFlag,
+                                                       m_params.overwriteAll, m_errorText, nullptr, onProgress, {},
+                                                       keepGoing, {}, &reason);
     if (!ok && m_errorText.isEmpty())
         m_errorText = terminated() ? QStringLiteral("Cancelled") : QStringLiteral("The archive could not be extracted");
     // The script gets the error text alone; the failure names the entry and why too.

@@ -151,7 +151,8 @@ void PartialFile::setValidator(const QByteArray& validator)
     removeName(m_folder.get(), name);
     if (validator.isEmpty())
         return;
-    const int fd = ::openat(m_folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::openat(m_folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     const bool written = fd >= 0 && ::write(fd, validator.constData(), validator.size()) == validator.size();
     if (fd >= 0)
         ::close(fd);

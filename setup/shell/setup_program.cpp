@@ -350,8 +350,8 @@ int SetupProgram::prepareAndRun()
     }
     QString archiveError;
     QString archiveReason;
-    if (!tarn::archive::ExtractArchiveFiles(heldFileName(archive.get()), QString(), m_support.handlePath(), true, true, archiveError,
-                                            nullptr, {}, {}, {}, {}, &archiveReason)) {
+    if (!tarn::archive::ExtractArchiveFiles(heldFileName(archive.get()), QString(), m_support.handlePath(), true, true,
+                                            archiveError, nullptr, {}, {}, {}, {}, &archiveReason)) {
         showError(m_ctx.messages.text(3) + QStringLiteral(": ") + resourceArchiveFailure(archiveError, archiveReason));
         return kExitResourceExtractionFailed;
     }
