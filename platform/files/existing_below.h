@@ -23,6 +23,9 @@ struct ExistingPart {
 };
 std::optional<ExistingPart> ReachExistingPart(int rootFd, const QString& relative, QString* why);
 
+// The names in the open folder, "." and ".." left out; empty when it cannot be read.
+QList<QByteArray> NamesIn(int folderFd);
+
 // Why the entry `name` of the folder may not be replaced or removed: it is a link that
 // another account owns (replacing what it stands for would follow it in effect, and the
 // link itself is that account's). Empty when it may, also when nothing is there.

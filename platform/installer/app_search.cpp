@@ -6,6 +6,7 @@
 #include "platform/installer/package_model.h"
 #include "platform/installer/search_places.h"
 #include "platform/installer/search_values.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "platform/text/ini_lines.h"
 
@@ -164,7 +165,7 @@ private:
                 if (place.isEmpty())
                     continue;
                 // A parent that found a file stands for the folder that holds it.
-                bases.append(QFileInfo(place).isDir() ? AsFolderPath(*parent)
+                bases.append(paths::IsFolderAt(place) ? AsFolderPath(*parent)
                                                       : parent->left(parent->size() - lastPart(*parent).size()));
             } else if (path.isEmpty()) {
                 continue;
@@ -188,7 +189,7 @@ private:
         for (const QString& start : starts) {
             if (file) {
                 const QString folder = SearchablePlace(bases.isEmpty() || path.isEmpty() ? start : start + path);
-                const QString found = folder.isEmpty() || !QFileInfo(folder).isDir()
+                const QString found = folder.isEmpty() || !paths::IsFolderAt(folder)
                                           ? QString()
                                           : FindSignedFile(folder, depth, *file);
                 if (!found.isEmpty())

@@ -1,5 +1,8 @@
 #include "platform/installer/desktop_caches.h"
 
+#include "platform/files/below_folder.h"
+#include "platform/paths/native_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -65,17 +68,18 @@ QStringList RefreshDesktopCaches(const QStringList& exportFolders, QStringList& 
         } else {
             continue;
         }
-        if (done.contains(database) || !QFileInfo(database).isDir())
+        if (done.contains(database) || !paths::IsFolderAt(database))
             continue; // a folder the roll-back took away again has no database to keep
         done.append(database);
         // A roll-back that took away the packages folder it had made leaves the database
         // that was built from it, which the tool builds again only from a packages
         // folder: an empty one for the time it runs.
-        const bool madeEmpty = tool == QLatin1String("update-mime-database") && !QFileInfo::exists(folder)
-                                 && QDir().mkdir(folder);
+        QStringList made;
+        if (tool == QLatin1String("update-mime-database") && !paths::EntryAt(folder))
+            paths::OpenFolderAt(folder, files::MissingFolders::Make, nullptr, &made);
         const QString why = runTool(tool, database);
-        if (madeEmpty)
-            QDir().rmdir(folder);
+        if (!made.isEmpty())
+            paths::RemoveEmptyFolderAt(folder, nullptr);
         if (why.isEmpty())
             continue;
         const QString line = QStringLiteral("The desktop's database of %1 was not brought up to date: %2.").arg(database, why);

@@ -24,10 +24,12 @@
 #include "platform/installer/self_reg_rows.h"
 #include "platform/installer/standard_folders.h"
 #include "platform/installer/unpack_progress.h"
+#include "platform/files/below_folder.h"
 #include "platform/files/new_file_mode.h"
 #include "platform/paths/account_part.h"
 #include "platform/paths/folder_names.h"
 #include "platform/paths/machine_root_access.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 
@@ -41,9 +43,19 @@
 #include <mutex>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace tarn::installer {
 
 namespace {
+
+// A name that reaches the file or folder held open, wherever its own name leads
+// meanwhile: for the libraries that open what they use by name.
+QString heldName(int fd)
+{
+    return QStringLiteral("/proc/self/fd/") + QString::number(fd);
+}
 
 using registry::Root;
 using registry::Value;
@@ -493,7 +505,7 @@ bool Session::refuseTargetsOutsideRoot(QString* error) const
     const auto inExistingFolder = [&](const QString& directory) {
         auto it = folderThere.find(directory);
         if (it == folderThere.end())
-            it = folderThere.insert(directory, QFileInfo(paths::toNative(folderPath(directory))).isDir());
+            it = folderThere.insert(directory, paths::IsFolderAt(paths::toNative(folderPath(directory))));
         return *it;
     };
     for (const FileRow& f : model_.files) {
@@ -599,6 +611,9 @@ bool Session::extractFiles(Database& db, QString* error)
     // them where the next run's recovery removes them, and installing one is a rename.
     // (A cancel here is seen by the next step, as one during the unpacking is.)
     actionStart(QStringLiteral("UnpackFiles"), QStringLiteral("Unpacking the package's files"));
+    // The cabinet library writes, and the progress looks, by name: they are given names
+    // that reach the folder the journal holds and the cabinet held open, never a path
+    // below the machine root that is looked up again.
     unpacked_ = journal_.makeUnpackFolder();
     if (unpacked_.isEmpty()) {
         *error = journal_.error();
@@ -635,8 +650,13 @@ bool Session::extractFiles(Database& db, QString* error)
             *error = QStringLiteral("The cabinet name %1 is not a plain file name").arg(m.cabinet);
             return false;
         }
-        if (!extractCabinetFile(QFileInfo(packagePath_).dir().filePath(m.cabinet), unpacked_, error, beforeEachFile,
-                                &unpackedInMemory_))
+        const QString cabinetPath = QFileInfo(packagePath_).dir().filePath(m.cabinet);
+        const files::FileHandle cabinet = paths::OpenRegularFileAt(cabinetPath, nullptr);
+        if (!cabinet) {
+            *error = QStringLiteral("The cabinet %1 is missing beside the package").arg(cabinetPath);
+            return false;
+        }
+        if (!extractCabinetFile(heldName(cabinet.get()), unpacked_, error, beforeEachFile, &unpackedInMemory_))
             return false;
     }
     watch.reset();
@@ -696,7 +716,7 @@ bool Session::removeReplacedProducts()
                          QStringLiteral("Removing %1 %2").arg(product->productName, product->version)))
             return false;
         const QString kept = paths::toNative(product->localPackage);
-        if (kept.isEmpty() || !QFileInfo(kept).isFile()) {
+        if (kept.isEmpty() || !paths::IsFileAt(kept)) {
             missing_ = QStringLiteral("The installed product %1 %2, which the installer package replaces, cannot be "
                                       "removed: its kept package is missing.")
                            .arg(product->productName, product->version);
@@ -795,7 +815,7 @@ bool Session::removeUnchosenFolders()
         if (native.isEmpty())
             continue;
         journal_.removeEmptyFolder(native);
-        if (QFileInfo(native).isDir())
+        if (paths::IsFolderAt(native))
             folderList_.append(f);
     }
     return true;

@@ -1,5 +1,6 @@
 #include "platform/installer/row_context.h"
 
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
 #include <QFileInfo>
@@ -44,7 +45,7 @@ QString WhyNoFolderNamed(const QString& name)
 QStringList missingFolders(const QString& folder)
 {
     QStringList made;
-    for (QString probe = folder; !probe.isEmpty() && !QFileInfo::exists(probe) && probe != QLatin1String("/");
+    for (QString probe = folder; !probe.isEmpty() && !paths::EntryAt(probe) && probe != QLatin1String("/");
          probe = QFileInfo(probe).path())
         made.append(paths::toWindows(probe));
     return made;

@@ -203,6 +203,16 @@ files::FileHandle OpenRegularFileAt(const QString& native, QString* why)
     return file;
 }
 
+bool IsFileAt(const QString& native)
+{
+    return static_cast<bool>(OpenRegularFileAt(native, nullptr));
+}
+
+bool IsFolderAt(const QString& native)
+{
+    return static_cast<bool>(OpenFolderAt(native, files::MissingFolders::Refuse, nullptr));
+}
+
 bool RemoveFileAt(const QString& native, QString* why)
 {
     const QString clean = cleanNative(native);

@@ -51,6 +51,12 @@ std::optional<QByteArray> ReadWholeFileAt(const QString& native, qint64 sizeLimi
 // the reader nor counts as a file); invalid with `why` set otherwise.
 files::FileHandle OpenRegularFileAt(const QString& native, QString* why);
 
+// Whether a regular file stands at the path, as OpenRegularFileAt() would open it; a
+// folder, as OpenFolderAt() would open it. For the checks before a step: what the step
+// then opens is reached again the same way.
+bool IsFileAt(const QString& native);
+bool IsFolderAt(const QString& native);
+
 // Removes the file or link at the path (a link is removed, never followed), or the empty
 // folder with RemoveEmptyFolderAt; nothing there is no fault. Another account's link
 // below the root is that account's: refused.

@@ -1,16 +1,21 @@
 #include "platform/registry/database_schema.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QThread>
-
+#include "platform/files/below_folder.h"
+#include "platform/paths/native_files.h"
+#include "platform/registry/held_folder_vfs.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/sqlite_statement.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 
 #include <sqlite3.h>
 
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tarn::registry {
@@ -186,14 +191,28 @@ qint64 rootKeyId(int rootIndex)
 
 namespace {
 
+// The database's folder, opened and held: below the machine root it is reached from the
+// root's handle, never by path (paths::OpenFolderAt). The name of the file in it, or
+// nullopt with the reason.
+std::optional<QByteArray> openFolderOf(const QString& path, files::FileHandle& folder, QString* error)
+{
+    const QFileInfo file(path);
+    QString why;
+    folder = paths::OpenFolderAt(file.absolutePath(), files::MissingFolders::Refuse, &why);
+    if (!folder) {
+        *error = QStringLiteral("registry database %1: %2").arg(path, why);
+        return std::nullopt;
+    }
+    return QFile::encodeName(file.fileName());
+}
+
 // The file is never reached through a link (another account that owns the machine root
 // could point one at a file of ours), and only a regular file is a registry: a FIFO or
 // device in its place would block or feed the open.
-bool refuseOtherThanRegularFile(const QString& path, QString* error)
+bool refuseOtherThanRegularFile(int folder, const QByteArray& name, const QString& path, QString* error)
 {
     struct stat found {};
-    const QByteArray file = QFile::encodeName(path);
-    if (::lstat(file.constData(), &found) == 0 && !S_ISREG(found.st_mode)) {
+    if (::fstatat(folder, name.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(found.st_mode)) {
         *error = QStringLiteral("registry database %1: %2").arg(path, S_ISLNK(found.st_mode)
                                                                           ? QStringLiteral("it is a symbolic link, which is not followed")
                                                                           : QStringLiteral("it is not a regular file"));
@@ -203,9 +222,9 @@ bool refuseOtherThanRegularFile(const QString& path, QString* error)
     // and shared index), which it opens without following a link but would only call
     // "unable to open": the refusal names the file.
     for (const char* companion : {"-journal", "-wal", "-shm"}) {
-        const QByteArray beside = file + companion;
-        if (::lstat(beside.constData(), &found) == 0 && !S_ISREG(found.st_mode)) {
-            *error = QStringLiteral("registry database %1: %2 %3").arg(path, QFile::decodeName(beside),
+        const QByteArray beside = name + companion;
+        if (::fstatat(folder, beside.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(found.st_mode)) {
+            *error = QStringLiteral("registry database %1: %2 %3").arg(path, path + QLatin1String(companion),
                                                                       S_ISLNK(found.st_mode)
                                                                           ? QStringLiteral("is a symbolic link, which is not followed")
                                                                           : QStringLiteral("is not a regular file"));
@@ -215,10 +234,16 @@ bool refuseOtherThanRegularFile(const QString& path, QString* error)
     return false;
 }
 
-sqlite3* openConnection(const QString& path, int flags, QString* error)
+// The connection reaches the file, and the files beside it, through the held folder.
+sqlite3* openConnection(const QString& path, int flags, files::FileHandle& folder, QString* error)
 {
+    const std::optional<QByteArray> name = openFolderOf(path, folder, error);
+    if (!name || refuseOtherThanRegularFile(folder.get(), *name, path, error))
+        return nullptr;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(NameInHeldFolder(folder.get(), *name).constData(), &db, flags | SQLITE_OPEN_NOFOLLOW,
+                        HeldFolderVfsName())
+        != SQLITE_OK) {
         OpenFailure failure;
         if (db)
             noteFailure(db, path, &failure);
@@ -233,11 +258,9 @@ sqlite3* openConnection(const QString& path, int flags, QString* error)
 
 } // namespace
 
-sqlite3* openRegistryDatabase(const QString& path, QString* error)
+sqlite3* openRegistryDatabase(const QString& path, files::FileHandle& folder, QString* error)
 {
-    if (refuseOtherThanRegularFile(path, error))
-        return nullptr;
-    sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+    sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, folder, error);
     if (!db)
         return nullptr;
     int keepLog = 1;
@@ -261,11 +284,9 @@ sqlite3* openRegistryDatabase(const QString& path, QString* error)
     }
 }
 
-sqlite3* openRegistryDatabaseToRead(const QString& path, QString* error)
+sqlite3* openRegistryDatabaseToRead(const QString& path, files::FileHandle& folder, QString* error)
 {
-    if (refuseOtherThanRegularFile(path, error))
-        return nullptr;
-    sqlite3* db = openConnection(path, SQLITE_OPEN_READONLY, error);
+    sqlite3* db = openConnection(path, SQLITE_OPEN_READONLY, folder, error);
     if (!db)
         return nullptr;
     OpenFailure failure;

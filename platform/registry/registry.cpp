@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include "platform/files/file_handle.h"
 #include "platform/paths/account_part.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/database_schema.h"
@@ -14,6 +15,9 @@
 namespace tarn::registry {
 
 struct Registry::Impl {
+    // The folders that hold the databases, which the connections reach them through.
+    files::FileHandle folder;
+    files::FileHandle ownFolder;
     sqlite3* db = nullptr;
     QString path;
     // An account that may not change the machine keeps HKEY_CURRENT_USER in a database
@@ -154,7 +158,7 @@ Registry::Registry() : d(std::make_unique<Impl>())
 {
     d->path = paths::machineRoot() + QStringLiteral("/registry.db");
     if (paths::MayChangeMachine()) {
-        d->db = openRegistryDatabase(d->path, &d->openError);
+        d->db = openRegistryDatabase(d->path, d->folder, &d->openError);
         d->error = d->openError;
         return;
     }
@@ -162,12 +166,12 @@ Registry::Registry() : d(std::make_unique<Impl>())
     // HKEY_CURRENT_USER in the account's own root.
     QString why;
     const QString own = paths::AccountRoot(&why);
-    d->db = openRegistryDatabaseToRead(d->path, &d->openError);
+    d->db = openRegistryDatabaseToRead(d->path, d->folder, &d->openError);
     if (d->db && own.isEmpty())
         d->openError = QStringLiteral("this account cannot keep its own values: %1").arg(why);
     if (d->db && !own.isEmpty()) {
         d->ownPath = own + QStringLiteral("/registry.db");
-        d->own = openRegistryDatabase(d->ownPath, &d->openError);
+        d->own = openRegistryDatabase(d->ownPath, d->ownFolder, &d->openError);
     }
     if (!d->db || !d->own) {
         sqlite3_close(d->own);
@@ -180,7 +184,7 @@ Registry::Registry() : d(std::make_unique<Impl>())
 Registry::Registry(const QString& databasePath) : d(std::make_unique<Impl>())
 {
     d->path = databasePath;
-    d->db = openRegistryDatabase(databasePath, &d->openError);
+    d->db = openRegistryDatabase(databasePath, d->folder, &d->openError);
     d->error = d->openError;
 }
 

@@ -1,5 +1,6 @@
 #include "setup/dialogs/dialog_binding.h"
 
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "setup/dialogs/dialog_handlers.h"
 #include "setup/dialogs/dialog_rules.h"
@@ -60,7 +61,7 @@ QString findSupportFile(WizardSession& s, const QStringList& names)
 {
     for (const QString& name : names) {
         const QString native = s.dialogFolderNative + name;
-        if (QFileInfo(native).isFile())
+        if (tarn::paths::IsFileAt(native))
             return native;
     }
     return {};

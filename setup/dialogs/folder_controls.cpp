@@ -1,13 +1,20 @@
 #include "setup/dialogs/folder_controls.h"
 
+#include "platform/files/below_folder.h"
+#include "platform/files/existing_below.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
+#include <QByteArray>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QListWidget>
+#include <QStringList>
 #include <QTreeView>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tarn::setup::dialogs {
 
@@ -37,12 +44,12 @@ bool IsFolderControl(ControlClass cls)
 
 bool WindowsFolderExists(const QString& windowsPath)
 {
-    return !windowsPath.isEmpty() && QFileInfo(tarn::paths::toNative(windowsPath)).isDir();
+    return !windowsPath.isEmpty() && tarn::paths::IsFolderAt(tarn::paths::toNative(windowsPath));
 }
 
 bool WindowsFileExists(const QString& windowsPath)
 {
-    return !windowsPath.isEmpty() && QFileInfo::exists(tarn::paths::toNative(windowsPath));
+    return !windowsPath.isEmpty() && tarn::paths::EntryAt(tarn::paths::toNative(windowsPath)).has_value();
 }
 
 QString ParentFolder(const QString& windowsPath)
@@ -76,8 +83,18 @@ void ShowFolder(DialogControl& c, const QString& windowsFolder)
         auto* list = static_cast<QListWidget*>(w);
         const QSignalBlocker block(list);
         list->clear();
-        for (const QString& name : QDir(native).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
-            list->addItem(name);
+        // Listed through the folder's handle, below the machine root reached from the root's.
+        const tarn::files::FileHandle folder =
+            tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Refuse, nullptr);
+        QStringList names;
+        for (const QByteArray& name : folder ? tarn::files::NamesIn(folder.get()) : QList<QByteArray>()) {
+            struct stat entry {};
+            if (::fstatat(folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0
+                && (S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode)))
+                names << QFile::decodeName(name);
+        }
+        names.sort(Qt::CaseInsensitive);
+        list->addItems(names);
         break;
     }
     case ControlClass::DirectoryListBox:

@@ -1,14 +1,17 @@
 #include "setup/dialogs/html_viewer.h"
 
+#include "platform/paths/native_files.h"
 #include "setup/dialogs/pool_template.h"
 #include "setup/engine/translations.h"
 
+#include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QUrl>
+
+#include <optional>
 
 namespace tarn::setup::dialogs {
 
@@ -32,10 +35,12 @@ QString insideFolder(const QString& nativePath, const QString& folderNative)
 void LoadHtmlFile(PoolTemplate& form, DialogControl& viewer, const QString& nativeFile)
 {
     auto* browser = static_cast<QTextBrowser*>(viewer.widget());
-    QFile in(nativeFile);
-    if (!in.open(QIODevice::ReadOnly))
+    // Read through its folder's handle, only a regular file: the dialog folder may lie
+    // below a machine root that another account owns.
+    const std::optional<QByteArray> read = tarn::paths::ReadWholeFileAt(nativeFile, kAnsiTextFileSizeLimit, nullptr);
+    if (!read)
         return;
-    const QByteArray page = in.readAll();
+    const QByteArray& page = *read;
     browser->setSearchPaths({QFileInfo(nativeFile).absolutePath()});
     browser->setProperty("tarnPage", nativeFile);
     browser->setHtml(QString::fromLatin1(page));

@@ -1,5 +1,6 @@
 #include "setup/dialogs/wizard_dialog_manager.h"
 
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "setup/dialogs/dialog_rules.h"
 #include "setup/dialogs/feature_tree.h"
@@ -9,20 +10,26 @@
 #include "setup/engine/comma_text.h"
 #include "setup/engine/engine_context.h"
 #include "setup/engine/script_error.h"
+#include "setup/engine/text_lines.h"
 #include "setup/engine/translations.h"
 #include "setup/forms/form_reader.h"
 #include "setup/shell/shell_services.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <optional>
+
 namespace tarn::setup::dialogs {
 
 namespace {
+
+// A dialog design file with its pictures; anything larger is no design file of ours.
+constexpr qint64 kDesignFileSizeLimit = 64 * 1024 * 1024;
 
 QString nativeFolderWithSlash(const QString& windowsFolder)
 {
@@ -86,10 +93,12 @@ qintptr WizardDialogManager::LoadDialog(const QString& key, const QString& desig
     WizardSession& s = *m_session;
     const QString native = tarn::paths::toNative(designFile);
     const QString name = QFileInfo(native).fileName();
-    QFile file(native);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read through its folder's handle, only a regular file: the support folder may lie
+    // below a machine root that another account owns.
+    const std::optional<QByteArray> design = tarn::paths::ReadWholeFileAt(native, kDesignFileSizeLimit, nullptr);
+    if (!design)
         throw ScriptError(QStringLiteral("Unable to read the dialog design file ") + name);
-    const forms::FormReadResult read = forms::ReadDesignFile(file.readAll());
+    const forms::FormReadResult read = forms::ReadDesignFile(*design);
     if (!read.root)
         throw ScriptError(QStringLiteral("The dialog design file ") + name + QStringLiteral(" is damaged: ") + read.error);
 
@@ -107,14 +116,13 @@ qintptr WizardDialogManager::LoadDialog(const QString& key, const QString& desig
 
     // The rule file lies beside it; a dialog without one has no rules. One that is
     // there but cannot be read stops the setup like a broken design file.
-    const QString ruleFile = native + QStringLiteral(".vaqf");
-    if (QFileInfo::exists(ruleFile)) {
-        QFile rules(ruleFile);
-        if (!rules.open(QIODevice::ReadOnly))
-            throw ScriptError(QStringLiteral("Unable to read the dialog rule file ") + name + QStringLiteral(".vaqf"));
-        rules.close();
-        form->ruleLines = FromCommaText(ToCommaText(ReadAnsiLines(ruleFile)));
-    }
+    bool noRules = false;
+    const std::optional<QByteArray> rules =
+        tarn::paths::ReadWholeFileAt(native + QStringLiteral(".vaqf"), kAnsiTextFileSizeLimit, nullptr, &noRules);
+    if (!rules && !noRules)
+        throw ScriptError(QStringLiteral("Unable to read the dialog rule file ") + name + QStringLiteral(".vaqf"));
+    if (rules)
+        form->ruleLines = FromCommaText(ToCommaText(SplitTextLines(*rules, TextEncoding::Ansi)));
     const qintptr handle = s.silent() ? 0 : form->windowHandle();
     s.dialogs[upper] = std::move(form);
     return handle;

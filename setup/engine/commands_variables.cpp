@@ -7,13 +7,20 @@
 #include "setup/engine/script_check.h"
 #include "setup/engine/script_error.h"
 
+#include "platform/files/below_folder.h"
+#include "platform/files/file_handle.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QProcessEnvironment>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
+#include <cerrno>
 #include <optional>
+
+#include <fcntl.h>
 
 namespace tarn::setup {
 
@@ -71,14 +78,28 @@ void runGetTemporaryFile(CommandCall& call)
 {
     const QString folder = call.ctx.run.TempFolder;
     const QString native = folder.isEmpty() ? QString() : tarn::paths::toNative(folder);
-    if (native.isEmpty() || !QDir(native).exists())
+    // Made in the folder reached from the machine root's handle, exclusively with
+    // owner-only rights, and kept after the command.
+    QString why;
+    const tarn::files::FileHandle at =
+        native.isEmpty() ? tarn::files::FileHandle()
+                         : tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Refuse, &why);
+    if (!at)
         throw ScriptError(QStringLiteral("Unable to create a temporary file in ") + folder);
-    // Created exclusively with owner-only rights, and kept after the command.
-    QTemporaryFile file(QDir(native).filePath(QStringLiteral("vaqXXXXXX.tmp")));
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw ScriptError(QStringLiteral("Unable to create a temporary file in ") + folder + QStringLiteral(": ") + file.errorString());
-    call.setResult(1, tarn::paths::toWindows(file.fileName()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            "vaq" + QByteArray::number(QRandomGenerator::system()->bounded(0x1000000), 16).rightJustified(6, '0') + ".tmp";
+        const tarn::files::FileHandle file(
+            ::openat(at.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file) {
+            call.setResult(1, tarn::paths::toWindows(QDir(native).filePath(QString::fromLatin1(name))));
+            return;
+        }
+        if (errno != EEXIST)
+            throw ScriptError(QStringLiteral("Unable to create a temporary file in ") + folder + QStringLiteral(": ")
+                              + tarn::files::SystemErrorText(errno));
+    }
+    throw ScriptError(QStringLiteral("Unable to create a temporary file in ") + folder);
 }
 
 // Scripts name variables as Windows does, without regard to case ("temp", "Path"). A

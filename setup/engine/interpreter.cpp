@@ -12,6 +12,7 @@
 #include "setup/engine/script_error.h"
 #include "setup/engine/translations.h"
 
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
 #include <QDir>
@@ -38,7 +39,7 @@ QString nativeFolder(const QString& windowsFolder)
 bool nativeFileExists(const QString& windowsPath)
 {
     const QString native = nativeFolder(windowsPath);
-    return !native.isEmpty() && QFileInfo(native).isFile();
+    return !native.isEmpty() && tarn::paths::IsFileAt(native);
 }
 
 QString patchPathOf(const QString& packagePath)
@@ -139,7 +140,7 @@ void refreshLanguage(EngineContext& ctx)
         const QString support = nativeFolder(ctx.run.SupportFolder);
         ctx.translations.load(support, ctx.lists.title, language);
         const QString shared = QDir(support).filePath(QStringLiteral("shared.translations.") + language);
-        if (!support.isEmpty() && QFileInfo(shared).isFile())
+        if (!support.isEmpty() && tarn::paths::IsFileAt(shared))
             LoadLanguageFile(ctx.messages, shared, LcidToLanguageName(GetUserLanguageId(false)));
     }
     v.AssignVariable(QStringLiteral("LANGUAGE"), language, QStringLiteral("Initialization"));

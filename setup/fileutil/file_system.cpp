@@ -1,5 +1,6 @@
 #include "setup/fileutil/file_system.h"
 
+#include "platform/files/below_folder.h"
 #include "platform/paths/native_files.h"
 
 #include "platform/paths/paths.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -63,14 +66,14 @@ QString WindowsPath(const QString& nativePath)
 bool DirectoryExistsAnsi(const QString& path)
 {
     const QString native = NativePath(path);
-    return !native.isEmpty() && QFileInfo(native).isDir();
+    return !native.isEmpty() && tarn::paths::IsFolderAt(native);
 }
 
 bool IsRealFolder(const QString& path)
 {
     const QString native = NativePath(RemoveTrailingBackslash(path));
-    struct stat st {};
-    return !native.isEmpty() && ::lstat(QFile::encodeName(native).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::optional<struct stat> entry = native.isEmpty() ? std::nullopt : tarn::paths::EntryAt(native);
+    return entry && S_ISDIR(entry->st_mode);
 }
 
 bool FileExistsAnsi(const QString& path)
@@ -78,8 +81,11 @@ bool FileExistsAnsi(const QString& path)
     const QString native = NativePath(path);
     if (native.isEmpty())
         return false;
-    const QFileInfo info(native);
-    return info.exists() && !info.isDir();
+    const std::optional<struct stat> entry = tarn::paths::EntryAt(native);
+    if (!entry || S_ISDIR(entry->st_mode))
+        return false;
+    // A link stands for what it leads to, followed by the rule of reading.
+    return !S_ISLNK(entry->st_mode) || tarn::paths::IsFileAt(native);
 }
 
 bool ForceDirectoriesAnsi(const QString& path)
@@ -105,7 +111,7 @@ qint64 GetDiskTotalBytes(const QString& path)
 QString GetShortPath(const QString& path)
 {
     const QString native = NativePath(path);
-    if (native.isEmpty() || !QFileInfo::exists(native))
+    if (native.isEmpty() || !tarn::paths::EntryAt(native))
         return {};
     return path;
 }
@@ -120,12 +126,11 @@ QString GetLongPathName(const QString& path)
     const QString native = NativePath(cleaned);
     if (name.isEmpty() || native.isEmpty())
         return cleaned;
-    const QFileInfo info(native);
-    if (!info.exists() && !info.isSymLink())
+    if (!tarn::paths::EntryAt(native))
         return cleaned;
     // The conversion found the element without regard to case; its name on disk is
     // the long name.
-    return AddTrailingBackslash(GetLongPathName(folder)) + info.fileName();
+    return AddTrailingBackslash(GetLongPathName(folder)) + QFileInfo(native).fileName();
 }
 
 QString GetWindowsFolder()
@@ -153,8 +158,12 @@ bool IsRemovableTree(const QString& folder)
     const QString native = NativePath(trimmed);
     if (native.isEmpty())
         return false;
-    // The folder as written and, when links lead elsewhere, the folder it really is.
-    const QString canonical = QFileInfo(native).canonicalFilePath();
+    // The folder as written and, when links lead elsewhere, the folder it really is: the
+    // one reached from the machine root's handle, as its removal reaches it.
+    const tarn::files::FileHandle reached =
+        tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Refuse, nullptr);
+    const QString canonical =
+        reached ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(reached.get())) : QString();
     return isOrdinaryFolder(cleanNative(native)) && (canonical.isEmpty() || isOrdinaryFolder(canonical));
 }
 

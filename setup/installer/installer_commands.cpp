@@ -2,6 +2,7 @@
 
 #include "platform/files/new_file_mode.h"
 #include "platform/installer/installer.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "setup/engine/command_call.h"
@@ -22,7 +23,6 @@
 #include "setup/system/process_helpers.h"
 #include "setup/system/wow64_mode.h"
 
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -155,7 +155,7 @@ void transformInstance(CommandCall& call)
     if (!ScriptTextToBool(variableOrEmpty(call, "NEWINSTANCE")))
         return;
     // A patch beside the package keeps the instance.
-    if (QFileInfo::exists(tarn::paths::toNative(patchPackagePath(call.ctx.packagePath))))
+    if (tarn::paths::EntryAt(tarn::paths::toNative(patchPackagePath(call.ctx.packagePath))))
         return;
     NewInstanceState& instance = BackEndOf(call.ctx).instance;
     if (instance.scriptProductCode.isEmpty())
@@ -255,7 +255,7 @@ void loadFeatureSelections(CommandCall& call)
 {
     const QString file = NativePath(call.expanded(1));
     Wow64Scope scope(call.ctx, Wow64Scope::Redirection);
-    if (!file.isEmpty() && QFileInfo(file).isFile())
+    if (!file.isEmpty() && tarn::paths::IsFileAt(file))
         call.ctx.services().ReadInstanceDataFile(call.ctx, file, true, false);
 }
 

@@ -178,7 +178,7 @@ bool WasAdvertisedOnly(EngineContext& ctx, bool advertise)
     const bool allUsers = ScriptTextToBool(vars.GetExpandedVariable(QStringLiteral("ALLUSERS")));
     const QString marker = backEnd.engineCacheRoot(allUsers) + vars.GetExpandedVariable(QStringLiteral("REVISIONCODE"))
         + QStringLiteral("\\__ad");
-    return QFileInfo(tarn::paths::toNative(marker)).isDir();
+    return tarn::paths::IsFolderAt(tarn::paths::toNative(marker));
 }
 
 int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request, QString* resultText)

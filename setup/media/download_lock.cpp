@@ -1,6 +1,9 @@
 #include "setup/media/download_lock.h"
 
-#include <QFile>
+#include "platform/files/below_folder.h"
+#include "platform/paths/native_files.h"
+
+#include <optional>
 
 #include <cerrno>
 #include <cstring>
@@ -37,7 +40,7 @@ DownloadLock::~DownloadLock()
         return;
     // Removed while still held: a run that opened it meanwhile finds its lock on a file
     // that no longer has the name, and opens the name again.
-    ::unlink(QFile::encodeName(m_lockPath).constData());
+    ::unlinkat(m_folder.get(), m_lockName.constData(), 0);
     ::close(m_fd);
 }
 
@@ -48,9 +51,18 @@ QString DownloadLock::lockPathFor(const QString& targetPath)
 
 DownloadLock::Outcome DownloadLock::acquire()
 {
-    const QByteArray name = QFile::encodeName(m_lockPath);
+    QString why;
+    std::optional<files::PlaceBelow> place = paths::PlaceOf(m_targetPath, files::MissingFolders::Refuse, &why);
+    if (!place) {
+        m_error = QStringLiteral("Cannot reach the folder of \"") + m_targetPath + QStringLiteral("\": ") + why;
+        return Outcome::Failed;
+    }
+    m_folder = std::move(place->folder);
+    m_lockName = place->name + ".part.lock";
+    const int folder = m_folder.get();
+    const QByteArray& name = m_lockName;
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        const int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         struct stat status {};
         QString unusable;
         if (fd < 0 && errno == ELOOP)
@@ -69,7 +81,8 @@ DownloadLock::Outcome DownloadLock::acquire()
             if (fd >= 0)
                 ::close(fd);
             // The name itself goes, never what a link leads to.
-            if (::unlink(name.constData()) != 0 && ::rmdir(name.constData()) != 0) {
+            if (::unlinkat(folder, name.constData(), 0) != 0
+                && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0) {
                 m_error = QStringLiteral("Cannot remove \"") + m_lockPath + QStringLiteral("\" (") + unusable
                     + QStringLiteral("): ") + lockFailureReason(errno);
                 return Outcome::Failed;
@@ -90,7 +103,8 @@ DownloadLock::Outcome DownloadLock::acquire()
         }
         // The lock counts only on the file that still has the name.
         struct stat named {};
-        if (::lstat(name.constData(), &named) == 0 && named.st_dev == status.st_dev && named.st_ino == status.st_ino) {
+        if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev
+            && named.st_ino == status.st_ino) {
             m_fd = fd;
             return Outcome::Held;
         }

@@ -5,9 +5,14 @@
 //
 // What lies at the lock's name is used only when it is a regular file of the running
 // account, reached without following a link; anything else there is removed (never what
-// a link leads to) and noted. The lock file is removed by the run that held it.
+// a link leads to) and noted. The lock file is removed by the run that held it. It is
+// reached from the target's folder, held open (below the machine root reached from the
+// root's handle), never by path.
 #pragma once
 
+#include "platform/files/file_handle.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +38,8 @@ public:
 private:
     QString m_targetPath;
     QString m_lockPath;
+    tarn::files::FileHandle m_folder;
+    QByteArray m_lockName;
     int m_fd = -1;
     QString m_error;
     QStringList m_notes;

@@ -1,7 +1,8 @@
-// File moves and copies of the media workers, on native paths. Every file lands whole
-// or not at all: a copy is written beside its target under a temporary name and renamed
-// into place, so a cancel or a failure never leaves a half-written file behind. Links
-// are never followed.
+// File moves and copies of the media workers, on native paths: below the machine root
+// each is reached from the root's handle, never by path (paths/native_files.h). Every
+// file lands whole or not at all: a copy is written beside its target under a temporary
+// name and renamed into place, so a cancel or a failure never leaves a half-written file
+// behind. Links are never followed, and a pipe is never read.
 #pragma once
 
 #include <QString>
@@ -29,10 +30,12 @@ bool CopyFolderTree(const QString& source, const QString& target, bool move, QSt
 // Copies the source over the target when the two files differ in size (a missing
 // target differs) and the target's folder can be made.
 void CopyFileIfSizeDiffers(const QString& source, const QString& target);
+// The same for the open regular file `sourceFd`, copied from its start.
+void CopyOpenFileIfSizeDiffers(int sourceFd, const QString& target);
 
 // A new folder (mode 0700) inside parent, named prefix + six random characters; empty
-// when it cannot be made.
-QString MakePrivateFolder(const QString& parent, const QString& prefix);
+// when it cannot be made, with `why` (when given) naming the folder and the reason.
+QString MakePrivateFolder(const QString& parent, const QString& prefix, QString* why = nullptr);
 // Removes a folder tree, never following links inside it.
 void RemoveTree(const QString& folder);
 

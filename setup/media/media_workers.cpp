@@ -1,14 +1,16 @@
 #include "setup/media/media_workers.h"
 
-#include "platform/ui/time_scale.h"
 #include "platform/archive/archive_wrapper.h"
+#include "platform/files/below_folder.h"
+#include "platform/files/file_handle.h"
+#include "platform/paths/native_files.h"
+#include "platform/ui/time_scale.h"
 #include "setup/engine/engine_context.h"
 #include "setup/media/media_files.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTimer>
@@ -29,16 +31,21 @@ QString fileNameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-// The downloaded archive, opened without following a link and only when it is the very
-// file the download wrote: -1 and why not otherwise.
+// The downloaded archive, opened from its folder's handle without following a link and
+// only when it is the very file the download wrote: -1 and why not otherwise.
 int openDownloaded(const QString& archive, const FileIdentity& downloaded, QString& whyNot)
 {
-    const int fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    QString unreachable;
+    const std::optional<files::PlaceBelow> place = paths::PlaceOf(archive, files::MissingFolders::Refuse, &unreachable);
+    const int fd = place ? ::openat(place->folder.get(), place->name.constData(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                         : -1;
     struct stat status {};
     if (fd >= 0 && ::fstat(fd, &status) == 0
         && FileIdentity{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)} == downloaded)
         return fd;
-    const QString why = fd < 0 && errno == ELOOP ? QStringLiteral("it is a link")
+    const QString why = !place                   ? unreachable
+        : fd < 0 && errno == ELOOP ? QStringLiteral("it is a link")
         : fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("it is another file");
     if (fd >= 0)
         ::close(fd);
@@ -48,11 +55,30 @@ int openDownloaded(const QString& archive, const FileIdentity& downloaded, QStri
     return -1;
 }
 
-// A name that reaches the open file itself, wherever its own name leads meanwhile; the
-// archive library opens what it reads by name.
+// A name that reaches the open file or folder itself, wherever its own name leads
+// meanwhile; the archive library opens what it reads, and the folder it writes into, by
+// name.
 QString nameOfOpenFile(int fd)
 {
     return QStringLiteral("/proc/self/fd/") + QString::number(fd);
+}
+
+// The folder, made when missing, held open: below the machine root reached from the
+// root's handle. Invalid with `why` naming the folder and the reason otherwise.
+files::FileHandle makeFolder(const QString& native, QString* why = nullptr)
+{
+    return paths::OpenFolderAt(native, files::MissingFolders::Make, why);
+}
+
+bool isFolderAt(const QString& native)
+{
+    const std::optional<struct stat> status = paths::EntryAt(native);
+    return status && S_ISDIR(status->st_mode);
+}
+
+bool existsAt(const QString& native)
+{
+    return paths::EntryAt(native).has_value();
 }
 
 QString percentText(int percentage, const QString& completeText)
@@ -126,7 +152,22 @@ void MediaWorker::fail(const QString& why)
 
 void DirectExtractMedia::Execute()
 {
-    QDir().mkpath(m_params.target);
+    // The library works by name: it is given the names of the archive and the folder
+    // held open here, which reach them whatever happens to their own names meanwhile.
+    QString why;
+    const files::FileHandle target = makeFolder(m_params.target, &why);
+    if (!target) {
+        m_errorText = QStringLiteral("The target folder could not be made");
+        return fail(m_errorText + QStringLiteral(": ") + why);
+    }
+    bool missing = false;
+    const files::FileHandle archive = paths::OpenRegularFileAt(m_params.archive, &why);
+    if (!archive) {
+        missing = why.endsWith(files::SystemErrorText(ENOENT));
+        m_errorText = QString::fromLatin1(missing ? tarn::archive::kArchiveNotFoundText
+                                                  : tarn::archive::kArchiveCannotBeOpenedText);
+        return fail(m_errorText + QStringLiteral(": ") + why);
+    }
     const auto onProgress = [this](const QString& file, qint64 done, qint64 total) {
         const int percentage = ArchivePercentage(done, total);
         return progress(fileNameOf(file) + QStringLiteral(", ") + percentText(percentage, m_params.percentCompleteText),
@@ -135,9 +176,10 @@ void DirectExtractMedia::Execute()
     const auto keepGoing = [this](qint32, qint32) { return !terminated(); };
     m_errorText.clear();
     QString reason;
-    const bool ok = tarn::archive::ExtractArchiveFiles(m_params.archive, m_params.password, m_params.target,
-                                                       m_params.modeFlag, m_params.overwriteAll, m_errorText, nullptr,
-                                                       onProgress, {}, keepGoing, {}, &reason);
+    const bool ok = tarn::archive::ExtractArchiveFiles(nameOfOpenFile(archive.get()), m_params.password,
+                                                       nameOfOpenFile(target.get()), m_params.modeFlag,
+                                                       m_params.overwriteAll, m_errorText, nullptr, onProgress, {},
+                                                       keepGoing, {}, &reason);
     if (!ok && m_errorText.isEmpty())
         m_errorText = terminated() ? QStringLiteral("Cancelled") : QStringLiteral("The archive could not be extracted");
     // The script gets the error text alone; the failure names the entry and why too.
@@ -150,7 +192,9 @@ void GrabMedia::Execute()
 {
     if (m_params.target.isEmpty())
         return fail(QStringLiteral("No web media block names the archive"));
-    QDir().mkpath(QFileInfo(m_params.target).path());
+    QString why;
+    if (!makeFolder(QFileInfo(m_params.target).path(), &why))
+        return fail(QStringLiteral("The folder of the download cannot be made: ") + why);
     DownloadRequest request;
     request.targetFile = m_params.target;
     request.proxy = m_params.proxy;
@@ -174,14 +218,19 @@ void ExtractMedia::Execute()
     // A private folder of our own: the archive's files are never seen, or replaced, by
     // anyone else before they are in place, and a cancel leaves nothing in the data
     // folder but whole files.
-    QDir().mkpath(m_params.tempParent);
-    const QString temp = MakePrivateFolder(m_params.tempParent, QStringLiteral("vaqmedia-"));
+    makeFolder(m_params.tempParent);
+    QString why;
+    const QString temp = MakePrivateFolder(m_params.tempParent, QStringLiteral("vaqmedia-"), &why);
     if (temp.isEmpty())
-        return fail(QStringLiteral("No private folder for the extraction could be made in ") + m_params.tempParent);
+        return fail(QStringLiteral("No private folder for the extraction could be made: ") + why);
     struct RemoveOnExit {
         QString folder;
         ~RemoveOnExit() { RemoveTree(folder); }
     } cleanup{temp};
+    // The library writes into it by a name that reaches the folder held here.
+    const files::FileHandle tempFolder = paths::OpenFolderAt(temp, files::MissingFolders::Refuse, &why);
+    if (!tempFolder)
+        return fail(QStringLiteral("The private folder for the extraction cannot be opened: ") + why);
 
     // What is read: the downloaded file itself, held open from here on.
     QString archive = m_params.archive;
@@ -198,10 +247,16 @@ void ExtractMedia::Execute()
         held.fd = openDownloaded(m_params.archive, *m_params.downloaded, whyNot);
         if (held.fd < 0)
             return fail(whyNot);
-        archive = nameOfOpenFile(held.fd);
+    } else {
+        files::FileHandle local = paths::OpenRegularFileAt(m_params.archive, &why);
+        if (!local)
+            return fail(QString::fromLatin1(tarn::archive::kArchiveNotFoundText) + QStringLiteral(": ") + why);
+        held.fd = local.release();
     }
+    archive = nameOfOpenFile(held.fd);
 
-    QDir().mkpath(m_params.target);
+    if (!makeFolder(m_params.target, &why))
+        return fail(QStringLiteral("The data folder cannot be made: ") + why);
     const QString caption = m_params.caption + u'\r';
     const auto onProgress = [this, &caption](const QString& file, qint64 done, qint64 total) {
         const int percentage = ArchivePercentage(done, total);
@@ -211,7 +266,8 @@ void ExtractMedia::Execute()
     };
     QString error;
     QString reason;
-    const bool ok = tarn::archive::ExtractArchiveFiles(archive, m_params.password, temp, true, true, error,
+    const bool ok = tarn::archive::ExtractArchiveFiles(archive, m_params.password, nameOfOpenFile(tempFolder.get()),
+                                                       true, true, error,
                                                        nullptr, onProgress, {}, {}, {}, &reason);
     // An archive refused with a reason (a coder this library cannot decode) stays
     // refused whatever password is given.
@@ -226,20 +282,20 @@ void ExtractMedia::Execute()
 
     const QString archiveName = fileNameOf(m_params.archive);
     if (!m_params.copyWebBlock.isEmpty())
-        CopyFileIfSizeDiffers(archive, QDir::cleanPath(m_params.copyWebBlock) + u'/' + archiveName);
+        CopyOpenFileIfSizeDiffers(held.fd, QDir::cleanPath(m_params.copyWebBlock) + u'/' + archiveName);
 
     const QString block = QFileInfo(m_params.archive).completeBaseName();
     const QString blockFolder = ResolveInside(temp, block);
     if (blockFolder.isEmpty() || !distribute(blockFolder))
         return;
-    m_blockFolderMissing = !QFileInfo(blockFolder).isDir();
+    m_blockFolderMissing = !isFolderAt(blockFolder);
     QString moveFailure;
-    if (QFileInfo(blockFolder).isDir() && !CopyFolderTree(blockFolder, folderInside(m_params.target, block), true, &moveFailure))
+    if (!m_blockFolderMissing && !CopyFolderTree(blockFolder, folderInside(m_params.target, block), true, &moveFailure))
         return fail(QStringLiteral("The files of ") + block + QStringLiteral(" could not be moved into the data folder: ")
                     + moveFailure);
     // Only now: a failure above leaves the archive for another extraction.
-    if (!m_params.keepArchive)
-        QFile::remove(m_params.archive);
+    if (!m_params.keepArchive && !paths::RemoveFileAt(m_params.archive, &why))
+        note(QStringLiteral("The extracted archive could not be removed: ") + why);
     m_succeeded = true;
 }
 
@@ -259,8 +315,9 @@ bool ExtractMedia::distribute(const QString& blockFolder)
             return false;
         }
         const QString key = source.toLower();
-        const bool placedBefore = !QFileInfo::exists(source) && placed.contains(key);
-        if (!placedBefore && !QFileInfo(source).isFile()) {
+        const std::optional<struct stat> found = paths::EntryAt(source);
+        const bool placedBefore = !found && placed.contains(key);
+        if (!placedBefore && !(found && S_ISREG(found->st_mode))) {
             fail(QStringLiteral("The archive holds no media file ") + path + QStringLiteral(" in ") + block);
             return false;
         }
@@ -273,10 +330,10 @@ bool ExtractMedia::distribute(const QString& blockFolder)
             return false;
         };
         errno = 0;
-        if (!QDir().mkpath(folder))
+        if (!makeFolder(folder))
             return notPlaced();
         const QString destination = folder + u'/' + path.mid(path.lastIndexOf(u'\\') + 1);
-        QFile::remove(destination);
+        paths::RemoveFileAt(destination, nullptr);
         errno = 0;
         const bool ok = placedBefore ? CopyFileWhole(placed.value(key), destination, true) : MoveFileWhole(source, destination);
         if (!ok)
@@ -291,7 +348,7 @@ void CopyMedia::Execute()
     progress(QStringLiteral("$IGNORE$"), 0);
     QString source = QDir::cleanPath(m_params.source);
     QString offline = ResolveInside(source, QStringLiteral("offline"));
-    if (!QFileInfo(offline).isDir()) {
+    if (!isFolderAt(offline)) {
         source = QFileInfo(source).path();
         offline = ResolveInside(source, QStringLiteral("offline"));
     }
@@ -303,7 +360,7 @@ void CopyMedia::Execute()
     };
     QList<Item> items;
     const auto collect = [&](const QString& root, const QString& targetPrefix) {
-        if (!QFileInfo(root).isDir())
+        if (!isFolderAt(root))
             return;
         for (const QString& relative : FilesBelow(root)) {
             const qsizetype slash = relative.lastIndexOf(u'/');
@@ -319,15 +376,15 @@ void CopyMedia::Execute()
         if (!progress(QStringLiteral("$IGNORE$"), percentage))
             return fail({});
         const Item& item = items.at(i);
-        if (item.folder.isEmpty() || !QDir().mkpath(item.folder))
+        if (item.folder.isEmpty() || !makeFolder(item.folder))
             return fail(QStringLiteral("The folder for ") + item.file + QStringLiteral(" could not be made"));
         const QString name = fileNameOf(item.file);
         progress(name + QStringLiteral(", ") + percentText(percentage, m_params.percentCompleteText), percentage);
         const QString destination = item.folder + u'/' + name;
         // Copied, never moved: the media stay complete for the next installation.
-        if (!QFileInfo::exists(destination))
+        if (!existsAt(destination))
             CopyFileWhole(item.file, destination, false);
-        if (!QFileInfo::exists(destination))
+        if (!existsAt(destination))
             return fail(QStringLiteral("The file could not be copied: ") + item.file);
     }
     if (!m_params.copyWebBlock.isEmpty() && !m_params.sfxFile.isEmpty())

@@ -1,9 +1,11 @@
 #include "setup/media/partial_file.h"
 
-#include <QFile>
+#include "platform/files/below_folder.h"
+#include "platform/paths/native_files.h"
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -21,9 +23,11 @@ constexpr qint64 kWriteBackStep = 8 << 20;
 // A validator is one header value; anything longer is no validator of ours.
 constexpr qint64 kValidatorLimit = 1024;
 
-void removeFile(const QString& path)
+// Removing a name removes a link itself, never what it leads to.
+void removeName(int folder, const QByteArray& name)
 {
-    ::unlink(QFile::encodeName(path).constData());
+    if (folder >= 0)
+        ::unlinkat(folder, name.constData(), 0);
 }
 
 // Why a file found at the name cannot be taken as this run's own: a link (which would
@@ -53,6 +57,31 @@ PartialFile::PartialFile(QString targetPath)
 {
 }
 
+bool PartialFile::reachFolder()
+{
+    if (m_folder)
+        return true;
+    QString why;
+    std::optional<files::PlaceBelow> place = paths::PlaceOf(m_targetPath, files::MissingFolders::Refuse, &why);
+    if (!place) {
+        m_error = QStringLiteral("Cannot reach the folder of \"") + m_targetPath + QStringLiteral("\": ") + why;
+        return false;
+    }
+    m_folder = std::move(place->folder);
+    m_name = place->name;
+    return true;
+}
+
+QByteArray PartialFile::partialName() const
+{
+    return m_name + ".part";
+}
+
+QByteArray PartialFile::validatorName() const
+{
+    return m_name + ".part.version";
+}
+
 PartialFile::~PartialFile()
 {
     close();
@@ -68,9 +97,9 @@ QString PartialFile::validatorPathFor(const QString& targetPath)
     return targetPath + QStringLiteral(".part.version");
 }
 
-int PartialFile::openOwnFile(const QString& path, int flags)
+int PartialFile::openOwnFile(const QByteArray& name, const QString& path, int flags)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(m_folder.get(), name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
         return -1;
     struct stat status {};
@@ -84,8 +113,7 @@ int PartialFile::openOwnFile(const QString& path, int flags)
     }
     if (fd >= 0)
         ::close(fd);
-    // Removing the name removes a link itself, never what it leads to.
-    removeFile(path);
+    removeName(m_folder.get(), name);
     m_notes << notUsedNote(path, reason);
     errno = ENOENT;
     return -1;
@@ -94,7 +122,9 @@ int PartialFile::openOwnFile(const QString& path, int flags)
 QByteArray PartialFile::validator()
 {
     QByteArray value;
-    const int fd = openOwnFile(validatorPathFor(m_targetPath), O_RDONLY);
+    if (!reachFolder())
+        return value;
+    const int fd = openOwnFile(validatorName(), validatorPathFor(m_targetPath), O_RDONLY);
     if (fd >= 0) {
         value.resize(kValidatorLimit + 1);
         const ssize_t got = ::read(fd, value.data(), value.size());
@@ -115,16 +145,19 @@ void PartialFile::setValidator(const QByteArray& validator)
     // Without a validator a later resume starts over, so a failed write costs a
     // download, never a file of two versions. The old name goes first, so a link there
     // is removed, never written through.
-    const QString path = validatorPathFor(m_targetPath);
-    removeFile(path);
+    if (!reachFolder())
+        return;
+    const QByteArray name = validatorName();
+    removeName(m_folder.get(), name);
     if (validator.isEmpty())
         return;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::openat(m_folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     const bool written = fd >= 0 && ::write(fd, validator.constData(), validator.size()) == validator.size();
     if (fd >= 0)
         ::close(fd);
     if (!written)
-        removeFile(path);
+        removeName(m_folder.get(), name);
 }
 
 bool PartialFile::fail(const QString& what)
@@ -137,13 +170,15 @@ bool PartialFile::fail(const QString& what)
 bool PartialFile::open(bool keepExisting)
 {
     close();
-    const QByteArray name = QFile::encodeName(m_partialPath);
+    if (!reachFolder())
+        return false;
+    const QByteArray name = partialName();
     if (keepExisting) {
-        m_fd = openOwnFile(m_partialPath, O_RDWR);
+        m_fd = openOwnFile(name, m_partialPath, O_RDWR);
         // Something planted at the validator's name is set aside, and with it the
         // partial file beside it: whoever planted the one may have changed the other.
         const qsizetype notesBefore = m_notes.size();
-        const int version = openOwnFile(validatorPathFor(m_targetPath), O_RDONLY);
+        const int version = openOwnFile(validatorName(), validatorPathFor(m_targetPath), O_RDONLY);
         if (version >= 0)
             ::close(version);
         if (m_fd >= 0 && m_notes.size() == notesBefore)
@@ -151,10 +186,10 @@ bool PartialFile::open(bool keepExisting)
         close();
     }
     // A new partial file; nothing of an earlier download is continued.
-    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+    if (::unlinkat(m_folder.get(), name.constData(), 0) != 0 && errno != ENOENT)
         return fail(QStringLiteral("Cannot remove"));
-    removeFile(validatorPathFor(m_targetPath));
-    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    removeName(m_folder.get(), validatorName());
+    m_fd = ::openat(m_folder.get(), name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0)
         return fail(QStringLiteral("Cannot create"));
     return true;
@@ -231,9 +266,9 @@ bool PartialFile::commit()
         return fail(QStringLiteral("Cannot examine"));
     m_identity = {static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
     close();
-    if (::rename(QFile::encodeName(m_partialPath).constData(), QFile::encodeName(m_targetPath).constData()) != 0)
+    if (::renameat(m_folder.get(), partialName().constData(), m_folder.get(), m_name.constData()) != 0)
         return fail(QStringLiteral("Cannot rename"));
-    removeFile(validatorPathFor(m_targetPath));
+    removeName(m_folder.get(), validatorName());
     return true;
 }
 
@@ -247,8 +282,8 @@ void PartialFile::close()
 void PartialFile::discard()
 {
     close();
-    ::unlink(QFile::encodeName(m_partialPath).constData());
-    removeFile(validatorPathFor(m_targetPath));
+    removeName(m_folder.get(), partialName());
+    removeName(m_folder.get(), validatorName());
 }
 
 } // namespace tarn::setup

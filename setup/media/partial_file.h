@@ -2,11 +2,15 @@
 // target only once the download is complete. A download that ends short or a server's
 // error page therefore never becomes the target, and what did arrive stays for a later
 // resume. Beside it lies what the server said identifies the file's version (its
-// validator), so a resume continues only the same version.
+// validator), so a resume continues only the same version. All three are reached from
+// the target's folder, held open from the first use on (below the machine root reached
+// from the root's handle): none of them is looked up by path.
 #pragma once
 
+#include "platform/files/file_handle.h"
 #include "setup/media/web_download.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -61,12 +65,19 @@ public:
 
 private:
     bool fail(const QString& what);
-    // The run's own regular file at the path, opened without following a link; -1 with
-    // errno ENOENT when there is none (anything else there is removed and noted).
-    int openOwnFile(const QString& path, int flags);
+    // Opens the target's folder once; false with error() set when it cannot be reached.
+    bool reachFolder();
+    QByteArray partialName() const;
+    QByteArray validatorName() const;
+    // The run's own regular file `name` of the folder (shown as `path`), opened without
+    // following a link; -1 with errno ENOENT when there is none (anything else there is
+    // removed and noted).
+    int openOwnFile(const QByteArray& name, const QString& path, int flags);
 
     QString m_targetPath;
     QString m_partialPath;
+    tarn::files::FileHandle m_folder;
+    QByteArray m_name; // the target's name in m_folder
     int m_fd = -1;
     FileIdentity m_identity;
     qint64 m_position = 0;      // where the next write goes

@@ -12,12 +12,12 @@
 #include "setup/media/retry_forms.h"
 #include "setup/media/partial_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "platform/files/below_folder.h"
+#include "platform/paths/native_files.h"
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,10 +55,9 @@ QString nativeOrEmpty(const QString& windowsPath)
 // account's own, not a link: anything else in its place is no proof of a fetch.
 bool hasFetchMarker(const QString& marker)
 {
-    struct stat status {};
     const QString native = NativePath(marker);
-    return !native.isEmpty() && ::lstat(QFile::encodeName(native).constData(), &status) == 0
-        && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+    const std::optional<struct stat> status = native.isEmpty() ? std::nullopt : paths::EntryAt(native);
+    return status && S_ISREG(status->st_mode) && status->st_uid == ::geteuid();
 }
 
 // Makes the marker as an empty file in its folder, opened without following a link at
@@ -69,12 +68,12 @@ QString writeFetchMarker(const QString& marker)
     const QString native = NativePath(marker);
     if (native.isEmpty())
         return QStringLiteral("no such folder");
-    const QFileInfo where(native);
-    const int folder = ::open(QFile::encodeName(where.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    const QByteArray name = QFile::encodeName(where.fileName());
     QString failure;
+    std::optional<files::PlaceBelow> place = paths::PlaceOf(native, files::MissingFolders::Refuse, &failure);
+    if (!place)
+        return failure;
+    const int folder = place->folder.get();
+    const QByteArray& name = place->name;
     if (!hasFetchMarker(marker))
         ::unlinkat(folder, name.constData(), 0);
     const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -85,7 +84,6 @@ QString writeFetchMarker(const QString& marker)
         failure = QStringLiteral("it is not a regular file");
     if (fd >= 0)
         ::close(fd);
-    ::close(folder);
     return failure;
 }
 
@@ -95,7 +93,7 @@ void removeBlockFolder(const QString& blockFolder)
         EmptyFolder(blockFolder, true);
     const QString native = NativePath(blockFolder);
     if (!native.isEmpty())
-        QDir().rmdir(native);
+        paths::RemoveEmptyFolderAt(native, nullptr);
 }
 
 [[noreturn]] void raiseFetchError(EngineContext& ctx, int text)
@@ -177,9 +175,9 @@ void deleteDownload(const QString& archivePath)
     const QString native = NativePath(archivePath);
     if (native.isEmpty())
         return;
-    QFile::remove(native);
-    QFile::remove(PartialFile::partialPathFor(native));
-    QFile::remove(PartialFile::validatorPathFor(native));
+    paths::RemoveFileAt(native, nullptr);
+    paths::RemoveFileAt(PartialFile::partialPathFor(native), nullptr);
+    paths::RemoveFileAt(PartialFile::validatorPathFor(native), nullptr);
 }
 
 std::optional<QString> checkWebMediaBlock(CheckCall& call)

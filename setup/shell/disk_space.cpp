@@ -1,5 +1,7 @@
 #include "setup/shell/disk_space.h"
 
+#include "platform/files/below_folder.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "setup/engine/message_table.h"
 #include "setup/engine/script_variables.h"
@@ -69,14 +71,16 @@ qint64 GetDriveFreeSpace(const QString& nativePath)
         return -1;
     QFileInfo info(nativePath);
     QString folder = info.absoluteFilePath();
-    while (!QFileInfo(folder).exists()) {
+    while (!tarn::paths::EntryAt(folder)) {
         const QString parent = QFileInfo(folder).absolutePath();
         if (parent == folder)
             return -1;
         folder = parent;
     }
+    // Asked of the folder reached from the machine root's handle below it.
+    const tarn::files::FileHandle at = tarn::paths::OpenFolderAt(folder, tarn::files::MissingFolders::Refuse, nullptr);
     struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+    if (!at || ::fstatvfs(at.get(), &fs) != 0)
         return -1;
     return static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
 }

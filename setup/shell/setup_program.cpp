@@ -3,6 +3,7 @@
 #include "platform/archive/archive_library.h"
 #include "platform/archive/archive_wrapper.h"
 #include "platform/archive/image_overlay.h"
+#include "platform/files/file_handle.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
@@ -47,6 +48,13 @@
 namespace tarn::setup {
 
 namespace {
+
+// A name that reaches the file held open, whatever its own name leads to meanwhile: the
+// archive library and the overlay reader open what they read by name.
+QString heldFileName(int fd)
+{
+    return QStringLiteral("/proc/self/fd/") + QString::number(fd);
+}
 
 const QString kDisplayDialog = QStringLiteral("Display Dialog");
 const QString kNoScriptText = QStringLiteral("For internal use only");
@@ -290,17 +298,25 @@ int SetupProgram::prepareAndRun()
     }
 
     trace(2, QStringLiteral("<StubSize>"));
-    const auto imageSize = tarn::archive::imageFileSize(m_env.programFile);
-    if (!imageSize)
+    // The program reads itself through one handle: a cached setup lies below the machine
+    // root, where another account may put something else at its name meanwhile.
+    QString programWhy;
+    const tarn::files::FileHandle program = tarn::paths::OpenRegularFileAt(m_env.programFile, &programWhy);
+    if (!program)
+        throw StartupFailure(QStringLiteral("Unable to read the setup program ") + programWhy);
+    const QString programName = heldFileName(program.get());
+    const auto imageSize = tarn::archive::imageFileSize(programName);
+    struct stat programStatus {};
+    if (!imageSize || ::fstat(program.get(), &programStatus) != 0)
         throw StartupFailure(QStringLiteral("Unable to read the setup program ") + m_env.programFile);
-    if (QFileInfo(m_env.programFile).size() == *imageSize) {
+    if (programStatus.st_size == *imageSize) {
         showError(kNoScriptText);
         return kExitNoScript;
     }
     trace(2, QStringLiteral("</StubSize>"));
 
     trace(2, QStringLiteral("<StubData>"));
-    auto script = tarn::archive::readOverlay(m_env.programFile);
+    auto script = tarn::archive::readOverlay(programName);
     if (!script)
         throw StartupFailure(QStringLiteral("Unable to read the setup program ") + m_env.programFile);
     trace(2, QStringLiteral("</StubData>"));
@@ -326,15 +342,16 @@ int SetupProgram::prepareAndRun()
     trace(2, QStringLiteral("</SupportDir>"));
 
     trace(2, QStringLiteral("<ExtractArchive>"));
-    const QString archive = m_setupNative + r.SetupBaseName + QStringLiteral(".res");
-    if (!QFileInfo(archive).isFile()) {
+    const tarn::files::FileHandle archive =
+        tarn::paths::OpenRegularFileAt(m_setupNative + r.SetupBaseName + QStringLiteral(".res"), nullptr);
+    if (!archive) {
         showError(m_ctx.messages.text(2));
         return kExitNoResourceArchive;
     }
     QString archiveError;
     QString archiveReason;
-    if (!tarn::archive::ExtractArchiveFiles(archive, QString(), m_support.handlePath(), true, true, archiveError,
-                                            nullptr, {}, {}, {}, {}, &archiveReason)) {
+    if (!tarn::archive::ExtractArchiveFiles(heldFileName(archive.get()), QString(), m_support.handlePath(), true, true,
+                                            archiveError, nullptr, {}, {}, {}, {}, &archiveReason)) {
         showError(m_ctx.messages.text(3) + QStringLiteral(": ") + resourceArchiveFailure(archiveError, archiveReason));
         return kExitResourceExtractionFailed;
     }
@@ -343,7 +360,7 @@ int SetupProgram::prepareAndRun()
     trace(2, QStringLiteral("<ExtractResource>"));
     QStringList databases;
     for (const char* extension : {".msi", ".msp"})
-        if (QFileInfo(m_setupNative + r.SetupBaseName + QLatin1String(extension)).isFile())
+        if (tarn::paths::IsFileAt(m_setupNative + r.SetupBaseName + QLatin1String(extension)))
             databases << r.SetupBaseName + QLatin1String(extension);
     if (databases.isEmpty()) {
         showError(m_ctx.messages.text(4));

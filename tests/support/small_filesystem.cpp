@@ -38,6 +38,12 @@ SmallFileSystem::SmallFileSystem(qint64 bytes)
     mount(bytes);
 }
 
+void SmallFileSystem::EnterMountNamespace()
+{
+    if (::geteuid() == 0)
+        enterPrivateMountNamespace();
+}
+
 SmallFileSystem::SmallFileSystem(qint64 bytes, const QString& mountPoint)
     : mountPoint_(mountPoint)
 {

@@ -19,6 +19,12 @@ public:
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
+    // Enters the test process's own mount namespace now, as the first mount does. A
+    // folder opened before (the machine root a program holds open for its whole run)
+    // stays in the namespace it was opened in and does not see the mounts made after:
+    // a test that mounts below such a root enters first, before the root is opened.
+    static void EnterMountNamespace();
+
     bool mounted() const { return mounted_; }
     QString skipReason() const { return skipReason_; }
     QString path() const { return mountPoint_; }

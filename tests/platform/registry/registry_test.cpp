@@ -312,4 +312,39 @@ TEST_F(RegistryDatabase, DefaultLocationIsInTheMachineRoot)
         qunsetenv("TARN_ROOT");
 }
 
+// The machine's registry, and the files its database library keeps beside it, are
+// reached through the root the program opened: a root exchanged for another folder at
+// its name while the program runs is neither read nor written, and nothing is made in
+// the folder now at that name.
+TEST_F(RegistryDatabase, TheMachinesRegistryStaysInTheRootTheProgramHolds)
+{
+    const QByteArray saved = qgetenv("TARN_ROOT");
+    const bool wasSet = qEnvironmentVariableIsSet("TARN_ROOT");
+    const QString root = temp.filePath("root");
+    const QString moved = temp.filePath("moved");
+    qputenv("TARN_ROOT", root.toLocal8Bit());
+    {
+        Registry registry;
+        ASSERT_TRUE(registry.setValue(HKCU, "Software\\Tarn", "Before", Value::fromDWord(1))) << registry.lastError().toStdString();
+    }
+    ASSERT_TRUE(QDir().rename(root, moved));
+    ASSERT_TRUE(QDir().mkdir(root));
+    {
+        Registry registry;
+        ASSERT_TRUE(registry.isOpen()) << registry.lastError().toStdString();
+        EXPECT_EQ(registry.value(HKCU, "Software\\Tarn", "Before"), Value::fromDWord(1));
+        EXPECT_TRUE(registry.setValue(HKCU, "Software\\Tarn", "After", Value::fromDWord(2))) << registry.lastError().toStdString();
+    }
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+    {
+        Registry reopened(moved + QStringLiteral("/registry.db"));
+        EXPECT_EQ(reopened.value(HKCU, "Software\\Tarn", "After"), Value::fromDWord(2));
+    }
+    if (wasSet)
+        qputenv("TARN_ROOT", saved);
+    else
+        qunsetenv("TARN_ROOT");
+}
+
 } // namespace

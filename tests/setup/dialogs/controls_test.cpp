@@ -2,16 +2,25 @@
 // balloon and tray commands.
 #include "tests/support/scripted_answerer.h"
 #include "setup/dialogs/dialog_texts.h"
+#include "setup/dialogs/folder_controls.h"
 #include "setup/dialogs/html_viewer.h"
 #include "setup/dialogs/property_adapters.h"
 #include "setup/dialogs/rtf_text.h"
 #include "setup/engine/translations.h"
 #include "tests/setup/dialogs/wizard_fixture.h"
 
+#include "tests/support/local_user.h"
+#include "tests/support/test_files.h"
+
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarn::setup;
 using namespace tarn::setup::testing;
@@ -51,6 +60,55 @@ end
 )";
 
 } // namespace
+
+// As root over a machine root with a second account's link to a folder only root may
+// reach: the folder controls look through the root's handle and never through that
+// link, while a folder of the root's own shows its files.
+TEST(DialogControls, FolderControlsSeeNothingThroughAnotherAccountsLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to meet the links of a second account";
+    const tarn::testing::LocalUser other(QStringLiteral("folders"));
+    if (!other.exists())
+        GTEST_SKIP() << "no second account could be made (useradd)";
+    QTemporaryDir root, rootOnly;
+    ASSERT_TRUE(root.isValid() && rootOnly.isValid());
+    const QByteArray savedRoot = qgetenv("TARN_ROOT");
+    const bool rootWasSet = qEnvironmentVariableIsSet("TARN_ROOT");
+    qputenv("TARN_ROOT", QFile::encodeName(root.path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootOnly.path()).constData(), 0700), 0);
+    tarn::test::WriteTestFile(rootOnly.filePath("secret.txt"), "root only");
+    tarn::test::WriteTestFile(root.filePath("drive_c/own/b.txt"), "b");
+    tarn::test::WriteTestFile(root.filePath("drive_c/own/A.txt"), "a");
+    ASSERT_TRUE(QDir().mkpath(root.filePath("drive_c/own/sub")));
+    const QByteArray link = QFile::encodeName(root.filePath("drive_c/planted"));
+    ASSERT_EQ(::symlink(QFile::encodeName(rootOnly.path()).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), other.uid(), other.gid()), 0);
+
+    QListWidget list;
+    DialogControl files(nullptr, ControlClass::FileListBox, QStringLiteral("TFileListBox"), QStringLiteral("files"),
+                        &list, nullptr);
+    const auto shown = [&list] {
+        QStringList names;
+        for (int i = 0; i < list.count(); ++i)
+            names << list.item(i)->text();
+        return names;
+    };
+    ShowFolder(files, QStringLiteral("C:\\own\\"));
+    EXPECT_EQ(shown(), QStringList({"A.txt", "b.txt"}));
+    EXPECT_TRUE(WindowsFolderExists(QStringLiteral("C:\\own")));
+    EXPECT_TRUE(WindowsFileExists(QStringLiteral("C:\\own\\b.txt")));
+
+    ShowFolder(files, QStringLiteral("C:\\planted\\"));
+    EXPECT_EQ(shown(), QStringList());
+    EXPECT_FALSE(WindowsFolderExists(QStringLiteral("C:\\planted")));
+    EXPECT_FALSE(WindowsFileExists(QStringLiteral("C:\\planted\\secret.txt")));
+    EXPECT_EQ(DeepestExistingFolder(QStringLiteral("C:\\planted\\inner\\")), QStringLiteral("C:\\"));
+    if (rootWasSet)
+        qputenv("TARN_ROOT", savedRoot);
+    else
+        qunsetenv("TARN_ROOT");
+}
 
 TEST(DialogControls, PropertiesReadAndWriteByNameAsText)
 {

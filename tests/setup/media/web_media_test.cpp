@@ -367,6 +367,49 @@ TEST_F(WebMediaFetch, ADownloadSwappedForALinkIsNeverWhatIsExtracted)
     std::cout << refused << " of 8 rounds met a swapped archive and refused it\n";
 }
 
+// As root, with a second account's link to a folder only root may reach planted on the
+// way of a fetch (a folder of the machine root that account may change): the link is
+// never followed, nothing lands where it leads, the fetch fails and the trace log names
+// the planted path.
+TEST_F(WebMediaFetch, AnotherAccountsLinkOnTheWayIsNeverFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to meet the links of a second account";
+    const tarn::testing::LocalUser other(QStringLiteral("media"));
+    if (!other.exists())
+        GTEST_SKIP() << "no second account could be made (useradd)";
+    nameBlock("Block", server->url("/files/Block.7zip"));
+    const struct {
+        const char* what;
+        QString planted; // native
+    } cases[] = {
+        {"the folder the archive is downloaded into", r.nativeRoot() + "/drive_c/setup/data"},
+        {"the folder the block is placed in", r.nativeRoot() + "/drive_c/cache"},
+        {"the temporary folder the extraction works in", QDir::cleanPath(NativePath(GetTempFolder()))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir rootOnly;
+        ASSERT_TRUE(rootOnly.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(rootOnly.path()).constData(), 0700), 0);
+        RemoveTree(r.nativeRoot() + "/drive_c/setup/data");
+        RemoveTree(data(""));
+        RemoveTree(c.planted);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.planted).path()));
+        const QByteArray link = QFile::encodeName(c.planted);
+        ASSERT_EQ(::symlink(QFile::encodeName(rootOnly.path()).constData(), link.constData()), 0);
+        ASSERT_EQ(::lchown(link.constData(), other.uid(), other.gid()), 0);
+        r.services.traceLines.clear();
+
+        EXPECT_NE(fetch("Block\\"), QString());
+        EXPECT_EQ(QDir(rootOnly.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList());
+        const QString trace = r.services.traceLines.join('\n');
+        EXPECT_TRUE(trace.contains(c.planted)) << trace.toStdString();
+        ::unlink(link.constData());
+    }
+}
+
 struct OfflineCase {
     const char* offlineFolder; // below C:\setup
 };
@@ -419,6 +462,9 @@ TEST_F(MediaFilePlacement, AFileThatCannotBePlacedIsToldApartFromOneTheArchiveLa
          "Extraction of Big: The media file could not be placed: a\\big.bin: " + QString::fromLocal8Bit(std::strerror(ENOSPC))},
         {"not in the archive", "a\\missing.bin", 0, "Extraction of Big: The archive holds no media file a\\missing.bin in Big"},
     };
+    // The machine root is held from its first use on: the disk mounted below it later
+    // is seen through it only when both lie in one mount namespace.
+    SmallFileSystem::EnterMountNamespace();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptRun run;
