@@ -8,6 +8,7 @@
 #include "setup/shell/exit_codes.h"
 #include "tests/setup/suite/suite_machine.h"
 #include "tests/support/local_user.h"
+#include "tests/support/patient_replies.h"
 #include "tests/support/regsim_process.h"
 
 #include <QCryptographicHash>
@@ -213,7 +214,11 @@ void useAnInstallForAllUsers(mode_t administratorsUmask)
     const QString report = account.home() + QStringLiteral("/probe.txt");
     QMap<QString, QString> probe = {{QStringLiteral("LD_PRELOAD"), kAllUsersProbe},
                                     {QStringLiteral("TARN_PROBE_REPORT"), report},
-                                    {QStringLiteral("TARN_PROBE_PASSWORD"), kAllUsersPassword.toLower()}};
+                                    {QStringLiteral("TARN_PROBE_PASSWORD"), kAllUsersPassword.toLower()},
+                                    // Reply windows as the in-process tests have them: on a
+                                    // loaded machine the simulator answers late.
+                                    {QStringLiteral("TARN_TIME_SCALE"),
+                                     QString::number(tarn::test::PatientReplies::kScale)}};
     // First start: the account picks COM3 in the port dialog and logs on.
     QMap<QString, QString> first = probe;
     first.insert(QStringLiteral("TARN_PROBE_PORT"), QStringLiteral("3"));

@@ -18,6 +18,7 @@
 #include "tests/setup/dialogs/wizard_keyboard.h"
 #include "tests/setup/suite/suite_machine.h"
 #include "tests/support/local_user.h"
+#include "tests/support/patient_replies.h"
 #include "tests/support/regsim_process.h"
 #include "tests/support/scripted_answerer.h"
 
@@ -412,6 +413,9 @@ TEST(SuiteSetup, SilentInstallLogsOnToTheRegulatorAndTheUninstallEntryRemovesEve
         env.insert(QStringLiteral("LD_PRELOAD"), kProbe);
         env.insert(QStringLiteral("TARN_PROBE_REPORT"), report);
         env.insert(QStringLiteral("TARN_PROBE_PASSWORD"), kPassword.toLower());
+        // Reply windows as the in-process tests have them: on a loaded machine the
+        // simulator answers late.
+        env.insert(QStringLiteral("TARN_TIME_SCALE"), QString::number(tarn::test::PatientReplies::kScale));
         // This test is about the program the setup installed, not about its leaks.
         env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         EXPECT_EQ(m.run(native(programFolder + QStringLiteral("\\TarnQ750")), {}, env, 120000), 0)
