@@ -2,6 +2,7 @@
 
 #include "platform/files/existing_below.h"
 #include "platform/files/file_copy.h"
+#include "platform/files/held_name.h"
 #include "platform/files/new_file_mode.h"
 #include "platform/files/positional_io.h"
 #include "platform/files/whole_file_in_folder.h"
@@ -112,7 +113,7 @@ InstallJournal::InstallJournal(registry::Registry& reg) : reg_(reg)
     // Everything in the folder is made through its handle: whoever owns the machine
     // root may put another folder or a link at its name.
     folderFd_ = FileHandle(::openat(rootFd_.get(), folderName_.constData(), kFolderFlags));
-    handlePath_ = QStringLiteral("/proc/self/fd/%1").arg(folderFd_.get());
+    handlePath_ = files::HeldName(folderFd_.get());
     constexpr int create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     struct stat st{};
     if (folderFd_ && ::fstat(folderFd_.get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700)

@@ -25,6 +25,7 @@
 #include "platform/installer/standard_folders.h"
 #include "platform/installer/unpack_progress.h"
 #include "platform/files/below_folder.h"
+#include "platform/files/held_name.h"
 #include "platform/files/new_file_mode.h"
 #include "platform/paths/account_part.h"
 #include "platform/paths/folder_names.h"
@@ -49,13 +50,6 @@
 namespace tarn::installer {
 
 namespace {
-
-// A name that reaches the file or folder held open, wherever its own name leads
-// meanwhile: for the libraries that open what they use by name.
-QString heldName(int fd)
-{
-    return QStringLiteral("/proc/self/fd/") + QString::number(fd);
-}
 
 using registry::Root;
 using registry::Value;
@@ -656,7 +650,7 @@ bool Session::extractFiles(Database& db, QString* error)
             *error = QStringLiteral("The cabinet %1 is missing beside the package").arg(cabinetPath);
             return false;
         }
-        if (!extractCabinetFile(heldName(cabinet.get()), unpacked_, error, beforeEachFile, &unpackedInMemory_))
+        if (!extractCabinetFile(files::HeldName(cabinet.get()), unpacked_, error, beforeEachFile, &unpackedInMemory_))
             return false;
     }
     watch.reset();

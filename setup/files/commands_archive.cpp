@@ -1,6 +1,7 @@
 // "Extract 7Zip Archive": the archive library unpacks on a worker thread while the
 // interpreter keeps the wizard alive.
 #include "platform/archive/archive_wrapper.h"
+#include "platform/files/held_name.h"
 #include "platform/paths/machine_root_access.h"
 #include "setup/engine/command_call.h"
 #include "setup/engine/worker.h"
@@ -23,7 +24,7 @@ QString extractionTarget(const QString& native, tarn::files::FileHandle* held, Q
     if (!InsideMachineRoot(native))
         return native;
     *held = tarn::paths::OpenFolderInMachineRoot(native, tarn::files::MissingFolders::Make, why);
-    return *held ? QStringLiteral("/proc/self/fd/%1").arg(held->get()) : QString();
+    return *held ? tarn::files::HeldName(held->get()) : QString();
 }
 
 void runExtract7ZipArchive(CommandCall& call)

@@ -1,6 +1,7 @@
 #include "setup/fileutil/file_system.h"
 
 #include "platform/files/below_folder.h"
+#include "platform/files/held_name.h"
 #include "platform/paths/native_files.h"
 
 #include "platform/paths/paths.h"
@@ -163,7 +164,7 @@ bool IsRemovableTree(const QString& folder)
     const tarn::files::FileHandle reached =
         tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Refuse, nullptr);
     const QString canonical =
-        reached ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(reached.get())) : QString();
+        reached ? QFile::symLinkTarget(tarn::files::HeldName(reached.get())) : QString();
     return isOrdinaryFolder(cleanNative(native)) && (canonical.isEmpty() || isOrdinaryFolder(canonical));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/archive/archive_wrapper.h"
 #include "platform/files/below_folder.h"
 #include "platform/files/file_handle.h"
+#include "platform/files/held_name.h"
 #include "platform/paths/native_files.h"
 #include "platform/ui/time_scale.h"
 #include "setup/engine/engine_context.h"
@@ -53,14 +54,6 @@ int openDownloaded(const QString& archive, const FileIdentity& downloaded, QStri
         + QStringLiteral("\" is not the file that was downloaded (") + why
         + QStringLiteral("): something else was put at its name, and it is not used");
     return -1;
-}
-
-// A name that reaches the open file or folder itself, wherever its own name leads
-// meanwhile; the archive library opens what it reads, and the folder it writes into, by
-// name.
-QString nameOfOpenFile(int fd)
-{
-    return QStringLiteral("/proc/self/fd/") + QString::number(fd);
 }
 
 // The folder, made when missing, held open: below the machine root reached from the
@@ -176,8 +169,8 @@ void DirectExtractMedia::Execute()
     const auto keepGoing = [this](qint32, qint32) { return !terminated(); };
     m_errorText.clear();
     QString reason;
-    const bool ok = tarn::archive::ExtractArchiveFiles(nameOfOpenFile(archive.get()), m_params.password,
-                                                       nameOfOpenFile(target.get()), m_params.modeFlag,
+    const bool ok = tarn::archive::ExtractArchiveFiles(tarn::files::HeldName(archive.get()), m_params.password,
+                                                       tarn::files::HeldName(target.get()), m_params.modeFlag,
                                                        m_params.overwriteAll, m_errorText, nullptr, onProgress, {},
                                                        keepGoing, {}, &reason);
     if (!ok && m_errorText.isEmpty())
@@ -253,7 +246,7 @@ void ExtractMedia::Execute()
             return fail(QString::fromLatin1(tarn::archive::kArchiveNotFoundText) + QStringLiteral(": ") + why);
         held.fd = local.release();
     }
-    archive = nameOfOpenFile(held.fd);
+    archive = tarn::files::HeldName(held.fd);
 
     if (!makeFolder(m_params.target, &why))
         return fail(QStringLiteral("The data folder cannot be made: ") + why);
@@ -266,7 +259,7 @@ void ExtractMedia::Execute()
     };
     QString error;
     QString reason;
-    const bool ok = tarn::archive::ExtractArchiveFiles(archive, m_params.password, nameOfOpenFile(tempFolder.get()),
+    const bool ok = tarn::archive::ExtractArchiveFiles(archive, m_params.password, tarn::files::HeldName(tempFolder.get()),
                                                        true, true, error,
                                                        nullptr, onProgress, {}, {}, {}, &reason);
     // An archive refused with a reason (a coder this library cannot decode) stays

@@ -4,6 +4,7 @@
 #include "platform/archive/archive_wrapper.h"
 #include "platform/archive/image_overlay.h"
 #include "platform/files/file_handle.h"
+#include "platform/files/held_name.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
@@ -48,13 +49,6 @@
 namespace tarn::setup {
 
 namespace {
-
-// A name that reaches the file held open, whatever its own name leads to meanwhile: the
-// archive library and the overlay reader open what they read by name.
-QString heldFileName(int fd)
-{
-    return QStringLiteral("/proc/self/fd/") + QString::number(fd);
-}
 
 const QString kDisplayDialog = QStringLiteral("Display Dialog");
 const QString kNoScriptText = QStringLiteral("For internal use only");
@@ -304,7 +298,7 @@ int SetupProgram::prepareAndRun()
     const tarn::files::FileHandle program = tarn::paths::OpenRegularFileAt(m_env.programFile, &programWhy);
     if (!program)
         throw StartupFailure(QStringLiteral("Unable to read the setup program ") + programWhy);
-    const QString programName = heldFileName(program.get());
+    const QString programName = tarn::files::HeldName(program.get());
     const auto imageSize = tarn::archive::imageFileSize(programName);
     struct stat programStatus {};
     if (!imageSize || ::fstat(program.get(), &programStatus) != 0)
@@ -350,7 +344,7 @@ int SetupProgram::prepareAndRun()
     }
     QString archiveError;
     QString archiveReason;
-    if (!tarn::archive::ExtractArchiveFiles(heldFileName(archive.get()), QString(), m_support.handlePath(), true, true,
+    if (!tarn::archive::ExtractArchiveFiles(tarn::files::HeldName(archive.get()), QString(), m_support.handlePath(), true, true,
                                             archiveError, nullptr, {}, {}, {}, {}, &archiveReason)) {
         showError(m_ctx.messages.text(3) + QStringLiteral(": ") + resourceArchiveFailure(archiveError, archiveReason));
         return kExitResourceExtractionFailed;
