@@ -16,9 +16,13 @@ namespace tarn::files {
 QList<QByteArray> NamesIn(int folderFd)
 {
     QList<QByteArray> names;
-    DIR* dir = ::fdopendir(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    // A reading position of its own: a copy of the handle (as the machine root's held
+    // handle is handed out) would share one, read to the end by the first listing.
+    FileHandle own(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = own ? ::fdopendir(own.get()) : nullptr;
     if (!dir)
         return names;
+    own.release(); // the listing owns it now
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")

@@ -12,8 +12,8 @@ namespace tarn::paths {
 FolderNames FolderNames::Read(int folderFd)
 {
     FolderNames names;
-    // A reading position of its own: the caller's handle stays where it was.
-    const int own = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    // A reading position of its own (a copy of the handle would share the caller's).
+    const int own = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
     if (!dir) {
         if (own >= 0)

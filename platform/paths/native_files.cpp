@@ -54,7 +54,10 @@ QString foreignLinkAt(bool belowRoot, int folder, const QByteArray& name)
 bool emptyFolder(int folder, const QString& shown, QString* why, bool recurse = true)
 {
     QList<QByteArray> names;
-    if (DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0))) {
+    // A reading position of its own (a copy of the handle would share the caller's).
+    files::FileHandle own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (DIR* dir = own ? ::fdopendir(own.get()) : nullptr) {
+        own.release(); // the listing owns it now
         while (const dirent* entry = ::readdir(dir)) {
             const QByteArray name(entry->d_name);
             if (name != "." && name != "..")

@@ -1,10 +1,11 @@
 #include "setup/dialogs/control_factory.h"
 
+#include "setup/dialogs/folder_tree_model.h"
+#include "setup/dialogs/page_browser.h"
 #include "setup/dialogs/pool_template.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,23 +153,15 @@ QWidget* CreateControlWidget(ControlClass cls, QWidget* parent)
         return tree;
     }
     case ControlClass::HtmlViewer: {
-        auto* viewer = new QTextBrowser(parent);
-        // Links are the dialog's to follow (see the hot-spot handler), never Qt's.
-        viewer->setOpenLinks(false);
-        viewer->setOpenExternalLinks(false);
-        return viewer;
+        return new PageBrowser(parent);
     }
     case ControlClass::DirectoryListBox:
     case ControlClass::ShellTree:
     case ControlClass::ShellList: {
         auto* view = new QTreeView(parent);
-        auto* model = new QFileSystemModel(view);
-        model->setFilter(cls == ControlClass::ShellList ? QDir::AllEntries | QDir::NoDotAndDotDot
-                                                        : QDir::Dirs | QDir::NoDotAndDotDot);
-        view->setModel(model);
+        view->setModel(new FolderTreeModel(
+            cls == ControlClass::ShellList ? ListedEntries::FoldersAndFiles : ListedEntries::Folders, view));
         view->setHeaderHidden(true);
-        for (int column = 1; column < model->columnCount(); ++column)
-            view->hideColumn(column);
         return view;
     }
     case ControlClass::VistaGlass:

@@ -1,20 +1,15 @@
 #include "setup/dialogs/folder_controls.h"
 
-#include "platform/files/below_folder.h"
-#include "platform/files/existing_below.h"
 #include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
+#include "setup/dialogs/folder_listing.h"
+#include "setup/dialogs/folder_tree_model.h"
 
-#include <QByteArray>
 #include <QComboBox>
-#include <QFile>
-#include <QFileSystemModel>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTreeView>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace tarn::setup::dialogs {
 
@@ -83,32 +78,21 @@ void ShowFolder(DialogControl& c, const QString& windowsFolder)
         auto* list = static_cast<QListWidget*>(w);
         const QSignalBlocker block(list);
         list->clear();
-        // Listed through the folder's handle, below the machine root reached from the root's.
-        const tarn::files::FileHandle folder =
-            tarn::paths::OpenFolderAt(native, tarn::files::MissingFolders::Refuse, nullptr);
-        QStringList names;
-        for (const QByteArray& name : folder ? tarn::files::NamesIn(folder.get()) : QList<QByteArray>()) {
-            struct stat entry {};
-            if (::fstatat(folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0
-                && (S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode)))
-                names << QFile::decodeName(name);
-        }
-        names.sort(Qt::CaseInsensitive);
-        list->addItems(names);
+        for (const FolderEntry& entry : FolderEntries(native, ListedEntries::Files))
+            list->addItem(entry.name);
         break;
     }
     case ControlClass::DirectoryListBox:
     case ControlClass::ShellTree:
     case ControlClass::ShellList: {
         auto* view = static_cast<QTreeView*>(w);
-        auto* model = static_cast<QFileSystemModel*>(view->model());
+        auto* model = static_cast<FolderTreeModel*>(view->model());
         const QSignalBlocker block(view->selectionModel());
         if (c.is(ControlClass::ShellList)) {
-            view->setRootIndex(model->setRootPath(native));
+            model->ShowTopFolder(native);
         } else {
-            model->setRootPath(tarn::paths::machineRoot());
-            view->setRootIndex(model->index(tarn::paths::machineRoot()));
-            const QModelIndex index = model->index(native);
+            model->ShowTopFolder(tarn::paths::machineRoot());
+            const QModelIndex index = model->IndexOfPath(native);
             view->setCurrentIndex(index);
             view->scrollTo(index);
         }
@@ -158,11 +142,11 @@ QString SelectedPath(const DialogControl& c)
     case ControlClass::ShellTree:
     case ControlClass::ShellList: {
         auto* view = static_cast<QTreeView*>(w);
-        auto* model = static_cast<QFileSystemModel*>(view->model());
+        const auto* model = static_cast<const FolderTreeModel*>(view->model());
         const QModelIndex index = view->currentIndex();
         if (!index.isValid())
             return c.directory;
-        return tarn::paths::toWindows(model->filePath(index));
+        return tarn::paths::toWindows(model->NativePathOf(index));
     }
     case ControlClass::FileListBox: {
         auto* list = static_cast<QListWidget*>(w);

@@ -1,6 +1,7 @@
 #include "setup/dialogs/html_viewer.h"
 
 #include "platform/paths/native_files.h"
+#include "setup/dialogs/page_browser.h"
 #include "setup/dialogs/pool_template.h"
 #include "setup/engine/translations.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextBrowser>
 #include <QUrl>
 
 #include <optional>
@@ -34,14 +34,15 @@ QString insideFolder(const QString& nativePath, const QString& folderNative)
 
 void LoadHtmlFile(PoolTemplate& form, DialogControl& viewer, const QString& nativeFile)
 {
-    auto* browser = static_cast<QTextBrowser*>(viewer.widget());
+    auto* browser = static_cast<PageBrowser*>(viewer.widget());
     // Read through its folder's handle, only a regular file: the dialog folder may lie
     // below a machine root that another account owns.
     const std::optional<QByteArray> read = tarn::paths::ReadWholeFileAt(nativeFile, kAnsiTextFileSizeLimit, nullptr);
     if (!read)
         return;
     const QByteArray& page = *read;
-    browser->setSearchPaths({QFileInfo(nativeFile).absolutePath()});
+    // Its pictures are read the same way, from the page's own folder.
+    browser->SetPageFolder(QFileInfo(nativeFile).absolutePath());
     browser->setProperty("tarnPage", nativeFile);
     browser->setHtml(QString::fromLatin1(page));
     if (!browser->documentTitle().isEmpty())

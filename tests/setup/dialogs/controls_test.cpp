@@ -1,8 +1,11 @@
-// Control properties by name, links of the HTML viewer, rich text, and the message,
-// balloon and tray commands.
+// Control properties by name, the folder views, the HTML viewer's links and pictures,
+// rich text, and the message, balloon and tray commands.
 #include "tests/support/scripted_answerer.h"
+#include "setup/dialogs/control_factory.h"
+#include "setup/dialogs/dialog_binding.h"
 #include "setup/dialogs/dialog_texts.h"
 #include "setup/dialogs/folder_controls.h"
+#include "setup/dialogs/folder_tree_model.h"
 #include "setup/dialogs/html_viewer.h"
 #include "setup/dialogs/property_adapters.h"
 #include "setup/dialogs/rtf_text.h"
@@ -14,11 +17,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +66,105 @@ const QByteArray kControlsForm = R"(object Controls: TPoolTemplate
 end
 )";
 
+// TARN_ROOT at a fresh folder for one test, as it was after.
+class TemporaryMachineRoot {
+public:
+    TemporaryMachineRoot()
+        : saved_(qgetenv("TARN_ROOT"))
+        , wasSet_(qEnvironmentVariableIsSet("TARN_ROOT"))
+    {
+        qputenv("TARN_ROOT", QFile::encodeName(dir_.path()));
+    }
+    ~TemporaryMachineRoot()
+    {
+        if (wasSet_)
+            qputenv("TARN_ROOT", saved_);
+        else
+            qunsetenv("TARN_ROOT");
+    }
+    QString filePath(const QString& relative) const { return dir_.filePath(relative); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_;
+    bool wasSet_;
+};
+
+// A directory list, shell tree or shell list as a dialog makes it.
+struct FolderView {
+    FolderView(ControlClass cls, const char* className)
+        : widget(CreateControlWidget(cls, nullptr))
+        , control(nullptr, cls, QString::fromLatin1(className), QStringLiteral("view"), widget.get(), nullptr)
+    {
+    }
+    QTreeView& view() const { return *static_cast<QTreeView*>(widget.get()); }
+    FolderTreeModel& model() const { return *static_cast<FolderTreeModel*>(view().model()); }
+    // The names below an index (the top when invalid), listed as expanding it lists them.
+    QStringList namesBelow(const QModelIndex& parent = {}) const
+    {
+        if (model().canFetchMore(parent))
+            model().fetchMore(parent);
+        QStringList names;
+        for (int row = 0; row < model().rowCount(parent); ++row)
+            names << model().index(row, 0, parent).data().toString();
+        return names;
+    }
+    QModelIndex indexOf(const QString& relative) const
+    {
+        return model().IndexOfPath(QDir(QString::fromLocal8Bit(qgetenv("TARN_ROOT"))).filePath(relative));
+    }
+
+    std::unique_ptr<QWidget> widget;
+    DialogControl control;
+};
+
+bool makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
 } // namespace
+
+// The folder views list what stands in a folder (folders first, by name without regard
+// to case; only folders in the trees), the running account's own link as what it leads
+// to, no pipe; they select the folder shown and give back the path chosen.
+TEST(DialogControls, FolderViewsListFoldersAndGiveBackTheChosenPath)
+{
+    const TemporaryMachineRoot root;
+    tarn::test::WriteTestFile(root.filePath("drive_c/own/b.txt"), "b");
+    tarn::test::WriteTestFile(root.filePath("drive_c/own/A.txt"), "a");
+    tarn::test::WriteTestFile(root.filePath("drive_c/own/alpha/deeper/c.txt"), "c");
+    ASSERT_TRUE(QDir().mkpath(root.filePath("drive_c/own/Zed")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath("drive_c/own/sub")));
+    ASSERT_EQ(::symlink("sub", QFile::encodeName(root.filePath("drive_c/own/mine")).constData()), 0);
+    ASSERT_EQ(::symlink("b.txt", QFile::encodeName(root.filePath("drive_c/own/note")).constData()), 0);
+    ASSERT_EQ(::symlink("gone", QFile::encodeName(root.filePath("drive_c/own/broken")).constData()), 0);
+    ASSERT_TRUE(makeFifo(root.filePath("drive_c/own/pipe")));
+
+    FolderView tree(ControlClass::ShellTree, "TPTShellTree");
+    ShowFolder(tree.control, QStringLiteral("C:\\own\\alpha\\deeper\\"));
+    EXPECT_EQ(tree.namesBelow(), QStringList({"drive_c"}));
+    const QModelIndex own = tree.indexOf("drive_c/own");
+    EXPECT_EQ(tree.namesBelow(own), QStringList({"alpha", "mine", "sub", "Zed"}));
+    EXPECT_EQ(SelectedPath(tree.control), QStringLiteral("C:\\own\\alpha\\deeper"));
+    EXPECT_TRUE(tree.view().isExpanded(tree.indexOf("drive_c/own/alpha")));
+    tree.view().setCurrentIndex(tree.indexOf("drive_c/own/mine"));
+    EXPECT_EQ(SelectedPath(tree.control), QStringLiteral("C:\\own\\mine"));
+    EXPECT_EQ(tree.namesBelow(tree.indexOf("drive_c/own/mine")), QStringList());
+
+    FolderView shellList(ControlClass::ShellList, "TPTShellList");
+    ShowFolder(shellList.control, QStringLiteral("C:\\own\\"));
+    EXPECT_EQ(shellList.namesBelow(), QStringList({"alpha", "mine", "sub", "Zed", "A.txt", "b.txt", "note"}));
+    EXPECT_EQ(SelectedPath(shellList.control), QStringLiteral("C:\\own\\"));
+    shellList.view().setCurrentIndex(shellList.model().index(5, 0));
+    EXPECT_EQ(SelectedPath(shellList.control), QStringLiteral("C:\\own\\b.txt"));
+    EXPECT_EQ(shellList.namesBelow(shellList.indexOf("drive_c/own/alpha")), QStringList({"deeper"}));
+
+    // A folder made since is listed when the folder is shown again.
+    ASSERT_TRUE(QDir().mkpath(root.filePath("drive_c/own/beta")));
+    ShowFolder(tree.control, QStringLiteral("C:\\own\\beta\\"));
+    EXPECT_EQ(SelectedPath(tree.control), QStringLiteral("C:\\own\\beta"));
+}
 
 // As root over a machine root with a second account's link to a folder only root may
 // reach: the folder controls look through the root's handle and never through that
@@ -71,19 +176,21 @@ TEST(DialogControls, FolderControlsSeeNothingThroughAnotherAccountsLink)
     const tarn::testing::LocalUser other(QStringLiteral("folders"));
     if (!other.exists())
         GTEST_SKIP() << "no second account could be made (useradd)";
-    QTemporaryDir root, rootOnly;
-    ASSERT_TRUE(root.isValid() && rootOnly.isValid());
-    const QByteArray savedRoot = qgetenv("TARN_ROOT");
-    const bool rootWasSet = qEnvironmentVariableIsSet("TARN_ROOT");
-    qputenv("TARN_ROOT", QFile::encodeName(root.path()));
+    const TemporaryMachineRoot root;
+    QTemporaryDir rootOnly;
+    ASSERT_TRUE(rootOnly.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(rootOnly.path()).constData(), 0700), 0);
     tarn::test::WriteTestFile(rootOnly.filePath("secret.txt"), "root only");
+    ASSERT_TRUE(QDir().mkpath(rootOnly.filePath("inner")));
     tarn::test::WriteTestFile(root.filePath("drive_c/own/b.txt"), "b");
     tarn::test::WriteTestFile(root.filePath("drive_c/own/A.txt"), "a");
     ASSERT_TRUE(QDir().mkpath(root.filePath("drive_c/own/sub")));
-    const QByteArray link = QFile::encodeName(root.filePath("drive_c/planted"));
-    ASSERT_EQ(::symlink(QFile::encodeName(rootOnly.path()).constData(), link.constData()), 0);
-    ASSERT_EQ(::lchown(link.constData(), other.uid(), other.gid()), 0);
+    for (const char* name : {"drive_c/planted", "drive_c/own/planted.txt"}) {
+        const QByteArray link = QFile::encodeName(root.filePath(name));
+        const QString target = QString::fromLatin1(name).endsWith(".txt") ? rootOnly.filePath("secret.txt") : rootOnly.path();
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+        ASSERT_EQ(::lchown(link.constData(), other.uid(), other.gid()), 0);
+    }
 
     QListWidget list;
     DialogControl files(nullptr, ControlClass::FileListBox, QStringLiteral("TFileListBox"), QStringLiteral("files"),
@@ -104,10 +211,17 @@ TEST(DialogControls, FolderControlsSeeNothingThroughAnotherAccountsLink)
     EXPECT_FALSE(WindowsFolderExists(QStringLiteral("C:\\planted")));
     EXPECT_FALSE(WindowsFileExists(QStringLiteral("C:\\planted\\secret.txt")));
     EXPECT_EQ(DeepestExistingFolder(QStringLiteral("C:\\planted\\inner\\")), QStringLiteral("C:\\"));
-    if (rootWasSet)
-        qputenv("TARN_ROOT", savedRoot);
-    else
-        qunsetenv("TARN_ROOT");
+
+    FolderView tree(ControlClass::DirectoryListBox, "TDirectoryListBox");
+    ShowFolder(tree.control, QStringLiteral("C:\\planted\\inner\\"));
+    EXPECT_EQ(tree.namesBelow(tree.indexOf("drive_c")), QStringList({"own"}));
+    EXPECT_FALSE(tree.view().currentIndex().isValid());
+    EXPECT_FALSE(tree.indexOf("drive_c/planted/inner").isValid());
+    FolderView shellList(ControlClass::ShellList, "TPTShellList");
+    ShowFolder(shellList.control, QStringLiteral("C:\\own\\"));
+    EXPECT_EQ(shellList.namesBelow(), QStringList({"sub", "A.txt", "b.txt"}));
+    ShowFolder(shellList.control, QStringLiteral("C:\\planted\\"));
+    EXPECT_EQ(shellList.namesBelow(), QStringList());
 }
 
 TEST(DialogControls, PropertiesReadAndWriteByNameAsText)
@@ -183,6 +297,49 @@ TEST(DialogControls, LinksStayInsideTheDialogFolderAndRunNothing)
     EXPECT_TRUE(MetaRefreshTarget("../secret.htm", folder).isEmpty());
     EXPECT_TRUE(MetaRefreshTarget("file:///etc/passwd", folder).isEmpty());
     EXPECT_TRUE(MetaRefreshTarget("missing.htm", folder).isEmpty());
+}
+
+// A page's pictures are read through the machine root's handle: the one beside the page
+// shows; one at a pipe, or (as root) behind a second account's link to a picture only
+// root may read, is not read, and nothing waits for it.
+TEST(DialogControls, HtmlPicturesShowOnlyRegularFilesReachedThroughTheRootsHandle)
+{
+    WizardRun w;
+    w.addDialog("Page", R"(object Page: TPoolTemplate
+  object htmInfo: THTMLViewer
+    Tag = 1
+  end
+end
+)");
+    w.addSupportFile("index.htm", "<html><body><p>Pictures</p><img src=\"pic.png\"><img src=\"pipe.png\">"
+                                  "<img src=\"planted/secret.png\"></body></html>");
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(w.supportNative() + "pic.png"));
+    ASSERT_TRUE(makeFifo(w.supportNative() + "pipe.png"));
+    std::unique_ptr<tarn::testing::LocalUser> other;
+    QTemporaryDir rootOnly;
+    if (::geteuid() == 0) {
+        other = std::make_unique<tarn::testing::LocalUser>(QStringLiteral("pictures"));
+        ASSERT_EQ(::chmod(QFile::encodeName(rootOnly.path()).constData(), 0700), 0);
+        ASSERT_TRUE(picture.save(rootOnly.filePath("secret.png")));
+        const QByteArray link = QFile::encodeName(w.supportNative() + "planted");
+        ASSERT_EQ(::symlink(QFile::encodeName(rootOnly.path()).constData(), link.constData()), 0);
+        if (other->exists())
+            ASSERT_EQ(::lchown(link.constData(), other->uid(), other->gid()), 0);
+    }
+    w.load(Cmd("Display Dialog", {"Page", "RES", "TRUE"}));
+    PrepareDialog(w.session(), "0");
+    QTextDocument* page = static_cast<QTextBrowser*>(Control(*w.dialog(0), "htmInfo").widget())->document();
+    ASSERT_TRUE(page->toPlainText().contains("Pictures"));
+    page->size(); // laid out, as when shown: the pictures are loaded
+    const auto loaded = [page](const char* name) {
+        return qvariant_cast<QImage>(page->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name))));
+    };
+    EXPECT_EQ(loaded("pic.png").size(), QSize(3, 2));
+    EXPECT_TRUE(loaded("pipe.png").isNull());
+    if (other && other->exists())
+        EXPECT_TRUE(loaded("planted/secret.png").isNull());
 }
 
 TEST(DialogControls, RichTextKeepsItsTextAndBasicFormatting)

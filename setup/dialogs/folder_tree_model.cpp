@@ -1,0 +1,152 @@
+#include "setup/dialogs/folder_tree_model.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace tarn::setup::dialogs {
+
+struct FolderTreeModel::Node {
+    QString name;
+    bool isFolder = true;
+    bool listed = false;
+    Node* parent = nullptr;
+    int row = 0;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+FolderTreeModel::FolderTreeModel(ListedEntries listed, QObject* parent)
+    : QAbstractItemModel(parent)
+    , listed_(listed)
+    , top_(std::make_unique<Node>())
+{
+    // An empty top lists nothing until a folder is shown.
+    top_->listed = true;
+}
+
+FolderTreeModel::~FolderTreeModel() = default;
+
+void FolderTreeModel::ShowTopFolder(const QString& nativeFolder)
+{
+    beginResetModel();
+    topNative_ = QDir::cleanPath(nativeFolder);
+    top_ = std::make_unique<Node>();
+    endResetModel();
+}
+
+QModelIndex FolderTreeModel::IndexOfPath(const QString& native)
+{
+    const QString clean = QDir::cleanPath(native);
+    if (topNative_.isEmpty() || clean == topNative_)
+        return {};
+    const QString prefix = topNative_.endsWith(u'/') ? topNative_ : topNative_ + u'/';
+    if (!clean.startsWith(prefix))
+        return {};
+    Node* node = top_.get();
+    for (const QString& part : clean.mid(prefix.size()).split(u'/')) {
+        if (!node->listed)
+            list(node);
+        Node* next = nullptr;
+        for (const std::unique_ptr<Node>& child : node->children)
+            if (child->name == part)
+                next = child.get();
+        if (!next)
+            return {};
+        node = next;
+    }
+    return indexOf(node);
+}
+
+QString FolderTreeModel::NativePathOf(const QModelIndex& index) const
+{
+    QStringList parts;
+    for (const Node* node = nodeOf(index); node != top_.get(); node = node->parent)
+        parts.prepend(node->name);
+    if (parts.isEmpty())
+        return topNative_;
+    return (topNative_.endsWith(u'/') ? topNative_ : topNative_ + u'/') + parts.join(u'/');
+}
+
+QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const Node* node = nodeOf(parent);
+    if (column != 0 || row < 0 || row >= static_cast<int>(node->children.size()))
+        return {};
+    return createIndex(row, 0, node->children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex FolderTreeModel::parent(const QModelIndex& child) const
+{
+    return child.isValid() ? indexOf(nodeOf(child)->parent) : QModelIndex();
+}
+
+int FolderTreeModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.column() > 0 ? 0 : static_cast<int>(nodeOf(parent)->children.size());
+}
+
+int FolderTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Node* node = nodeOf(index);
+    if (role == Qt::DisplayRole)
+        return node->name;
+    if (role == Qt::DecorationRole)
+        return icons_.icon(node->isFolder ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+    return {};
+}
+
+bool FolderTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    const Node* node = nodeOf(parent);
+    return node->isFolder && (!node->listed || !node->children.empty());
+}
+
+bool FolderTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    const Node* node = nodeOf(parent);
+    return node->isFolder && !node->listed;
+}
+
+void FolderTreeModel::fetchMore(const QModelIndex& parent)
+{
+    Node* node = nodeOf(parent);
+    if (node->isFolder && !node->listed)
+        list(node);
+}
+
+FolderTreeModel::Node* FolderTreeModel::nodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : top_.get();
+}
+
+QModelIndex FolderTreeModel::indexOf(const Node* node) const
+{
+    return !node || node == top_.get() ? QModelIndex() : createIndex(node->row, 0, node);
+}
+
+void FolderTreeModel::list(Node* node)
+{
+    node->listed = true;
+    const QList<FolderEntry> entries = FolderEntries(NativePathOf(indexOf(node)), listed_);
+    if (entries.isEmpty())
+        return;
+    beginInsertRows(indexOf(node), 0, static_cast<int>(entries.size()) - 1);
+    for (const FolderEntry& entry : entries) {
+        auto child = std::make_unique<Node>();
+        child->name = entry.name;
+        child->isFolder = entry.isFolder;
+        child->listed = !entry.isFolder;
+        child->parent = node;
+        child->row = static_cast<int>(node->children.size());
+        node->children.push_back(std::move(child));
+    }
+    endInsertRows();
+}
+
+} // namespace tarn::setup::dialogs

@@ -1,0 +1,48 @@
+#include "setup/dialogs/page_browser.h"
+
+#include "platform/paths/native_files.h"
+
+#include <QByteArray>
+#include <QDir>
+
+#include <optional>
+
+namespace tarn::setup::dialogs {
+
+namespace {
+
+// Far above any picture a setup page shows.
+constexpr qint64 kPageResourceSizeLimit = 32 * 1024 * 1024;
+
+} // namespace
+
+PageBrowser::PageBrowser(QWidget* parent)
+    : QTextBrowser(parent)
+{
+    // Links are the dialog's to follow (see the hot-spot handler), never Qt's.
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+}
+
+QVariant PageBrowser::loadResource(int, const QUrl& name)
+{
+    const QString file = PageResourcePath(name, pageFolder_);
+    if (file.isEmpty())
+        return {};
+    const std::optional<QByteArray> read = tarn::paths::ReadWholeFileAt(file, kPageResourceSizeLimit, nullptr);
+    return read ? QVariant(*read) : QVariant();
+}
+
+QString PageResourcePath(const QUrl& name, const QString& pageFolderNative)
+{
+    QString path;
+    if (name.isLocalFile())
+        path = name.toLocalFile();
+    else if (name.scheme().isEmpty())
+        path = name.path();
+    if (path.isEmpty() || (pageFolderNative.isEmpty() && QDir::isRelativePath(path)))
+        return {};
+    return QDir::cleanPath(QDir(pageFolderNative).absoluteFilePath(path));
+}
+
+} // namespace tarn::setup::dialogs
