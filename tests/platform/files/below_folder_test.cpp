@@ -2,6 +2,7 @@
 // folders it makes, and which links it follows (the running account's own) and which
 // it never does (another account's), built as link farms in a temporary folder.
 #include "platform/files/below_folder.h"
+#include "platform/files/existing_below.h"
 #include "tests/support/local_user.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,6 +89,24 @@ TEST_F(BelowFolderTest, MissingFoldersAreMadeOnRequestAndReported)
     file.close();
     EXPECT_FALSE(ReachBelow(root.get(), QStringLiteral("a/plain/f"), MissingFolders::Make, &why));
     EXPECT_TRUE(why.contains(QStringLiteral("plain: it is not a folder"))) << why.toStdString();
+}
+
+// The machine root's held handle is handed out as copies, which share one reading
+// position: every listing reads the whole folder all the same.
+TEST_F(BelowFolderTest, EveryListingOfAHeldFolderSeesAllOfIt)
+{
+    for (const char* name : {"a", "b"})
+        ASSERT_TRUE(QDir().mkpath(rootPath() + u'/' + QLatin1String(name)));
+    const FileHandle copy(::fcntl(root.get(), F_DUPFD_CLOEXEC, 0));
+    ASSERT_TRUE(copy);
+    const auto sorted = [](QList<QByteArray> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const QList<QByteArray> all{"a", "b"};
+    EXPECT_EQ(sorted(NamesIn(root.get())), all);
+    EXPECT_EQ(sorted(NamesIn(copy.get())), all);
+    EXPECT_EQ(sorted(NamesIn(root.get())), all);
 }
 
 // A program folder moved to another disk in one's own root keeps working, through
