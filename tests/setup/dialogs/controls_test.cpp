@@ -325,8 +325,9 @@ end
         ASSERT_TRUE(picture.save(rootOnly.filePath("secret.png")));
         const QByteArray link = QFile::encodeName(w.supportNative() + "planted");
         ASSERT_EQ(::symlink(QFile::encodeName(rootOnly.path()).constData(), link.constData()), 0);
-        if (other->exists())
+        if (other->exists()) {
             ASSERT_EQ(::lchown(link.constData(), other->uid(), other->gid()), 0);
+        }
     }
     w.load(Cmd("Display Dialog", {"Page", "RES", "TRUE"}));
     PrepareDialog(w.session(), "0");
@@ -338,8 +339,9 @@ end
     };
     EXPECT_EQ(loaded("pic.png").size(), QSize(3, 2));
     EXPECT_TRUE(loaded("pipe.png").isNull());
-    if (other && other->exists())
+    if (other && other->exists()) {
         EXPECT_TRUE(loaded("planted/secret.png").isNull());
+    }
 }
 
 TEST(DialogControls, RichTextKeepsItsTextAndBasicFormatting)
