@@ -152,9 +152,8 @@ QWidget* CreateControlWidget(ControlClass cls, QWidget* parent)
         tree->setHeaderHidden(true);
         return tree;
     }
-    case ControlClass::HtmlViewer: {
+    case ControlClass::HtmlViewer:
         return new PageBrowser(parent);
-    }
     case ControlClass::DirectoryListBox:
     case ControlClass::ShellTree:
     case ControlClass::ShellList: {

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QStringList>
 #include <QTreeView>
 
 namespace tarn::setup::dialogs {

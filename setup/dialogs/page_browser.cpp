@@ -39,7 +39,7 @@ QString PageResourcePath(const QUrl& name, const QString& pageFolderNative)
     if (name.isLocalFile())
         path = name.toLocalFile();
     else if (name.scheme().isEmpty())
-        path = name.path();
+        path = name.path(QUrl::FullyDecoded);
     if (path.isEmpty() || (pageFolderNative.isEmpty() && QDir::isRelativePath(path)))
         return {};
     return QDir::cleanPath(QDir(pageFolderNative).absoluteFilePath(path));
