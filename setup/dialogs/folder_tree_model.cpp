@@ -44,7 +44,7 @@ QModelIndex FolderTreeModel::IndexOfPath(const QString& native)
     Node* node = top_.get();
     for (const QString& part : clean.mid(prefix.size()).split(u'/')) {
         if (!node->listed)
-            list(node);
+            ListChildren(node);
         Node* next = nullptr;
         for (const std::unique_ptr<Node>& child : node->children)
             if (child->name == part)
@@ -53,13 +53,13 @@ QModelIndex FolderTreeModel::IndexOfPath(const QString& native)
             return {};
         node = next;
     }
-    return indexOf(node);
+    return IndexOfNode(node);
 }
 
 QString FolderTreeModel::NativePathOf(const QModelIndex& index) const
 {
     QStringList parts;
-    for (const Node* node = nodeOf(index); node != top_.get(); node = node->parent)
+    for (const Node* node = NodeOf(index); node != top_.get(); node = node->parent)
         parts.prepend(node->name);
     if (parts.isEmpty())
         return topNative_;
@@ -68,7 +68,7 @@ QString FolderTreeModel::NativePathOf(const QModelIndex& index) const
 
 QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
-    const Node* node = nodeOf(parent);
+    const Node* node = NodeOf(parent);
     if (column != 0 || row < 0 || row >= static_cast<int>(node->children.size()))
         return {};
     return createIndex(row, 0, node->children[static_cast<std::size_t>(row)].get());
@@ -76,12 +76,12 @@ QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& paren
 
 QModelIndex FolderTreeModel::parent(const QModelIndex& child) const
 {
-    return child.isValid() ? indexOf(nodeOf(child)->parent) : QModelIndex();
+    return child.isValid() ? IndexOfNode(NodeOf(child)->parent) : QModelIndex();
 }
 
 int FolderTreeModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.column() > 0 ? 0 : static_cast<int>(nodeOf(parent)->children.size());
+    return parent.column() > 0 ? 0 : static_cast<int>(NodeOf(parent)->children.size());
 }
 
 int FolderTreeModel::columnCount(const QModelIndex&) const
@@ -93,7 +93,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const Node* node = nodeOf(index);
+    const Node* node = NodeOf(index);
     if (role == Qt::DisplayRole)
         return node->name;
     if (role == Qt::DecorationRole)
@@ -103,40 +103,40 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
 
 bool FolderTreeModel::hasChildren(const QModelIndex& parent) const
 {
-    const Node* node = nodeOf(parent);
+    const Node* node = NodeOf(parent);
     return node->isFolder && (!node->listed || !node->children.empty());
 }
 
 bool FolderTreeModel::canFetchMore(const QModelIndex& parent) const
 {
-    const Node* node = nodeOf(parent);
+    const Node* node = NodeOf(parent);
     return node->isFolder && !node->listed;
 }
 
 void FolderTreeModel::fetchMore(const QModelIndex& parent)
 {
-    Node* node = nodeOf(parent);
+    Node* node = NodeOf(parent);
     if (node->isFolder && !node->listed)
-        list(node);
+        ListChildren(node);
 }
 
-FolderTreeModel::Node* FolderTreeModel::nodeOf(const QModelIndex& index) const
+FolderTreeModel::Node* FolderTreeModel::NodeOf(const QModelIndex& index) const
 {
     return index.isValid() ? static_cast<Node*>(index.internalPointer()) : top_.get();
 }
 
-QModelIndex FolderTreeModel::indexOf(const Node* node) const
+QModelIndex FolderTreeModel::IndexOfNode(const Node* node) const
 {
     return !node || node == top_.get() ? QModelIndex() : createIndex(node->row, 0, node);
 }
 
-void FolderTreeModel::list(Node* node)
+void FolderTreeModel::ListChildren(Node* node)
 {
     node->listed = true;
-    const QList<FolderEntry> entries = FolderEntries(NativePathOf(indexOf(node)), listed_);
+    const QList<FolderEntry> entries = FolderEntries(NativePathOf(IndexOfNode(node)), listed_);
     if (entries.isEmpty())
         return;
-    beginInsertRows(indexOf(node), 0, static_cast<int>(entries.size()) - 1);
+    beginInsertRows(IndexOfNode(node), 0, static_cast<int>(entries.size()) - 1);
     for (const FolderEntry& entry : entries) {
         auto child = std::make_unique<Node>();
         child->name = entry.name;

@@ -42,9 +42,9 @@ public:
 
 private:
     struct Node;
-    Node* nodeOf(const QModelIndex& index) const;
-    QModelIndex indexOf(const Node* node) const;
-    void list(Node* node);
+    Node* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOfNode(const Node* node) const;
+    void ListChildren(Node* node);
 
     ListedEntries listed_;
     QString topNative_;
