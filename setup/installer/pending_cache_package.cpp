@@ -1,5 +1,6 @@
 #include "setup/installer/pending_cache_package.h"
 
+#include "platform/files/existing_below.h"
 #include "platform/files/file_copy.h"
 #include "platform/paths/native_files.h"
 #include "platform/process/processor_binding.h"
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -60,15 +60,12 @@ bool nameHolds(int folder, const char* name, int file)
 // noted. A copy whose run still lives holds its lock and stays quietly.
 void removeEndedCopies(int folder, const QString& folderNative, const PendingCachePackage::Note& note)
 {
-    DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    if (!dir)
-        return;
-    while (const struct dirent* entry = ::readdir(dir)) {
-        if (!isCopyName(entry->d_name))
+    for (const QByteArray& name : tarn::files::NamesIn(folder)) {
+        if (!isCopyName(name.constData()))
             continue;
-        const QString shown = QDir(folderNative).filePath(QFile::decodeName(entry->d_name));
+        const QString shown = QDir(folderNative).filePath(QFile::decodeName(name));
         struct stat status {};
-        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (!S_ISREG(status.st_mode)) {
             note(QStringLiteral("Left %1 alone: no plain file, so no package copy of this setup").arg(shown));
@@ -79,17 +76,16 @@ void removeEndedCopies(int folder, const QString& folderNative, const PendingCac
             continue;
         }
         // Judged again on what was opened; the lock tells a live run's copy.
-        const int file = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int file = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file < 0)
             continue;
         struct stat opened {};
         if (::fstat(file, &opened) == 0 && sameFile(opened, status) && opened.st_uid == ::geteuid()
-            && ::flock(file, LOCK_EX | LOCK_NB) == 0 && nameHolds(folder, entry->d_name, file)
-            && ::unlinkat(folder, entry->d_name, 0) == 0)
+            && ::flock(file, LOCK_EX | LOCK_NB) == 0 && nameHolds(folder, name.constData(), file)
+            && ::unlinkat(folder, name.constData(), 0) == 0)
             note(QStringLiteral("Removed %1, a package copy that an ended run left").arg(shown));
         ::close(file);
     }
-    ::closedir(dir);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "setup/shell/engine_cache.h"
 
+#include "platform/files/existing_below.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "setup/engine/engine_context.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -85,16 +85,13 @@ void loadEarlierData(EngineContext& ctx, ComponentModel& model)
     if (!handle)
         return;
     QStringList candidates;
-    if (DIR* dir = ::fdopendir(::fcntl(handle.get(), F_DUPFD_CLOEXEC, 0))) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const QString name = QFile::decodeName(entry->d_name);
-            struct stat status {};
-            if (name.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive) && name.size() > 4
-                && name.compare(QLatin1String("instance.dat"), Qt::CaseInsensitive) != 0
-                && ::fstatat(handle.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
-                candidates << name;
-        }
-        ::closedir(dir);
+    for (const QByteArray& entry : tarn::files::NamesIn(handle.get())) {
+        const QString name = QFile::decodeName(entry);
+        struct stat status {};
+        if (name.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive) && name.size() > 4
+            && name.compare(QLatin1String("instance.dat"), Qt::CaseInsensitive) != 0
+            && ::fstatat(handle.get(), entry.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+            candidates << name;
     }
     std::sort(candidates.begin(), candidates.end());
     const auto holds = [&](const QString& name) {

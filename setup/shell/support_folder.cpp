@@ -1,5 +1,6 @@
 #include "setup/shell/support_folder.h"
 
+#include "platform/files/existing_below.h"
 #include "platform/files/file_copy.h"
 #include "platform/paths/native_files.h"
 
@@ -179,28 +180,22 @@ int RemoveEndedRunFolders(const QString& baseFolder)
     const int base = tarn::paths::OpenFolderAt(baseFolder, tarn::files::MissingFolders::Refuse, nullptr).release();
     if (base < 0)
         return 0;
-    DIR* dir = ::fdopendir(::dup(base));
-    if (!dir) {
-        ::close(base);
-        return 0;
-    }
     int removed = 0;
-    while (const struct dirent* entry = ::readdir(dir)) {
-        if (!isRunFolderName(entry->d_name))
+    for (const QByteArray& name : tarn::files::NamesIn(base)) {
+        if (!isRunFolderName(name.constData()))
             continue;
         // Opened without following a link, and judged on what was opened.
-        const int folder = ::openat(base, entry->d_name, kFolderOpenFlags);
+        const int folder = ::openat(base, name.constData(), kFolderOpenFlags);
         if (folder < 0)
             continue;
         struct stat status {};
         // A live run holds the lock; a run that ended, however it ended, holds nothing.
         if (::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
-            removeFolderAt(base, entry->d_name, folder);
+            removeFolderAt(base, name.constData(), folder);
             ++removed;
         }
         ::close(folder);
     }
-    ::closedir(dir);
     ::close(base);
     return removed;
 }
