@@ -1,5 +1,6 @@
 #include "setup/dialogs/html_viewer.h"
 
+#include "platform/files/file_handle.h"
 #include "platform/paths/native_files.h"
 #include "setup/dialogs/page_browser.h"
 #include "setup/dialogs/pool_template.h"
@@ -7,27 +8,40 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tarn::setup::dialogs {
 
 namespace {
 
-// The canonical form of a path inside the folder; empty when it lies outside or
-// does not exist.
+// The clean form of a path inside the folder; empty when it lies outside or no file or
+// folder stands there. Walked from the folder's handle (it may lie below a machine root
+// that another account owns) without following any link: a link inside could lead out.
 QString insideFolder(const QString& nativePath, const QString& folderNative)
 {
-    const QString canonicalFolder = QFileInfo(folderNative).canonicalFilePath();
-    const QString canonical = QFileInfo(nativePath).canonicalFilePath();
-    if (canonicalFolder.isEmpty() || canonical.isEmpty())
+    const QString folder = QDir::cleanPath(folderNative);
+    const QString clean = QDir::cleanPath(nativePath);
+    if (folder.isEmpty() || !clean.startsWith(folder + u'/'))
         return {};
-    if (!canonical.startsWith(canonicalFolder + u'/'))
+    tarn::files::FileHandle at = tarn::paths::OpenFolderAt(folder, tarn::files::MissingFolders::Refuse, nullptr);
+    const QStringList parts = clean.mid(folder.size() + 1).split(u'/');
+    for (qsizetype i = 0; at && i + 1 < parts.size(); ++i)
+        at = tarn::files::FileHandle(::openat(at.get(), QFile::encodeName(parts.at(i)).constData(),
+                                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat entry {};
+    if (!at || ::fstatat(at.get(), QFile::encodeName(parts.last()).constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0
+        || !(S_ISREG(entry.st_mode) || S_ISDIR(entry.st_mode)))
         return {};
-    return canonical;
+    return clean;
 }
 
 } // namespace

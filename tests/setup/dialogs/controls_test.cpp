@@ -272,6 +272,9 @@ TEST(DialogControls, LinksStayInsideTheDialogFolderAndRunNothing)
     }
     QFile outside(dir.path() + "/secret.htm");
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    // Links inside the folder that lead out of it, to a file and to a folder.
+    ASSERT_TRUE(QFile::link(dir.path() + "/secret.htm", folder + "escape.htm"));
+    ASSERT_TRUE(QFile::link(dir.path(), folder + "up"));
     const QString page = folder + "index.htm";
     using K = LinkTarget::Kind;
     struct Case {
@@ -289,6 +292,8 @@ TEST(DialogControls, LinksStayInsideTheDialogFolderAndRunNothing)
         {"file:///etc/passwd", K::Ignore},
         {"ftp://example.com/x", K::Ignore},
         {"missing.htm", K::Ignore},
+        {"escape.htm", K::Ignore},
+        {"up/secret.htm", K::Ignore},
     };
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<int>(ResolveLink(QString::fromLatin1(c.link), page, folder).kind), static_cast<int>(c.kind)) << c.link;
@@ -297,6 +302,7 @@ TEST(DialogControls, LinksStayInsideTheDialogFolderAndRunNothing)
     EXPECT_TRUE(MetaRefreshTarget("../secret.htm", folder).isEmpty());
     EXPECT_TRUE(MetaRefreshTarget("file:///etc/passwd", folder).isEmpty());
     EXPECT_TRUE(MetaRefreshTarget("missing.htm", folder).isEmpty());
+    EXPECT_TRUE(MetaRefreshTarget("escape.htm", folder).isEmpty());
 }
 
 // A page's pictures are read through the machine root's handle: the one beside the page
