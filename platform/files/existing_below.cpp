@@ -16,7 +16,12 @@ namespace tarn::files {
 QList<QByteArray> NamesIn(int folderFd)
 {
     QList<QByteArray> names;
-    DIR* dir = ::fdopendir(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    // A handle of its own: a copy of `folderFd` would share its place in the listing, and
+    // a second listing of the same folder would find it at its end.
+    const int own = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
+    if (!dir && own >= 0)
+        ::close(own);
     if (!dir)
         return names;
     while (const dirent* entry = ::readdir(dir)) {
