@@ -1,9 +1,8 @@
 #include "platform/installer/file_signature.h"
 
-#include "platform/files/file_version.h"
-
 #include "platform/files/existing_below.h"
 #include "platform/files/file_handle.h"
+#include "platform/files/file_version.h"
 
 #include <QDateTime>
 #include <QFile>
