@@ -33,8 +33,12 @@ int openWithoutWaiting(const char* path, int flags, int mode)
     const int fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY, mode);
     if (fd < 0)
         return fd;
+    // The library seeds its randomness (names of temporary files, the log's salts) from
+    // the system's random device, which it opens through the same call.
+    const bool randomDevice = std::strcmp(path, "/dev/urandom") == 0;
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) {
+    if (::fstat(fd, &status) != 0
+        || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) || (randomDevice && S_ISCHR(status.st_mode)))) {
         ::close(fd);
         errno = ENXIO;
         return -1;
