@@ -1,6 +1,7 @@
 #include "loader/help_launcher.h"
 
-#include <QFileInfo>
+#include "platform/paths/native_files.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -22,7 +23,7 @@ HelpLauncher::HelpLauncher(Finder finder, Starter starter)
 
 QString HelpLauncher::open(const QString& helpFile) const
 {
-    if (!QFileInfo(helpFile).isFile())
+    if (!tarn::paths::IsFileAt(helpFile))
         return QStringLiteral("The help file %1 was not found.").arg(helpFile);
     const QString viewer = finder_();
     if (viewer.isEmpty())

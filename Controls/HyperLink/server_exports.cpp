@@ -5,9 +5,14 @@
 #include "Controls/HyperLink/server_registration.h"
 #include "platform/registry/registry.h"
 
+#include <QByteArray>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
+
+#include <climits>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +24,16 @@ QString ownLibraryPath()
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 || !info.dli_fname)
         return {};
+    // A host that loaded the file through a handle it holds ("/proc/self/fd/<n>", as the
+    // setup program does) is asked where that handle's file lies: the system's answer
+    // is the file's own path, and nothing on the way to it is looked up by name.
+    const QByteArray loaded(info.dli_fname);
+    if (loaded.startsWith("/proc/self/fd/")) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(loaded.constData(), target, sizeof target);
+        if (length > 0 && length < ssize_t(sizeof target) && target[0] == '/')
+            return QFile::decodeName(QByteArray(target, int(length)));
+    }
     const QFileInfo file(QString::fromLocal8Bit(info.dli_fname));
     const QString canonical = file.canonicalFilePath();
     return canonical.isEmpty() ? file.absoluteFilePath() : canonical;

@@ -1,7 +1,5 @@
 #include "platform/files/file_version.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <optional>
 
@@ -189,17 +187,6 @@ std::optional<FileVersion> readVersion(Image& image)
 QString FileVersion::text() const
 {
     return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build);
-}
-
-FileVersion ReadFileVersion(const QString& nativeFile)
-{
-    const QFileInfo info(nativeFile);
-    if (!info.isFile())
-        return {};
-    QFile file(nativeFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return ReadFileVersion(file);
 }
 
 FileVersion ReadFileVersion(QIODevice& image)

@@ -18,9 +18,8 @@ struct FileVersion {
     QString text() const; // "major.minor.release.build"
 };
 
-// From the file's bytes (native path); all 0 and found false without a version.
-FileVersion ReadFileVersion(const QString& nativeFile);
-// The same from an open device that can seek.
+// From the bytes of an open file that can seek; all 0 and found false without a
+// version. The caller opens the file through its folder's handle.
 FileVersion ReadFileVersion(QIODevice& image);
 // -1, 0 or 1: the four numbers compared as unsigned numbers in order.
 int CompareVersions(const FileVersion& a, const FileVersion& b);

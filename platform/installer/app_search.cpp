@@ -1,16 +1,14 @@
 #include "platform/installer/app_search.h"
 
-#include "platform/files/whole_file.h"
+#include "platform/files/whole_file_in_folder.h"
 #include "platform/installer/component_key_paths.h"
 #include "platform/installer/file_signature.h"
 #include "platform/installer/package_model.h"
 #include "platform/installer/search_places.h"
 #include "platform/installer/search_values.h"
-#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "platform/text/ini_lines.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 namespace tarn::installer {
@@ -71,19 +69,18 @@ private:
     static std::optional<QString> atLocation(const QString& location, int type,
                                              const std::optional<FileSignature>& file)
     {
-        const QString native = SearchablePlace(location);
-        if (native.isEmpty())
+        const std::optional<SearchedPlace> place = FindSearchable(location);
+        if (!place)
             return std::nullopt;
-        const QFileInfo info(native);
         if (type == kFolderLocation) {
-            if (!info.isDir())
+            if (!place->isFolder())
                 return std::nullopt;
             if (!file)
                 return AsFolderPath(location);
-            const QString found = FindSignedFile(native, 0, *file);
+            const QString found = FindSignedFile(*place, 0, *file);
             return found.isEmpty() ? std::nullopt : std::optional(paths::toWindows(found));
         }
-        if (!info.isFile() || (file && (!HasSignatureName(lastPart(location), *file) || !MeetsSignature(native, *file))))
+        if (!place->isFile() || (file && (!HasSignatureName(lastPart(location), *file) || !MeetsSignature(*place, *file))))
             return std::nullopt;
         return location;
     }
@@ -130,10 +127,11 @@ private:
     {
         for (const Record& r : rowsOf("IniLocator", "`FileName`, `Section`, `Key`, `Field`, `Type`", signature)) {
             // INI files of these searches lie in the Windows folder, as Windows keeps them.
-            const QString ini = SearchablePlace(paths::specialFolderWindows(paths::SpecialFolder::Windows)
-                                                + QLatin1Char('\\') + longName(r.text(1)));
+            const std::optional<SearchedPlace> ini = FindSearchable(
+                paths::specialFolderWindows(paths::SpecialFolder::Windows) + QLatin1Char('\\') + longName(r.text(1)));
             const std::optional<QByteArray> bytes =
-                ini.isEmpty() ? std::nullopt : files::ReadWholeFile(ini, tarn::text::kMaxIniFileBytes);
+                ini ? files::ReadWholeFileInFolder(ini->folder.get(), ini->name, tarn::text::kMaxIniFileBytes, nullptr)
+                    : std::nullopt;
             std::optional<QString> value = bytes ? IniEntryValue(*bytes, r.text(2), r.text(3)) : std::nullopt;
             // A field counts from 1 among the value's comma-separated parts; 0 is the whole value.
             const int field = r.integer(4).value_or(0);
@@ -161,12 +159,12 @@ private:
             QStringList bases;
             if (!r.text(1).isEmpty()) {
                 const std::optional<QString> parent = find(r.text(1));
-                const QString place = parent ? SearchablePlace(*parent) : QString();
-                if (place.isEmpty())
+                const std::optional<SearchedPlace> place = parent ? FindSearchable(*parent) : std::nullopt;
+                if (!place)
                     continue;
                 // A parent that found a file stands for the folder that holds it.
-                bases.append(paths::IsFolderAt(place) ? AsFolderPath(*parent)
-                                                      : parent->left(parent->size() - lastPart(*parent).size()));
+                bases.append(place->isFolder() ? AsFolderPath(*parent)
+                                               : parent->left(parent->size() - lastPart(*parent).size()));
             } else if (path.isEmpty()) {
                 continue;
             } else if (!IsFullWindowsPath(path)) {
@@ -188,10 +186,10 @@ private:
         const QStringList starts = bases.isEmpty() ? QStringList{path} : bases;
         for (const QString& start : starts) {
             if (file) {
-                const QString folder = SearchablePlace(bases.isEmpty() || path.isEmpty() ? start : start + path);
-                const QString found = folder.isEmpty() || !paths::IsFolderAt(folder)
-                                          ? QString()
-                                          : FindSignedFile(folder, depth, *file);
+                const std::optional<SearchedPlace> folder =
+                    FindSearchable(bases.isEmpty() || path.isEmpty() ? start : start + path);
+                const QString found =
+                    folder && folder->isFolder() ? FindSignedFile(*folder, depth, *file) : QString();
                 if (!found.isEmpty())
                     return paths::toWindows(found);
                 continue;
@@ -202,10 +200,10 @@ private:
                 continue;
             }
             // A folder looked for by its path below the base or below its subfolders.
-            const QString base = SearchablePlace(start);
-            if (base.isEmpty())
+            const std::optional<SearchedPlace> base = FindSearchable(start);
+            if (!base)
                 continue;
-            for (const QString& folder : FoldersToDepth(base, depth))
+            for (const QString& folder : FoldersToDepth(*base, depth))
                 if (const auto found = atLocation(AsFolderPath(paths::toWindows(folder)) + path, kFolderLocation,
                                                   std::nullopt))
                     return found;

@@ -1,11 +1,14 @@
 #include "platform/installer/component_key_paths.h"
 
+#include "platform/files/file_handle.h"
+#include "platform/files/held_name.h"
 #include "platform/installer/msi_database.h"
 #include "platform/installer/package_model.h"
 #include "platform/installer/product_store.h"
 #include "platform/installer/search_places.h"
 
-#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tarn::installer {
 
@@ -41,9 +44,17 @@ void ComponentKeyPaths::readInstalledProducts()
             continue;
         // The product's own record names its files by component; which of them is the key
         // file only its package says, kept in the machine root at installation.
-        const QString package = SearchablePlace(product->localPackage);
-        std::unique_ptr<Database> db =
-            package.isEmpty() ? nullptr : Database::open(package, Database::Mode::ReadOnly);
+        // Opened through the handle of the file the search reached, by the name that
+        // stands for that handle: the package library opens what it reads by name.
+        const std::optional<SearchedPlace> package = FindSearchable(product->localPackage);
+        const files::FileHandle held = package && package->isFile()
+            ? files::FileHandle(::openat(package->folder.get(), package->name.constData(),
+                                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC))
+            : files::FileHandle();
+        struct stat status {};
+        std::unique_ptr<Database> db = held && ::fstat(held.get(), &status) == 0 && S_ISREG(status.st_mode)
+            ? Database::open(files::HeldName(held.get()), Database::Mode::ReadOnly)
+            : nullptr;
         if (!db || !db->tableExists(QStringLiteral("Component")))
             continue;
         for (const Record& c : db->select(

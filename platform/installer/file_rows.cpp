@@ -1,12 +1,18 @@
 #include "platform/installer/file_rows.h"
 
+#include "platform/files/existing_below.h"
+#include "platform/files/file_handle.h"
 #include "platform/installer/root_boundary.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tarn::installer {
 
@@ -25,11 +31,23 @@ QVector<Record> tableRows(Database& db, const char* table, const char* columns)
 // The files of `folder` (not its sub-folders) whose names match `pattern`.
 QStringList matchingFiles(const QString& folder, const QString& pattern)
 {
-    QStringList out;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    // Listed through the folder's handle, reached from the machine root's.
+    const files::FileHandle dir = paths::OpenFolderAt(folder, files::MissingFolders::Refuse, nullptr);
+    if (!dir)
+        return {};
+    QStringList names;
+    for (const QByteArray& encoded : files::NamesIn(dir.get())) {
+        struct stat status {};
+        if (::fstatat(dir.get(), encoded.constData(), &status, 0) == 0 && S_ISDIR(status.st_mode))
+            continue; // a folder, or a link to one
+        const QString name = QFile::decodeName(encoded);
         if (matchesWildcard(name, pattern))
-            out.append(dir.filePath(name));
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end());
+    QStringList out;
+    for (const QString& name : names)
+        out.append(QDir(folder).filePath(name));
     return out;
 }
 
@@ -247,7 +265,7 @@ bool duplicateFileRows(RowContext& rows)
     for (const FolderRow& row : duplicateFileRowsNow(rows)) {
         const QString source = paths::toNative(row.source);
         const QString folder = paths::toNative(row.destination);
-        if (source.isEmpty() || folder.isEmpty() || !QFileInfo(source).isFile())
+        if (source.isEmpty() || folder.isEmpty() || !paths::IsFileAt(source))
             continue;
         const QString name = row.destinationName.isEmpty() ? QFileInfo(source).fileName() : row.destinationName;
         const QString target = QDir(folder).filePath(name);

@@ -1,11 +1,15 @@
 #include "platform/installer/file_signature.h"
 
+#include "platform/files/existing_below.h"
+#include "platform/files/file_handle.h"
 #include "platform/files/file_version.h"
-#include "platform/installer/search_places.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tarn::installer {
 
@@ -58,6 +62,32 @@ bool versionWithin(const files::FileVersion& version, const FileSignature& s)
     return s.languages.isEmpty() || version.language == 0 || s.languages.contains(version.language);
 }
 
+// Whether the file `name` of the open folder meets the signature but for its name. The
+// file is opened without waiting (a pipe put at its name does not hold the search up)
+// and only a regular file is read.
+bool meetsSignatureIn(int folderFd, const QByteArray& name, const FileSignature& s)
+{
+    const files::FileHandle opened(
+        ::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!opened || ::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const qint64 size = status.st_size;
+    if ((s.minSize && size < *s.minSize) || (s.maxSize && size > *s.maxSize))
+        return false;
+    if (s.minDate || s.maxDate) {
+        const quint32 date = dosDateTime(QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec));
+        if ((s.minDate && date < *s.minDate) || (s.maxDate && date > *s.maxDate))
+            return false;
+    }
+    if (s.minVersion.isEmpty() && s.maxVersion.isEmpty() && s.languages.isEmpty())
+        return true;
+    QFile image;
+    if (!image.open(opened.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return false;
+    return versionWithin(files::ReadFileVersion(image), s);
+}
+
 } // namespace
 
 std::optional<FileSignature> ReadFileSignature(Database& db, const QString& signature)
@@ -105,33 +135,41 @@ bool HasSignatureName(const QString& fileName, const FileSignature& signature)
     return false;
 }
 
-bool MeetsSignature(const QString& nativeFile, const FileSignature& s)
+bool MeetsSignature(const SearchedPlace& file, const FileSignature& s)
 {
-    const QFileInfo info(nativeFile);
-    if (!info.isFile())
-        return false;
-    const qint64 size = info.size();
-    if ((s.minSize && size < *s.minSize) || (s.maxSize && size > *s.maxSize))
-        return false;
-    if (s.minDate || s.maxDate) {
-        const quint32 date = dosDateTime(info.lastModified());
-        if ((s.minDate && date < *s.minDate) || (s.maxDate && date > *s.maxDate))
-            return false;
-    }
-    return versionWithin(files::ReadFileVersion(nativeFile), s);
+    return meetsSignatureIn(file.folder.get(), file.name, s);
 }
 
-QString FindSignedFile(const QString& nativeFolder, int depth, const FileSignature& signature)
+QString FindSignedFile(const SearchedPlace& folder, int depth, const FileSignature& signature)
 {
-    for (const QString& folder : FoldersToDepth(nativeFolder, depth)) {
-        const QDir dir(folder);
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            const QString file = dir.filePath(name);
-            if (HasSignatureName(name, signature) && IsSearchable(file) && MeetsSignature(file, signature))
-                return file;
+    QString found;
+    EachFolderToDepth(folder, depth, [&](int folderFd, const QString& native) {
+        QStringList names;
+        for (const QByteArray& name : files::NamesIn(folderFd))
+            if (HasSignatureName(QFile::decodeName(name), signature))
+                names.append(QFile::decodeName(name));
+        std::sort(names.begin(), names.end());
+        for (const QString& name : names) {
+            const QString path = native + QLatin1Char('/') + name;
+            const QByteArray encoded = QFile::encodeName(name);
+            struct stat status {};
+            if (::fstatat(folderFd, encoded.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            // A link is looked at where it leads, by the rule of every searched place.
+            const bool meets = S_ISLNK(status.st_mode)
+                ? [&] {
+                      const std::optional<SearchedPlace> place = ReachSearchable(path);
+                      return place && MeetsSignature(*place, signature);
+                  }()
+                : meetsSignatureIn(folderFd, encoded, signature);
+            if (meets) {
+                found = path;
+                return true;
+            }
         }
-    }
-    return {};
+        return false;
+    });
+    return found;
 }
 
 } // namespace tarn::installer

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/installer/msi_database.h"
+#include "platform/installer/search_places.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,9 +25,9 @@ struct FileSignature {
 // folder, or a registry or INI value).
 std::optional<FileSignature> ReadFileSignature(Database& db, const QString& signature);
 
-// Whether the file (native path, already held to the machine root) meets the signature
-// but for its name: version with language, size, date.
-bool MeetsSignature(const QString& nativeFile, const FileSignature& signature);
+// Whether the file a search reached meets the signature but for its name: version with
+// language, size, date. Only a regular file can, read without waiting on a pipe.
+bool MeetsSignature(const SearchedPlace& file, const FileSignature& signature);
 
 // Whether a file name is one of the signature's names (without regard to case, as Windows
 // compares them).
@@ -34,6 +35,6 @@ bool HasSignatureName(const QString& fileName, const FileSignature& signature);
 
 // The first file of the signature in the folder or its subfolders down to `depth`
 // levels (native paths); empty when there is none.
-QString FindSignedFile(const QString& nativeFolder, int depth, const FileSignature& signature);
+QString FindSignedFile(const SearchedPlace& folder, int depth, const FileSignature& signature);
 
 } // namespace tarn::installer

@@ -929,8 +929,10 @@ bool Session::createShortcuts()
         desktop.comment = s.description;
         desktop.program = paths::toNative(target);
         desktop.arguments = format(s.arguments);
-        const QFileInfo targetFile(desktop.program);
-        desktop.document = targetFile.isDir() || (targetFile.isFile() && !targetFile.isExecutable());
+        // What stands at the target, seen through its folder's handle, a link not followed.
+        const std::optional<struct stat> targetFile = paths::EntryAt(desktop.program);
+        desktop.document = targetFile
+            && (S_ISDIR(targetFile->st_mode) || (S_ISREG(targetFile->st_mode) && !(targetFile->st_mode & 0111)));
         if (!s.workingDirectory.isEmpty())
             desktop.workingFolder = paths::toNative(format(QLatin1Char('[') + s.workingDirectory + QLatin1Char(']')));
         const QStringList made = missingFolders(QFileInfo(entryPath).path());

@@ -1,6 +1,15 @@
 #include "platform/installer/msi_database.h"
 
+#include "platform/files/below_folder.h"
+#include "platform/files/held_name.h"
 #include "platform/installer/glib_headers.h"
+#include "platform/paths/native_files.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tarn::installer {
 
@@ -235,7 +244,10 @@ void View::close()
 
 // ---- Database ----
 
-Database::Database(_LibmsiDatabase* db, QString path) : db_(db), path_(std::move(path)) {}
+Database::Database(_LibmsiDatabase* db, QString path, files::FileHandle held)
+    : db_(db), path_(std::move(path)), held_(std::move(held))
+{
+}
 
 Database::~Database()
 {
@@ -243,20 +255,62 @@ Database::~Database()
         g_object_unref(db_);
 }
 
+namespace {
+
+// What the library is given to open the package `path`: for reading, the file itself,
+// opened without waiting and checked to be a regular file; for editing, its folder
+// (the library writes the new package beside it and gives it the name). The name stands
+// for the held handle. Empty with `why` set when the package cannot be reached.
+std::optional<std::pair<files::FileHandle, QByteArray>> heldPackage(const QString& path, Database::Mode mode, QString* why)
+{
+    const std::optional<files::PlaceBelow> place = paths::PlaceOf(path, files::MissingFolders::Refuse, why);
+    if (!place)
+        return std::nullopt;
+    std::optional<files::PlaceBelow> final = files::FinalPlaceInFolder(place->folder.get(), place->name, why);
+    if (!final)
+        return std::nullopt;
+    files::FileHandle file(::openat(final->folder.get(), final->name.constData(),
+                                    O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!file) {
+        *why = files::SystemErrorText(errno);
+        return std::nullopt;
+    }
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        *why = QStringLiteral("it is not a regular file");
+        return std::nullopt;
+    }
+    if (mode == Database::Mode::ReadOnly) {
+        const QByteArray name = QFile::encodeName(files::HeldName(file.get()));
+        return std::make_pair(std::move(file), name);
+    }
+    const QByteArray name = QFile::encodeName(files::HeldName(final->folder.get())) + '/' + final->name;
+    return std::make_pair(std::move(final->folder), name);
+}
+
+} // namespace
+
 std::unique_ptr<Database> Database::open(const QString& path, Mode mode, QString* errorText)
 {
-    GError* error = nullptr;
-    const QByteArray native = path.toUtf8();
-    LibmsiDatabase* db = mode == Mode::ReadOnly
-        ? libmsi_database_new(native.constData(), LIBMSI_DB_FLAGS_READONLY, nullptr, &error)
-        : libmsi_database_new(native.constData(), 0, native.constData(), &error);
-    if (!db) {
-        const QString why = takeError(error, QStringLiteral("not an installer package"));
+    QString why;
+    std::optional<std::pair<files::FileHandle, QByteArray>> held = heldPackage(path, mode, &why);
+    if (!held) {
         if (errorText)
             *errorText = QStringLiteral("Cannot open the installer package %1: %2").arg(path, why);
         return nullptr;
     }
-    return std::unique_ptr<Database>(new Database(db, path));
+    GError* error = nullptr;
+    const QByteArray& native = held->second;
+    LibmsiDatabase* db = mode == Mode::ReadOnly
+        ? libmsi_database_new(native.constData(), LIBMSI_DB_FLAGS_READONLY, nullptr, &error)
+        : libmsi_database_new(native.constData(), 0, native.constData(), &error);
+    if (!db) {
+        const QString reason = takeError(error, QStringLiteral("not an installer package"));
+        if (errorText)
+            *errorText = QStringLiteral("Cannot open the installer package %1: %2").arg(path, reason);
+        return nullptr;
+    }
+    return std::unique_ptr<Database>(new Database(db, path, std::move(held->first)));
 }
 
 std::optional<View> Database::openView(const QString& sql)

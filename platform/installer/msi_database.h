@@ -3,6 +3,8 @@
 // statement as a parameter of a record, never as text pasted into the SQL.
 #pragma once
 
+#include "platform/files/file_handle.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -77,7 +79,10 @@ class Database {
 public:
     enum class Mode { ReadOnly, Direct };
 
-    // nullptr and the reason in *error when the package cannot be opened.
+    // nullptr and the reason in *error when the package cannot be opened. The package
+    // is reached through its folder's handle (below the machine root from the root's
+    // handle, never following another account's link) and must be a regular file; the
+    // library is given the name of what this process holds, not the path.
     static std::unique_ptr<Database> open(const QString& path, Mode mode, QString* error = nullptr);
     ~Database();
 
@@ -102,10 +107,11 @@ public:
     _LibmsiDatabase* handle() const { return db_; }
 
 private:
-    Database(_LibmsiDatabase* db, QString path);
+    Database(_LibmsiDatabase* db, QString path, files::FileHandle held);
     bool withSummary(const std::function<bool(void*)>& change);
     _LibmsiDatabase* db_;
     QString path_;
+    files::FileHandle held_; // the package file, or its folder, that the library reaches by name
     QString lastError_;
 };
 

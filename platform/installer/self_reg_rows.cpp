@@ -1,9 +1,8 @@
 #include "platform/installer/self_reg_rows.h"
 
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "platform/process/server_registration.h"
-
-#include <QFileInfo>
 
 namespace tarn::installer {
 
@@ -25,7 +24,7 @@ QStringList selfRegFiles(const RowContext& rows, const QSet<QString>& components
 bool registerEach(const QStringList& files, bool doRegister, QStringList& done, QString* error)
 {
     for (const QString& file : files) {
-        if (!doRegister && !QFileInfo(file).isFile())
+        if (!doRegister && !paths::IsFileAt(file))
             continue; // gone already: nothing left to unregister
         if (!process::RegisterServerFile(file, doRegister)) {
             *error = QStringLiteral("The library %1 of the installer package could not be %2.")

@@ -1,13 +1,19 @@
 #include "platform/process/server_registration.h"
 
+#include "platform/files/file_handle.h"
+#include "platform/files/held_name.h"
+#include "platform/paths/native_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <cstdint>
+#include <optional>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace tarn::process {
 
@@ -33,9 +39,15 @@ bool RegisterDllServer(const QString& nativeFile, bool doRegister)
 {
     // Only by its absolute path: a bare name would be searched for along the loader's
     // path, which is not the file the script named.
-    if (!QDir::isAbsolutePath(nativeFile) || !QFileInfo(nativeFile).isFile())
+    if (!QDir::isAbsolutePath(nativeFile))
         return false;
-    void* library = ::dlopen(QFile::encodeName(nativeFile).constData(), RTLD_NOW | RTLD_LOCAL);
+    // Loaded from the file reached through its folder's handle (a link of another
+    // account in its place is not followed, and only a regular file is loaded), by the
+    // name that stands for the handle.
+    const files::FileHandle file = paths::OpenRegularFileAt(nativeFile, nullptr);
+    if (!file)
+        return false;
+    void* library = ::dlopen(QFile::encodeName(files::HeldName(file.get())).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return false;
     const char* name = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
@@ -54,8 +66,8 @@ bool RegisterTypeLibrary(const QString& nativeFile, bool doRegister)
 
 bool RegisterExeServer(const QString& nativeFile, bool doRegister)
 {
-    const QFileInfo info(nativeFile);
-    if (!QDir::isAbsolutePath(nativeFile) || !info.isFile() || !info.isExecutable())
+    const std::optional<struct stat> entry = paths::EntryAt(nativeFile);
+    if (!QDir::isAbsolutePath(nativeFile) || !entry || !S_ISREG(entry->st_mode) || !(entry->st_mode & 0111))
         return false;
     return QProcess::startDetached(nativeFile, {doRegister ? QStringLiteral("/regserver") : QStringLiteral("/unregserver")});
 }

@@ -247,13 +247,25 @@ sqlite3* openConnection(const QString& path, int flags, files::FileHandle& folde
         OpenFailure failure;
         if (db)
             noteFailure(db, path, &failure);
-        *error = db ? failure.text : QStringLiteral("registry database %1: cannot open").arg(path);
+        // A pipe or the like put at the name after the check above: the open refused it
+        // without waiting, and the refusal says what stands there.
+        if (!refuseOtherThanRegularFile(folder.get(), *name, path, error))
+            *error = db ? failure.text : QStringLiteral("registry database %1: cannot open").arg(path);
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     return db;
+}
+
+// The reason of a failed open: a pipe or the like that stood, or came to stand, at the
+// file's name or beside it is named as such; else the library's own words.
+QString failureText(int folder, const QString& path, const QString& libraryText)
+{
+    QString named;
+    return refuseOtherThanRegularFile(folder, QFile::encodeName(QFileInfo(path).fileName()), path, &named) ? named
+                                                                                                         : libraryText;
 }
 
 } // namespace
@@ -276,7 +288,7 @@ sqlite3* openRegistryDatabase(const QString& path, files::FileHandle& folder, QS
         if (step == OpenStep::Ready)
             return db;
         if (step == OpenStep::Refused || deadline.hasExpired()) {
-            *error = failure.text;
+            *error = failureText(folder.get(), path, failure.text);
             sqlite3_close(db);
             return nullptr;
         }
@@ -294,7 +306,7 @@ sqlite3* openRegistryDatabaseToRead(const QString& path, files::FileHandle& fold
     if (state == SchemaState::Current)
         return db;
     *error = state == SchemaState::Missing ? QStringLiteral("registry database %1 holds no registry yet").arg(path)
-                                           : failure.text;
+                                           : failureText(folder.get(), path, failure.text);
     sqlite3_close(db);
     return nullptr;
 }

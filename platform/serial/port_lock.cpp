@@ -1,12 +1,15 @@
 #include "platform/serial/port_lock.h"
 
+#include "platform/files/below_folder.h"
+#include "platform/files/file_handle.h"
 #include "platform/paths/account_part.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QUrl>
+
+#include <optional>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -36,14 +39,25 @@ PortLock::Result PortLock::acquire(const QString& devicePath)
 {
     release();
     const QString path = lockFilePath(devicePath);
-    QDir().mkpath(QFileInfo(path).absolutePath());
     // The lock is the open file's, not the file's: it goes away with the descriptor,
-    // also when a program dies, and programs we start do not inherit it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        errorText_ = QStringLiteral("cannot create the lock file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    // also when a program dies, and programs we start do not inherit it. Its folder is
+    // reached (and made) from the root's handle, and another account's link at its name
+    // is not followed.
+    QString why;
+    const std::optional<files::PlaceBelow> place = paths::PlaceOf(path, files::MissingFolders::Make, &why);
+    files::FileHandle opened = place ? files::OpenInFolder(place->folder.get(), place->name,
+                                                           O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666, &why)
+                                     : files::FileHandle();
+    struct stat status {};
+    if (opened && (::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode))) {
+        why = QStringLiteral("it is not a regular file");
+        opened.reset();
+    }
+    if (!opened) {
+        errorText_ = QStringLiteral("cannot create the lock file %1: %2").arg(path, why);
         return Result::Failed;
     }
+    const int fd = opened.release();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);

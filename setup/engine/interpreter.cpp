@@ -12,11 +12,16 @@
 #include "setup/engine/script_error.h"
 #include "setup/engine/translations.h"
 
+#include "platform/files/existing_below.h"
 #include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <stdexcept>
 
@@ -40,6 +45,26 @@ bool nativeFileExists(const QString& windowsPath)
 {
     const QString native = nativeFolder(windowsPath);
     return !native.isEmpty() && tarn::paths::IsFileAt(native);
+}
+
+// The names of the support folder's translation files ("translations.<language>" and
+// the like), in order, read through the folder's handle.
+QStringList translationFiles(const QString& nativeSupport)
+{
+    const tarn::files::FileHandle folder =
+        tarn::paths::OpenFolderAt(nativeSupport, tarn::files::MissingFolders::Refuse, nullptr);
+    if (!folder)
+        return {};
+    QStringList names;
+    for (const QByteArray& encoded : tarn::files::NamesIn(folder.get())) {
+        const QString name = QFile::decodeName(encoded);
+        struct stat status {};
+        if (name.startsWith(QLatin1String("translations."), Qt::CaseInsensitive)
+            && ::fstatat(folder.get(), encoded.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 QString patchPathOf(const QString& packagePath)
@@ -92,10 +117,10 @@ bool chooseLanguage(EngineContext& ctx, bool patchRun)
     ScriptVariables& v = ctx.ScriptVariables;
     v.AssignVariable(QStringLiteral("LANGUAGE"), QString(), QStringLiteral("Initialization"));
     QString language;
-    const QDir support(nativeFolder(ctx.run.SupportFolder));
-    if (!ctx.run.SupportFolder.isEmpty() && support.exists(ctx.lists.title + QStringLiteral(".mtx"))) {
+    const QString support = nativeFolder(ctx.run.SupportFolder);
+    if (!support.isEmpty() && tarn::paths::EntryAt(QDir(support).filePath(ctx.lists.title + QStringLiteral(".mtx")))) {
         QStringList languages;
-        for (const QString& file : support.entryList({QStringLiteral("translations.*")}, QDir::Files, QDir::Name)) {
+        for (const QString& file : translationFiles(support)) {
             if (file.compare(QLatin1String("translations.Map"), Qt::CaseInsensitive) == 0
                 || file.compare(QLatin1String("translations.Original"), Qt::CaseInsensitive) == 0
                 || file.contains(QLatin1String("shared"), Qt::CaseInsensitive))

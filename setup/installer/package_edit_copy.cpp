@@ -1,12 +1,15 @@
 #include "setup/installer/package_edit_copy.h"
 
+#include "platform/files/below_folder.h"
 #include "platform/files/file_handle.h"
+#include "platform/paths/native_files.h"
 #include "setup/installer/compound_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarn::setup {
@@ -66,19 +69,35 @@ bool editCopy(CompoundFile& package, const std::function<void(const QString&)>& 
     return true;
 }
 
+// The package opened for writing, or why not.
+FileHandle openPackage(const QString& packageNative, QString* reason)
+{
+    QString why;
+    const std::optional<files::PlaceBelow> place = paths::PlaceOf(packageNative, files::MissingFolders::Refuse, &why);
+    FileHandle fd = place ? files::OpenInFolder(place->folder.get(), place->name, O_RDWR | O_NONBLOCK | O_NOCTTY, 0, &why)
+                          : FileHandle();
+    struct stat status {};
+    if (fd && (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))) {
+        why = QStringLiteral("it is not a regular file");
+        fd.reset();
+    }
+    if (!fd)
+        *reason = QStringLiteral("it cannot be opened for writing: ") + why;
+    return fd;
+}
+
 } // namespace
 
 void EditPackageThroughCopy(const QString& packageNative, const std::function<void(const QString&)>& edits,
                             QString* note)
 {
     note->clear();
-    // The package is changed through this one handle: a link put in its place is not
-    // followed.
-    FileHandle fd(::open(QFile::encodeName(packageNative).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    // The package is changed through this one handle, reached through its folder's: a
+    // link of another account put in its place is not followed, and only a regular
+    // file is read.
     QString reason;
-    std::optional<CompoundFile> package = fd.get() >= 0 ? CompoundFile::Read(fd.get(), &reason) : std::nullopt;
-    if (fd.get() < 0)
-        reason = QStringLiteral("it cannot be opened for writing");
+    FileHandle fd = openPackage(packageNative, &reason);
+    std::optional<CompoundFile> package = fd ? CompoundFile::Read(fd.get(), &reason) : std::nullopt;
     if (package && editCopy(*package, edits, &reason))
         return;
     *note = QStringLiteral("The package %1 is edited in place (%2)").arg(packageNative, reason);

@@ -1,7 +1,17 @@
 #include "configurator/link/common/file_routines.h"
 
+#include "platform/files/existing_below.h"
+#include "platform/files/file_handle.h"
+#include "platform/paths/native_files.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarn::link {
 
@@ -13,11 +23,24 @@ bool FileExists(const QString& path)
     const QString name = info.fileName();
     if (name.isEmpty())
         return false;
-    const QDir folder = info.dir();
-    // QDir::Files without QDir::Hidden leaves out folders and dot files.
-    const QStringList matches = folder.entryList({name}, QDir::Files, QDir::NoSort);
-    for (const QString& match : matches) {
-        if (!match.startsWith(u'.') && QFileInfo(folder.filePath(match)).isFile())
+    // The folder is read through its handle (below the machine root reached from the
+    // root's): a name matches as a file name pattern does, without regard to case.
+    const files::FileHandle folder =
+        paths::OpenFolderAt(info.absolutePath(), files::MissingFolders::Refuse, nullptr);
+    if (!folder)
+        return false;
+    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(name),
+                                     QRegularExpression::CaseInsensitiveOption);
+    for (const QByteArray& entry : files::NamesIn(folder.get())) {
+        const QString match = QFile::decodeName(entry);
+        struct stat status {};
+        if (match.startsWith(u'.') || !pattern.match(match).hasMatch()
+            || ::fstatat(folder.get(), entry.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        // A regular file, or the running account's own link to one.
+        if (S_ISREG(status.st_mode)
+            || (S_ISLNK(status.st_mode) && status.st_uid == ::geteuid()
+                && ::fstatat(folder.get(), entry.constData(), &status, 0) == 0 && S_ISREG(status.st_mode)))
             return true;
     }
     return false;
@@ -28,19 +51,9 @@ bool CreateFolderPath(const QString& path)
     const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(path));
     if (cleaned.isEmpty())
         return false;
-    const QStringList parts = cleaned.split(u'/');
-    QString current = cleaned.startsWith(u'/') ? QStringLiteral("/") : QString();
-    for (const QString& part : parts) {
-        if (part.isEmpty())
-            continue;
-        current = current.isEmpty() || current.endsWith(u'/') ? current + part : current + u'/' + part;
-        const QFileInfo info(current);
-        if (info.isDir())
-            continue;
-        if (info.exists() || !QDir().mkdir(current))
-            return false;
-    }
-    return true;
+    // Made one folder at a time from the handle of the one above (below the machine
+    // root from the root's): a part that is no folder, or another account's link, ends it.
+    return static_cast<bool>(paths::OpenFolderAt(cleaned, files::MissingFolders::Make, nullptr));
 }
 
 } // namespace tarn::link

@@ -8,7 +8,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
@@ -230,7 +229,7 @@ QString PasswordFilePath()
 PasswordFileRead ReadPasswordFile(const QString& path)
 {
     PasswordFileRead read;
-    if (!QFileInfo::exists(path))
+    if (!tarn::paths::EntryAt(path))
         return read;
     QString error;
     const std::optional<QByteArray> bytes = paths::ReadWholeFileAt(path, PasswordFileSizeLimit, &error);
@@ -252,7 +251,7 @@ PasswordFileRead ReadPasswordFile(const QString& path)
 
 bool WritePasswordFile(const QString& path, const QString& typed, QString* error)
 {
-    if (!QFileInfo(path).isFile()) {
+    if (!tarn::paths::IsFileAt(path)) {
         *error = QStringLiteral("the password file %1 does not exist").arg(path);
         return false;
     }

@@ -9,10 +9,10 @@
 #include "configurator/link/link_state.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/wait_box.h"
+#include "platform/paths/native_files.h"
 #include "platform/ui/message_box.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace tarn::link {
 namespace {
@@ -178,7 +178,7 @@ bool RestoreSettingsAfterUpgrade(UpgradeContext& c)
                              file_text::RestoreTitle, Icon::Warning);
         return false;
     }
-    if (!QFile::remove(c.backupFilePath) && QFile::exists(c.backupFilePath))
+    if (!tarn::paths::RemoveFileAt(c.backupFilePath, nullptr))
         tarn::ui::MessageBox(file_text::BackupNotRemoved.arg(shownPath(c)), file_text::RestoreTitle, Icon::Warning);
     return true;
 }

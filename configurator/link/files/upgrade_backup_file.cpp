@@ -137,7 +137,7 @@ std::optional<UpgradeBackup> LoadUpgradeBackup(const QString& path, QString* err
 
 bool UpgradeBackupPending(const QString& path)
 {
-    return QFileInfo::exists(path);
+    return tarn::paths::EntryAt(path).has_value();
 }
 
 } // namespace tarn::link

@@ -131,7 +131,7 @@ bool WritePidListFile(const QString& path, const QStringList& records)
     if (path.isEmpty())
         return false;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir() && !tarn::link::CreateFolderPath(folder))
+    if (!tarn::link::CreateFolderPath(folder))
         return false;
     return tarn::paths::WriteWholeFileAt(path, EncodePidList(records), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "platform/installer/installer.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
 #include "package_fixture.h"
 #include "package_rows.h"
 #include "tests/support/local_user.h"
@@ -379,6 +380,115 @@ TEST_F(InstallerLinksTest, AnInstallationForOneUserFollowsTheUmask)
     EXPECT_EQ(modeOf(product() + QStringLiteral("/readme.txt")), mode_t(0600));
     EXPECT_EQ(modeOf(product() + QStringLiteral("/gadget.sh")), mode_t(0700));
     EXPECT_EQ(modeOf(work.filePath(QStringLiteral("desktop/user/applications/gadget-basic-gadget.desktop"))), mode_t(0600));
+}
+
+// The installer's searches in a machine root that another account owns, who put pipes
+// with the sought names and links to the root's own matching files and folders in the
+// searched places: a pipe holds no search up and is no file, another account's link
+// counts as nothing there, and the running account's own link keeps working.
+TEST_F(InstallerLinksTest, SearchesPassThePipesAndLinksOfTheRootsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "searching as root in a second account's machine root needs root";
+    const LocalUser owner(QStringLiteral("s"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    useRoot(root.path(), work.filePath(QStringLiteral("desktop")));
+    const QString other = programFiles() + QStringLiteral("/Other");
+    const QString hidden = paths::toNative(QStringLiteral("C:\\hidden"));
+    for (const QString& file : {other + QStringLiteral("/real/tool.dll"), hidden + QStringLiteral("/tool.dll"),
+                                hidden + QStringLiteral("/found/x.txt")})
+        ASSERT_TRUE(testing::writeAll(file, "tool"));
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/linked")));
+    giveTo(root.path(), owner);
+    {
+        const ActingAs attacker(owner);
+        ASSERT_TRUE(attacker.ok());
+        for (const QString& pipe : {other + QStringLiteral("/tool.dll"), windows() + QStringLiteral("/pipe.ini")})
+            ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0) << pipe.toStdString();
+        // Nearer than the real file, and in the root: followed, it would be found first.
+        ASSERT_EQ(::symlink(QFile::encodeName(hidden + QStringLiteral("/tool.dll")).constData(),
+                            QFile::encodeName(other + QStringLiteral("/linked/tool.dll")).constData()),
+                  0);
+        ASSERT_EQ(::symlink(QFile::encodeName(hidden).constData(),
+                            QFile::encodeName(paths::toNative(QStringLiteral("C:\\theirs"))).constData()),
+                  0);
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(hidden).constData(),
+                        QFile::encodeName(paths::toNative(QStringLiteral("C:\\ours"))).constData()),
+              0);
+
+    ASSERT_TRUE(QDir().mkpath(work.filePath(QStringLiteral("tables"))));
+    const QString package = buildPackage(QStringLiteral("tables"), work.filePath(QStringLiteral("tables")));
+    ASSERT_FALSE(package.isEmpty());
+    const QVariant null;
+    QList<Statement> rows = {
+        {QStringLiteral("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (?, ?, ?)"),
+         {"AppSearch", null, 50}},
+        {QStringLiteral("CREATE TABLE `DrLocator` (`Signature_` CHAR(72) NOT NULL, `Parent` CHAR(72), `Path` "
+                        "CHAR(255), `Depth` SHORT PRIMARY KEY `Signature_`, `Parent`, `Path`)"),
+         {}},
+        {QStringLiteral("CREATE TABLE `IniLocator` (`Signature_` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, "
+                        "`Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Field` SHORT, `Type` SHORT "
+                        "PRIMARY KEY `Signature_`)"),
+         {}},
+        {QStringLiteral("INSERT INTO `Signature` (`Signature`, `FileName`) VALUES (?, ?)"), {"ToolSig", "TOOL.DLL"}},
+        {QStringLiteral("INSERT INTO `Signature` (`Signature`, `FileName`) VALUES (?, ?)"), {"PipeSig", "tool.dll"}},
+    };
+    const struct {
+        const char* property;
+        QList<Statement> locators;
+        QString found;
+    } cases[] = {
+        // Down the tree: past the pipe with its name, not through the link to a match.
+        {"DEPTH",
+         {{QStringLiteral("INSERT INTO `DrLocator` (`Signature_`, `Parent`, `Path`, `Depth`) VALUES (?, ?, ?, ?)"),
+           {"ToolSig", null, "C:\\Program Files\\Other", 1}}},
+         QStringLiteral("C:\\Program Files\\Other\\real\\tool.dll")},
+        // A file the registry names where a pipe stands.
+        {"PIPE",
+         {{QStringLiteral("INSERT INTO `RegLocator` (`Signature_`, `Root`, `Key`, `Name`, `Type`) VALUES (?, ?, ?, ?, ?)"),
+           {"PipeSig", 2, "Software\\Other", "Tool", 1}}},
+         QStringLiteral("none")},
+        // An INI file that is a pipe.
+        {"PIPE_INI",
+         {{QStringLiteral("INSERT INTO `IniLocator` (`Signature_`, `FileName`, `Section`, `Key`, `Field`, `Type`) "
+                          "VALUES (?, ?, ?, ?, ?, ?)"),
+           {"PipeIniSig", "pipe.ini", "Setup", "Home", 0, 2}}},
+         QStringLiteral("none")},
+        // A folder through another account's link and through the running account's own.
+        {"THEIRS",
+         {{QStringLiteral("INSERT INTO `DrLocator` (`Signature_`, `Parent`, `Path`, `Depth`) VALUES (?, ?, ?, ?)"),
+           {"TheirsSig", null, "C:\\theirs\\found", 0}}},
+         QStringLiteral("none")},
+        {"OURS",
+         {{QStringLiteral("INSERT INTO `DrLocator` (`Signature_`, `Parent`, `Path`, `Depth`) VALUES (?, ?, ?, ?)"),
+           {"OursSig", null, "C:\\ours\\found", 0}}},
+         QStringLiteral("C:\\ours\\found\\")},
+    };
+    for (const auto& c : cases) {
+        rows += c.locators;
+        rows += {
+            {QStringLiteral("INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES (?, ?)"),
+             {c.property, c.locators.first().values.first()}},
+            {QStringLiteral("INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)"), {c.property, "none"}},
+            {QStringLiteral("INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Value`, `Component_`) "
+                            "VALUES (?, ?, ?, ?, ?, ?)"),
+             {c.property, 2, "Software\\DemoMaker\\Searches", c.property, QStringLiteral("[%1]").arg(QLatin1String(c.property)),
+              "MainComp"}},
+        };
+    }
+    edit(package, rows);
+    registry::Registry reg;
+    ASSERT_TRUE(reg.setValue(registry::Root::LocalMachine, QStringLiteral("Software\\Other"), QStringLiteral("Tool"),
+                             registry::Value::fromString(paths::toWindows(other + QStringLiteral("/tool.dll")))));
+
+    ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
+    for (const auto& c : cases) {
+        const auto value = reg.value(registry::Root::LocalMachine, QStringLiteral("Software\\DemoMaker\\Searches"),
+                                     QString::fromLatin1(c.property));
+        EXPECT_EQ((value ? value->text : QStringLiteral("<unset>")).toStdString(), c.found.toStdString()) << c.property;
+    }
 }
 
 // The desktop's folders a removal works in come from the installation's records, not

@@ -1,4 +1,5 @@
 // The database file itself: files the registry must refuse, and damage it must report.
+#include "platform/registry/held_folder_vfs.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/registry/registry_fixture.h"
 
@@ -10,9 +11,12 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tarn::registry;
@@ -127,6 +131,53 @@ TEST(RegistryDatabaseFile, ALinkPlantedAsTheRegistryIsNotFollowed)
     EXPECT_FALSE(registry.setValue(Root::LocalMachine, "K", "v", Value::fromDWord(1)));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(QFileInfo(path).isSymLink());
+}
+
+// A pipe that takes the place of the database, or of a file the library keeps beside
+// it, after the registry looked at what stands there: the library's own open, through
+// the held folder, refuses it at once instead of waiting for a writer, for a writing
+// and for a reading connection. Each open runs in a child process that an alarm ends
+// should it wait after all.
+TEST(RegistryDatabaseFile, APipeSwappedInBeforeTheLibrarysOpenIsRefusedWithoutWaiting)
+{
+    struct Case {
+        const char* what;
+        const char* before; // the database as it stood, SQL run on it; none for no file
+        const char* pipe;   // the name the pipe takes
+    };
+    const Case cases[] = {
+        {"the database", nullptr, "registry.db"},
+        {"the write-ahead log", "PRAGMA journal_mode = WAL; CREATE TABLE t (a); INSERT INTO t VALUES (1);",
+         "registry.db-wal"},
+        {"the rollback journal", "CREATE TABLE t (a); INSERT INTO t VALUES (1);", "registry.db-journal"},
+    };
+    for (const Case& c : cases) {
+        for (const int flags : {SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, SQLITE_OPEN_READONLY}) {
+            SCOPED_TRACE(std::string(c.what) + (flags == SQLITE_OPEN_READONLY ? ", reading" : ", writing"));
+            QTemporaryDir temp;
+            if (c.before) {
+                ASSERT_TRUE(runSql(temp.filePath("registry.db"), c.before));
+            }
+            ASSERT_EQ(::mkfifo(QFile::encodeName(temp.filePath(QLatin1String(c.pipe))).constData(), 0600), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(60);
+                const int folder = ::open(QFile::encodeName(temp.path()).constData(), O_RDONLY | O_DIRECTORY);
+                sqlite3* db = nullptr;
+                const bool opened = sqlite3_open_v2(NameInHeldFolder(folder, "registry.db").constData(), &db,
+                                                    flags | SQLITE_OPEN_NOFOLLOW, HeldFolderVfsName())
+                    == SQLITE_OK;
+                const bool read = opened && sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)
+                    == SQLITE_OK;
+                ::_exit(read ? 1 : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_FALSE(WIFSIGNALED(status)) << "the open waited on the pipe";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the pipe was read as a database";
+        }
+    }
 }
 
 class DamagedValues : public RegistryFixture {};

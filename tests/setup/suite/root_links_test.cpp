@@ -159,7 +159,34 @@ QSet<QString> entriesBelow(const QString& root)
 struct Reached {
     QSet<QString> paths;
     QSet<QString> readFiles;
+    QStringList byPath; // the calls that named a path below the root by path
 };
+
+// Which of a call's quoted texts name paths the call looks up: a link's text, a buffer a
+// call fills and a program's arguments are no such paths.
+QList<int> pathArgumentsOf(const QString& call)
+{
+    static const QSet<QString> twoPaths = {QStringLiteral("rename"), QStringLiteral("renameat"),
+                                           QStringLiteral("renameat2"), QStringLiteral("link"), QStringLiteral("linkat")};
+    if (twoPaths.contains(call))
+        return {0, 1};
+    if (call == QLatin1String("symlink") || call == QLatin1String("symlinkat"))
+        return {1};
+    return {0};
+}
+
+// Whether a path argument names a place below the root by path rather than from a
+// folder's handle: an absolute name below the root, or a relative one of several names
+// from a folder there (a walk the system makes, not one name at a time). A single name
+// from a held folder, the current one too, is reached from that handle. The root's own
+// name is not below it: each process opens it once.
+bool namesBelowByPath(const QString& folder, const QString& path, const QString& root)
+{
+    const QString prefix = root + u'/';
+    if (path.startsWith(u'/'))
+        return QDir::cleanPath(path).startsWith(prefix);
+    return path.contains(u'/') && (folder == root || folder.startsWith(prefix));
+}
 
 QString unescape(const QString& text)
 {
@@ -198,8 +225,13 @@ Reached readRecord(const QString& record, const QString& root)
         const QString name = c.captured(1);
         const QString rest = c.captured(2);
         bool first = true;
-        for (auto m = argument.globalMatch(rest); m.hasNext();) {
+        const QList<int> pathArguments = pathArgumentsOf(name);
+        int index = 0;
+        for (auto m = argument.globalMatch(rest); m.hasNext(); ++index) {
             const QRegularExpressionMatch a = m.next();
+            if (pathArguments.contains(index) && namesBelowByPath(unescape(a.captured(1)), unescape(a.captured(2)), root)
+                && !reached.byPath.contains(line))
+                reached.byPath.append(line);
             QString path = unescape(a.captured(2));
             if (!path.startsWith(u'/'))
                 path = unescape(a.captured(1)) + u'/' + path;
@@ -296,6 +328,10 @@ public:
             kinds_.insert(path, before != Kind::Missing ? before : kindAt(plain.root() + u'/' + path));
         }
         ASSERT_FALSE(reached_.paths.isEmpty()) << "strace recorded nothing below the root";
+        // Every path below the root is reached from the root's handle, never by its name.
+        EXPECT_TRUE(reached_.byPath.isEmpty())
+            << reached_.byPath.size() << " calls named a path below the root by path:\n"
+            << reached_.byPath.mid(0, 200).join(u'\n').toStdString();
     }
 
     // Plants at each reached path in turn (a link; a pipe at each file read) and checks
