@@ -277,6 +277,9 @@ sqlite3* openRegistryDatabase(const QString& path, files::FileHandle& folder, QS
         return nullptr;
     int keepLog = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
+    // A commit is durable once the write-ahead log is synced: every commit syncs it here
+    // (closeRegistryDatabase relies on that).
+    Statement(db, "PRAGMA synchronous = FULL").run();
     // Switching a new file to write-ahead logging while another process opens it too can
     // answer "locked" at once instead of through the busy timeout: a step that a lock
     // stopped is tried again until the same time-out has passed. Any other failure (a
@@ -309,6 +312,13 @@ sqlite3* openRegistryDatabaseToRead(const QString& path, files::FileHandle& fold
                                            : failureText(folder.get(), path, failure.text);
     sqlite3_close(db);
     return nullptr;
+}
+
+void closeRegistryDatabase(sqlite3* db)
+{
+    if (db && sqlite3_total_changes(db) == 0)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
 }
 
 } // namespace tarn::registry

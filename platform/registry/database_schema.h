@@ -28,4 +28,10 @@ sqlite3* openRegistryDatabase(const QString& path, files::FileHandle& folder, QS
 // does; nothing is made or written. Null with the reason when it cannot be read.
 sqlite3* openRegistryDatabaseToRead(const QString& path, files::FileHandle& folder, QString* error);
 
+// Closes a connection of either kind. Every commit has synced the write-ahead log, so
+// a connection that changed nothing leaves the log as it is, and closing it syncs
+// nothing; one that wrote folds the log into the database first, so that the log a
+// later connection reads on opening stays short.
+void closeRegistryDatabase(sqlite3* db);
+
 } // namespace tarn::registry

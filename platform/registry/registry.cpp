@@ -31,8 +31,8 @@ struct Registry::Impl {
     ~Impl()
     {
         writes.reset(); // rolled back before the connection goes
-        sqlite3_close(own);
-        sqlite3_close(db);
+        closeRegistryDatabase(own);
+        closeRegistryDatabase(db);
     }
 
     bool keptApart(Root root) const { return own && root == Root::CurrentUser; }
@@ -174,8 +174,8 @@ Registry::Registry() : d(std::make_unique<Impl>())
         d->own = openRegistryDatabase(d->ownPath, d->ownFolder, &d->openError);
     }
     if (!d->db || !d->own) {
-        sqlite3_close(d->own);
-        sqlite3_close(d->db);
+        closeRegistryDatabase(d->own);
+        closeRegistryDatabase(d->db);
         d->own = d->db = nullptr;
     }
     d->error = d->openError;

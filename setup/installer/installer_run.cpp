@@ -250,7 +250,9 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
     if (!request.patch)
         ctx.installerPropertyQueue.clear();
     QString editNote;
-    EditPackageThroughCopy(
+    // The tables as edited, for the service rows after the installer: the small copy
+    // the edits ran on, when they did.
+    const EditedTables editedTables = EditPackageThroughCopy(
         packageNative,
         [&](const QString& path) {
             QStringList queue = queued;
@@ -361,7 +363,7 @@ int ApplyInstallerChanges(EngineContext& ctx, const InstallerRunRequest& request
         }
         return -1;
     }
-    CarryOutServiceRows(ctx, packageNative, request.install, request.advertise);
+    CarryOutServiceRows(ctx, editedTables.path(), request.install, request.advertise);
     PassEnvironmentChanges(environmentBefore, ReadRegistryEnvironment());
     if (restart) {
         ctx.services().WriteTraceLog(QStringLiteral("Installer result %1: a restart is needed").arg(worker.code));

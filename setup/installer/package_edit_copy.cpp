@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,18 +20,19 @@ namespace {
 
 using files::FileHandle;
 
-// The edits on the copy; false with the reason when the package must be edited itself.
-bool editCopy(CompoundFile& package, const std::function<void(const QString&)>& edits, QString* reason)
+// The edits on the copy; the copy's path (in `folder`), or empty with the reason when
+// the package must be edited itself.
+QString editCopy(CompoundFile& package, const std::function<void(const QString&)>& edits, QTemporaryDir& folder,
+                 QString* reason)
 {
     const auto before = package.Streams(true);
     if (!before) {
         *reason = QStringLiteral("its streams cannot be read");
-        return false;
+        return {};
     }
-    QTemporaryDir folder;
     if (!folder.isValid()) {
         *reason = QStringLiteral("no folder for the copy: ") + folder.errorString();
-        return false;
+        return {};
     }
     const QString copyPath = folder.filePath(QStringLiteral("package.msi"));
     {
@@ -37,7 +40,7 @@ bool editCopy(CompoundFile& package, const std::function<void(const QString&)>& 
         if (out.get() < 0 || !package.WriteCopy(out.get(), *before, reason)) {
             if (reason->isEmpty())
                 *reason = QStringLiteral("the copy cannot be made");
-            return false;
+            return {};
         }
     }
     edits(copyPath);
@@ -46,18 +49,18 @@ bool editCopy(CompoundFile& package, const std::function<void(const QString&)>& 
     const auto after = edited ? edited->Streams(false) : std::nullopt;
     if (!after) {
         *reason = QStringLiteral("the edited copy cannot be read back: ") + *reason;
-        return false;
+        return {};
     }
     if (after->keys() != before->keys()) {
         *reason = QStringLiteral("the edits added or dropped streams");
-        return false;
+        return {};
     }
     QMap<QString, QByteArray> changed;
     for (auto it = after->constBegin(); it != after->constEnd(); ++it) {
         if (package.IsPayload(it.key())) {
             if (!it.value().isEmpty()) {
                 *reason = QStringLiteral("the edits wrote into a payload stream");
-                return false;
+                return {};
             }
             continue;
         }
@@ -65,8 +68,8 @@ bool editCopy(CompoundFile& package, const std::function<void(const QString&)>& 
             changed.insert(it.key(), it.value());
     }
     if (!changed.isEmpty() && !package.ReplaceStreams(changed, reason))
-        return false;
-    return true;
+        return {};
+    return copyPath;
 }
 
 // The package opened for writing, or why not.
@@ -88,8 +91,15 @@ FileHandle openPackage(const QString& packageNative, QString* reason)
 
 } // namespace
 
-void EditPackageThroughCopy(const QString& packageNative, const std::function<void(const QString&)>& edits,
-                            QString* note)
+EditedTables::EditedTables(QString packageNative) : path_(std::move(packageNative)) {}
+
+EditedTables::EditedTables(std::shared_ptr<QTemporaryDir> folder, QString copyPath)
+    : folder_(std::move(folder)), path_(std::move(copyPath))
+{
+}
+
+EditedTables EditPackageThroughCopy(const QString& packageNative, const std::function<void(const QString&)>& edits,
+                                    QString* note)
 {
     note->clear();
     // The package is changed through this one handle, reached through its folder's: a
@@ -98,10 +108,15 @@ void EditPackageThroughCopy(const QString& packageNative, const std::function<vo
     QString reason;
     FileHandle fd = openPackage(packageNative, &reason);
     std::optional<CompoundFile> package = fd ? CompoundFile::Read(fd.get(), &reason) : std::nullopt;
-    if (package && editCopy(*package, edits, &reason))
-        return;
+    if (package) {
+        auto folder = std::make_shared<QTemporaryDir>();
+        const QString copy = editCopy(*package, edits, *folder, &reason);
+        if (!copy.isEmpty())
+            return EditedTables(std::move(folder), copy);
+    }
     *note = QStringLiteral("The package %1 is edited in place (%2)").arg(packageNative, reason);
     edits(packageNative);
+    return EditedTables(packageNative);
 }
 
 } // namespace tarn::setup

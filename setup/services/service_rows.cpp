@@ -282,12 +282,12 @@ QString ServiceUnitFolder()
     return tarn::paths::machineRoot() + QStringLiteral("/systemd/system");
 }
 
-void CarryOutServiceRows(EngineContext& ctx, const QString& packageNative, bool install, bool advertise)
+void CarryOutServiceRows(EngineContext& ctx, const QString& tablesNative, bool install, bool advertise)
 {
     if (!install && advertise)
         return;
     QString error;
-    std::unique_ptr<Database> db = Database::open(packageNative, Database::Mode::ReadOnly, &error);
+    std::unique_ptr<Database> db = Database::open(tablesNative, Database::Mode::ReadOnly, &error);
     std::optional<PackageModel> model = db ? tarn::installer::loadPackage(*db, &error) : std::nullopt;
     if (!model) {
         ctx.services().WriteTraceLog(QStringLiteral("Services and ODBC: ") + error);

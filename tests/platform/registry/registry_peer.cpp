@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace tarn::registry;
 
@@ -59,7 +60,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: registry_peer write-samples|check-samples|count|open DB [KEY|N]\n";
+        QTextStream(stderr) << "usage: registry_peer write-samples|write-samples-and-die|check-samples|count|open DB "
+                               "[KEY|N]\n";
         return 2;
     }
     const QString command = args[1];
@@ -71,6 +73,9 @@ int main(int argc, char** argv)
     const QString argument = args.value(3);
     if (command == "write-samples")
         return writeSamples(registry, argument);
+    // Ends without closing the database, as a process that dies after its commits does.
+    if (command == "write-samples-and-die")
+        std::_Exit(writeSamples(registry, argument));
     if (command == "check-samples")
         return checkSamples(registry, argument);
     if (command == "count")

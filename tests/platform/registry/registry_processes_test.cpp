@@ -70,6 +70,18 @@ TEST_F(RegistryProcesses, EveryTypeWrittenThereReadsBackHere)
     EXPECT_EQ(registry->valueNames(Root::LocalMachine, "Software\\There"), expectedNames);
 }
 
+// A commit is whole without the connection's close: a process that dies after its
+// commits, with no connection left open anywhere, leaves every value to the next one.
+TEST_F(RegistryProcesses, WhatAProcessCommittedStaysWhenItDiesWithoutClosing)
+{
+    registry.reset();
+    runPeer({"write-samples-and-die", "Software\\Died"});
+    const Registry after(dbPath);
+    ASSERT_TRUE(after.isOpen()) << after.lastError().toStdString();
+    for (const RegistrySample& s : registrySamples())
+        EXPECT_EQ(after.value(Root::LocalMachine, "Software\\Died", s.name), s.value) << s.name.toStdString();
+}
+
 TEST_F(RegistryProcesses, ReadsAndWritesGoOnWhileTheOtherProcessWrites)
 {
     constexpr int peerWrites = 300;
