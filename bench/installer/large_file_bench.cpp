@@ -12,7 +12,10 @@
 // time, the machine's load, and the ratios: the installer against `cp` (for reading:
 // the installer also unpacks and keeps the package) and against `msiextract` plus a
 // `cp` of the package (the same work and bytes written; goal at most 1), the route against the installer (goal at most 1.3); and the peak
-// memory (goal under 64 MB).
+// memory (goal under 64 MB). The route's work beyond the layer is two copies of the
+// package (the run's own, which its edits change, and the one kept for the engine cache)
+// and one flush of the kept copy: the route is also set against the layer plus two
+// `cp` of the package and a `sync` of one copy, measured in the same round (goal at most 1).
 //
 // The setup program binds itself to the first processor it may use; only its installer
 // thread and the copy of the package for the engine cache take back the processors the
@@ -179,7 +182,8 @@ int main(int argc, char** argv)
     }
     const QString setupPackage = QDir(setupFolder).filePath(QStringLiteral("setup.msi"));
     const QString installed = root + QStringLiteral("/drive_c/Program Files/Large/big.bin");
-    std::vector<double> cpTimes, installTimes, oneCoreTimes, bothTimes, routeTimes, extractTimes, extractCpTimes;
+    std::vector<double> cpTimes, installTimes, oneCoreTimes, bothTimes, routeTimes, extractTimes, extractCpTimes,
+        boundTimes;
     double peak = 0;
     auto freshRoot = [&] {
         QDir(root).removeRecursively();
@@ -198,6 +202,9 @@ int main(int argc, char** argv)
         Figures both = measure({QStringLiteral("cp"), QStringLiteral("--"), source, copy});
         const Figures package2 = measure({QStringLiteral("cp"), QStringLiteral("--"), package, packageCopy});
         both.seconds = both.seconds < 0 || package2.seconds < 0 ? -1 : both.seconds + package2.seconds;
+        // The package copy just written, still in memory, made durable: the flush the
+        // route owes its kept copy.
+        const Figures flush = measure({QStringLiteral("sync"), QStringLiteral("--"), packageCopy});
         freshRoot();
         sync();
         const Figures install = measure({self, QStringLiteral("--install"), package}, QFile::encodeName(root));
@@ -218,7 +225,7 @@ int main(int argc, char** argv)
         const Figures route = measure({setupFolder + QStringLiteral("/setup"), QStringLiteral("/s")}, QFile::encodeName(root));
         const bool routeOk = QFileInfo(installed).size() == QFileInfo(source).size();
         if (cp.seconds < 0 || both.seconds < 0 || install.seconds < 0 || !installOk || oneCore.seconds < 0
-            || !oneCoreOk || extract.seconds < 0 || route.seconds < 0 || !routeOk) {
+            || !oneCoreOk || extract.seconds < 0 || route.seconds < 0 || !routeOk || flush.seconds < 0) {
             std::fprintf(stderr,
                          "round %d failed (cp %.3f, install %.3f %d, on one core %.3f %d, msiextract %.3f, route %.3f "
                          "%d)\n",
@@ -238,6 +245,7 @@ int main(int argc, char** argv)
         extractTimes.push_back(extract.seconds);
         extractCpTimes.push_back(extract.seconds + package2.seconds);
         routeTimes.push_back(route.seconds);
+        boundTimes.push_back(install.seconds + 2 * package2.seconds + flush.seconds);
         peak = std::max(peak, install.peakMegabytes);
     }
     using tarn::bench::median;
@@ -258,11 +266,13 @@ int main(int argc, char** argv)
     line("installer layer:", installTimes);
     line("installer layer on one core:", oneCoreTimes);
     line("setup /s (the whole route):", routeTimes);
+    line("layer + 2 package copies + 1 flush:", boundTimes);
     ratio("installer / cp:", installTimes, cpTimes, "none, for reading");
     ratio("installer / (cp of file and package):", installTimes, bothTimes, "none, for reading");
     ratio("installer / (msiextract + cp of package):", installTimes, extractCpTimes, "<= 1");
     ratio("setup route / installer:", routeTimes, installTimes, "<= 1.3");
     ratio("setup route / installer on one core:", routeTimes, oneCoreTimes, "none, for reading");
+    ratio("setup route / (layer + copies + flush):", routeTimes, boundTimes, "<= 1");
     std::printf("installer peak resident memory %.1f MB (goal < 64)\n", peak);
     std::printf("load at the end: %s\n", tarn::bench::machineLoad().constData());
     return 0;
