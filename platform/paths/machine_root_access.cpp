@@ -7,9 +7,17 @@
 #include <cerrno>
 #include <mutex>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// A copy of the handle of the machine root at `rootPath` that this code holds, or -1 when
+// it holds another root or cannot open this one. A library of the suite loaded into one
+// of its programs (the hyperlink control registering itself in the setup program) links
+// its own copy of this code: it asks the program's copy for the root, so that no process
+// opens the root twice.
+extern "C" __attribute__((visibility("default"))) int tarn_held_machine_root_copy(const char* rootPath);
 
 namespace tarn::paths {
 
@@ -123,6 +131,20 @@ void nativePaths(QStringList* made)
         path.prepend(root);
 }
 
+using HeldRootCopy = int (*)(const char*);
+
+// The program's copy of tarn_held_machine_root_copy() when it is not this code's own:
+// found only where the program exports it (a shared library of its own does; a library
+// that hides its copy, as the hyperlink control does, is never found).
+HeldRootCopy programsHeldRoot()
+{
+    static const HeldRootCopy program = [] {
+        const auto found = reinterpret_cast<HeldRootCopy>(::dlsym(RTLD_DEFAULT, "tarn_held_machine_root_copy"));
+        return found != &tarn_held_machine_root_copy ? found : nullptr;
+    }();
+    return program;
+}
+
 } // namespace
 
 QString PathBelowMachineRoot(const QString& native)
@@ -144,6 +166,12 @@ QString PathBelowMachineRoot(const QString& native)
 files::FileHandle OpenMachineRoot(QString* why)
 {
     const QString path = machineRoot();
+    if (const HeldRootCopy program = programsHeldRoot()) {
+        files::FileHandle copy(program(QFile::encodeName(path).constData()));
+        if (!copy && why)
+            *why = QStringLiteral("the machine root %1 is not the one the program holds, or cannot be opened").arg(path);
+        return copy;
+    }
     const std::lock_guard<std::mutex> lock(heldRootMutex());
     HeldRoot& held = heldRoot();
     if (held.path != path || (held.folder && !stillStands(held.folder.get()))) {
@@ -196,3 +224,12 @@ files::FileHandle OpenFolderInMachineRoot(const QString& native, files::MissingF
 }
 
 } // namespace tarn::paths
+
+int tarn_held_machine_root_copy(const char* rootPath)
+{
+    if (!rootPath || QFile::decodeName(rootPath) != tarn::paths::machineRoot()) {
+        errno = EXDEV;
+        return -1;
+    }
+    return tarn::paths::OpenMachineRoot().release();
+}

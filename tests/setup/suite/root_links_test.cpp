@@ -160,6 +160,7 @@ struct Reached {
     QSet<QString> paths;
     QSet<QString> readFiles;
     QStringList byPath; // the calls that named a path below the root by path
+    QMap<QString, QStringList> rootOpens; // each process's opens of the root by its name
 };
 
 // Which of a call's quoted texts name paths the call looks up: a link's text, a buffer a
@@ -215,15 +216,16 @@ Reached readRecord(const QString& record, const QString& root)
         return reached;
     // A path argument: "name" alone, or after a folder handle decoded as 5</folder>.
     static const QRegularExpression argument(QStringLiteral(R"re((?:(?:\d+|AT_FDCWD)<([^>]*)>, )?"((?:[^"\\]|\\.)*)")re"));
-    static const QRegularExpression call(QStringLiteral(R"(^(?:\d+ +)?([a-z0-9_]+)\((.*)$)"));
+    static const QRegularExpression call(QStringLiteral(R"(^(?:(\d+) +)?([a-z0-9_]+)\((.*)$)"));
     const QString prefix = root + u'/';
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         const QRegularExpressionMatch c = call.match(line);
         if (!c.hasMatch())
             continue;
-        const QString name = c.captured(1);
-        const QString rest = c.captured(2);
+        const QString process = c.captured(1);
+        const QString name = c.captured(2);
+        const QString rest = c.captured(3);
         bool first = true;
         const QList<int> pathArguments = pathArgumentsOf(name);
         int index = 0;
@@ -236,11 +238,14 @@ Reached readRecord(const QString& record, const QString& root)
             if (!path.startsWith(u'/'))
                 path = unescape(a.captured(1)) + u'/' + path;
             path = QDir::cleanPath(path);
+            const bool opens = name == QLatin1String("open") || name == QLatin1String("openat")
+                || name == QLatin1String("openat2");
+            // The root opened by its name ("." of a handle of it opens the handle's folder).
+            if (first && opens && path == root && a.captured(2) != QLatin1String(".") && !rest.contains(QLatin1String("= -1")))
+                reached.rootOpens[process].append(line);
             if (path.startsWith(prefix)) {
                 const QString relative = path.mid(prefix.size());
                 reached.paths.insert(relative);
-                const bool opens = name == QLatin1String("open") || name == QLatin1String("openat")
-                    || name == QLatin1String("openat2");
                 if (first && opens && !rest.contains(QLatin1String("O_DIRECTORY")) && !rest.contains(QLatin1String("O_CREAT"))
                     && !rest.contains(QLatin1String("O_WRONLY")) && rest.contains(QLatin1String(") = ")) && !rest.contains(QLatin1String("= -1")))
                     reached.readFiles.insert(relative);
@@ -332,6 +337,11 @@ public:
         EXPECT_TRUE(reached_.byPath.isEmpty())
             << reached_.byPath.size() << " calls named a path below the root by path:\n"
             << reached_.byPath.mid(0, 200).join(u'\n').toStdString();
+        // Each process opens the root by its name once, whatever it loads.
+        ASSERT_FALSE(reached_.rootOpens.isEmpty()) << "no process opened the machine root";
+        for (auto it = reached_.rootOpens.constBegin(); it != reached_.rootOpens.constEnd(); ++it)
+            EXPECT_EQ(it.value().size(), 1) << "process " << it.key().toStdString() << " opened the root by its name "
+                                            << it.value().size() << " times:\n" << it.value().join(u'\n').toStdString();
     }
 
     // Plants at each reached path in turn (a link; a pipe at each file read) and checks
