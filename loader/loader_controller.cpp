@@ -6,6 +6,7 @@
 #include "loader/programming_flow.h"
 #include "loader/text_helpers.h"
 #include "loader/upgrade_file.h"
+#include "platform/paths/native_files.h"
 #include "platform/ui/message_box.h"
 
 #include <QDir>
@@ -108,7 +109,7 @@ QString LoaderController::SelectFile(const QString& kind)
     const bool hexFile = kind == QLatin1String("HexFile");
     const QString storedKind = hexFile ? QStringLiteral("HexFile") : QStringLiteral("UpgradeFile");
     QString folder = LoadPathType(storedKind);
-    if (!folder.isEmpty() && !QDir(folder).exists())
+    if (!folder.isEmpty() && !tarn::paths::IsFolderAt(QDir::cleanPath(folder)))
         folder = programFolder_;
 
     QString filter;

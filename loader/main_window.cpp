@@ -3,6 +3,7 @@
 #include "loader/port_dialog.h"
 #include "loader/progress_window.h"
 #include "loader/upgrade_display.h"
+#include "platform/paths/native_files.h"
 #include "platform/ui/form_style.h"
 
 #include <QAction>
@@ -26,13 +27,15 @@ namespace {
 
 QString nearestExistingFolder(QString folder)
 {
-    while (!QFileInfo(folder).isDir()) {
+    // Looked at as every file of the suite is: below the machine root from its handle.
+    folder = QFileInfo(folder).absoluteFilePath();
+    while (!tarn::paths::IsFolderAt(folder)) {
         const QString parent = QFileInfo(folder).path();
         if (parent == folder)
             return QDir::homePath();
         folder = parent;
     }
-    return QFileInfo(folder).absoluteFilePath();
+    return folder;
 }
 
 } // namespace
