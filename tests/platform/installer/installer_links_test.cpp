@@ -425,13 +425,8 @@ TEST_F(InstallerLinksTest, SearchesPassThePipesAndLinksOfTheRootsOwner)
     QList<Statement> rows = {
         {QStringLiteral("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (?, ?, ?)"),
          {"AppSearch", null, 50}},
-        {QStringLiteral("CREATE TABLE `DrLocator` (`Signature_` CHAR(72) NOT NULL, `Parent` CHAR(72), `Path` "
-                        "CHAR(255), `Depth` SHORT PRIMARY KEY `Signature_`, `Parent`, `Path`)"),
-         {}},
-        {QStringLiteral("CREATE TABLE `IniLocator` (`Signature_` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, "
-                        "`Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Field` SHORT, `Type` SHORT "
-                        "PRIMARY KEY `Signature_`)"),
-         {}},
+        {testing::CreateDrLocator, {}},
+        {testing::CreateIniLocator, {}},
         {QStringLiteral("INSERT INTO `Signature` (`Signature`, `FileName`) VALUES (?, ?)"), {"ToolSig", "TOOL.DLL"}},
         {QStringLiteral("INSERT INTO `Signature` (`Signature`, `FileName`) VALUES (?, ?)"), {"PipeSig", "tool.dll"}},
     };

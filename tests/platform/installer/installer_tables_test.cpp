@@ -412,13 +412,8 @@ TEST_F(InstallerTablesTest, SearchesFindFoldersFilesAndValuesInsideTheMachineRoo
     QList<Statement> rows = {
         {QStringLiteral("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (?, ?, ?)"),
          {"AppSearch", null, 50}},
-        {QStringLiteral("CREATE TABLE `DrLocator` (`Signature_` CHAR(72) NOT NULL, `Parent` CHAR(72), `Path` "
-                        "CHAR(255), `Depth` SHORT PRIMARY KEY `Signature_`, `Parent`, `Path`)"),
-         {}},
-        {QStringLiteral("CREATE TABLE `IniLocator` (`Signature_` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, "
-                        "`Section` CHAR(96) NOT NULL, `Key` CHAR(128) NOT NULL, `Field` SHORT, `Type` SHORT "
-                        "PRIMARY KEY `Signature_`)"),
-         {}},
+        {testing::CreateDrLocator, {}},
+        {testing::CreateIniLocator, {}},
         {QStringLiteral("CREATE TABLE `CompLocator` (`Signature_` CHAR(72) NOT NULL, `ComponentId` CHAR(38) NOT NULL, "
                         "`Type` SHORT PRIMARY KEY `Signature_`)"),
          {}},
