@@ -13,15 +13,16 @@
 
 namespace tarn::files {
 
-QList<QByteArray> NamesIn(int folderFd)
+QList<QByteArray> NamesIn(int folderFd, int* failure)
 {
     QList<QByteArray> names;
-    // A reading position of its own: a copy of the handle (as the machine root's held
-    // handle is handed out) would share one, read to the end by the first listing.
     FileHandle own(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* dir = own ? ::fdopendir(own.get()) : nullptr;
-    if (!dir)
+    if (!dir) {
+        if (failure)
+            *failure = errno;
         return names;
+    }
     own.release(); // the listing owns it now
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);

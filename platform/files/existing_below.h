@@ -23,8 +23,11 @@ struct ExistingPart {
 };
 std::optional<ExistingPart> ReachExistingPart(int rootFd, const QString& relative, QString* why);
 
-// The names in the open folder, "." and ".." left out; empty when it cannot be read.
-QList<QByteArray> NamesIn(int folderFd);
+// The names in the open folder, "." and ".." left out; empty when it cannot be read, and
+// then `failure` (when given) receives the error number. Read from a position of its own:
+// a copy of a handle (as the machine root's held handle is handed out) shares the
+// original's, which the first listing would leave at the end.
+QList<QByteArray> NamesIn(int folderFd, int* failure = nullptr);
 
 // Why the entry `name` of the folder may not be replaced or removed: it is a link that
 // another account owns (replacing what it stands for would follow it in effect, and the

@@ -1,29 +1,16 @@
 #include "platform/paths/folder_names.h"
 
-#include <QFile>
+#include "platform/files/existing_below.h"
 
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <QFile>
 
 namespace tarn::paths {
 
 FolderNames FolderNames::Read(int folderFd)
 {
     FolderNames names;
-    // A reading position of its own (a copy of the handle would share the caller's).
-    const int own = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
-    if (!dir) {
-        if (own >= 0)
-            ::close(own);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.add(QFile::decodeName(entry->d_name));
-    ::closedir(dir);
+    for (const QByteArray& name : files::NamesIn(folderFd))
+        names.add(QFile::decodeName(name));
     return names;
 }
 

@@ -11,7 +11,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,20 +52,10 @@ QString foreignLinkAt(bool belowRoot, int folder, const QByteArray& name)
 // is kept in `why`. Without `recurse` only its files and links go.
 bool emptyFolder(int folder, const QString& shown, QString* why, bool recurse = true)
 {
-    QList<QByteArray> names;
-    // A reading position of its own (a copy of the handle would share the caller's).
-    files::FileHandle own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (DIR* dir = own ? ::fdopendir(own.get()) : nullptr) {
-        own.release(); // the listing owns it now
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.append(name);
-        }
-        ::closedir(dir);
-    } else {
-        return failWith(why, shown, files::SystemErrorText(errno));
-    }
+    int failure = 0;
+    const QList<QByteArray> names = files::NamesIn(folder, &failure);
+    if (failure != 0)
+        return failWith(why, shown, files::SystemErrorText(failure));
     bool emptied = true;
     for (const QByteArray& name : names) {
         const QString path = shown + QLatin1Char('/') + QFile::decodeName(name);

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QList>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,20 +24,11 @@ struct Found {
 QList<Found> entriesOf(int folderFd)
 {
     QList<Found> found;
-    tarn::files::FileHandle listing(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* dir = listing ? ::fdopendir(listing.get()) : nullptr;
-    if (!dir)
-        return found;
-    listing.release(); // the listing owns it now
-    while (const dirent* e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
+    for (const QByteArray& name : tarn::files::NamesIn(folderFd)) {
         Found entry{name, {}};
-        if (::fstatat(folderFd, e->d_name, &entry.status, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(folderFd, name.constData(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0)
             found.append(entry);
     }
-    ::closedir(dir);
     return found;
 }
 
