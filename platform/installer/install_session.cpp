@@ -8,9 +8,11 @@
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/environment_rows.h"
 #include "platform/installer/feature_conditions.h"
+#include "platform/installer/file_replacement.h"
 #include "platform/installer/file_rows.h"
 #include "platform/installer/file_type_rows.h"
 #include "platform/installer/icon_pictures.h"
+#include "platform/installer/installed_file_record.h"
 #include "platform/installer/ini_rows.h"
 #include "platform/installer/install_condition.h"
 #include "platform/installer/install_journal.h"
@@ -226,6 +228,8 @@ private:
     // What the product holds after the run; paths in their Windows form, so that the
     // product follows its machine root when that is moved or copied.
     QStringList files_, folderList_, values_;
+    std::optional<FileReplacement> replacement_; // the files placed or kept, once InstallFiles ran
+    ReinstallMode mode_;
     QString missing_;
     qint64 filesTotal_ = 0; // the bytes of the files to install: their share of the progress
     bool patch_ = false;
@@ -595,6 +599,8 @@ bool Session::startKeepingPackage()
     const QString localNative = paths::toNative(localPackage());
     if (QFileInfo(localNative).absoluteFilePath() == QFileInfo(packagePath_).absoluteFilePath())
         return true; // a reinstall from the kept package itself
+    if (before_ && !mode_.recache && before_->packageCode == model_.packageCode && paths::IsFileAt(localNative))
+        return true; // the same package is kept already, and the mode does not ask for it again
     keptPackage_ = journal_.startCopy(packagePath_, localNative);
     return keptPackage_ != nullptr;
 }
@@ -827,6 +833,13 @@ bool Session::installFiles()
     QHash<QString, NativeFolder> nativeFolders;     // by the Windows path
     QHash<QString, paths::FolderNames> folderNames; // by the native path
     const mode_t umask = files::ProcessUmask();     // the same for every file of the run
+    FileReplacement& replacement = replacement_.emplace(
+        *db_, FileReplacement::Run{mode_, quint16(props_.value(QStringLiteral("ProductLanguage")).toUInt()),
+                                   model_.packageCode, before_ ? before_->patches : QStringList(), patch_,
+                                   before_ ? before_->fileStates : QStringList(), [this](const QString& key) {
+                                       const QString place = format(QStringLiteral("[#%1]").arg(key));
+                                       return place.isEmpty() ? QString() : paths::toNative(place);
+                                   }});
     for (const FileRow& f : model_.files) {
         if (!components_.contains(f.component))
             continue;
@@ -842,6 +855,7 @@ bool Session::installFiles()
         }
         QStringList made;
         QString name = f.name;
+        bool present = false;
         if (native->belowRoot) {
             auto names = folderNames.find(native->path);
             if (names == folderNames.end()) {
@@ -852,14 +866,28 @@ bool Session::installFiles()
                 names = folderNames.insert(native->path,
                                            there ? paths::FolderNames::Read(there.get()) : paths::FolderNames());
             }
-            if (const QString onDisk = names->matching(f.name); !onDisk.isEmpty())
+            if (const QString onDisk = names->matching(f.name); !onDisk.isEmpty()) {
                 name = onDisk;
+                present = true;
+            }
         }
         // A folder outside the root (none of a package's own) is converted with each file.
         const QString target = native->belowRoot ? native->path + QLatin1Char('/') + name
                                                  : paths::toNative(folder + f.name);
-        if (!native->belowRoot)
+        if (!native->belowRoot) {
             made = missingFolders(QFileInfo(target).path());
+            present = paths::EntryAt(target).has_value();
+        }
+        const QString recorded = folder + f.name;
+        // A file already there stays when the versioning rules keep it; a missing one
+        // always comes.
+        if (present && !replacement.replaces(f.key, target, recorded)) {
+            replacement.kept(recorded);
+            files_.append(f.component + QLatin1Char('\t') + recorded);
+            if (!tick(FileTicks))
+                return false;
+            continue;
+        }
         const auto inMemory = unpackedInMemory_.constFind(f.key);
         if (inMemory != unpackedInMemory_.cend() ? !journal_.placeUnpackedBytes(*inMemory, target)
                                                  : !journal_.placeUnpacked(f.key, target, umask))
@@ -873,7 +901,8 @@ bool Session::installFiles()
         folderList_.append(made);
         // Without looking for it first: a package's thousands of files would each look
         // through all before them. The record drops repeats once, before it is kept.
-        files_.append(f.component + QLatin1Char('\t') + folder + f.name);
+        replacement.placed(recorded, target);
+        files_.append(f.component + QLatin1Char('\t') + recorded);
         if (!tick(FileTicks))
             return false;
     }
@@ -905,7 +934,11 @@ bool Session::writeRegistry()
         const QString name = r.hasName ? format(r.name) : QString();
         if (!tell(message::ActionData, QStringLiteral("Key: %1, Name: %2").arg(key, name)))
             return false;
-        if (!journal_.setValue(*root, key, name, registryValue(r.value)))
+        // A reinstall writes a value that is there again only when the mode asks for its hive.
+        const bool userHive = *root == Root::CurrentUser || *root == Root::Users;
+        const bool keeps = before_ && before_->components.contains(r.component)
+                           && !(userHive ? mode_.userRegistry : mode_.machineRegistry) && reg_.value(*root, key, name);
+        if (!keeps && !journal_.setValue(*root, key, name, registryValue(r.value)))
             return false;
         const QString entry = QStringList{r.component, registry::rootName(*root), key, name}.join(QLatin1Char('\t'));
         if (!values_.contains(entry))
@@ -924,6 +957,9 @@ bool Session::createShortcuts()
         name.remove(QLatin1Char('/'));
         const QString entryWindows = folderPath(s.directory) + name + QStringLiteral(".desktop");
         const QString entryPath = paths::toNative(entryWindows);
+        // A reinstall puts back a missing shortcut, and the others only when the mode asks.
+        if (before_ && before_->components.contains(s.component) && !mode_.shortcuts && paths::EntryAt(entryPath))
+            continue; // it stays in the product's record with its component's files
         DesktopEntry desktop;
         desktop.name = s.name;
         desktop.comment = s.description;
@@ -1023,6 +1059,8 @@ bool Session::registerProduct()
         {QStringLiteral("RegistryValues"), Value::fromMultiString(values_)},
         {QStringLiteral("Patches"), Value::fromMultiString(patches)},
         {QStringLiteral("Properties"), Value::fromMultiString(keptProperties())},
+        {InstalledFileRecord::valueName(),
+         Value::fromMultiString(replacement_ ? replacement_->recordLines() : QStringList())},
     };
     const QString uninstall = uninstallKeyPath(code);
     auto flag = [&](const char* name) {
@@ -1172,6 +1210,12 @@ unsigned Session::run()
         return fail(error);
     if (!prepareProperties())
         return fail(QStringLiteral("The installer package has no ProductCode."));
+    QChar unknownLetter;
+    if (std::optional<ReinstallMode> mode = ReinstallMode::parse(props_.value(QStringLiteral("REINSTALLMODE")), &unknownLetter))
+        mode_ = *mode;
+    else
+        return fail(QStringLiteral("REINSTALLMODE holds the letter %1, which is none of p, o, e, d, c, a, u, m, s and v.")
+                        .arg(unknownLetter));
     if (patch_ && (!before_ || before_->state != state::Installed)) {
         tell(message::Error, QStringLiteral("The product %1 that the patch is for is not installed.")
                                  .arg(props_.value(QStringLiteral("ProductCode"))));

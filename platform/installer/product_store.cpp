@@ -1,5 +1,7 @@
 #include "platform/installer/product_store.h"
 
+#include "platform/installer/installed_file_record.h"
+
 #include <QMap>
 
 #include <algorithm>
@@ -48,6 +50,8 @@ std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, co
     p.registryValues = list("RegistryValues");
     p.patches = list("Patches");
     p.properties = list("Properties");
+    if (const auto states = reg.value(hklm, key, InstalledFileRecord::valueName()))
+        p.fileStates = states->strings;
     return p;
 }
 

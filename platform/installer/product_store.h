@@ -25,6 +25,7 @@ struct InstalledProduct {
     QStringList registryValues; // "root|key|name" per value written
     QStringList patches;        // package codes of the patches applied
     QStringList properties;     // "NAME=value": what the installation was given (below)
+    QStringList fileStates;     // what was placed of each file (installed_file_record.h)
 };
 
 QString productKeyPath(const QString& productCode);   // under HKEY_LOCAL_MACHINE

@@ -116,9 +116,10 @@ TEST_F(InstallerRecoveryTest, AKilledRepairNeverLeavesAFileMissingAndIsRolledBac
     ASSERT_TRUE(writeAll(app, "changed by the user"));
     const QMap<QString, QByteArray> changed = filesUnder(root.path());
 
-    // Killed after app.txt was repaired, while the next file is being put in place.
+    // Killed after app.txt was repaired (the mode puts back every file, the user's
+    // change too), while the next file is being put in place.
     ASSERT_TRUE(runKilled(demo, QStringLiteral("File: tool.bin"), 1,
-                          {QStringLiteral("REINSTALL=ALL"), QStringLiteral("REINSTALLMODE=vomus")}));
+                          {QStringLiteral("REINSTALL=ALL"), QStringLiteral("REINSTALLMODE=vamus")}));
     EXPECT_EQ(readAll(app), original);
     EXPECT_EQ(readAll(tool), changed.value(QDir(root.path()).relativeFilePath(tool)));
     EXPECT_EQ(Installer::queryProductState(Demo), state::Installed);
@@ -128,7 +129,9 @@ TEST_F(InstallerRecoveryTest, AKilledRepairNeverLeavesAFileMissingAndIsRolledBac
     EXPECT_TRUE(journalFolders().isEmpty());
     EXPECT_EQ(filesUnder(root.path()), changed);
 
-    ASSERT_EQ(installer.installProduct(demo, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}), result::Success);
+    ASSERT_EQ(installer.installProduct(demo, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")},
+                                              {QStringLiteral("REINSTALLMODE"), QStringLiteral("amus")}}),
+              result::Success);
     EXPECT_EQ(readAll(app), original);
     EXPECT_TRUE(journalFolders().isEmpty());
 }

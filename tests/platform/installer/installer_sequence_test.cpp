@@ -111,8 +111,8 @@ TEST_F(InstallerSequenceTest, RowsActOnTheInstalledFilesAtInstallationRepairAndR
                                     QStringLiteral("DuplicateFiles"),       QStringLiteral("WriteRegistryValues"),
                                     QStringLiteral("WriteIniValues"),       QStringLiteral("RegisterProduct"),
                                     QStringLiteral("UnregisterProduct")};
-    const auto checkInstalled = [&] {
-        EXPECT_EQ(readAll(appIni), "[Settings]\nA=1\nB=2\n");
+    const auto checkInstalled = [&](const QByteArray& ini) {
+        EXPECT_EQ(readAll(appIni), ini);
         EXPECT_EQ(readAll(native("C:\\Program Files\\Order Probe\\logs\\log.ini")), "[Log]\r\nLevel=3\r\n");
         // The folders on disk are spelled as the package's Directory table spells them.
         EXPECT_EQ(QDir(native("C:\\Program Files")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
@@ -125,20 +125,26 @@ TEST_F(InstallerSequenceTest, RowsActOnTheInstalledFilesAtInstallationRepairAndR
     };
 
     ASSERT_EQ(run(package, {}), result::Success) << errors.join('\n').toStdString();
-    checkInstalled();
+    checkInstalled("[Settings]\nA=1\nB=2\n");
     // The INI lines and files to remove go first (none here), then the package's own
     // place for MoveFiles, after InstallFiles; the INI edit after both.
     EXPECT_EQ(actionsAmong(rowActions), "RemoveIniValues RemoveFiles InstallFiles MoveFiles DuplicateFiles "
                                         "WriteRegistryValues WriteIniValues RegisterProduct");
 
-    // A repair puts the package's app.ini back and edits it again; what the rows moved
+    // A repair keeps the app.ini the user changed and edits it again; what the rows moved
     // and copied is there again.
     ASSERT_TRUE(writeAll(appIni, "[Settings]\nA=changed\n"));
     ASSERT_TRUE(QFile::remove(archived));
     ASSERT_TRUE(QFile::remove(copy));
     ASSERT_EQ(run(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}}), result::Success)
         << errors.join('\n').toStdString();
-    checkInstalled();
+    checkInstalled("[Settings]\nA=changed\nB=2\n");
+    // One that puts back every file gives the package's, edited.
+    ASSERT_EQ(run(package, {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")},
+                            {QStringLiteral("REINSTALLMODE"), QStringLiteral("amus")}}),
+              result::Success)
+        << errors.join('\n').toStdString();
+    checkInstalled("[Settings]\nA=1\nB=2\n");
 
     // The removal takes the lines away before the files, and the folders last; what was
     // moved out of the product stays, as Windows leaves it.

@@ -50,7 +50,7 @@ QByteArray BuildPeImage(PeVersion version, bool pe32Plus, bool withVersion)
     QByteArray r(0x58, '\0');
     directory(r, 0x00, withVersion ? 16 : 3, 0x80000000u | 0x18); // type: version (or an icon)
     directory(r, 0x18, 1, 0x80000000u | 0x30);                     // name
-    directory(r, 0x30, 1033, 0x48);                                // language -> data entry
+    directory(r, 0x30, version.language, 0x48);                    // language -> data entry
     QByteArray info(92, '\0');
     put16(info, 0, 92);
     put16(info, 2, 52);

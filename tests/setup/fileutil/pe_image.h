@@ -9,6 +9,7 @@ namespace tarn::setup::testing {
 
 struct PeVersion {
     quint16 major = 0, minor = 0, release = 0, build = 0;
+    quint16 language = 1033; // of the version resource; 0: language-neutral
 };
 
 // With withVersion false the resource section holds no version resource.

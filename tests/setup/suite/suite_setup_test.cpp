@@ -435,6 +435,47 @@ TEST(SuiteSetup, SilentInstallLogsOnToTheRegulatorAndTheUninstallEntryRemovesEve
     expectRemovedThroughTheUninstallEntry(m, installed, programFolder);
 }
 
+// A second silent run repairs: it keeps the password the engineer changed (the
+// password file) and a build of the hyperlink library the user put in place, and puts
+// back a program the user lost. Only a removal and a new installation give the shipped
+// password again.
+TEST(SuiteSetup, SilentRepairKeepsTheChangedPasswordAndPutsBackALostProgram)
+{
+    SuiteMachine m;
+    const QSet<QString> before = m.files();
+    ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s")}), 0) << m.output().toStdString();
+    const QSet<QString> installed = m.files() - before;
+    const QString programFolder = QStringLiteral("C:\\Program Files\\TarnQ750 Suite");
+    const QString passwordFile = tarn::link::PasswordFilePath();
+    QString error;
+    ASSERT_TRUE(tarn::link::WritePasswordFile(passwordFile, QStringLiteral("ENGINEER"), &error)) << error.toStdString();
+    const QByteArray changedPassword = contents(passwordFile);
+    const QString library = native(programFolder + QStringLiteral("\\libCELTA10.so"));
+    const QByteArray usersLibrary = contents(library) + "the user's build";
+    {
+        QFile out(library);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(usersLibrary) == usersLibrary.size());
+    }
+    const QString quillon = native(programFolder + QStringLiteral("\\Quillon"));
+    ASSERT_TRUE(QFile::remove(quillon));
+
+    ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s")}), 0) << m.output().toStdString();
+    EXPECT_EQ(contents(passwordFile), changedPassword);
+    const tarn::link::PasswordFileRead password = tarn::link::ReadPasswordFile(passwordFile);
+    ASSERT_EQ(password.status, tarn::link::PasswordFileRead::Status::Ok) << password.error.toStdString();
+    EXPECT_TRUE(password.stored.Matches(QStringLiteral("ENGINEER")));
+    EXPECT_EQ(contents(library), usersLibrary);
+    EXPECT_EQ(contents(quillon), contents(qEnvironmentVariable("TARN_BIN_DIR") + QStringLiteral("/Quillon")));
+    EXPECT_TRUE(QFileInfo(quillon).isExecutable());
+
+    // The way back to the shipped password: a removal, then a new installation.
+    EXPECT_EQ(m.runUninstallString({QStringLiteral("/s")}), 0) << m.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(passwordFile));
+    ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s")}), 0) << m.output().toStdString();
+    expectInstalled(programFolder);
+    expectRemovedThroughTheUninstallEntry(m, installed, programFolder);
+}
+
 TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
 {
     SuiteMachine m;

@@ -1,0 +1,178 @@
+#include "platform/installer/file_replacement.h"
+
+#include "platform/files/file_handle.h"
+#include "platform/installer/msi_database.h"
+#include "platform/paths/native_files.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tarn::installer {
+
+namespace {
+
+constexpr int ChecksumAttribute = 0x400;
+
+// A program image's checksum, as its header holds it and as its bytes give it: the
+// 16-bit words summed with their carries folded in, the checksum's own four bytes
+// counted as 0, plus the file's length. A file that is no program image, or whose
+// header holds no checksum (0), does not hold.
+bool imageChecksumHolds(QIODevice& file)
+{
+    if (!file.seek(0x3C))
+        return false;
+    const QByteArray at = file.read(4);
+    if (at.size() != 4)
+        return false;
+    const qint64 pe = qint64(uchar(at[0])) | qint64(uchar(at[1])) << 8 | qint64(uchar(at[2])) << 16
+                      | qint64(uchar(at[3])) << 24;
+    const qint64 field = pe + 24 + 64; // in the optional header, the same for 32 and 64 bits
+    if (!file.seek(0))
+        return false;
+    quint64 sum = 0;
+    quint32 stored = 0;
+    qint64 offset = 0;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(64 * 1024); // even-sized: words never straddle chunks
+        if (chunk.isEmpty())
+            return false;
+        for (qsizetype i = 0; i < chunk.size(); i += 2, offset += 2) {
+            const quint32 word = uchar(chunk[i]) | (i + 1 < chunk.size() ? quint32(uchar(chunk[i + 1])) << 8 : 0u);
+            if (offset == field || offset == field + 2) {
+                stored |= offset == field ? word : word << 16;
+                continue;
+            }
+            sum += word;
+            sum = (sum & 0xFFFF) + (sum >> 16);
+        }
+    }
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    return stored != 0 && quint64(stored) == sum + quint64(file.size());
+}
+
+// For a file this product never installed, the rule of dates: one changed well after it
+// was made is the user's. A file written once, or copied, carries about the time it was
+// made (within the two seconds that file times may be apart on older file systems); a
+// file system that keeps no time of making says nothing, and the file is replaced.
+bool changedAfterMade(int fd)
+{
+    constexpr qint64 Slack = 2;
+    struct statx times {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &times) != 0 || !(times.stx_mask & STATX_BTIME))
+        return false;
+    return qint64(times.stx_mtime.tv_sec) > qint64(times.stx_btime.tv_sec) + Slack;
+}
+
+// The package's hash of a file: its MD5, in four 32-bit parts of the digest's bytes in
+// order, each read least significant byte first.
+std::array<qint32, 4> hashParts(const QByteArray& md5)
+{
+    std::array<qint32, 4> parts{};
+    for (int p = 0; p < 4; ++p)
+        parts[p] = qint32(quint32(uchar(md5[p * 4])) | quint32(uchar(md5[p * 4 + 1])) << 8
+                          | quint32(uchar(md5[p * 4 + 2])) << 16 | quint32(uchar(md5[p * 4 + 3])) << 24);
+    return parts;
+}
+
+} // namespace
+
+FileReplacement::FileReplacement(Database& db, Run run)
+    : run_(std::move(run)), before_(InstalledFileRecord::fromLines(run_.recordBefore))
+{
+    for (const Record& r : db.select(QStringLiteral("SELECT `File`, `Version`, `Language`, `Attributes` FROM `File`")))
+        rows_.insert(r.text(1), Row{r.text(2), ParseLanguages(r.text(3)), r.integer(4).value_or(0), std::nullopt});
+    if (!db.tableExists(QStringLiteral("MsiFileHash")))
+        return;
+    for (const Record& r : db.select(QStringLiteral(
+             "SELECT `File_`, `HashPart1`, `HashPart2`, `HashPart3`, `HashPart4` FROM `MsiFileHash`"))) {
+        const auto row = rows_.find(r.text(1));
+        if (row != rows_.end())
+            row->hash = std::array<qint32, 4>{r.integer(2).value_or(0), r.integer(3).value_or(0),
+                                              r.integer(4).value_or(0), r.integer(5).value_or(0)};
+    }
+}
+
+std::optional<files::FileVersion> FileReplacement::versionOnDisk(const QString& fileKey, const QString& target)
+{
+    if (const auto seen = seen_.constFind(fileKey); seen != seen_.cend())
+        return *seen;
+    std::optional<files::FileVersion> version;
+    if (const files::FileHandle opened = paths::OpenRegularFileAt(target, nullptr)) {
+        QFile file;
+        if (file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            if (const files::FileVersion found = files::ReadFileVersion(file); found.found)
+                version = found;
+    }
+    seen_.insert(fileKey, version);
+    return version;
+}
+
+bool FileReplacement::replaces(const QString& fileKey, const QString& target, const QString& windowsPath)
+{
+    const files::FileHandle opened = paths::OpenRegularFileAt(target, nullptr);
+    struct stat status {};
+    QFile file;
+    if (!opened || ::fstat(opened.get(), &status) != 0
+        || !file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return true;
+    const Row row = rows_.value(fileKey);
+    PackageFileFacts package{ParseFileVersion(row.version), row.languages, bool(row.attributes & ChecksumAttribute)};
+    ExistingFileFacts existing;
+    // A companion file goes as its parent goes: the parent's versions, package and disk.
+    const auto parent = rows_.constFind(row.version);
+    const QString parentPlace = parent != rows_.cend() && run_.placeOf ? run_.placeOf(row.version) : QString();
+    if (!package.version && !parentPlace.isEmpty()) {
+        package.version = ParseFileVersion(parent->version);
+        package.languages = parent->languages;
+        existing.version = versionOnDisk(row.version, parentPlace);
+        if (!existing.version)
+            return true; // the parent is missing or unversioned: the versioned file comes
+    } else {
+        existing.version = versionOnDisk(fileKey, target);
+    }
+    if (run_.mode.checksum && package.checksummed)
+        existing.checksumHolds = imageChecksumHolds(file);
+    if (!existing.version && !package.version) {
+        if (row.hash) {
+            QCryptographicHash md5(QCryptographicHash::Md5);
+            existing.matchesPackageHash = file.seek(0) && md5.addData(&file) && hashParts(md5.result()) == *row.hash;
+        }
+        // The package's own bytes, however they came there: recorded as placed.
+        if (existing.matchesPackageHash)
+            after_.set(windowsPath, InstalledFileState::of(status, run_.packageCode));
+        // Installed by this product's own package, or by the patch this run applies, and
+        // unchanged since: the package's to put back. Anything else is the user's.
+        const std::optional<InstalledFileState> state = before_.find(windowsPath);
+        existing.userData = state ? !state->sameAs(status) || (!run_.patch && run_.patches.contains(state->packageCode))
+                                  : changedAfterMade(opened.get());
+    }
+    return ReplacesExistingFile(run_.mode, package, existing, run_.productLanguage);
+}
+
+void FileReplacement::placed(const QString& windowsPath, const QString& target)
+{
+    placed_.insert(windowsPath, target);
+}
+
+void FileReplacement::kept(const QString& windowsPath)
+{
+    placed_.remove(windowsPath);
+    if (after_.find(windowsPath))
+        return;
+    if (const std::optional<InstalledFileState> state = before_.find(windowsPath))
+        after_.set(windowsPath, *state);
+}
+
+QStringList FileReplacement::recordLines()
+{
+    for (auto it = placed_.cbegin(); it != placed_.cend(); ++it)
+        if (const std::optional<struct stat> status = paths::EntryAt(it.value()); status && S_ISREG(status->st_mode))
+            after_.set(it.key(), InstalledFileState::of(*status, run_.packageCode));
+    placed_.clear();
+    return after_.lines();
+}
+
+} // namespace tarn::installer

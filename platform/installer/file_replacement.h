@@ -1,0 +1,68 @@
+// The file versioning rules at work in one run: for each file of the package that finds
+// a file already at its place, whether it replaces it (file_versioning_rules.h), from
+// the package's File and MsiFileHash rows, the file there, and the product's record of
+// what it installed (installed_file_record.h); and the record the run leaves.
+#pragma once
+
+#include "platform/installer/file_versioning_rules.h"
+#include "platform/installer/installed_file_record.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace tarn::installer {
+
+class Database;
+
+class FileReplacement {
+public:
+    struct Run {
+        ReinstallMode mode;
+        quint16 productLanguage = 0;
+        QString packageCode;      // of the package this run places files from
+        QStringList patches;      // package codes of the patches applied to the product before
+        bool patch = false;       // the run applies a patch
+        QStringList recordBefore; // the product's record (InstalledFileRecord lines)
+        // The native place of a File row (for a companion file's parent); empty when the
+        // run does not install it.
+        std::function<QString(const QString& fileKey)> placeOf;
+    };
+
+    FileReplacement(Database& db, Run run);
+
+    // Whether the package's file `fileKey` replaces what stands at `target` (native;
+    // `windowsPath` as the product records it). Anything but a regular file there is left
+    // to the placement, which says what it is.
+    bool replaces(const QString& fileKey, const QString& target, const QString& windowsPath);
+    // The file now at `target` was placed by this run, or the one there was kept.
+    void placed(const QString& windowsPath, const QString& target);
+    void kept(const QString& windowsPath);
+
+    // The record the product keeps: the files placed as they are when it is asked for,
+    // after the run's own later edits (INI rows) of them.
+    QStringList recordLines();
+
+private:
+    struct Row {
+        QString version; // a version, or the key of a companion's parent
+        QList<quint16> languages;
+        int attributes = 0;
+        std::optional<std::array<qint32, 4>> hash;
+    };
+    std::optional<files::FileVersion> versionOnDisk(const QString& fileKey, const QString& target);
+
+    Run run_;
+    QHash<QString, Row> rows_;
+    InstalledFileRecord before_, after_;
+    QHash<QString, QString> placed_; // Windows path -> native
+    // The versions found on disk before this run replaced anything: a companion
+    // follows its parent as it was.
+    QHash<QString, std::optional<files::FileVersion>> seen_;
+};
+
+} // namespace tarn::installer

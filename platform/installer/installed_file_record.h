@@ -1,0 +1,44 @@
+// What the installer placed of each file of a product: its size and modification time
+// as they were once the file took its name, and the package that placed it (the
+// product's own, or a patch's). Kept with the product, so that a later run tells a
+// file the user changed since from the one it installed.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace tarn::installer {
+
+struct InstalledFileState {
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // nanoseconds since the epoch
+    QString packageCode;   // of the package that placed the file
+
+    static InstalledFileState of(const struct stat& status, const QString& packageCode);
+    // Whether the file now there is still the one placed.
+    bool sameAs(const struct stat& status) const;
+};
+
+class InstalledFileRecord {
+public:
+    // The product's registry value that holds the record.
+    static QString valueName();
+    // From the value's lines ("Windows path<TAB>size<TAB>time<TAB>package code"); lines
+    // that cannot be read are left out, as files never recorded.
+    static InstalledFileRecord fromLines(const QStringList& lines);
+    QStringList lines() const;
+
+    std::optional<InstalledFileState> find(const QString& windowsPath) const;
+    void set(const QString& windowsPath, const InstalledFileState& state);
+
+private:
+    // Windows paths name a file whatever their case: keyed by the lower-case path.
+    QHash<QString, QPair<QString, InstalledFileState>> states_;
+};
+
+} // namespace tarn::installer
