@@ -112,6 +112,8 @@ std::optional<files::FileVersion> FileReplacement::versionOnDisk(const QString& 
 
 bool FileReplacement::replaces(const QString& fileKey, const QString& target, const QString& windowsPath)
 {
+    if (run_.mode.all)
+        return true;
     const files::FileHandle opened = paths::OpenRegularFileAt(target, nullptr);
     struct stat status {};
     QFile file;
@@ -131,30 +133,36 @@ bool FileReplacement::replaces(const QString& fileKey, const QString& target, co
         if (!existing.version)
             return true; // the parent is missing or unversioned: the versioned file comes
     } else {
-        existing.version = versionOnDisk(fileKey, target);
+        const files::FileVersion found = files::ReadFileVersion(file);
+        existing.version = found.found ? std::optional(found) : std::nullopt;
+        seen_.insert(fileKey, existing.version);
     }
     if (run_.mode.checksum && package.checksummed)
         existing.checksumHolds = imageChecksumHolds(file);
     if (!existing.version && !package.version) {
-        if (row.hash) {
+        // Installed by this product's own package, or by the patch this run applies, and
+        // unchanged since: the package's to put back. Anything else is the user's.
+        const std::optional<InstalledFileState> state = before_.find(windowsPath);
+        existing.userData = state ? !state->sameAs(status) || (!run_.patch && run_.patches.contains(state->packageCode))
+                                  : changedAfterMade(opened.get());
+        // A file known to be changed is not read for its hash: it stays whatever it holds.
+        if (row.hash && !(state && existing.userData)) {
             QCryptographicHash md5(QCryptographicHash::Md5);
             existing.matchesPackageHash = file.seek(0) && md5.addData(&file) && hashParts(md5.result()) == *row.hash;
         }
         // The package's own bytes, however they came there: recorded as placed.
         if (existing.matchesPackageHash)
             after_.set(windowsPath, InstalledFileState::of(status, run_.packageCode));
-        // Installed by this product's own package, or by the patch this run applies, and
-        // unchanged since: the package's to put back. Anything else is the user's.
-        const std::optional<InstalledFileState> state = before_.find(windowsPath);
-        existing.userData = state ? !state->sameAs(status) || (!run_.patch && run_.patches.contains(state->packageCode))
-                                  : changedAfterMade(opened.get());
     }
     return ReplacesExistingFile(run_.mode, package, existing, run_.productLanguage);
 }
 
-void FileReplacement::placed(const QString& windowsPath, const QString& target)
+void FileReplacement::placed(const QString& fileKey, const QString& windowsPath, const QString& target)
 {
     placed_.insert(windowsPath, target);
+    // One that was missing was no version before this run, for its companions.
+    if (!seen_.contains(fileKey))
+        seen_.insert(fileKey, std::nullopt);
 }
 
 void FileReplacement::kept(const QString& windowsPath)

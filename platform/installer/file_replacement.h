@@ -40,7 +40,7 @@ public:
     // to the placement, which says what it is.
     bool replaces(const QString& fileKey, const QString& target, const QString& windowsPath);
     // The file now at `target` was placed by this run, or the one there was kept.
-    void placed(const QString& windowsPath, const QString& target);
+    void placed(const QString& fileKey, const QString& windowsPath, const QString& target);
     void kept(const QString& windowsPath);
 
     // The record the product keeps: the files placed as they are when it is asked for,

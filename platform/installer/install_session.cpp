@@ -901,7 +901,7 @@ bool Session::installFiles()
         folderList_.append(made);
         // Without looking for it first: a package's thousands of files would each look
         // through all before them. The record drops repeats once, before it is kept.
-        replacement.placed(recorded, target);
+        replacement.placed(f.key, recorded, target);
         files_.append(f.component + QLatin1Char('\t') + recorded);
         if (!tick(FileTicks))
             return false;

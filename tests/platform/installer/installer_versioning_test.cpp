@@ -160,6 +160,34 @@ TEST_F(InstallerVersioningTest, ARepairReplacesAFileOnlyWhenTheRulesAndTheModeSa
     }
 }
 
+// A companion file (its Version names another File row) goes as its parent goes,
+// whatever became of it: it stays beside a newer parent and comes again with the
+// package's parent over an older one.
+TEST_F(InstallerVersioningTest, ACompanionFileGoesAsItsParentGoes)
+{
+    const QString package = buildVersioning(QStringLiteral("companion"), Notes);
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, {{QStringLiteral("UPDATE `File` SET `Version` = ? WHERE `File` = ?"), {"Library", "Notes"}}});
+    const struct {
+        const char* what;
+        setup::testing::PeVersion parent;
+        bool replaced;
+    } cases[] = {
+        {"beside a newer parent", {1, 2, 0, 0}, false},
+        {"with the package's parent over an older one", {1, 0, 0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir caseRoot;
+        qputenv("TARN_ROOT", caseRoot.path().toUtf8());
+        ASSERT_EQ(install(package, {}), result::Success) << errors.join('\n').toStdString();
+        ASSERT_TRUE(writeAll(installedFile("library.dll"), library(c.parent)));
+        ASSERT_TRUE(writeAll(installedFile("notes.txt"), "the user's notes\n"));
+        ASSERT_EQ(repair(package, QStringLiteral("omus")), result::Success) << errors.join('\n').toStdString();
+        EXPECT_EQ(readAll(installedFile("notes.txt")), c.replaced ? Notes : QByteArray("the user's notes\n"));
+    }
+}
+
 // An unversioned file the user left alone is the package's: a repair from a later build
 // of the package (a minor update) gives it the new bytes, while the one the user changed
 // stays. A removal takes the changed file too, and a new installation gives the
