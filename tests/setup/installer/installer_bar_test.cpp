@@ -143,14 +143,18 @@ TEST_F(InstallerBar, FollowsTheFilesAtInstallRepairChangeAndRemoval)
         installer::PropertyList properties;
         QStringList changing;
     };
-    // A repair places every file anew, a change that drops a feature takes its files
-    // away and places those of the feature kept anew, a removal takes all away.
+    // A repair that puts back every file ("a") places every file anew, a change that
+    // drops a feature takes its files away and (with "a" too) places those of the feature
+    // kept anew, a removal takes all away. (Without "a" the files that hold the package's
+    // bytes are not copied again.)
     const Run runs[] = {
         {"install", {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}, main + extra},
         {"repair",
-         {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}, {QStringLiteral("REINSTALLMODE"), QStringLiteral("vomus")}},
+         {{QStringLiteral("REINSTALL"), QStringLiteral("ALL")}, {QStringLiteral("REINSTALLMODE"), QStringLiteral("vamus")}},
          main + extra},
-        {"change", {{QStringLiteral("REMOVE"), QStringLiteral("Extra")}}, main + extra},
+        {"change",
+         {{QStringLiteral("REMOVE"), QStringLiteral("Extra")}, {QStringLiteral("REINSTALLMODE"), QStringLiteral("amus")}},
+         main + extra},
         {"removal", {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}, main},
     };
     installer::Installer installer;
