@@ -1211,11 +1211,12 @@ unsigned Session::run()
     if (!prepareProperties())
         return fail(QStringLiteral("The installer package has no ProductCode."));
     QChar unknownLetter;
-    if (std::optional<ReinstallMode> mode = ReinstallMode::parse(props_.value(QStringLiteral("REINSTALLMODE")), &unknownLetter))
-        mode_ = *mode;
-    else
+    const std::optional<ReinstallMode> mode =
+        ReinstallMode::parse(props_.value(QStringLiteral("REINSTALLMODE")), &unknownLetter);
+    if (!mode)
         return fail(QStringLiteral("REINSTALLMODE holds the letter %1, which is none of p, o, e, d, c, a, u, m, s and v.")
                         .arg(unknownLetter));
+    mode_ = *mode;
     if (patch_ && (!before_ || before_->state != state::Installed)) {
         tell(message::Error, QStringLiteral("The product %1 that the patch is for is not installed.")
                                  .arg(props_.value(QStringLiteral("ProductCode"))));

@@ -258,10 +258,11 @@ TEST_F(InstallerVersioningTest, APatchedFileSurvivesARepair)
     EXPECT_EQ(readAll(app), readAll(testing::fixtureFolder() + QStringLiteral("/files/app.txt")));
 }
 
-// The registry letters: a value the product wrote is written again only when the mode
-// names its hive ("m" for HKEY_LOCAL_MACHINE); a missing one always comes back. A
-// letter that means nothing fails the run before anything is done.
-TEST_F(InstallerVersioningTest, RegistryValuesFollowTheModesLettersAndAnUnknownLetterFails)
+// The letters beside the files: a registry value the product wrote is written again
+// only when the mode names its hive ("m" for HKEY_LOCAL_MACHINE), a shortcut only with
+// "s", the kept package only with "v"; what is missing always comes back. A letter that
+// means nothing fails the run before anything is done.
+TEST_F(InstallerVersioningTest, RegistryShortcutsAndTheKeptPackageAreRewrittenOnlyWhenTheModeSays)
 {
     const QString demo = buildPackage(QStringLiteral("demo"), work.path());
     ASSERT_FALSE(demo.isEmpty());
@@ -272,14 +273,31 @@ TEST_F(InstallerVersioningTest, RegistryValuesFollowTheModesLettersAndAnUnknownL
         const auto v = reg.value(Root::LocalMachine, key, QStringLiteral("Version"));
         return v ? v->text : QStringLiteral("<unset>");
     };
+    const QString entry = paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Programs)
+                                          + QStringLiteral("\\Demo Product\\Demo App.desktop"));
+    const QByteArray shippedEntry = readAll(entry);
+    const QString kept = paths::toNative(
+        Installer::productInfo(QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}"), QStringLiteral("LocalPackage")));
+    const ino_t keptCopy = inodeOf(kept);
+    ASSERT_NE(keptCopy, ino_t(0));
+
     ASSERT_TRUE(reg.setValue(Root::LocalMachine, key, QStringLiteral("Version"), registry::Value::fromString("mine")));
-    ASSERT_EQ(repair(demo, QStringLiteral("ous")), result::Success) << errors.join('\n').toStdString();
+    ASSERT_TRUE(writeAll(entry, "mine"));
+    ASSERT_EQ(repair(demo, QStringLiteral("ou")), result::Success) << errors.join('\n').toStdString();
     EXPECT_EQ(version(), QStringLiteral("mine"));
-    ASSERT_EQ(repair(demo, QStringLiteral("omus")), result::Success) << errors.join('\n').toStdString();
+    EXPECT_EQ(readAll(entry), "mine");
+    EXPECT_EQ(inodeOf(kept), keptCopy);
+
+    ASSERT_EQ(repair(demo, QStringLiteral("omsv")), result::Success) << errors.join('\n').toStdString();
     EXPECT_EQ(version(), QStringLiteral("1.2.3"));
+    EXPECT_EQ(readAll(entry), shippedEntry);
+    EXPECT_NE(inodeOf(kept), keptCopy);
+
     ASSERT_TRUE(reg.deleteValue(Root::LocalMachine, key, QStringLiteral("Version")));
+    ASSERT_TRUE(QFile::remove(entry));
     ASSERT_EQ(repair(demo, QStringLiteral("o")), result::Success) << errors.join('\n').toStdString();
     EXPECT_EQ(version(), QStringLiteral("1.2.3"));
+    EXPECT_EQ(readAll(entry), shippedEntry);
 
     EXPECT_EQ(repair(demo, QStringLiteral("omxs")), result::InstallFailure);
     ASSERT_EQ(errors.size(), 1);
