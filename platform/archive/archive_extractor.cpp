@@ -404,6 +404,10 @@ private:
 
     int copyData(ArchiveReader& reader, EntryFile& file, int folder, const EntryInfo& info)
     {
+        // An empty entry has no data to decode; some coders' streams for nothing (LZMA in
+        // a zip) are more than the reader's decoder takes.
+        if (info.size == 0 && archive_entry_size_is_set(reader.rawEntry()))
+            return 0;
         int64_t written = 0;
         for (;;) {
             const void* block = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/archive/archive_reader.h"
 
+#include "platform/archive/archive_bytes.h"
 #include "platform/archive/archive_library.h"
 #include "platform/archive/file_time.h"
 #include "platform/archive/seven_zip_header.h"
@@ -15,9 +16,6 @@
 namespace tarn::archive {
 
 namespace {
-
-// Big enough that the archive's own reads stay few; the formats buffer on their own.
-constexpr size_t kReadBlockSize = 64 * 1024;
 
 const char* passwordCallbackTrampoline(struct archive*, void* source)
 {
@@ -113,7 +111,9 @@ int ArchiveReader::open(const std::string& path)
     // Checked before the reader makes room for what the header declares.
     sevenZip_ = IsSevenZipArchive(fd_);
     SevenZipHeaderCheck sevenZip = CheckSevenZipHeader(fd_);
-    std::optional<std::string> refusal = sevenZip.refusal ? std::move(sevenZip.refusal) : ZipDirectoryRefusal(fd_);
+    std::optional<std::string> refusal = std::move(sevenZip.refusal);
+    if (!refusal && !sevenZip_)
+        refusal = ZipDirectoryRefusal(fd_);
     if (refusal) {
         refusal_ = std::move(*refusal);
         return VAQ_ERROR_CANNOT_OPEN;
@@ -129,7 +129,7 @@ int ArchiveReader::open(const std::string& path)
     if (!password_.answer().empty())
         archive_read_add_passphrase(archive_, password_.answer().c_str());
     archive_read_set_passphrase_callback(archive_, &password_, passwordCallbackTrampoline);
-    if (archive_read_open_fd(archive_, fd_, kReadBlockSize) != ARCHIVE_OK)
+    if (archive_read_open_fd(archive_, fd_, kArchiveReadBlockSize) != ARCHIVE_OK)
         return failureCode();
     return 0;
 }
@@ -222,7 +222,7 @@ std::string ArchiveReader::headerFailureText() const
 
 bool probeEntryData(ArchiveReader& reader, size_t limit)
 {
-    std::vector<char> buffer(kReadBlockSize);
+    std::vector<char> buffer(kArchiveReadBlockSize);
     size_t done = 0;
     while (done < limit) {
         const la_ssize_t got = archive_read_data(reader.handle(), buffer.data(), buffer.size());
