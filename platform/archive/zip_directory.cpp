@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include <lzma.h>
@@ -48,7 +49,9 @@ std::string hexText(uint64_t value)
 
 // What a directory record or a local header says of one entry.
 struct ZipEntryFacts {
-    std::string name;
+    // Into the bytes the header was read from: the directory's, which outlive the walk,
+    // or a local header's block, until the walk reads on.
+    std::string_view name;
     uint16_t flags = 0;
     uint16_t method = 0;
     uint32_t crc = 0;
@@ -58,7 +61,7 @@ struct ZipEntryFacts {
     bool zip64 = false;
     // The name from the header's Unicode path field, when it has one that belongs to
     // its name (the field's checksum of the name agrees).
-    std::optional<std::string> unicodeName;
+    std::optional<std::string_view> unicodeName;
 };
 
 // A Unicode path field: a version (1), the checksum of the header's own name, and the
@@ -71,7 +74,7 @@ void applyUnicodePath(const uint8_t* value, size_t size, ZipEntryFacts& facts)
     const auto* name = reinterpret_cast<const uint8_t*>(facts.name.data());
     if (LittleEndianNumber(value + 1, 4) != lzma_crc32(name, facts.name.size(), 0))
         return;
-    facts.unicodeName.emplace(reinterpret_cast<const char*>(value + 5), size - 5);
+    facts.unicodeName = std::string_view(reinterpret_cast<const char*>(value + 5), size - 5);
 }
 
 // The extra fields of a header (its name already in facts). The zip64 extra field's
@@ -116,9 +119,9 @@ void applyExtraFields(const uint8_t* extra, size_t length, ZipEntryFacts& facts,
     }
 }
 
-std::string quotedEntry(const std::string& name)
+std::string quotedEntry(std::string_view name)
 {
-    return "\"" + name + "\"";
+    return "\"" + std::string(name) + "\"";
 }
 
 // The central directory: where it lies and how many records it holds.
@@ -189,12 +192,14 @@ CentralDirectory locateCentralDirectory(int fd, uint64_t endAt)
     return directory;
 }
 
-std::vector<ZipEntryFacts> readDirectoryRecords(int fd, const CentralDirectory& directory)
+// The directory's records, their names held in bytes.
+std::vector<ZipEntryFacts> readDirectoryRecords(int fd, const CentralDirectory& directory, std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes(static_cast<size_t>(directory.size));
+    bytes.resize(static_cast<size_t>(directory.size));
     if (!ReadBytesAt(fd, directory.start, bytes.data(), bytes.size()))
         throw ZipRefusal{"the archive's central directory cannot be read"};
     std::vector<ZipEntryFacts> records;
+    records.reserve(static_cast<size_t>(std::min<uint64_t>(directory.entries, bytes.size() / kZipCentralSize)));
     size_t at = 0;
     while (at + kZipCentralSize <= bytes.size() && LittleEndianNumber(bytes.data() + at, 4) == kZipCentralSignature) {
         const uint8_t* record = bytes.data() + at;
@@ -210,7 +215,7 @@ std::vector<ZipEntryFacts> readDirectoryRecords(int fd, const CentralDirectory& 
         facts.packedSize = LittleEndianNumber(record + 20, 4);
         facts.size = LittleEndianNumber(record + 24, 4);
         facts.offset = LittleEndianNumber(record + 42, 4);
-        facts.name.assign(reinterpret_cast<const char*>(record + kZipCentralSize), nameLength);
+        facts.name = std::string_view(reinterpret_cast<const char*>(record + kZipCentralSize), nameLength);
         applyExtraFields(record + kZipCentralSize + nameLength, extraLength, facts, true, false);
         records.push_back(std::move(facts));
         at += kZipCentralSize + nameLength + extraLength + commentLength;
@@ -290,11 +295,11 @@ DataDescriptor readDataDescriptor(ForwardReader& bytes, const ZipEntryFacts& loc
     if (!descriptor)
         throw ZipRefusal{quotedEntry(record.name) + ": its data descriptor cannot be read"};
     const bool withSignature = available >= 4 && LittleEndianNumber(descriptor, 4) == kZipDescriptorSignature;
-    std::vector<size_t> widths{local.zip64 || record.zip64 ? size_t{8} : size_t{4}};
-    if (!local.zip64 && record.zip64)
-        widths.push_back(4);
+    const size_t widths[] = {local.zip64 || record.zip64 ? size_t{8} : size_t{4}, !local.zip64 && record.zip64 ? size_t{4} : 0};
     std::optional<DataDescriptor> first;
     for (const size_t width : widths) {
+        if (width == 0)
+            break;
         DataDescriptor read;
         read.length = (withSignature ? 4 : 0) + 4 + 2 * width;
         if (read.length > available)
@@ -333,14 +338,16 @@ uint64_t checkLocalEntry(ForwardReader& bytes, const ZipEntryFacts& record, uint
     const uint8_t* variable = bytes.bytesAt(at + kZipLocalSize, static_cast<size_t>(nameLength + extraLength));
     if (!variable)
         throw ZipRefusal{quotedEntry(record.name) + ": its local header cannot be read"};
-    local.name.assign(reinterpret_cast<const char*>(variable), static_cast<size_t>(nameLength));
+    local.name = std::string_view(reinterpret_cast<const char*>(variable), static_cast<size_t>(nameLength));
     applyExtraFields(variable + nameLength, static_cast<size_t>(extraLength), local, false, true);
 
-    const std::string disagrees = quotedEntry(record.name) + ": its local header disagrees with the central directory (";
+    const auto disagrees = [&record] {
+        return quotedEntry(record.name) + ": its local header disagrees with the central directory (";
+    };
     if (!sameName(local, record))
-        throw ZipRefusal{disagrees + "name " + quotedEntry(local.unicodeName ? *local.unicodeName : local.name) + ")"};
+        throw ZipRefusal{disagrees() + "name " + quotedEntry(local.unicodeName ? *local.unicodeName : local.name) + ")"};
     if (local.method != record.method)
-        throw ZipRefusal{disagrees + "method " + std::to_string(local.method) + " against " + std::to_string(record.method) + ")"};
+        throw ZipRefusal{disagrees() + "method " + std::to_string(local.method) + " against " + std::to_string(record.method) + ")"};
     if (record.packedSize > directoryStart - dataAt)
         throw ZipRefusal{quotedEntry(record.name) + ": its data runs into the central directory"};
     uint64_t next = dataAt + record.packedSize;
@@ -352,9 +359,9 @@ uint64_t checkLocalEntry(ForwardReader& bytes, const ZipEntryFacts& record, uint
         next += descriptor.length;
     }
     if (local.crc != record.crc)
-        throw ZipRefusal{disagrees + "CRC " + hexText(local.crc) + " against " + hexText(record.crc) + ")"};
+        throw ZipRefusal{disagrees() + "CRC " + hexText(local.crc) + " against " + hexText(record.crc) + ")"};
     if (local.packedSize != record.packedSize || local.size != record.size)
-        throw ZipRefusal{disagrees + "sizes " + std::to_string(local.packedSize) + "/" + std::to_string(local.size) + " against "
+        throw ZipRefusal{disagrees() + "sizes " + std::to_string(local.packedSize) + "/" + std::to_string(local.size) + " against "
                       + std::to_string(record.packedSize) + "/" + std::to_string(record.size) + ")"};
     return next;
 }
@@ -380,8 +387,9 @@ bool isZipBehindPrefix(int fd, uint64_t endAt)
 // were written for the archive alone.
 void checkEntries(int fd, std::vector<ZipEntryFacts>& records, const CentralDirectory& directory, uint64_t first, uint64_t shift)
 {
-    std::stable_sort(records.begin(), records.end(),
-        [](const ZipEntryFacts& a, const ZipEntryFacts& b) { return a.offset < b.offset; });
+    const auto byOffset = [](const ZipEntryFacts& a, const ZipEntryFacts& b) { return a.offset < b.offset; };
+    if (!std::is_sorted(records.begin(), records.end(), byOffset))
+        std::stable_sort(records.begin(), records.end(), byOffset);
     ForwardReader bytes(fd, directory.start);
     uint64_t at = first;
     for (const ZipEntryFacts& record : records) {
@@ -417,7 +425,8 @@ std::optional<std::string> ZipDirectoryRefusal(int fd)
         if (!beginsWithEntry && !isZipBehindPrefix(fd, *endAt))
             return std::nullopt;
         const CentralDirectory directory = locateCentralDirectory(fd, *endAt);
-        std::vector<ZipEntryFacts> records = readDirectoryRecords(fd, directory);
+        std::vector<uint8_t> directoryBytes;
+        std::vector<ZipEntryFacts> records = readDirectoryRecords(fd, directory, directoryBytes);
         const auto placedWrong = [&directory] {
             return ZipRefusal{"the archive's central directory lies at byte " + std::to_string(directory.start)
                 + ", not where its end record places it (byte " + std::to_string(directory.declaredStart) + ")"};
