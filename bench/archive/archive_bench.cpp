@@ -12,7 +12,8 @@
 // then extracted in rounds by bsdtar, by 7zz, by the setup program's routine
 // (listing, then extraction: what "Extract 7Zip Archive" runs) and by the library's
 // C call, in a turning order so no tool always comes first; each time counts until
-// the files are on disk (sync). A zip is also extracted, in the same rounds, by the
+// the files are on disk (syncfs of the target's file system, so what other programs
+// on a shared machine leave to write elsewhere is not charged to it). A zip is also extracted, in the same rounds, by the
 // C call of a copy of the library built without its zip check (the same sources, the
 // check replaced by one that finds nothing), loaded beside the library. It prints
 // each tool's throughput (best and median), its ratio to bsdtar's, the library's
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -205,13 +207,21 @@ bool measure(const QString& title, const QString& archive, double megabytes, std
             QDir(target).removeRecursively();
             QDir().mkpath(target);
             // Flush what the previous run left to write, so it is not charged to this one.
-            ::sync();
+            const int targetFileSystem = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (targetFileSystem < 0) {
+                std::fprintf(stderr, "cannot open %s\n", qPrintable(target));
+                return false;
+            }
+            ::syncfs(targetFileSystem);
             QElapsedTimer timer;
             timer.start();
-            if (!contender.extract(archive, target))
+            const bool extracted = contender.extract(archive, target);
+            ::syncfs(targetFileSystem);
+            const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            ::close(targetFileSystem);
+            if (!extracted)
                 return false;
-            ::sync();
-            contender.seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+            contender.seconds.push_back(seconds);
             std::printf("  %s %.3f s", qPrintable(contender.name), contender.seconds.back());
         }
         std::printf("\n");

@@ -246,7 +246,8 @@ public:
             return nullptr;
         if (offset >= start_ && offset - start_ + length <= held_)
             return buffer_.data() + (offset - start_);
-        const size_t want = static_cast<size_t>(std::max<uint64_t>(length, std::min<uint64_t>(kArchiveReadBlockSize, end_ - offset)));
+        const uint64_t block = std::min<uint64_t>(kArchiveReadBlockSize, end_ - offset);
+        const size_t want = static_cast<size_t>(std::max<uint64_t>(length, block));
         if (buffer_.size() < want)
             buffer_.resize(want);
         held_ = 0;
@@ -295,7 +296,8 @@ DataDescriptor readDataDescriptor(ForwardReader& bytes, const ZipEntryFacts& loc
     if (!descriptor)
         throw ZipRefusal{quotedEntry(record.name) + ": its data descriptor cannot be read"};
     const bool withSignature = available >= 4 && LittleEndianNumber(descriptor, 4) == kZipDescriptorSignature;
-    const size_t widths[] = {local.zip64 || record.zip64 ? size_t{8} : size_t{4}, !local.zip64 && record.zip64 ? size_t{4} : 0};
+    const size_t widths[]
+        = {local.zip64 || record.zip64 ? size_t{8} : size_t{4}, !local.zip64 && record.zip64 ? size_t{4} : size_t{0}};
     std::optional<DataDescriptor> first;
     for (const size_t width : widths) {
         if (width == 0)
@@ -444,9 +446,8 @@ std::optional<std::string> ZipDirectoryRefusal(int fd)
         if (directory.declaredStart > directory.start)
             throw placedWrong();
         const uint64_t shift = directory.start - directory.declaredStart;
-        const uint64_t lowest = std::min_element(records.begin(), records.end(), [](const ZipEntryFacts& a, const ZipEntryFacts& b) {
-            return a.offset < b.offset;
-        })->offset;
+        const auto byOffset = [](const ZipEntryFacts& a, const ZipEntryFacts& b) { return a.offset < b.offset; };
+        const uint64_t lowest = std::min_element(records.begin(), records.end(), byOffset)->offset;
         const uint64_t first = lowest > directory.start - shift ? directory.start : lowest + shift;
         checkEntries(fd, records, directory, first, shift);
     } catch (const ZipRefusal& refused) {

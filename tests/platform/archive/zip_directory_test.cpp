@@ -188,7 +188,8 @@ QByteArray handMadeZip(const HandMadeEntry& entry)
     const QByteArray zip64 = littleEndianBytes(0x0001, 2) + littleEndianBytes(16, 2) + littleEndianBytes(entry.data.size(), 8)
         + littleEndianBytes(packed.size(), 8);
     const QByteArray centralExtra = entry.centralExtra + (java ? zip64 : QByteArray());
-    const QByteArray centralSizes = java ? littleEndianBytes(crc, 4) + littleEndianBytes(0xFFFFFFFF, 4) + littleEndianBytes(0xFFFFFFFF, 4) : sizes;
+    const QByteArray centralSizes
+        = java ? littleEndianBytes(crc, 4) + littleEndianBytes(0xFFFFFFFF, 4) + littleEndianBytes(0xFFFFFFFF, 4) : sizes;
     const QByteArray central = littleEndianBytes(0x02014b50, 4) + littleEndianBytes(java ? 45 : 20, 2)
         + littleEndianBytes(java ? 45 : 20, 2) + method + centralSizes + littleEndianBytes(entry.centralName.size(), 2)
         + littleEndianBytes(centralExtra.size(), 2) + littleEndianBytes(0, 2) + littleEndianBytes(0, 2)
