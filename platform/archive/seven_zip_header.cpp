@@ -500,11 +500,6 @@ std::optional<std::string> checkSevenZipHeaderBytes(int fd, SevenZipHeaderCheck&
                     ? std::string()
                     : " of the " + std::to_string(kSignatureHeaderSize + offset + declared) + " it declares");
     const uint64_t size = declared;
-    // An empty archive is its start header alone; bytes behind one that declares no
-    // header are data no header describes.
-    if (size == 0 && fileSize > kSignatureHeaderSize)
-        return "the archive declares no header, yet holds " + std::to_string(fileSize - kSignatureHeaderSize)
-            + " bytes behind its start header";
     if (size > kSevenZipHeaderLimit)
         return "the archive's header is larger than " + std::to_string(kSevenZipHeaderLimit) + " bytes";
     std::vector<uint8_t> header(static_cast<size_t>(size));
