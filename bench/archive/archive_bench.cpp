@@ -1,23 +1,31 @@
 // Extraction speed of the archive library against bsdtar (and 7zz for 7z) on the
-// same archives.
+// same archives, and what the library's zip check costs.
 //
-// Two sets of files are generated (the same bytes every run) in a temporary
+// Three sets of files are generated (the same bytes every run) in a temporary
 // folder: "mixed", 12,855 files of mixed sizes (a few hundred bytes to a few
 // mebibytes, text-like and incompressible) over some 500 folders, about 198 MB in
-// all, where the work per file counts; and "large", 8 files of 25 MB, where the
-// decompression counts. Each set is packed as the usual tools pack it: zip by
-// bsdtar, 7z by 7zz (LZMA2) when installed, else by bsdtar; both store an entry
-// for the packed folder itself ("./"). Each archive is then extracted in rounds by
-// bsdtar, by 7zz, by the setup program's routine (listing, then extraction: what
-// "Extract 7Zip Archive" runs) and by the library's C call, in a turning order so
-// no tool always comes first; each time counts until the files are on disk
-// (sync). It prints each tool's throughput (best and median) and its ratio to
-// bsdtar's. Goals: at least 0.95 for the library, 0.90 for the routine. Run by
-// hand, pinned to two cores, once on disk and once on tmpfs:
-//   taskset -c 6,7 vaq_archive_bench [--set mixed|large|all] [--format zip|7z|all]
+// all, where the work per file counts; "large", 8 files of 25 MB, where the
+// decompression counts; and "small", 3,000 files of a few hundred bytes to a few
+// kilobytes in 30 folders, where the work per entry counts most. Each set is packed
+// as the usual tools pack it: zip by bsdtar, 7z by 7zz (LZMA2) when installed, else
+// by bsdtar; both store an entry for the packed folder itself ("./"). Each archive is
+// then extracted in rounds by bsdtar, by 7zz, by the setup program's routine
+// (listing, then extraction: what "Extract 7Zip Archive" runs) and by the library's
+// C call, in a turning order so no tool always comes first; each time counts until
+// the files are on disk (syncfs of the target's file system, so what other programs
+// on a shared machine leave to write elsewhere is not charged to it). A zip is also extracted, in the same rounds, by the
+// C call of a copy of the library built without its zip check (the same sources, the
+// check replaced by one that finds nothing), loaded beside the library. It prints
+// each tool's throughput (best and median), its ratio to bsdtar's, the library's
+// time with the check against without it, and the machine's load before and after.
+// Goals: at least 0.95 for the library, 0.90 for the routine; the check at most
+// 1.05 times the extraction without it. Run by hand, pinned to two cores, once on
+// disk and once on tmpfs:
+//   taskset -c 6,7 vaq_archive_bench [--set mixed|large|small|all] [--format zip|7z|all]
 //       [--rounds N] [--where FOLDER]
 #include "platform/archive/archive_library.h"
 #include "platform/archive/archive_wrapper.h"
+#include "bench/support/machine_load.h"
 #include "bench/support/median.h"
 
 #include <QCoreApplication>
@@ -29,6 +37,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,6 +133,17 @@ std::vector<GeneratedFile> mixedSet()
     return files;
 }
 
+// 3,000 text files of 200 bytes to 4 kB, 100 to a folder.
+std::vector<GeneratedFile> smallSet()
+{
+    std::mt19937 random(3000);
+    std::uniform_int_distribution<qint64> size(200, 4000);
+    std::vector<GeneratedFile> files;
+    for (int i = 0; i < 3000; ++i)
+        files.push_back({ QString("small/d%1/file%2.txt").arg(i / 100).arg(i), size(random), true });
+    return files;
+}
+
 std::vector<GeneratedFile> largeSet()
 {
     std::vector<GeneratedFile> files;
@@ -173,11 +194,11 @@ struct Contender {
 };
 
 // Extracts the archive with each contender in rounds and prints the figures.
-bool measure(const QString& title, const QString& archive, double megabytes, std::vector<Contender> contenders,
+bool measure(const QString& title, const QString& archive, double megabytes, std::vector<Contender>& contenders,
     int rounds, const QString& work)
 {
-    std::printf("\n%s: archive %.1f MB, %.1f MB unpacked\n", qPrintable(title),
-        static_cast<double>(QFileInfo(archive).size()) / 1e6, megabytes);
+    std::printf("\n%s: archive %.1f MB, %.1f MB unpacked; load %s\n", qPrintable(title),
+        static_cast<double>(QFileInfo(archive).size()) / 1e6, megabytes, tarn::bench::machineLoad().constData());
     const QString target = work + "/out";
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d:", round + 1);
@@ -186,13 +207,21 @@ bool measure(const QString& title, const QString& archive, double megabytes, std
             QDir(target).removeRecursively();
             QDir().mkpath(target);
             // Flush what the previous run left to write, so it is not charged to this one.
-            ::sync();
+            const int targetFileSystem = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (targetFileSystem < 0) {
+                std::fprintf(stderr, "cannot open %s\n", qPrintable(target));
+                return false;
+            }
+            ::syncfs(targetFileSystem);
             QElapsedTimer timer;
             timer.start();
-            if (!contender.extract(archive, target))
+            const bool extracted = contender.extract(archive, target);
+            ::syncfs(targetFileSystem);
+            const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            ::close(targetFileSystem);
+            if (!extracted)
                 return false;
-            ::sync();
-            contender.seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+            contender.seconds.push_back(seconds);
             std::printf("  %s %.3f s", qPrintable(contender.name), contender.seconds.back());
         }
         std::printf("\n");
@@ -209,8 +238,33 @@ bool measure(const QString& title, const QString& archive, double megabytes, std
         std::printf("%-34s %10.1f %10.1f %12.2f %12.2f\n", qPrintable(contender.name), megabytes / best,
             megabytes / middle, bestReference / best, medianReference / middle);
     }
+    std::printf("load after: %s\n", tarn::bench::machineLoad().constData());
     std::fflush(stdout);
     return true;
+}
+
+const Contender* contenderNamed(const std::vector<Contender>& contenders, const QString& name)
+{
+    const auto found = std::find_if(contenders.begin(), contenders.end(), [&name](const Contender& c) { return c.name == name; });
+    return found == contenders.end() ? nullptr : &*found;
+}
+
+// The library's time with its zip check against the copy without it: the medians, the
+// bests, and the median of the rounds' own ratios (the two run one after the other in
+// a round, so a round's ratio sees the same load on both sides).
+void printCheckCost(const Contender& withCheck, const Contender& withoutCheck)
+{
+    const double bestWith = *std::min_element(withCheck.seconds.begin(), withCheck.seconds.end());
+    const double bestWithout = *std::min_element(withoutCheck.seconds.begin(), withoutCheck.seconds.end());
+    std::vector<double> roundRatios;
+    for (size_t round = 0; round < withCheck.seconds.size() && round < withoutCheck.seconds.size(); ++round)
+        roundRatios.push_back(withCheck.seconds[round] / withoutCheck.seconds[round]);
+    std::printf("zip check: median %.3f s with, %.3f s without: %.3f times; best %.3f s against %.3f s: %.3f times;"
+                " median of the rounds' ratios %.3f; goal at most 1.05\n",
+        tarn::bench::median(withCheck.seconds), tarn::bench::median(withoutCheck.seconds),
+        tarn::bench::median(withCheck.seconds) / tarn::bench::median(withoutCheck.seconds), bestWith, bestWithout,
+        bestWith / bestWithout, tarn::bench::median(roundRatios));
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -256,7 +310,26 @@ int main(int argc, char** argv)
         },
         {} };
 
-    const std::pair<QString, std::vector<GeneratedFile>> sets[] = { { "mixed", mixedSet() }, { "large", largeSet() } };
+    // The library without its zip check, its own symbols first so its calls stay inside it.
+    void* withoutCheck = ::dlopen(VAQ_WITHOUT_ZIP_CHECK, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    const auto extractWithoutCheck
+        = withoutCheck ? reinterpret_cast<decltype(&ExtractArchive)>(::dlsym(withoutCheck, "ExtractArchive")) : nullptr;
+    if (!extractWithoutCheck) {
+        std::fprintf(stderr, "cannot load %s: %s\n", VAQ_WITHOUT_ZIP_CHECK, ::dlerror());
+        return 2;
+    }
+    const Contender withoutCheckRun { "ExtractArchive without zip check",
+        [extractWithoutCheck](const QString& from, const QString& to) {
+            const int32_t ok = extractWithoutCheck(QFile::encodeName(from).constData(), 1, QFile::encodeName(to).constData(),
+                nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+            if (!ok)
+                std::fprintf(stderr, "ExtractArchive without zip check failed\n");
+            return ok != 0;
+        },
+        {} };
+
+    const std::pair<QString, std::vector<GeneratedFile>> sets[]
+        = { { "mixed", mixedSet() }, { "large", largeSet() }, { "small", smallSet() } };
     for (const auto& [setName, files] : sets) {
         if (options.set != "all" && options.set != setName)
             continue;
@@ -280,12 +353,16 @@ int main(int argc, char** argv)
                 contenders.push_back(sevenZipRun);
             contenders.push_back(routineRun);
             contenders.push_back(libraryRun);
+            if (format == "zip")
+                contenders.push_back(withoutCheckRun);
             if (!measure(setName + " " + format, archive, megabytes, contenders, options.rounds, work.path()))
                 return 1;
+            if (format == "zip")
+                printCheckCost(*contenderNamed(contenders, libraryRun.name), *contenderNamed(contenders, withoutCheckRun.name));
             QFile::remove(archive);
         }
         QDir(source).removeRecursively();
     }
-    std::printf("\ngoals: ratio to bsdtar >= 0.95 for ExtractArchive, >= 0.90 for ExtractArchiveFiles\n");
+    std::printf("\ngoals: ratio to bsdtar >= 0.95 for ExtractArchive, >= 0.90 for ExtractArchiveFiles; zip check <= 1.05\n");
     return 0;
 }

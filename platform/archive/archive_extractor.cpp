@@ -80,6 +80,9 @@ public:
     int run()
     {
         const Utf8LocaleScope utf8;
+        // Every pass reads this one file, checked once; a failure to open it is the
+        // first pass's to report.
+        archive_.open(archivePath_);
         if (const int code = plan())
             return code;
         return extract();
@@ -161,7 +164,7 @@ private:
     int plan()
     {
         ArchiveReader reader(request_.checkPassword ? *request_.checkPassword : *request_.password);
-        if (const int code = reader.open(archivePath_))
+        if (const int code = reader.open(archive_))
             return unreadableBecause(headerFailure(reader, code));
         std::unordered_set<std::string> found;
         std::vector<std::pair<std::string, std::string>> links;
@@ -222,7 +225,7 @@ private:
     {
         PasswordSource noPassword(std::string(), {});
         ArchiveReader reader(noPassword);
-        if (reader.open(archivePath_))
+        if (reader.open(archive_))
             return 0; // the listing's own open says why
         while (reader.next() == ArchiveReader::Next::Entry) {
             const EntryInfo& info = reader.entry();
@@ -264,7 +267,7 @@ private:
     int extract()
     {
         ArchiveReader reader(*request_.password);
-        if (const int code = reader.open(archivePath_))
+        if (const int code = reader.open(archive_))
             return headerFailure(reader, code);
         if (!target_.isOpen())
             return VAQ_ERROR_CANNOT_WRITE;
@@ -287,7 +290,7 @@ private:
             if (!isWanted(info.name))
                 continue;
             ++index;
-            // The archive may have changed since the first pass; check again.
+            // The file may have been changed in place since the first pass; check again.
             if (!info.unreadableChain.empty())
                 return chainFailure(info);
             const std::optional<std::string> place = placeOf(info);
@@ -404,6 +407,10 @@ private:
 
     int copyData(ArchiveReader& reader, EntryFile& file, int folder, const EntryInfo& info)
     {
+        // An empty entry has no data to decode; some coders' streams for nothing (LZMA in
+        // a zip) are more than the reader's decoder takes.
+        if (info.size == 0 && archive_entry_size_is_set(reader.rawEntry()))
+            return 0;
         int64_t written = 0;
         for (;;) {
             const void* block = nullptr;
@@ -432,6 +439,7 @@ private:
 
     const ExtractRequest& request_;
     const std::string archivePath_;
+    ArchiveFile archive_;
     std::unordered_set<std::string> wanted_;
     std::set<std::string> archiveLinks_;
     std::unordered_map<std::string, PathKind> folderKinds_;

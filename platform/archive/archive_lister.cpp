@@ -8,8 +8,10 @@ int listArchive(const std::string& path, PasswordSource& password, std::vector<L
 {
     entries.clear();
     const Utf8LocaleScope utf8;
+    ArchiveFile file;
+    file.open(path);
     ArchiveReader reader(password);
-    if (const int code = reader.open(path))
+    if (const int code = reader.open(file))
         return code;
     bool passwordChecked = false;
     for (;;) {

@@ -1,5 +1,6 @@
 #include "platform/archive/archive_reader.h"
 
+#include "platform/archive/archive_bytes.h"
 #include "platform/archive/archive_library.h"
 #include "platform/archive/file_time.h"
 #include "platform/archive/seven_zip_header.h"
@@ -15,9 +16,6 @@
 namespace tarn::archive {
 
 namespace {
-
-// Big enough that the archive's own reads stay few; the formats buffer on their own.
-constexpr size_t kReadBlockSize = 64 * 1024;
 
 const char* passwordCallbackTrampoline(struct archive*, void* source)
 {
@@ -85,40 +83,102 @@ ArchiveReader::ArchiveReader(PasswordSource& password)
 {
 }
 
-ArchiveReader::~ArchiveReader()
+ArchiveFile::~ArchiveFile()
 {
-    if (archive_)
-        archive_read_free(archive_);
-    // The reader never closes a descriptor it was handed.
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-int ArchiveReader::open(const std::string& path)
+int ArchiveFile::open(const std::string& path)
 {
-    if (path.empty())
-        return VAQ_ERROR_NOT_FOUND;
-    // Opened once: the header check and the reader see the same file, whatever the
-    // name is made to lead to meanwhile. Not blocking, so a pipe at the name cannot
-    // hold the call; it is refused as no archive.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0)
-        return errno == ENOENT || errno == ENOTDIR ? VAQ_ERROR_NOT_FOUND : VAQ_ERROR_GENERAL;
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0)
-        return VAQ_ERROR_GENERAL;
-    if (!S_ISREG(status.st_mode))
-        return VAQ_ERROR_NOT_FOUND;
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    // Checked before the reader makes room for what the header declares.
-    sevenZip_ = IsSevenZipArchive(fd_);
-    SevenZipHeaderCheck sevenZip = CheckSevenZipHeader(fd_);
-    std::optional<std::string> refusal = sevenZip.refusal ? std::move(sevenZip.refusal) : ZipDirectoryRefusal(fd_);
-    if (refusal) {
-        refusal_ = std::move(*refusal);
-        return VAQ_ERROR_CANNOT_OPEN;
+    openCode_ = [&] {
+        if (path.empty())
+            return VAQ_ERROR_NOT_FOUND;
+        // Not blocking, so a pipe at the name cannot hold the call; it is refused as no
+        // archive.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0)
+            return errno == ENOENT || errno == ENOTDIR ? VAQ_ERROR_NOT_FOUND : VAQ_ERROR_GENERAL;
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0)
+            return VAQ_ERROR_GENERAL;
+        if (!S_ISREG(status.st_mode))
+            return VAQ_ERROR_NOT_FOUND;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        size_ = static_cast<uint64_t>(status.st_size);
+        // Checked before the reader makes room for what the header declares.
+        sevenZip_ = IsSevenZipArchive(fd_);
+        SevenZipHeaderCheck sevenZip = CheckSevenZipHeader(fd_);
+        std::optional<std::string> refusal = std::move(sevenZip.refusal);
+        if (!refusal && !sevenZip_)
+            refusal = ZipDirectoryRefusal(fd_);
+        if (refusal) {
+            refusal_ = std::move(*refusal);
+            return VAQ_ERROR_CANNOT_OPEN;
+        }
+        unreadableChains_ = std::move(sevenZip.unreadableChains);
+        return 0;
+    }();
+    return openCode_;
+}
+
+ArchiveReader::~ArchiveReader()
+{
+    if (archive_)
+        archive_read_free(archive_);
+}
+
+// The reader's reads of the shared file, at this reader's own place.
+la_ssize_t ArchiveReader::readBlock(struct archive* archive, void* data, const void** block)
+{
+    auto* reader = static_cast<ArchiveReader*>(data);
+    for (;;) {
+        const ssize_t got = ::pread(reader->file_->descriptor(), reader->block_.data(), reader->block_.size(),
+            static_cast<off_t>(reader->position_));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            archive_set_error(archive, errno, "Read error");
+            return -1;
+        }
+        reader->position_ += static_cast<uint64_t>(got);
+        *block = reader->block_.data();
+        return got;
     }
-    unreadableChains_ = std::move(sevenZip.unreadableChains);
+}
+
+la_int64_t ArchiveReader::skipBytes(struct archive*, void* data, la_int64_t request)
+{
+    auto* reader = static_cast<ArchiveReader*>(data);
+    if (request <= 0)
+        return 0;
+    reader->position_ += static_cast<uint64_t>(request);
+    return request;
+}
+
+la_int64_t ArchiveReader::seekTo(struct archive* archive, void* data, la_int64_t offset, int whence)
+{
+    auto* reader = static_cast<ArchiveReader*>(data);
+    const auto size = static_cast<la_int64_t>(reader->file_->size());
+    const la_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<la_int64_t>(reader->position_) : size;
+    if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || offset < -base) {
+        archive_set_error(archive, EINVAL, "Seek error");
+        return ARCHIVE_FATAL;
+    }
+    reader->position_ = static_cast<uint64_t>(base + offset);
+    return base + offset;
+}
+
+int ArchiveReader::open(const ArchiveFile& file)
+{
+    if (file.openCode()) {
+        refusal_ = file.refusal();
+        return file.openCode();
+    }
+    file_ = &file;
+    sevenZip_ = file.sevenZip();
+    unreadableChains_ = file.unreadableChains();
+    block_.resize(kArchiveReadBlockSize);
     archive_ = archive_read_new();
     if (!archive_)
         return VAQ_ERROR_GENERAL;
@@ -129,7 +189,11 @@ int ArchiveReader::open(const std::string& path)
     if (!password_.answer().empty())
         archive_read_add_passphrase(archive_, password_.answer().c_str());
     archive_read_set_passphrase_callback(archive_, &password_, passwordCallbackTrampoline);
-    if (archive_read_open_fd(archive_, fd_, kReadBlockSize) != ARCHIVE_OK)
+    archive_read_set_callback_data(archive_, this);
+    archive_read_set_read_callback(archive_, readBlock);
+    archive_read_set_skip_callback(archive_, skipBytes);
+    archive_read_set_seek_callback(archive_, seekTo);
+    if (archive_read_open1(archive_) != ARCHIVE_OK)
         return failureCode();
     return 0;
 }
@@ -222,7 +286,7 @@ std::string ArchiveReader::headerFailureText() const
 
 bool probeEntryData(ArchiveReader& reader, size_t limit)
 {
-    std::vector<char> buffer(kReadBlockSize);
+    std::vector<char> buffer(kArchiveReadBlockSize);
     size_t done = 0;
     while (done < limit) {
         const la_ssize_t got = archive_read_data(reader.handle(), buffer.data(), buffer.size());

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarn::archive {
 
@@ -54,6 +55,37 @@ struct EntryInfo {
 // 0 when path names a regular file; else the error code for the call.
 int archiveFileProblem(const std::string& path);
 
+// The archive file of one call, opened once and its headers checked once (a 7z header
+// within the limits, a zip's entries against its directory) before any reader sees
+// it. The call's readers all read this one file, each at its own place, whatever the
+// name is made to lead to meanwhile.
+class ArchiveFile {
+public:
+    ArchiveFile() = default;
+    ~ArchiveFile();
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+    // 0 or the error code; refusal() says why a check refused the archive.
+    int open(const std::string& path);
+
+    int openCode() const { return openCode_; }
+    const std::string& refusal() const { return refusal_; }
+    int descriptor() const { return fd_; }
+    uint64_t size() const { return size_; }
+    bool sevenZip() const { return sevenZip_; }
+    // See SevenZipHeaderCheck::unreadableChains.
+    const std::map<uint64_t, std::string>& unreadableChains() const { return unreadableChains_; }
+
+private:
+    int fd_ = -1;
+    int openCode_ = 0;
+    uint64_t size_ = 0;
+    bool sevenZip_ = false;
+    std::string refusal_;
+    std::map<uint64_t, std::string> unreadableChains_;
+};
+
 class ArchiveReader {
 public:
     explicit ArchiveReader(PasswordSource& password);
@@ -61,8 +93,9 @@ public:
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-    // 0 or the error code.
-    int open(const std::string& path);
+    // 0 or the error code: the file's own when it could not be opened or was refused.
+    // The file must outlive the reader.
+    int open(const ArchiveFile& file);
 
     enum class Next { Entry, End, Failed };
     // On Entry, entry() describes it; on Failed, failureCode() tells why.
@@ -92,12 +125,18 @@ public:
     std::string headerFailureText() const;
 
 private:
+    static la_ssize_t readBlock(struct archive* archive, void* reader, const void** block);
+    static la_int64_t skipBytes(struct archive* archive, void* reader, la_int64_t request);
+    static la_int64_t seekTo(struct archive* archive, void* reader, la_int64_t offset, int whence);
+
     struct archive* archive_ = nullptr;
     struct archive_entry* raw_ = nullptr;
     EntryInfo info_;
     PasswordSource& password_;
     std::string refusal_;
-    int fd_ = -1;
+    const ArchiveFile* file_ = nullptr;
+    uint64_t position_ = 0; // where this reader reads the file next
+    std::vector<char> block_;
     bool sevenZip_ = false;
     std::map<uint64_t, std::string> unreadableChains_; // by entry, from 0
     uint64_t entryIndex_ = 0;                          // of the next entry

@@ -1,14 +1,15 @@
 #include "platform/archive/seven_zip_header.h"
 
 #include "platform/archive/archive_bytes.h"
-#include "platform/archive/elf_image.h"
 
 #include <lzma.h>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -20,8 +21,8 @@ namespace {
 
 constexpr std::array<uint8_t, 6> kSignature{'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
 constexpr size_t kSignatureHeaderSize = 32;
-// How far into a program the reader looks for an archive behind it.
-constexpr size_t kSelfExtractorWindow = 0x60000 + kSignatureHeaderSize;
+// How much of a program is searched at a time for an archive behind it.
+constexpr size_t kSelfExtractorSearchBlock = 1 << 20;
 
 // The property ids of the header's structure.
 enum : uint8_t {
@@ -420,26 +421,42 @@ std::vector<uint8_t> unpackHeader(const Coder& coder, const std::vector<uint8_t>
     return unpacked;
 }
 
-// A program with a 7z archive behind it (a self-extractor): the reader looks for one in
-// a program's first few hundred kilobytes, and a self-extractor for this system carries
-// its archive right behind its ELF image, however large the program.
+// Whether a 7z start header begins at bytes (kSignatureHeaderSize of them): the
+// signature, a version the format knows, and the checksum of what follows agreeing.
+bool isStartHeader(const uint8_t* bytes)
+{
+    return std::equal(kSignature.begin(), kSignature.end(), bytes) && bytes[6] == 0
+        && LittleEndianNumber(bytes + 8, 4) == lzma_crc32(bytes + 12, kSignatureHeaderSize - 12, 0);
+}
+
+// A program with a 7z archive behind it (a self-extractor), however large the program
+// and whatever lies between its image and the archive: the whole file is searched for
+// a start header. The checksum tells an archive from the signature's bytes that a
+// program holds as data (7-Zip's own programs do).
 bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& start, uint64_t fileSize)
 {
     const bool elf = start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F';
     if (!(start[0] == 'M' && start[1] == 'Z') && !elf)
         return false;
-    std::vector<uint8_t> head(kSelfExtractorWindow);
-    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
-    if (got > 0 && std::search(head.begin(), head.begin() + got, kSignature.begin(), kSignature.end()) != head.begin() + got)
-        return true;
-    if (!elf)
-        return false;
-    const ReadAt read = [fd](uint64_t offset, void* buffer, size_t count) {
-        return ReadBytesAt(fd, offset, static_cast<uint8_t*>(buffer), count);
-    };
-    const std::optional<uint64_t> image = elfImageSize(read, fileSize);
-    std::array<uint8_t, kSignature.size()> behind {};
-    return image && ReadBytesAt(fd, *image, behind.data(), behind.size()) && behind == kSignature;
+    const std::boyer_moore_horspool_searcher signature(kSignature.begin(), kSignature.end());
+    // Each block repeats the end of the one before, so a header across their border is
+    // found whole in the second.
+    std::vector<uint8_t> block(kSelfExtractorSearchBlock + kSignatureHeaderSize - 1);
+    for (uint64_t at = 0; at < fileSize;) {
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(block.size(), fileSize - at));
+        if (!ReadBytesAt(fd, at, block.data(), length))
+            return false;
+        const auto end = block.begin() + static_cast<std::ptrdiff_t>(length);
+        for (auto found = std::search(block.begin(), end, signature); found != end;
+             found = std::search(found + 1, end, signature)) {
+            if (end - found >= static_cast<std::ptrdiff_t>(kSignatureHeaderSize) && isStartHeader(&*found))
+                return true;
+        }
+        if (length < block.size())
+            break;
+        at += length - (kSignatureHeaderSize - 1);
+    }
+    return false;
 }
 
 } // namespace
@@ -468,6 +485,10 @@ std::optional<std::string> checkSevenZipHeaderBytes(int fd, SevenZipHeaderCheck&
             return "a 7z archive behind a program (a self-extractor) is not read";
         return std::nullopt;
     }
+    // A start header whose own checksum fails says nothing true of where the header is
+    // or how large: one damaged to declare no header at all would read as empty.
+    if (fileSize >= kSignatureHeaderSize && !isStartHeader(start.data()))
+        return std::string("the archive's start header is damaged: its checksum does not match");
     // What an interrupted copy leaves: the header, written last, is missing or cut.
     const uint64_t offset = LittleEndianNumber(start.data() + 12, 8);
     const uint64_t declared = LittleEndianNumber(start.data() + 20, 8);

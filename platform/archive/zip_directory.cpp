@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
+
+#include <lzma.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +31,7 @@ constexpr size_t kZipCentralSize = 46;
 constexpr size_t kZipLocalSize = 30;
 constexpr size_t kZipLongestComment = 0xFFFF;
 constexpr uint16_t kZip64ExtraFieldId = 0x0001;
+constexpr uint16_t kUnicodePathFieldId = 0x7075;
 constexpr uint16_t kZipSizesAfterData = 0x0008;
 // Directories beyond this are not read into memory: no setup's media holds one.
 constexpr uint64_t kZipDirectoryLimit = 64ull << 20;
@@ -45,7 +49,9 @@ std::string hexText(uint64_t value)
 
 // What a directory record or a local header says of one entry.
 struct ZipEntryFacts {
-    std::string name;
+    // Into the bytes the header was read from: the directory's, which outlive the walk,
+    // or a local header's block, until the walk reads on.
+    std::string_view name;
     uint16_t flags = 0;
     uint16_t method = 0;
     uint32_t crc = 0;
@@ -53,17 +59,36 @@ struct ZipEntryFacts {
     uint64_t size = 0;
     uint64_t offset = 0; // of the local header; directory records only
     bool zip64 = false;
+    // The name from the header's Unicode path field, when it has one that belongs to
+    // its name (the field's checksum of the name agrees).
+    std::optional<std::string_view> unicodeName;
 };
 
-// The zip64 extra field's values replace those of the fixed fields that hold all ones,
-// in the order size, packed size, offset.
-void applyZip64Extra(const uint8_t* extra, size_t length, ZipEntryFacts& facts, bool withOffset, bool localHeader)
+// A Unicode path field: a version (1), the checksum of the header's own name, and the
+// name in UTF-8. A field whose checksum does not fit the name is stale, and readers
+// take the name as it stands.
+void applyUnicodePath(const uint8_t* value, size_t size, ZipEntryFacts& facts)
+{
+    if (size < 5 || value[0] != 1)
+        return;
+    const auto* name = reinterpret_cast<const uint8_t*>(facts.name.data());
+    if (LittleEndianNumber(value + 1, 4) != lzma_crc32(name, facts.name.size(), 0))
+        return;
+    facts.unicodeName = std::string_view(reinterpret_cast<const char*>(value + 5), size - 5);
+}
+
+// The extra fields of a header (its name already in facts). The zip64 extra field's
+// values replace those of the fixed fields that hold all ones, in the order size,
+// packed size, offset.
+void applyExtraFields(const uint8_t* extra, size_t length, ZipEntryFacts& facts, bool withOffset, bool localHeader)
 {
     for (size_t at = 0; at + 4 <= length;) {
         const uint16_t id = static_cast<uint16_t>(LittleEndianNumber(extra + at, 2));
         const size_t size = static_cast<size_t>(LittleEndianNumber(extra + at + 2, 2));
         if (at + 4 + size > length)
             return;
+        if (id == kUnicodePathFieldId)
+            applyUnicodePath(extra + at + 4, size, facts);
         if (id == kZip64ExtraFieldId) {
             facts.zip64 = true;
             const uint8_t* value = extra + at + 4;
@@ -89,15 +114,14 @@ void applyZip64Extra(const uint8_t* extra, size_t length, ZipEntryFacts& facts, 
                 facts.packedSize = packedSize;
             if (withOffset && facts.offset == 0xFFFFFFFF)
                 take(facts.offset);
-            return;
         }
         at += 4 + size;
     }
 }
 
-std::string quotedEntry(const std::string& name)
+std::string quotedEntry(std::string_view name)
 {
-    return "\"" + name + "\"";
+    return "\"" + std::string(name) + "\"";
 }
 
 // The central directory: where it lies and how many records it holds.
@@ -168,12 +192,14 @@ CentralDirectory locateCentralDirectory(int fd, uint64_t endAt)
     return directory;
 }
 
-std::vector<ZipEntryFacts> readDirectoryRecords(int fd, const CentralDirectory& directory)
+// The directory's records, their names held in bytes.
+std::vector<ZipEntryFacts> readDirectoryRecords(int fd, const CentralDirectory& directory, std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes(static_cast<size_t>(directory.size));
+    bytes.resize(static_cast<size_t>(directory.size));
     if (!ReadBytesAt(fd, directory.start, bytes.data(), bytes.size()))
         throw ZipRefusal{"the archive's central directory cannot be read"};
     std::vector<ZipEntryFacts> records;
+    records.reserve(static_cast<size_t>(std::min<uint64_t>(directory.entries, bytes.size() / kZipCentralSize)));
     size_t at = 0;
     while (at + kZipCentralSize <= bytes.size() && LittleEndianNumber(bytes.data() + at, 4) == kZipCentralSignature) {
         const uint8_t* record = bytes.data() + at;
@@ -189,8 +215,8 @@ std::vector<ZipEntryFacts> readDirectoryRecords(int fd, const CentralDirectory& 
         facts.packedSize = LittleEndianNumber(record + 20, 4);
         facts.size = LittleEndianNumber(record + 24, 4);
         facts.offset = LittleEndianNumber(record + 42, 4);
-        facts.name.assign(reinterpret_cast<const char*>(record + kZipCentralSize), nameLength);
-        applyZip64Extra(record + kZipCentralSize + nameLength, extraLength, facts, true, false);
+        facts.name = std::string_view(reinterpret_cast<const char*>(record + kZipCentralSize), nameLength);
+        applyExtraFields(record + kZipCentralSize + nameLength, extraLength, facts, true, false);
         records.push_back(std::move(facts));
         at += kZipCentralSize + nameLength + extraLength + commentLength;
     }
@@ -200,62 +226,184 @@ std::vector<ZipEntryFacts> readDirectoryRecords(int fd, const CentralDirectory& 
     return records;
 }
 
-// The entry's local header at its place, and where the next entry must begin.
-uint64_t checkLocalEntry(int fd, const ZipEntryFacts& record, uint64_t at, uint64_t directoryStart)
+// The entries' bytes read forward in the archive's own block size: a walk over the
+// local headers takes each header, name and data descriptor from the block it already
+// holds, and reads again only where the next of them lies beyond it (behind a large
+// entry's data), so small entries cost no reads of their own.
+class ForwardReader {
+public:
+    ForwardReader(int fd, uint64_t end)
+        : fd_(fd)
+        , end_(end)
+    {
+    }
+
+    // The length bytes at offset, or nullptr when they pass the end or cannot be read.
+    // Valid until the next call.
+    const uint8_t* bytesAt(uint64_t offset, size_t length)
+    {
+        if (offset > end_ || length > end_ - offset)
+            return nullptr;
+        if (offset >= start_ && offset - start_ + length <= held_)
+            return buffer_.data() + (offset - start_);
+        const uint64_t block = std::min<uint64_t>(kArchiveReadBlockSize, end_ - offset);
+        const size_t want = static_cast<size_t>(std::max<uint64_t>(length, block));
+        if (buffer_.size() < want)
+            buffer_.resize(want);
+        held_ = 0;
+        if (!ReadBytesAt(fd_, offset, buffer_.data(), want))
+            return nullptr;
+        start_ = offset;
+        held_ = want;
+        return buffer_.data();
+    }
+
+private:
+    int fd_;
+    uint64_t end_;
+    std::vector<uint8_t> buffer_;
+    uint64_t start_ = 0;
+    size_t held_ = 0;
+};
+
+// Whether the two headers name the same entry: through their Unicode path fields when
+// both carry one (the names as stored may then be in different code pages).
+bool sameName(const ZipEntryFacts& local, const ZipEntryFacts& record)
 {
-    std::array<uint8_t, kZipLocalSize> header {};
-    if (at + kZipLocalSize > directoryStart || !ReadBytesAt(fd, at, header.data(), header.size())
-        || LittleEndianNumber(header.data(), 4) != kZipLocalSignature)
+    if (local.unicodeName && record.unicodeName)
+        return *local.unicodeName == *record.unicodeName;
+    return local.name == record.name;
+}
+
+// The data descriptor behind an entry's data: the checksum and sizes, with or without
+// a signature of their own. Its sizes take 8 bytes where the local header carries a
+// zip64 field; where only the directory record does (as Java's writer leaves a large
+// entry's local header), 8 bytes unless 4 agree with the record instead: a record's
+// zip64 field may hold no more than the entry's place.
+struct DataDescriptor {
+    uint32_t crc = 0;
+    uint64_t packedSize = 0;
+    uint64_t size = 0;
+    uint64_t length = 0;
+};
+
+DataDescriptor readDataDescriptor(ForwardReader& bytes, const ZipEntryFacts& local, const ZipEntryFacts& record,
+    uint64_t at, uint64_t directoryStart)
+{
+    const size_t longest = 24;
+    const size_t available = static_cast<size_t>(std::min<uint64_t>(longest, directoryStart - at));
+    const uint8_t* descriptor = bytes.bytesAt(at, available);
+    if (!descriptor)
+        throw ZipRefusal{quotedEntry(record.name) + ": its data descriptor cannot be read"};
+    const bool withSignature = available >= 4 && LittleEndianNumber(descriptor, 4) == kZipDescriptorSignature;
+    const size_t widths[]
+        = {local.zip64 || record.zip64 ? size_t{8} : size_t{4}, !local.zip64 && record.zip64 ? size_t{4} : size_t{0}};
+    std::optional<DataDescriptor> first;
+    for (const size_t width : widths) {
+        if (width == 0)
+            break;
+        DataDescriptor read;
+        read.length = (withSignature ? 4 : 0) + 4 + 2 * width;
+        if (read.length > available)
+            continue;
+        const uint8_t* values = descriptor + (withSignature ? 4 : 0);
+        read.crc = static_cast<uint32_t>(LittleEndianNumber(values, 4));
+        read.packedSize = LittleEndianNumber(values + 4, width);
+        read.size = LittleEndianNumber(values + 4 + width, width);
+        if (read.crc == record.crc && read.packedSize == record.packedSize && read.size == record.size)
+            return read;
+        if (!first)
+            first = read;
+    }
+    if (!first)
+        throw ZipRefusal{quotedEntry(record.name) + ": its data descriptor runs into the central directory"};
+    return *first;
+}
+
+// The entry's local header at its place, and where the next entry must begin.
+uint64_t checkLocalEntry(ForwardReader& bytes, const ZipEntryFacts& record, uint64_t at, uint64_t directoryStart)
+{
+    const uint8_t* header = bytes.bytesAt(at, kZipLocalSize);
+    if (!header || LittleEndianNumber(header, 4) != kZipLocalSignature)
         throw ZipRefusal{quotedEntry(record.name) + ": the central directory places it where the archive holds no entry"};
     ZipEntryFacts local;
-    local.flags = static_cast<uint16_t>(LittleEndianNumber(header.data() + 6, 2));
-    local.method = static_cast<uint16_t>(LittleEndianNumber(header.data() + 8, 2));
-    local.crc = static_cast<uint32_t>(LittleEndianNumber(header.data() + 14, 4));
-    local.packedSize = LittleEndianNumber(header.data() + 18, 4);
-    local.size = LittleEndianNumber(header.data() + 22, 4);
-    const uint64_t nameLength = LittleEndianNumber(header.data() + 26, 2);
-    const uint64_t extraLength = LittleEndianNumber(header.data() + 28, 2);
+    local.flags = static_cast<uint16_t>(LittleEndianNumber(header + 6, 2));
+    local.method = static_cast<uint16_t>(LittleEndianNumber(header + 8, 2));
+    local.crc = static_cast<uint32_t>(LittleEndianNumber(header + 14, 4));
+    local.packedSize = LittleEndianNumber(header + 18, 4);
+    local.size = LittleEndianNumber(header + 22, 4);
+    const uint64_t nameLength = LittleEndianNumber(header + 26, 2);
+    const uint64_t extraLength = LittleEndianNumber(header + 28, 2);
     const uint64_t dataAt = at + kZipLocalSize + nameLength + extraLength;
     if (dataAt > directoryStart)
         throw ZipRefusal{quotedEntry(record.name) + ": its local header runs into the central directory"};
-    std::vector<uint8_t> variable(static_cast<size_t>(nameLength + extraLength));
-    if (!ReadBytesAt(fd, at + kZipLocalSize, variable.data(), variable.size()))
+    const uint8_t* variable = bytes.bytesAt(at + kZipLocalSize, static_cast<size_t>(nameLength + extraLength));
+    if (!variable)
         throw ZipRefusal{quotedEntry(record.name) + ": its local header cannot be read"};
-    local.name.assign(reinterpret_cast<const char*>(variable.data()), static_cast<size_t>(nameLength));
-    applyZip64Extra(variable.data() + nameLength, static_cast<size_t>(extraLength), local, false, true);
+    local.name = std::string_view(reinterpret_cast<const char*>(variable), static_cast<size_t>(nameLength));
+    applyExtraFields(variable + nameLength, static_cast<size_t>(extraLength), local, false, true);
 
-    const std::string disagrees = quotedEntry(record.name) + ": its local header disagrees with the central directory (";
-    if (local.name != record.name)
-        throw ZipRefusal{disagrees + "name " + quotedEntry(local.name) + ")"};
+    const auto disagrees = [&record] {
+        return quotedEntry(record.name) + ": its local header disagrees with the central directory (";
+    };
+    if (!sameName(local, record))
+        throw ZipRefusal{disagrees() + "name " + quotedEntry(local.unicodeName ? *local.unicodeName : local.name) + ")"};
     if (local.method != record.method)
-        throw ZipRefusal{disagrees + "method " + std::to_string(local.method) + " against " + std::to_string(record.method) + ")"};
+        throw ZipRefusal{disagrees() + "method " + std::to_string(local.method) + " against " + std::to_string(record.method) + ")"};
     if (record.packedSize > directoryStart - dataAt)
         throw ZipRefusal{quotedEntry(record.name) + ": its data runs into the central directory"};
     uint64_t next = dataAt + record.packedSize;
     if (local.flags & kZipSizesAfterData) {
-        // The sizes and checksum follow the data, with or without a signature of their
-        // own; zip64 entries keep 8-byte sizes there.
-        std::array<uint8_t, 24> descriptor {};
-        const size_t sizeBytes = local.zip64 ? 8 : 4;
-        const size_t available = static_cast<size_t>(std::min<uint64_t>(descriptor.size(), directoryStart - next));
-        if (!ReadBytesAt(fd, next, descriptor.data(), available))
-            throw ZipRefusal{quotedEntry(record.name) + ": its data descriptor cannot be read"};
-        const bool withSignature = available >= 4 && LittleEndianNumber(descriptor.data(), 4) == kZipDescriptorSignature;
-        const size_t descriptorSize = (withSignature ? 4 : 0) + 4 + 2 * sizeBytes;
-        if (descriptorSize > available)
-            throw ZipRefusal{quotedEntry(record.name) + ": its data descriptor runs into the central directory"};
-        const uint8_t* values = descriptor.data() + (withSignature ? 4 : 0);
-        local.crc = static_cast<uint32_t>(LittleEndianNumber(values, 4));
-        local.packedSize = LittleEndianNumber(values + 4, sizeBytes);
-        local.size = LittleEndianNumber(values + 4 + sizeBytes, sizeBytes);
-        next += descriptorSize;
+        const DataDescriptor descriptor = readDataDescriptor(bytes, local, record, next, directoryStart);
+        local.crc = descriptor.crc;
+        local.packedSize = descriptor.packedSize;
+        local.size = descriptor.size;
+        next += descriptor.length;
     }
     if (local.crc != record.crc)
-        throw ZipRefusal{disagrees + "CRC " + hexText(local.crc) + " against " + hexText(record.crc) + ")"};
+        throw ZipRefusal{disagrees() + "CRC " + hexText(local.crc) + " against " + hexText(record.crc) + ")"};
     if (local.packedSize != record.packedSize || local.size != record.size)
-        throw ZipRefusal{disagrees + "sizes " + std::to_string(local.packedSize) + "/" + std::to_string(local.size) + " against "
+        throw ZipRefusal{disagrees() + "sizes " + std::to_string(local.packedSize) + "/" + std::to_string(local.size) + " against "
                       + std::to_string(record.packedSize) + "/" + std::to_string(record.size) + ")"};
     return next;
+}
+
+// Whether a file that does not begin with an entry is a zip archive behind a prefix (a
+// program that unpacks it): its end record places a central directory that begins with
+// a directory record. A file that merely ends in bytes like an end record is none.
+bool isZipBehindPrefix(int fd, uint64_t endAt)
+{
+    try {
+        const CentralDirectory directory = locateCentralDirectory(fd, endAt);
+        std::array<uint8_t, 4> first {};
+        return directory.entries > 0 && ReadBytesAt(fd, directory.start, first.data(), first.size())
+            && LittleEndianNumber(first.data(), 4) == kZipCentralSignature;
+    } catch (const ZipRefusal&) {
+        return false;
+    }
+}
+
+// The entries must follow one another from first to the directory with nothing between
+// them, each as its record describes it, so the reader sees what the directory lists
+// and nothing else. shift is what the prefix adds to the records' offsets when they
+// were written for the archive alone.
+void checkEntries(int fd, std::vector<ZipEntryFacts>& records, const CentralDirectory& directory, uint64_t first, uint64_t shift)
+{
+    const auto byOffset = [](const ZipEntryFacts& a, const ZipEntryFacts& b) { return a.offset < b.offset; };
+    if (!std::is_sorted(records.begin(), records.end(), byOffset))
+        std::stable_sort(records.begin(), records.end(), byOffset);
+    ForwardReader bytes(fd, directory.start);
+    uint64_t at = first;
+    for (const ZipEntryFacts& record : records) {
+        if (record.offset > UINT64_MAX - shift || record.offset + shift != at)
+            throw ZipRefusal{quotedEntry(record.name) + ": the central directory places it at byte "
+                          + std::to_string(record.offset) + ", where the archive holds the next entry at byte "
+                          + std::to_string(at - shift)};
+        at = checkLocalEntry(bytes, record, at, directory.start);
+    }
+    if (at != directory.start)
+        throw ZipRefusal{"the archive holds " + std::to_string(directory.start - at)
+                      + " bytes between its last entry and its central directory that no record describes"};
 }
 
 } // namespace
@@ -263,36 +411,45 @@ uint64_t checkLocalEntry(int fd, const ZipEntryFacts& record, uint64_t at, uint6
 std::optional<std::string> ZipDirectoryRefusal(int fd)
 {
     struct stat status {};
-    std::array<uint8_t, 4> start {};
-    if (::fstat(fd, &status) != 0 || !ReadBytesAt(fd, 0, start.data(), start.size())
-        || LittleEndianNumber(start.data(), 4) != kZipLocalSignature)
+    if (::fstat(fd, &status) != 0)
         return std::nullopt;
     const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+    std::array<uint8_t, 4> start {};
+    const bool beginsWithEntry
+        = ReadBytesAt(fd, 0, start.data(), start.size()) && LittleEndianNumber(start.data(), 4) == kZipLocalSignature;
     try {
         const std::optional<uint64_t> endAt = findEndRecord(fd, fileSize);
-        if (!endAt)
-            return "the archive ends before its central directory: it was cut short";
-        const CentralDirectory directory = locateCentralDirectory(fd, *endAt);
-        std::vector<ZipEntryFacts> records = readDirectoryRecords(fd, directory);
-        std::stable_sort(records.begin(), records.end(),
-            [](const ZipEntryFacts& a, const ZipEntryFacts& b) { return a.offset < b.offset; });
-        // The reader meets the entries one after the other from the start of the file:
-        // each record's entry must be the next one, so the reader sees what the directory
-        // lists and nothing else.
-        uint64_t at = 0;
-        for (const ZipEntryFacts& record : records) {
-            if (record.offset != at)
-                throw ZipRefusal{quotedEntry(record.name) + ": the central directory places it at byte "
-                              + std::to_string(record.offset) + ", where the archive holds the next entry at byte "
-                              + std::to_string(at)};
-            at = checkLocalEntry(fd, record, at, directory.start);
+        if (!endAt) {
+            if (beginsWithEntry)
+                return "the archive ends before its central directory: it was cut short";
+            return std::nullopt;
         }
-        if (at != directory.start)
-            throw ZipRefusal{"the archive holds " + std::to_string(directory.start - at)
-                          + " bytes between its last entry and its central directory that no record describes"};
-        if (directory.declaredStart != directory.start)
-            throw ZipRefusal{"the archive's central directory lies at byte " + std::to_string(directory.start)
-                          + ", not where its end record places it (byte " + std::to_string(directory.declaredStart) + ")"};
+        if (!beginsWithEntry && !isZipBehindPrefix(fd, *endAt))
+            return std::nullopt;
+        const CentralDirectory directory = locateCentralDirectory(fd, *endAt);
+        std::vector<uint8_t> directoryBytes;
+        std::vector<ZipEntryFacts> records = readDirectoryRecords(fd, directory, directoryBytes);
+        const auto placedWrong = [&directory] {
+            return ZipRefusal{"the archive's central directory lies at byte " + std::to_string(directory.start)
+                + ", not where its end record places it (byte " + std::to_string(directory.declaredStart) + ")"};
+        };
+        if (beginsWithEntry) {
+            // Its first entry at the start, as a reader going through the file meets it.
+            checkEntries(fd, records, directory, 0, 0);
+            if (directory.declaredStart != directory.start)
+                throw placedWrong();
+            return std::nullopt;
+        }
+        // Behind a prefix the records count either from the start of the file or, as
+        // when the archive was written alone and the program put in front of it
+        // afterwards, from the end of the prefix: where the directory lies tells which.
+        if (directory.declaredStart > directory.start)
+            throw placedWrong();
+        const uint64_t shift = directory.start - directory.declaredStart;
+        const auto byOffset = [](const ZipEntryFacts& a, const ZipEntryFacts& b) { return a.offset < b.offset; };
+        const uint64_t lowest = std::min_element(records.begin(), records.end(), byOffset)->offset;
+        const uint64_t first = lowest > directory.start - shift ? directory.start : lowest + shift;
+        checkEntries(fd, records, directory, first, shift);
     } catch (const ZipRefusal& refused) {
         return refused.why;
     }

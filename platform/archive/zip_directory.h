@@ -1,11 +1,12 @@
 // A zip archive's central directory held against the entries it describes, before the
-// archive reader sees the file. The reader goes through the local headers one after
-// the other and checks each entry's data against its own local header only, so a file
-// put together from two versions of an archive (a download resumed after the server's
-// file changed) reads as good: its first entries from the old version, its directory
-// from the new. Here every directory record must match its local header (name, sizes
-// and checksum, or those of the data descriptor behind the entry's data), and the
-// entries must follow one another with nothing between them, as the reader meets them.
+// archive reader sees the file. The reader checks each entry's data against its own
+// local header only, so a file put together from two versions of an archive (a
+// download resumed after the server's file changed) reads as good: its first entries
+// from the old version, its directory from the new. Here every directory record must
+// match its local header (name, sizes and checksum, or those of the data descriptor
+// behind the entry's data), and the entries must follow one another with nothing
+// between them, from the start of the file or, for an archive behind a program that
+// unpacks it, from the end of that program up to the directory.
 #pragma once
 
 #include <optional>
@@ -16,6 +17,7 @@ namespace tarn::archive {
 // Why the zip archive in the open file cannot be trusted: an entry that disagrees with
 // its directory record, or a directory that is missing or does not describe the file.
 // Nothing for a file that is no zip archive, or one whose directory and entries agree.
+// The local headers are read in one pass, in the blocks the reader reads the archive in.
 std::optional<std::string> ZipDirectoryRefusal(int fd);
 
 } // namespace tarn::archive

@@ -335,12 +335,13 @@ DownloadResult Finish(PartialFile& file, DownloadOutcome outcome, long status, c
 }
 
 // The library quotes a proxy setting it cannot parse whole ("Unsupported proxy syntax in
-// '...'"), credentials included: they are masked before the text reaches a log.
+// '...'"), credentials included: they are masked before the text reaches a log, and
+// the address's own as well.
 QString CurlMessage(CURLcode code, const ErrorBuffer& errors, const DownloadRequest& request)
 {
     const QString detail = QString::fromUtf8(errors.text).trimmed();
     const QString text = detail.isEmpty() ? QString::fromUtf8(Curl().easyStrerror(code)) : detail;
-    return MaskCredentials(text, ChooseProxy(request.url, request.proxy).address);
+    return MaskCredentials(MaskCredentials(text, ChooseProxy(request.url, request.proxy).address), request.url);
 }
 
 // The proxy a request goes through, as the trace log may name it; empty for none.
@@ -520,7 +521,7 @@ DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest requ
         result.notes = notes;
         if (result.outcome != DownloadOutcome::Failed)
             return result;
-        failures << AddressWithoutCredentials(url) + QStringLiteral(": ") + result.message;
+        failures << AddressWithCredentialsMasked(url) + QStringLiteral(": ") + MaskCredentials(result.message, url);
         // Another mirror would meet the same run at work.
         if (result.anotherRunDownloading)
             break;
@@ -533,67 +534,54 @@ DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest requ
 namespace {
 
 // Where the user name and password of an address lie: from behind "scheme://" (or the
-// start) to its last "@" before the path, that "@" included. By hand rather than
-// through a URL parser: a proxy setting without a scheme ("user:secret@host:3128"), or
-// one no parser takes ("user:pa@ss@host"), has its credentials too.
+// start) to its last "@", that "@" included. A password may hold any character, "/",
+// "?", "#" and "@" included, so no character before the last "@" can be known to end
+// it: an address with "@" in its path has that part masked too, which a log can spare.
+// By hand rather than through a URL parser: a proxy setting without a scheme
+// ("user:secret@host:3128"), or an address no parser takes ("user:pa@ss@host"), has its
+// credentials too.
 struct CredentialSpan {
     qsizetype start = 0;
     qsizetype end = 0; // just past the "@"
 };
 
-std::optional<CredentialSpan> FindCredentials(const QString& url)
+std::optional<CredentialSpan> FindCredentials(const QString& address)
 {
-    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    const qsizetype schemeEnd = address.indexOf(QLatin1String("://"));
     const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
-    qsizetype end = url.size();
-    for (const QChar stop : {u'/', u'?', u'#'}) {
-        const qsizetype at = url.indexOf(stop, start);
-        if (at >= 0 && at < end)
-            end = at;
-    }
-    if (end <= start)
-        return std::nullopt;
-    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    const qsizetype at = address.lastIndexOf(u'@');
     if (at < start)
         return std::nullopt;
     return CredentialSpan{start, at + 1};
 }
 
-// The same for a proxy setting, which names a host and port and never a path: its
-// credentials run to its last "@", whatever characters the password holds ("/", "?",
-// "#" and "@" included), since no path can follow them.
-std::optional<CredentialSpan> FindProxyCredentials(const QString& proxy)
+QString WithCredentialsMasked(const QString& address, const CredentialSpan& span)
 {
-    const qsizetype schemeEnd = proxy.indexOf(QLatin1String("://"));
-    const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
-    const qsizetype at = proxy.lastIndexOf(u'@');
-    if (at < start)
-        return std::nullopt;
-    return CredentialSpan{start, at + 1};
+    return address.left(span.start) + QStringLiteral("***@") + address.mid(span.end);
 }
 
 } // namespace
 
 QString ProxyWithoutCredentials(const QString& proxy)
 {
-    const std::optional<CredentialSpan> span = FindProxyCredentials(proxy);
+    const std::optional<CredentialSpan> span = FindCredentials(proxy);
     return span ? proxy.left(span->start) + proxy.mid(span->end) : proxy;
 }
 
-QString AddressWithoutCredentials(const QString& url)
+QString AddressWithCredentialsMasked(const QString& url)
 {
     const std::optional<CredentialSpan> span = FindCredentials(url);
-    return span ? url.left(span->start) + url.mid(span->end) : url;
+    return span ? WithCredentialsMasked(url, *span) : url;
 }
 
 QString MaskCredentials(const QString& text, const QString& address)
 {
-    const std::optional<CredentialSpan> span = FindProxyCredentials(address);
+    const std::optional<CredentialSpan> span = FindCredentials(address);
     if (!span)
         return text;
     const QString credentials = address.mid(span->start, span->end - span->start);
     QString masked = text;
-    masked.replace(address, address.left(span->start) + QStringLiteral("***@") + address.mid(span->end));
+    masked.replace(address, WithCredentialsMasked(address, *span));
     return masked.replace(credentials, QStringLiteral("***@"));
 }
 

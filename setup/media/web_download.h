@@ -75,19 +75,22 @@ struct DownloadResult {
 DownloadResult DownloadFile(const DownloadRequest& request);
 
 // Tries each URL in turn with the same request until one succeeds or the user cancels.
-// When all fail, the message holds one line per address: the address without user or
-// password, and why it failed.
+// When all fail, the message holds one line per address: the address with its user and
+// password masked, and why it failed.
 DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request);
 
-// The address as the trace log may show it: without user name or password.
-QString AddressWithoutCredentials(const QString& url);
+// The address as the trace log may show it: its user name and password masked
+// ("***@"), whatever characters they hold. A password may hold a raw "/", "?", "#" or
+// "@", so everything up to the address's last "@" counts as credentials.
+QString AddressWithCredentialsMasked(const QString& url);
 
-// A proxy setting as the trace log may show it: without user or password, wherever in
-// it the password holds "/", "?", "#" or "@" (a proxy setting names no path).
+// A proxy setting as the trace log may show it: without user or password, by the same
+// rule.
 QString ProxyWithoutCredentials(const QString& proxy);
 
-// The text with the user name and password of the proxy address masked ("***") wherever the
-// address, or its credentials alone, appear in it; for a text that quotes a proxy setting.
+// The text with the user name and password of the address masked ("***") wherever the
+// address, or its credentials alone, appear in it; for a text that quotes an address
+// or a proxy setting.
 QString MaskCredentials(const QString& text, const QString& address);
 
 } // namespace tarn::setup

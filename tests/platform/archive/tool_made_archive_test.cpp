@@ -279,6 +279,16 @@ TEST_F(ToolMadeArchiveTest, ArchivesThatCannotBeOpenedSaySoAndWhy)
     test::WriteTestFile(dir.filePath("program.exe"), QByteArray("MZ") + QByteArray(1000, '\0') + readWholeFile(plain));
     test::WriteTestFile(dir.filePath("self-extractor"), readWholeFile(sevenZip) + readWholeFile(plain));
     ASSERT_GT(QFileInfo(sevenZip).size(), 0x60000) << "the program is larger than the reader's own search";
+    // A Windows program larger than the reader's search, and an ELF program padded to a
+    // page before its archive.
+    test::WriteTestFile(dir.filePath("large-program.exe"), QByteArray("MZ") + QByteArray(400 * 1024, '\0') + readWholeFile(plain));
+    test::WriteTestFile(dir.filePath("padded-self-extractor"),
+        readWholeFile(sevenZip) + QByteArray(4096 - QFileInfo(sevenZip).size() % 4096, '\0') + readWholeFile(plain));
+    // The start header's size of the header damaged to 0: what it declares reads as an
+    // empty archive.
+    damaged = readWholeFile(plain);
+    damaged.replace(20, 8, QByteArray(8, '\0'));
+    test::WriteTestFile(dir.filePath("header-size-zero.7z"), damaged);
     const struct {
         const char* archive;
         const char* reason; // how the reason begins
@@ -293,6 +303,9 @@ TEST_F(ToolMadeArchiveTest, ArchivesThatCannotBeOpenedSaySoAndWhy)
         {"cut-in-signature.7z", "the archive ends before its header: it was cut short after 20 bytes"},
         {"program.exe", "a 7z archive behind a program (a self-extractor) is not read"},
         {"self-extractor", "a 7z archive behind a program (a self-extractor) is not read"},
+        {"large-program.exe", "a 7z archive behind a program (a self-extractor) is not read"},
+        {"padded-self-extractor", "a 7z archive behind a program (a self-extractor) is not read"},
+        {"header-size-zero.7z", "the archive's start header is damaged: its checksum does not match"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);

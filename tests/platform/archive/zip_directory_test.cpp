@@ -146,21 +146,65 @@ QByteArray littleEndianBytes(uint64_t value, int size)
     return bytes;
 }
 
-// A stored zip of one entry, written by hand: the local header carries extra as its
-// extra field, which the directory record does not repeat.
-QByteArray handMadeZip(const QByteArray& name, const QByteArray& data, const QByteArray& extra)
+// One entry of a zip written by hand, as a given writer lays it out.
+struct HandMadeEntry {
+    QByteArray localName;
+    QByteArray centralName;
+    QByteArray localExtra;
+    QByteArray centralExtra;
+    QByteArray data = "hand made\n";
+    // As Java's writer lays out a deflated entry it streams: sizes behind the data (8
+    // bytes each, with a signature) and a zip64 field in the directory record only.
+    bool zip64AfterData = false;
+};
+
+// A deflate stream holding data in one stored block.
+QByteArray storedDeflate(const QByteArray& data)
 {
-    const QByteArray facts = littleEndianBytes(0, 2) + littleEndianBytes(0x21, 2) + littleEndianBytes(crc32Of(data), 4)
-        + littleEndianBytes(data.size(), 4) + littleEndianBytes(data.size(), 4) + littleEndianBytes(name.size(), 2);
-    const QByteArray local = littleEndianBytes(0x04034b50, 4) + littleEndianBytes(20, 2) + littleEndianBytes(0, 2)
-        + littleEndianBytes(0, 2) + facts + littleEndianBytes(extra.size(), 2) + name + extra + data;
-    const QByteArray central = littleEndianBytes(0x02014b50, 4) + littleEndianBytes(20, 2) + littleEndianBytes(20, 2)
-        + littleEndianBytes(0, 2) + littleEndianBytes(0, 2) + facts + littleEndianBytes(0, 2) + littleEndianBytes(0, 2)
-        + littleEndianBytes(0, 2) + littleEndianBytes(0, 2) + littleEndianBytes(0, 4) + littleEndianBytes(0, 4) + name;
+    return QByteArray(1, '\x01') + littleEndianBytes(data.size(), 2) + littleEndianBytes(~data.size() & 0xFFFF, 2) + data;
+}
+
+QByteArray unicodePathField(const QByteArray& headerName, const QByteArray& unicodeName)
+{
+    const QByteArray value = QByteArray(1, '\x01') + littleEndianBytes(crc32Of(headerName), 4) + unicodeName;
+    return littleEndianBytes(0x7075, 2) + littleEndianBytes(value.size(), 2) + value;
+}
+
+QByteArray handMadeZip(const HandMadeEntry& entry)
+{
+    const bool java = entry.zip64AfterData;
+    const QByteArray packed = java ? storedDeflate(entry.data) : entry.data;
+    const uint32_t crc = crc32Of(entry.data);
+    const QByteArray method = littleEndianBytes(java ? 0x0808 : 0, 2) + littleEndianBytes(java ? 8 : 0, 2)
+        + littleEndianBytes(0x21, 2) + littleEndianBytes(0x21, 2);
+    const QByteArray sizes = littleEndianBytes(crc, 4) + littleEndianBytes(packed.size(), 4) + littleEndianBytes(entry.data.size(), 4);
+    const QByteArray localSizes = java ? QByteArray(12, '\0') : sizes;
+    const QByteArray descriptor = java ? littleEndianBytes(0x08074b50, 4) + littleEndianBytes(crc, 4)
+            + littleEndianBytes(packed.size(), 8) + littleEndianBytes(entry.data.size(), 8)
+                                       : QByteArray();
+    const QByteArray local = littleEndianBytes(0x04034b50, 4) + littleEndianBytes(20, 2) + method + localSizes
+        + littleEndianBytes(entry.localName.size(), 2) + littleEndianBytes(entry.localExtra.size(), 2) + entry.localName
+        + entry.localExtra + packed + descriptor;
+    const QByteArray zip64 = littleEndianBytes(0x0001, 2) + littleEndianBytes(16, 2) + littleEndianBytes(entry.data.size(), 8)
+        + littleEndianBytes(packed.size(), 8);
+    const QByteArray centralExtra = entry.centralExtra + (java ? zip64 : QByteArray());
+    const QByteArray centralSizes
+        = java ? littleEndianBytes(crc, 4) + littleEndianBytes(0xFFFFFFFF, 4) + littleEndianBytes(0xFFFFFFFF, 4) : sizes;
+    const QByteArray central = littleEndianBytes(0x02014b50, 4) + littleEndianBytes(java ? 45 : 20, 2)
+        + littleEndianBytes(java ? 45 : 20, 2) + method + centralSizes + littleEndianBytes(entry.centralName.size(), 2)
+        + littleEndianBytes(centralExtra.size(), 2) + littleEndianBytes(0, 2) + littleEndianBytes(0, 2)
+        + littleEndianBytes(0, 2) + littleEndianBytes(0, 4) + littleEndianBytes(0, 4) + entry.centralName + centralExtra;
     const QByteArray end = littleEndianBytes(0x06054b50, 4) + littleEndianBytes(0, 4) + littleEndianBytes(1, 2)
         + littleEndianBytes(1, 2) + littleEndianBytes(central.size(), 4) + littleEndianBytes(local.size(), 4)
         + littleEndianBytes(0, 2);
     return local + central + end;
+}
+
+// A stored zip of one entry whose local header carries extra as its extra field, which
+// the directory record does not repeat.
+QByteArray handMadeZip(const QByteArray& name, const QByteArray& data, const QByteArray& extra)
+{
+    return handMadeZip({name, name, extra, {}, data, false});
 }
 
 // Damage the directory cannot see (the entry agrees with its record) is the reader's to
@@ -234,6 +278,108 @@ TEST_F(ZipDirectoryTest, ArchivesTheUsualToolsWriteStillRead)
         QString reason;
         EXPECT_TRUE(ExtractArchiveFiles(path("made.zip"), {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason))
             << error.toStdString() << " " << reason.toStdString();
+        QDir(target).removeRecursively();
+    }
+}
+
+// Layouts other writers than the usual tools' use, each read as those tools read it,
+// and the same layouts refused where the headers truly disagree.
+TEST_F(ZipDirectoryTest, EveryWritersLayoutIsHeldAgainstTheDirectoryAsItMeansIt)
+{
+    const QByteArray cafeUtf8 = "caf\xc3\xa9.txt";
+    const QByteArray cafeDos = "caf\x82.txt";   // as a DOS code page stores it
+    const QByteArray cafeLatin = "caf\xe9.txt"; // as Windows-1252 stores it
+    const struct {
+        const char* what;
+        HandMadeEntry entry;
+        const char* extracted; // the file it yields, or nullptr for a refusal
+        const char* reason;    // what the refusal says behind the entry's name
+    } cases[] = {
+        {"a zip64 entry as Java's writer streams it", {"big.bin", "big.bin", {}, {}, QByteArray("zip64 data\n").repeated(30), true},
+         "big.bin", nullptr},
+        {"names as stored differ, their Unicode path fields agree",
+         {cafeDos, cafeLatin, unicodePathField(cafeDos, cafeUtf8), unicodePathField(cafeLatin, cafeUtf8)}, cafeUtf8.constData(),
+         nullptr},
+        {"the Unicode path fields differ",
+         {cafeDos, cafeLatin, unicodePathField(cafeDos, "cafe.txt"), unicodePathField(cafeLatin, cafeUtf8)}, nullptr,
+         ": its local header disagrees with the central directory (name \"cafe.txt\")"},
+        // A field whose checksum is not its own name's is stale: the names as stored count.
+        {"a stale Unicode path field",
+         {cafeDos, cafeLatin, unicodePathField(cafeLatin, cafeUtf8), unicodePathField(cafeLatin, cafeUtf8)}, nullptr,
+         ": its local header disagrees with the central directory (name \"caf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path("hand.zip");
+        writeWholeFile(archive, handMadeZip(c.entry));
+        const QString target = path("hand");
+        QString error;
+        QString reason;
+        const bool extracted = ExtractArchiveFiles(archive, {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason);
+        if (c.extracted) {
+            EXPECT_TRUE(extracted) << reason.toStdString();
+            EXPECT_EQ(readWholeFile(target + "/" + QString::fromUtf8(c.extracted)), c.entry.data);
+        } else {
+            EXPECT_FALSE(extracted);
+            EXPECT_EQ(error, QString::fromLatin1(kArchiveCannotBeOpenedText));
+            EXPECT_TRUE(reason.contains(QString::fromLatin1(c.reason))) << reason.toStdString();
+        }
+        QDir(target).removeRecursively();
+    }
+}
+
+// Python's writer gives an empty entry of an LZMA zip a stream of its own, which the
+// reader's decoder takes for damage: an empty entry's data is never decoded.
+TEST_F(ZipDirectoryTest, AnEmptyEntryOfAnLzmaZipFromPythonExtracts)
+{
+    const QString target = path("python");
+    QString error;
+    QString reason;
+    EXPECT_TRUE(ExtractArchiveFiles(QStringLiteral(ARCHIVE_TEST_DATA "/python-lzma-empty-entry.zip"), {}, target, true,
+        true, error, nullptr, {}, {}, {}, {}, &reason))
+        << error.toStdString() << " " << reason.toStdString();
+    EXPECT_TRUE(QFileInfo(target + "/empty.txt").isFile());
+    EXPECT_EQ(readWholeFile(target + "/empty.txt"), QByteArray());
+    EXPECT_EQ(readWholeFile(target + "/full.txt"), "packed with LZMA\n");
+}
+
+// A zip behind a program that unpacks it is held against its directory too, whether
+// its records count from the start of the file or from the end of the program.
+TEST_F(ZipDirectoryTest, AZipBehindAProgramIsCheckedAsAZipAlone)
+{
+    const QByteArray stub = QByteArray("\x7f" "ELF a program that unpacks what follows it\n").repeated(100);
+    writeVersions(ZipMaker::Stored);
+    const QByteArray oldZip = readWholeFile(path("old.zip"));
+    const QByteArray newZip = readWholeFile(path("NEW.zip"));
+    const qsizetype second = oldZip.indexOf("PK\x03\x04", 1);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* reason; // how the refusal begins, or nullptr when it reads
+    } cases[] = {
+        {"a zip behind a program", stub + newZip, nullptr},
+        {"two versions spliced behind a program", stub + oldZip.left(second) + newZip.mid(second),
+         "\"first.txt\": its local header disagrees with the central directory (CRC "},
+        {"bytes between the program and the first entry's place", stub + newZip.left(second) + "spare" + newZip.mid(second),
+         "\"first.txt\": the central directory places it where the archive holds no entry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path("program");
+        writeWholeFile(archive, c.bytes);
+        const QString target = path("from-program");
+        QString error;
+        QString reason;
+        const bool extracted = ExtractArchiveFiles(archive, {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason);
+        if (!c.reason) {
+            EXPECT_TRUE(extracted) << error.toStdString() << " " << reason.toStdString();
+            EXPECT_TRUE(readWholeFile(target + "/last.txt").startsWith("NEW"));
+        } else {
+            EXPECT_FALSE(extracted);
+            EXPECT_EQ(error, QString::fromLatin1(kArchiveCannotBeOpenedText));
+            EXPECT_TRUE(reason.startsWith(QString::fromLatin1(c.reason))) << reason.toStdString();
+            EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        }
         QDir(target).removeRecursively();
     }
 }

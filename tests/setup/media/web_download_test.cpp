@@ -249,21 +249,27 @@ TEST_F(WebDownload, WholeFileAgainWhenResumeCannotContinue)
 TEST_F(WebDownload, EachFailedMirrorIsNamedWithItsReasonAndNoPassword)
 {
     const QString tls = server->tlsUrl(QStringLiteral("/files/archive.7zip"));
+    // The second mirror's password holds what ends an address's host part: it is no
+    // address the transfer library can use, and its password is masked all the same.
     QStringList mirrors = {server->url(QStringLiteral("/missing/archive.7zip")).replace("http://", "http://field:s3cret@"),
-        QStringLiteral("http://127.0.0.1:1/archive.7zip")};
+        QStringLiteral("http://field:Sl/a?s#h@127.0.0.1:1/archive.7zip"), QStringLiteral("http://127.0.0.1:1/archive.7zip")};
     if (!tls.isEmpty())
         mirrors << tls;
     const DownloadResult result = DownloadFromMirrors(mirrors, request);
     EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
     const QStringList lines = result.message.split('\n');
     ASSERT_EQ(lines.size(), mirrors.size()) << result.message.toStdString();
-    EXPECT_EQ(lines.at(0), server->url(QStringLiteral("/missing/archive.7zip")) + ": The server answered 404");
-    EXPECT_TRUE(lines.at(1).startsWith("http://127.0.0.1:1/archive.7zip: Failed to connect to 127.0.0.1 port 1"))
-        << lines.at(1).toStdString();
+    EXPECT_EQ(lines.at(0),
+        server->url(QStringLiteral("/missing/archive.7zip")).replace("http://", "http://***@") + ": The server answered 404");
+    EXPECT_TRUE(lines.at(1).startsWith("http://***@127.0.0.1:1/archive.7zip: ")) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(2).startsWith("http://127.0.0.1:1/archive.7zip: Failed to connect to 127.0.0.1 port 1"))
+        << lines.at(2).toStdString();
     if (!tls.isEmpty()) {
-        EXPECT_TRUE(lines.at(2).startsWith(tls + ": SSL certificate problem")) << lines.at(2).toStdString();
+        EXPECT_TRUE(lines.at(3).startsWith(tls + ": SSL certificate problem")) << lines.at(3).toStdString();
     }
     EXPECT_FALSE(result.message.contains("s3cret"));
+    EXPECT_FALSE(result.message.contains("Sl/a")) << result.message.toStdString();
+    EXPECT_FALSE(result.message.contains("s#h")) << result.message.toStdString();
 }
 
 TEST(ProxyChoice, NoProxyExemptsNamesDomainsAddressesAndRanges)
@@ -299,22 +305,28 @@ TEST(ProxyChoice, NoProxyExemptsNamesDomainsAddressesAndRanges)
             << c.host << " / " << c.noProxy;
 }
 
-TEST(AddressWithoutCredentials, TheUserAndPasswordAreLeftOut)
+TEST(AddressWithCredentialsMasked, TheUserAndPasswordAreMaskedWhateverThePasswordHolds)
 {
     const struct {
         const char* in;
         const char* out;
     } cases[] = {
-        {"http://user:pw@host:8080/a@b", "http://host:8080/a@b"},
-        {"https://user@host/", "https://host/"},
-        {"user:pw@proxy:3128", "proxy:3128"},
-        {"http://host/path?to=x@y", "http://host/path?to=x@y"},
-        {"http://a@b:c@host/", "http://host/"},
-        {"http://field:Pa55@word@127.0.0.1:18423", "http://127.0.0.1:18423"},
+        {"http://user:pw@host:8080/media/Block.7zip", "http://***@host:8080/media/Block.7zip"},
+        {"https://user@host/", "https://***@host/"},
+        {"user:pw@proxy:3128", "***@proxy:3128"},
+        {"http://host/path/Block.7zip", "http://host/path/Block.7zip"},
+        {"http://field:Sl/ash@host/Block.7zip", "http://***@host/Block.7zip"},
+        {"http://field:Qu?ery@host/Block.7zip", "http://***@host/Block.7zip"},
+        {"http://field:Ha#sh@host/Block.7zip", "http://***@host/Block.7zip"},
+        {"http://field:Pa55@word@127.0.0.1:18423", "http://***@127.0.0.1:18423"},
+        {"http://field:co:lon@host/Block.7zip", "http://***@host/Block.7zip"},
+        {"http://field:a/b?c#d@e:f@host:8080/x", "http://***@host:8080/x"},
+        // An "@" in the path may end a password holding "/": what stands before it is masked.
+        {"http://host/media/@v2/Block.7zip", "http://***@v2/Block.7zip"},
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AddressWithoutCredentials(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+        EXPECT_EQ(AddressWithCredentialsMasked(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
 
 TEST(ProxyWithoutCredentials, TheUserAndPasswordAreLeftOutWhateverThePasswordHolds)

@@ -1,0 +1,12 @@
+// The zip check left out: the bench's copy of the library built with this in place of
+// the check times extraction without it, against the library as it ships.
+#include "platform/archive/zip_directory.h"
+
+namespace tarn::archive {
+
+std::optional<std::string> ZipDirectoryRefusal(int)
+{
+    return std::nullopt;
+}
+
+} // namespace tarn::archive
