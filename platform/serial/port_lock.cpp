@@ -54,7 +54,10 @@ PortLock::Result PortLock::acquire(const QString& devicePath)
         opened.reset();
     }
     if (!opened) {
-        errorText_ = QStringLiteral("cannot create the lock file %1: %2").arg(path, why);
+        // A refusal on the way names the path again; the part it names is what counts.
+        const QString named = path + QStringLiteral(": ");
+        errorText_ = QStringLiteral("cannot create the lock file %1: %2")
+                         .arg(path, why.startsWith(named) ? why.mid(named.size()) : why);
         return Result::Failed;
     }
     const int fd = opened.release();

@@ -8,11 +8,13 @@
 #include "configurator/link/link_state.h"
 #include "platform/files/below_folder.h"
 #include "platform/files/whole_file.h"
+#include "platform/serial/port_lock.h"
 #include "tests/support/local_user.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/files/support/upgrade_fixture.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -394,6 +396,35 @@ TEST_F(Upgrade, AnotherAccountsLinkAtTheBackupStopsTheUpgrade)
     EXPECT_TRUE(QFileInfo(backupPath()).isSymLink());
     EXPECT_TRUE(QDir(QFileInfo(backupPath()).absolutePath()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)
                     == QStringList{QStringLiteral("UpgradeBackup.txt")});
+}
+
+// The port's lock refused on the way is said as such, not as a regulator that did not
+// answer; nothing is read and the loader is not started.
+TEST_F(Upgrade, ARefusedLockFolderStopsTheBackupWithItsReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second account needs root";
+    const tarn::testing::LocalUser owner(QStringLiteral("v"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    startSim();
+    const QString lockFolder = root.filePath(QStringLiteral("lock"));
+    QDir(lockFolder).removeRecursively();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), lockFolder));
+    ASSERT_EQ(::lchown(QFile::encodeName(lockFolder).constData(), owner.uid(), owner.gid()), 0);
+    const QString lockFile = tarn::serial::PortLock::lockFilePath(QFileInfo(sim->devicePath()).canonicalFilePath());
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(QStringLiteral("COM%1: cannot create the lock file %2: lock: %3.")
+                         .arg(sim->port())
+                         .arg(lockFile, tarn::files::ForeignLinkText(owner.uid())),
+                     file_text::CommunicationErrorTitle);
+        EXPECT_FALSE(BackupSettingsBeforeUpgrade(context()));
+    }
+    EXPECT_FALSE(parts->upgrade.IdentityConfirmed);
+    EXPECT_TRUE(heardLines().isEmpty());
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "the link was not followed";
 }
 
 } // namespace
