@@ -54,10 +54,7 @@ PortLock::Result PortLock::acquire(const QString& devicePath)
         opened.reset();
     }
     if (!opened) {
-        // A refusal on the way names the path again; the part it names is what counts.
-        const QString named = path + QStringLiteral(": ");
-        errorText_ = QStringLiteral("cannot create the lock file %1: %2")
-                         .arg(path, why.startsWith(named) ? why.mid(named.size()) : why);
+        errorText_ = QStringLiteral("cannot create the lock file %1: %2").arg(path, paths::ReasonAfterPath(path, why));
         return Result::Failed;
     }
     const int fd = opened.release();

@@ -238,9 +238,7 @@ PasswordFileRead ReadPasswordFile(const QString& path)
         if (missing && !tarn::paths::EntryAt(path))
             return read;
         read.status = PasswordFileRead::Status::Unusable;
-        // The box names the file already; the reason names the part that was refused.
-        const QString named = path + QStringLiteral(": ");
-        read.error = error.startsWith(named) ? error.mid(named.size()) : error;
+        read.error = paths::ReasonAfterPath(path, error);
         return read;
     }
     const std::optional<StoredPassword> stored = ParsePasswordFile(*bytes, &error);
