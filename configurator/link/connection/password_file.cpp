@@ -233,9 +233,7 @@ PasswordFileRead ReadPasswordFile(const QString& path)
     bool missing = false;
     const std::optional<QByteArray> bytes = paths::ReadWholeFileAt(path, PasswordFileSizeLimit, &error, &missing);
     if (!bytes) {
-        // A link at the name that leads nowhere is a file that cannot be used, not a
-        // missing one.
-        if (missing && !tarn::paths::EntryAt(path))
+        if (missing)
             return read;
         read.status = PasswordFileRead::Status::Unusable;
         read.error = paths::ReasonAfterPath(path, error);

@@ -106,9 +106,7 @@ PidListRead ReadPidListFile(const QString& path, QChar decimalSeparator)
     bool missing = false;
     const std::optional<QByteArray> bytes = tarn::paths::ReadWholeFileAt(path, PidListSizeLimit, &why, &missing);
     if (!bytes) {
-        // A link at the name that leads nowhere is a list that cannot be read, not a
-        // missing one.
-        if (missing && !tarn::paths::EntryAt(path))
+        if (missing)
             return read;
         read.status = PidListRead::Status::Unreadable;
         read.reason = tarn::paths::ReasonAfterPath(path, why);
