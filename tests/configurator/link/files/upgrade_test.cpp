@@ -351,8 +351,9 @@ TEST_F(Upgrade, AnUnreadableEarlierBackupMakesWayForTheValuesJustRead)
         struct stat kept {};
         ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &kept), 0);
         EXPECT_EQ(kept.st_mode & S_IFMT, leftover.type);
-        if (leftover.type == S_IFREG)
+        if (leftover.type == S_IFREG) {
             EXPECT_EQ(readBytes(aside), cut);
+        }
 
         factoryReset();
         restartProgram();
