@@ -23,8 +23,14 @@ HelpLauncher::HelpLauncher(Finder finder, Starter starter)
 
 QString HelpLauncher::open(const QString& helpFile) const
 {
-    if (!tarn::paths::IsFileAt(helpFile))
-        return QStringLiteral("The help file %1 was not found.").arg(helpFile);
+    QString why;
+    bool missing = false;
+    if (!tarn::paths::OpenRegularFileAt(helpFile, &why, &missing)) {
+        if (missing)
+            return QStringLiteral("The help file %1 was not found.").arg(helpFile);
+        return QStringLiteral("The help file %1 cannot be opened: %2")
+            .arg(helpFile, tarn::paths::ReasonAfterPath(helpFile, why));
+    }
     const QString viewer = finder_();
     if (viewer.isEmpty())
         return QStringLiteral("No program to show help files was found on this computer. "

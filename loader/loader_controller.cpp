@@ -7,6 +7,7 @@
 #include "loader/text_helpers.h"
 #include "loader/upgrade_file.h"
 #include "platform/paths/native_files.h"
+#include "platform/serial/serial_port.h"
 #include "platform/ui/message_box.h"
 
 #include <QDir>
@@ -37,14 +38,19 @@ void LoaderController::load()
 
 bool LoaderController::openPort(bool showDialogOnFailure)
 {
-    context_.SerialLink.open();   // why it failed does not change what the user is told
+    const tarn::serial::OpenResult opened = context_.SerialLink.open();
     view_.showStatus(QString());
     if (context_.SerialLink.isOpen())
         return true;
     view_.showStatus(QStringLiteral("Communications Port Invalid!"));
+    // A port that is missing or taken is one to pick again; any other failure (a lock
+    // that could not be taken, settings the device refuses) is told with its reason.
+    const bool unavailable = opened == tarn::serial::OpenResult::NoSuchPort || opened == tarn::serial::OpenResult::Busy;
+    if (!unavailable)
+        tarn::ui::MessageBox(context_.SerialLink.errorText(), QStringLiteral("Com Port Error"), Icon::Critical);
     if (showDialogOnFailure)
         view_.showPortDialog();
-    else
+    else if (unavailable)
         tarn::ui::MessageBox(QStringLiteral("Could not open Communications port."), QStringLiteral("Com Port Error"),
                              Icon::Critical);
     return false;
@@ -138,6 +144,12 @@ void LoaderController::ReadUpgradeFile()
     if (path.isEmpty())
         return;
     const UpgradeFileContent content = readUpgradeFile(path, LoadScramblerKeys());
+    if (!content.unreadable.isEmpty()) {
+        // A file that could not be read is not said to be a wrong one.
+        tarn::ui::MessageBox(QStringLiteral("The upgrade file %1 cannot be read: %2").arg(path, content.unreadable),
+                             QStringLiteral("Update File Error"), Icon::Critical);
+        return;
+    }
     if (!content.valid) {
         tarn::ui::MessageBox(QStringLiteral("This is not a valid upgrade file.  Please select a valid upgrade file."),
                              QStringLiteral("Update File Error"), Icon::Critical);

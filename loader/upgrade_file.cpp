@@ -76,9 +76,13 @@ UpgradeFileContent parseUpgradeFile(const QByteArray& content, const ScramblerKe
 
 UpgradeFileContent readUpgradeFile(const QString& path, const ScramblerKeys& keys)
 {
-    const std::optional<QByteArray> content = tarn::paths::ReadWholeFileAt(path, kUpgradeFileSizeLimit, nullptr);
-    if (!content)
-        return {};
+    QString why;
+    const std::optional<QByteArray> content = tarn::paths::ReadWholeFileAt(path, kUpgradeFileSizeLimit, &why);
+    if (!content) {
+        UpgradeFileContent refused;
+        refused.unreadable = tarn::paths::ReasonAfterPath(path, why);
+        return refused;
+    }
     return parseUpgradeFile(*content, keys);
 }
 

@@ -27,6 +27,7 @@ inline const QString kUpgradeFileMark = QStringLiteral("Corbin Radadivi Upgrade 
 struct UpgradeFileContent {
     bool valid = false;            // header recognised and count usable
     QList<UpgradeItem> items;      // only meaningful when valid
+    QString unreadable;            // why the file could not be read at all; empty when it was
 };
 
 // Parses the bytes of a whole file. Lines end with LF (a CR before it is
@@ -37,7 +38,7 @@ UpgradeFileContent parseUpgradeFile(const QByteArray& content, const ScramblerKe
 inline constexpr qint64 kUpgradeFileSizeLimit = 1024 * 1024;
 
 // Reads and parses a file; an unreadable file, one that is not a regular file and
-// one larger than the limit read as not valid.
+// one larger than the limit read as not valid, with the reason in `unreadable`.
 UpgradeFileContent readUpgradeFile(const QString& path, const ScramblerKeys& keys);
 
 } // namespace tarn::loader

@@ -172,19 +172,38 @@ std::optional<QByteArray> ReadWholeFileAt(const QString& native, qint64 sizeLimi
     return files::ReadWholeFileInFolder(place->folder.get(), place->name, sizeLimit, why, missing);
 }
 
-files::FileHandle OpenRegularFileAt(const QString& native, QString* why)
+QString ReasonAfterPath(const QString& native, const QString& why)
 {
+    const QString named = native + QStringLiteral(": ");
+    return why.startsWith(named) ? why.mid(named.size()) : why;
+}
+
+files::FileHandle OpenRegularFileAt(const QString& native, QString* why, bool* missing)
+{
+    if (missing)
+        *missing = false;
     const QString clean = cleanNative(native);
-    const std::optional<files::PlaceBelow> place = PlaceOf(clean, files::MissingFolders::Refuse, why);
-    if (!place)
+    QString unreached;
+    const std::optional<files::PlaceBelow> place = PlaceOf(clean, files::MissingFolders::Refuse, &unreached);
+    if (!place) {
+        if (missing)
+            *missing = unreached.endsWith(files::SystemErrorText(ENOENT));
+        if (why)
+            *why = unreached;
         return {};
+    }
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
     QString reason;
     files::FileHandle file = isBelowRoot(clean)
         ? files::OpenInFolder(place->folder.get(), place->name, flags, 0, &reason)
         : files::FileHandle(::openat(place->folder.get(), place->name.constData(), flags | O_CLOEXEC));
     if (!file) {
-        failWith(why, native, reason.isEmpty() ? files::SystemErrorText(errno) : reason);
+        const int error = errno;
+        struct stat standing {};
+        if (missing)
+            *missing = ::fstatat(place->folder.get(), place->name.constData(), &standing, AT_SYMLINK_NOFOLLOW) != 0
+                && errno == ENOENT;
+        failWith(why, native, reason.isEmpty() ? files::SystemErrorText(error) : reason);
         return {};
     }
     struct stat status {};

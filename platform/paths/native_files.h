@@ -47,9 +47,15 @@ bool WriteWholeFileAt(const QString& native, const QByteArray& bytes, QString* w
 std::optional<QByteArray> ReadWholeFileAt(const QString& native, qint64 sizeLimit, QString* why,
                                           bool* missing = nullptr);
 
+// A `why` from the routines here without the path it names first, for a message that
+// names the file already: what is left names the part that was refused and the reason.
+QString ReasonAfterPath(const QString& native, const QString& why);
+
 // Opens a regular file for reading without blocking (a pipe at the name neither hangs
-// the reader nor counts as a file); invalid with `why` set otherwise.
-files::FileHandle OpenRegularFileAt(const QString& native, QString* why);
+// the reader nor counts as a file); invalid with `why` set otherwise. `missing` tells
+// that nothing stands at the name (or a folder on the way is missing), as opposed to
+// something there that was refused.
+files::FileHandle OpenRegularFileAt(const QString& native, QString* why, bool* missing = nullptr);
 
 // Whether a regular file stands at the path, as OpenRegularFileAt() would open it; a
 // folder, as OpenFolderAt() would open it. For the checks before a step: what the step

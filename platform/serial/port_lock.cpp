@@ -54,7 +54,7 @@ PortLock::Result PortLock::acquire(const QString& devicePath)
         opened.reset();
     }
     if (!opened) {
-        errorText_ = QStringLiteral("cannot create the lock file %1: %2").arg(path, why);
+        errorText_ = QStringLiteral("cannot create the lock file %1: %2").arg(path, paths::ReasonAfterPath(path, why));
         return Result::Failed;
     }
     const int fd = opened.release();

@@ -4,6 +4,10 @@
 #include "loader/loader_controller.h"
 #include "loader/loader_settings.h"
 #include "loader/scramble_line.h"
+#include "platform/files/below_folder.h"
+#include "platform/files/whole_file.h"
+#include "platform/serial/port_lock.h"
+#include "tests/support/local_user.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/loader/loader_test_support.h"
 #include "tests/loader/recording_view.h"
@@ -12,6 +16,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarn::loader;
 using tarn::loader::test::RecordingView;
@@ -148,6 +158,73 @@ TEST_F(LoaderControllerTest, PortThatDoesNotOpen)
     EXPECT_EQ(view.status(), QStringLiteral("Communications Port Invalid!"));
     EXPECT_TRUE(view.chooserFolders.isEmpty());
     EXPECT_FALSE(context.flowRunning);
+}
+
+// A pipe where a file is read is named as what it is, not as a missing help file or a
+// wrong upgrade file.
+TEST_F(LoaderControllerTest, FilesThatAreThereButRefusedAreNamedWithTheirReason)
+{
+    const QString help = controller.helpFile();
+    const QString upgrade = root.file(QStringLiteral("a/pipe.UGD"));
+    QDir().mkpath(root.file(QStringLiteral("a")));
+    for (const QString& path : {help, upgrade})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+    controller.setHelpLauncher(HelpLauncher([] { return QStringLiteral("/usr/bin/viewer"); },
+                                            [](const QString&, const QStringList&) { return true; }));
+
+    ScriptedAnswerer boxes;
+    boxes.expect(QStringLiteral("The help file %1 cannot be opened: %2").arg(help, tarn::files::NotARegularFileText()),
+                 QStringLiteral("Help"));
+    controller.helpContents();
+    boxes.expect(QStringLiteral("The upgrade file %1 cannot be read: %2").arg(upgrade, tarn::files::NotARegularFileText()),
+                 QStringLiteral("Update File Error"));
+    view.chooserAnswers = {upgrade};
+    controller.ReadUpgradeFile();
+    EXPECT_EQ(context.UpgradeItemCount(), 0);
+}
+
+// A lock that cannot be taken is said with its reason, not only as an invalid port.
+TEST_F(LoaderControllerTest, ARefusedLockIsToldWithItsReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second account needs root";
+    const tarn::testing::LocalUser owner(QStringLiteral("q"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    // A pseudo-terminal stands for the unit's port as COM5.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString device = QString::fromLocal8Bit(::ptsname(master));
+    ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("dosdevices"))));
+    ASSERT_TRUE(QFile::link(device, root.file(QStringLiteral("dosdevices/com5"))));
+    SaveCommSetting(QStringLiteral("COM5"));
+    const QString lockFolder = root.file(QStringLiteral("lock"));
+    QDir(lockFolder).removeRecursively();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), lockFolder));
+    ASSERT_EQ(::lchown(QFile::encodeName(lockFolder).constData(), owner.uid(), owner.gid()), 0);
+    controller.load();
+
+    const QString refused = QStringLiteral("COM5: cannot create the lock file %1: lock: %2.")
+                                .arg(tarn::serial::PortLock::lockFilePath(device),
+                                     tarn::files::ForeignLinkText(owner.uid()));
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(refused, QStringLiteral("Com Port Error"));
+        controller.getDeviceInformationClicked();
+    }
+    EXPECT_EQ(view.status(), QStringLiteral("Communications Port Invalid!"));
+    EXPECT_EQ(view.portDialogs, 1);
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(refused, QStringLiteral("Com Port Error"));
+        controller.startTransfer();
+    }
+    EXPECT_FALSE(context.flowRunning);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "the link was not followed";
+    ::close(master);
 }
 
 TEST_F(LoaderControllerTest, HelpOpensTheFileAsOneArgumentOrSaysWhyNot)

@@ -83,9 +83,14 @@ void CommunicationsController::InitializeNormal()
     if (port.isOpen())
         port.close();
     port.setCommPort(selectedPort_);
-    if (port.open() != tarn::serial::OpenResult::Ok) {
+    if (const tarn::serial::OpenResult opened = port.open(); opened != tarn::serial::OpenResult::Ok) {
         busy.reset();
-        tarn::ui::MessageBox(PortInUseText(), QStringLiteral("Communication Error"), tarn::ui::Icon::Warning);
+        // A port that is missing or taken gets the dialog's own words; any other failure
+        // (a lock that could not be taken, settings the device refuses) its own reason.
+        const bool unavailable =
+            opened == tarn::serial::OpenResult::NoSuchPort || opened == tarn::serial::OpenResult::Busy;
+        tarn::ui::MessageBox(unavailable ? PortInUseText() : port.errorText(), QStringLiteral("Communication Error"),
+                             tarn::ui::Icon::Warning);
         return;
     }
     QCoreApplication::processEvents();

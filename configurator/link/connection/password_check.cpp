@@ -36,9 +36,9 @@ PasswordCheck CheckUserPassword(const QString& typed, const PasswordSettings& se
     const std::optional<QString>& suffix = settings.masterSuffix;
 
     switch (file.status) {
-    case PasswordFileRead::Status::Damaged:
-        check.fileDamaged = true;
-        check.damageReason = file.error;
+    case PasswordFileRead::Status::Unusable:
+        check.fileUnusable = true;
+        check.unusableReason = file.error;
         return check;
     case PasswordFileRead::Status::Missing:
         if (suffix && upper == *suffix) {

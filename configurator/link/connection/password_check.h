@@ -28,12 +28,12 @@ struct PasswordCheck {
     bool accepted = false;
     bool master = false;
     QString boxText;      // the typed text, without the suffix after a master logon
-    bool fileDamaged = false;
-    QString damageReason;
+    bool fileUnusable = false;
+    QString unusableReason;
 };
 
 // `typed` is the box text as entered (not trimmed). Without a password file only the
-// suffix alone opens; a damaged file opens nothing.
+// suffix alone opens; a file that cannot be used opens nothing.
 PasswordCheck CheckUserPassword(const QString& typed, const PasswordSettings& settings);
 
 } // namespace tarn::link

@@ -19,7 +19,7 @@ QString PasswordController::WrongPasswordText()
                           "TALLIS-TarnQ750-32 to restore the password to 'QZM'. ");
 }
 
-QString PasswordController::DamagedFileText(const QString& path, const QString& reason)
+QString PasswordController::UnusableFileText(const QString& path, const QString& reason)
 {
     return QStringLiteral("The password file %1 cannot be used: %2. Re-install TALLIS-TarnQ750-32 to restore "
                           "the password to 'QZM'.")
@@ -39,8 +39,8 @@ void PasswordController::Enter(const QString& boxText)
     }
     link_.AccessLevel = AccessInputError;
     view_.Unload();
-    if (check.fileDamaged)
-        tarn::ui::MessageBox(DamagedFileText(settings_.filePath, check.damageReason), QStringLiteral("TarnQ750"),
+    if (check.fileUnusable)
+        tarn::ui::MessageBox(UnusableFileText(settings_.filePath, check.unusableReason), QStringLiteral("TarnQ750"),
                              tarn::ui::Icon::Warning);
     else
         tarn::ui::MessageBox(WrongPasswordText(), QStringLiteral("TarnQ750"), tarn::ui::Icon::Information);

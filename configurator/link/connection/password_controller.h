@@ -24,7 +24,7 @@ public:
                        PasswordSettings settings = PasswordSettings::FromMachine());
 
     static QString WrongPasswordText();
-    static QString DamagedFileText(const QString& path, const QString& reason);
+    static QString UnusableFileText(const QString& path, const QString& reason);
 
     void Enter(const QString& boxText);
     void Cancel();

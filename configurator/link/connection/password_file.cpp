@@ -229,18 +229,19 @@ QString PasswordFilePath()
 PasswordFileRead ReadPasswordFile(const QString& path)
 {
     PasswordFileRead read;
-    if (!tarn::paths::EntryAt(path))
-        return read;
     QString error;
-    const std::optional<QByteArray> bytes = paths::ReadWholeFileAt(path, PasswordFileSizeLimit, &error);
+    bool missing = false;
+    const std::optional<QByteArray> bytes = paths::ReadWholeFileAt(path, PasswordFileSizeLimit, &error, &missing);
     if (!bytes) {
-        read.status = PasswordFileRead::Status::Damaged;
-        read.error = error;
+        if (missing)
+            return read;
+        read.status = PasswordFileRead::Status::Unusable;
+        read.error = paths::ReasonAfterPath(path, error);
         return read;
     }
     const std::optional<StoredPassword> stored = ParsePasswordFile(*bytes, &error);
     if (!stored) {
-        read.status = PasswordFileRead::Status::Damaged;
+        read.status = PasswordFileRead::Status::Unusable;
         read.error = error;
         return read;
     }
@@ -251,8 +252,10 @@ PasswordFileRead ReadPasswordFile(const QString& path)
 
 bool WritePasswordFile(const QString& path, const QString& typed, QString* error)
 {
-    if (!tarn::paths::IsFileAt(path)) {
-        *error = QStringLiteral("the password file %1 does not exist").arg(path);
+    QString why;
+    bool missing = false;
+    if (!paths::ReadWholeFileAt(path, PasswordFileSizeLimit, &why, &missing)) {
+        *error = missing ? QStringLiteral("the password file %1 does not exist").arg(path) : why;
         return false;
     }
     QByteArray salt(SaltBytes, '\0');

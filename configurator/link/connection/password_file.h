@@ -52,12 +52,14 @@ inline constexpr int PasswordHashMaxIterations = 2000000;
 // without regard to letter case.
 QString PasswordFilePath();
 
-// The file as a logon sees it.
+// The file as a logon sees it. Missing only when nothing stands at its name; a file
+// that is there but cannot be read (another account's link on the way, a pipe, a
+// damaged file) is Unusable, with its reason.
 struct PasswordFileRead {
-    enum class Status { Missing, Damaged, Ok };
+    enum class Status { Missing, Unusable, Ok };
     Status status = Status::Missing;
     StoredPassword stored;
-    QString error; // Damaged: why
+    QString error; // Unusable: why
 };
 PasswordFileRead ReadPasswordFile(const QString& path);
 

@@ -62,6 +62,14 @@ inline const QString BackupNotKept = QStringLiteral(
 inline const QString EarlierBackupKept = QStringLiteral(
     "The settings backup of an earlier upgrade in %1 has not been restored yet. It is kept, and it is the one "
     "restored after this upgrade.");
+// %1: the backup file, %2: why it cannot be read, %3: where it was put.
+inline const QString EarlierBackupSetAside = QStringLiteral(
+    "The settings backup of an earlier upgrade in %1 cannot be read (%2). It was kept as %3, and the settings "
+    "just read from the unit are the backup restored after this upgrade.");
+// %1: the backup file, %2: why it cannot be read, %3: why it could not be put aside.
+inline const QString EarlierBackupInTheWay = QStringLiteral(
+    "The settings backup of an earlier upgrade in %1 cannot be read (%2), and it could not be set aside (%3). "
+    "The firmware upgrade was stopped, so that no settings are lost.");
 // %1: the backup file, %2: why.
 inline const QString BackupUnreadable =
     QStringLiteral("The settings backup %1 cannot be read (%2). Nothing was sent to the unit.");

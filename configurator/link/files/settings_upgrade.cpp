@@ -14,6 +14,8 @@
 
 #include <QDir>
 
+#include <optional>
+
 namespace tarn::link {
 namespace {
 
@@ -74,6 +76,18 @@ QStringList notReadBackAsSent(const UpgradeContext& c, const UpgradeBackup& b, b
     return differ;
 }
 
+// The values read are written as the backup; the loader may start only when they are.
+bool writeBackup(const UpgradeContext& c)
+{
+    QString error;
+    if (!WriteUpgradeBackup(c.backupFilePath, backupFromMemory(c), &error)) {
+        tarn::ui::MessageBox(file_text::BackupNotKept.arg(shownPath(c), error), file_text::UpgradeTitle,
+                             Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void ShowUpgradePortDialog(UpgradeContext& c)
@@ -104,20 +118,32 @@ bool BackupSettingsBeforeUpgrade(UpgradeContext& c)
         tarn::ui::MessageBox(file_text::BackupIncomplete.arg(unread), file_text::UpgradeTitle, Icon::Warning);
         return false;
     }
-    // An earlier backup whose restore did not succeed holds the settings the user had;
-    // what the regulator holds now may be the loader's defaults.
     if (UpgradeBackupPending(c.backupFilePath)) {
-        tarn::ui::MessageBox(file_text::EarlierBackupKept.arg(shownPath(c)), file_text::UpgradeTitle,
-                             Icon::Information);
+        // An earlier backup whose restore did not succeed holds the settings the user
+        // had; what the regulator holds now may be the loader's defaults.
+        QString unreadable;
+        if (LoadUpgradeBackup(c.backupFilePath, &unreadable)) {
+            tarn::ui::MessageBox(file_text::EarlierBackupKept.arg(shownPath(c)), file_text::UpgradeTitle,
+                                 Icon::Information);
+            return true;
+        }
+        // One that cannot be read would restore nothing: the values just read take its
+        // place, and it is kept beside them under a name of its own.
+        QString why;
+        const std::optional<QString> aside = SetUpgradeBackupAside(c.backupFilePath, &why);
+        if (!aside) {
+            tarn::ui::MessageBox(file_text::EarlierBackupInTheWay.arg(shownPath(c), unreadable, why),
+                                 file_text::UpgradeTitle, Icon::Warning);
+            return false;
+        }
+        if (!writeBackup(c))
+            return false;
+        tarn::ui::MessageBox(file_text::EarlierBackupSetAside.arg(shownPath(c), unreadable,
+                                                                  QDir::toNativeSeparators(*aside)),
+                             file_text::UpgradeTitle, Icon::Warning);
         return true;
     }
-    QString error;
-    if (!WriteUpgradeBackup(c.backupFilePath, backupFromMemory(c), &error)) {
-        tarn::ui::MessageBox(file_text::BackupNotKept.arg(shownPath(c), error), file_text::UpgradeTitle,
-                             Icon::Warning);
-        return false;
-    }
-    return true;
+    return writeBackup(c);
 }
 
 bool RestoreSettingsAfterUpgrade(UpgradeContext& c)

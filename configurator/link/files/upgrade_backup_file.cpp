@@ -9,6 +9,7 @@
 #include "platform/paths/paths.h"
 #include "configurator/link/settings_model.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -138,6 +139,26 @@ std::optional<UpgradeBackup> LoadUpgradeBackup(const QString& path, QString* err
 bool UpgradeBackupPending(const QString& path)
 {
     return tarn::paths::EntryAt(path).has_value();
+}
+
+std::optional<QString> SetUpgradeBackupAside(const QString& path, QString* why)
+{
+    const QFileInfo info(path);
+    // Enough tries for every leftover a user may have let pile up; the rename itself
+    // never replaces a name taken meanwhile.
+    constexpr int Tries = 1000;
+    for (int n = 1; n <= Tries; ++n) {
+        const QString name = QStringLiteral("%1.unreadable-%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
+        const QString aside = info.absolutePath() + QLatin1Char('/') + name;
+        if (tarn::paths::EntryAt(aside))
+            continue;
+        if (!tarn::paths::RenameInFolderAt(path, QFile::encodeName(name), why))
+            return std::nullopt;
+        return aside;
+    }
+    if (why)
+        *why = QStringLiteral("%1 names beside it are taken").arg(Tries);
+    return std::nullopt;
 }
 
 } // namespace tarn::link

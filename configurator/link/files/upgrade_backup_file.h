@@ -34,7 +34,14 @@ std::optional<UpgradeBackup> ParseUpgradeBackup(const QByteArray& bytes, QString
 // Written whole or not at all, its folder made when missing.
 bool WriteUpgradeBackup(const QString& path, const UpgradeBackup& backup, QString* error = nullptr);
 std::optional<UpgradeBackup> LoadUpgradeBackup(const QString& path, QString* error = nullptr);
-// True while a backup waits for a restore that succeeds.
+// True while a backup waits for a restore that succeeds: something stands at the name,
+// whether or not it can be read.
 bool UpgradeBackupPending(const QString& path);
+
+// Gives what stands at `path` (a backup that cannot be read: damaged, a pipe, a link)
+// a free name of its own beside it, never opening or following it, so that a new backup
+// can take the name while the old one is kept for whoever wants to look at it. The new
+// path, or nothing with `why`.
+std::optional<QString> SetUpgradeBackupAside(const QString& path, QString* why);
 
 } // namespace tarn::link

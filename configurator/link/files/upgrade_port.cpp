@@ -28,9 +28,14 @@ void OpenCommPort(UpgradeContext& c)
         tarn::ui::MessageBox(file_text::PortInUse, file_text::CommunicationErrorTitle, Icon::Warning);
         return;
     }
-    if (opened != tarn::serial::OpenResult::Ok || !CheckUnitIdentity(c)) {
-        // A port that would not open for another reason is reported too: the user
+    if (opened != tarn::serial::OpenResult::Ok) {
+        // A port that would not open for another reason (a lock that could not be
+        // taken, settings the device refuses) is reported with that reason: the user
         // would otherwise see the upgrade end without a word.
+        tarn::ui::MessageBox(port.errorText(), file_text::CommunicationErrorTitle, Icon::Warning);
+        return;
+    }
+    if (!CheckUnitIdentity(c)) {
         c.link.CommPortOpen = false;
         tarn::ui::MessageBox(file_text::CouldNotOpen, file_text::ProgramTitle, Icon::None);
         CloseCommPort(c);

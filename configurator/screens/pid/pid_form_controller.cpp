@@ -9,6 +9,8 @@
 #include "platform/ui/busy_pointer.h"
 #include "platform/ui/message_box.h"
 
+#include <QDir>
+
 namespace tarn::screens::pid {
 
 using tarn::ui::Answer;
@@ -93,7 +95,10 @@ void PidFormController::Load()
     view_.SetControlEntries(PidControl::GenTimeConst, GenTimeConstEntries(state_.DecimalSeparator));
 
     busy.release();
-    if (read.status == PidListRead::Status::Unreadable || read.status == PidListRead::Status::Damaged)
+    if (read.status == PidListRead::Status::Unreadable)
+        tarn::ui::MessageBox(PidListUnreadableText.arg(QDir::toNativeSeparators(PidListReadPath()), read.reason),
+                             PidProgramTitle, Icon::None);
+    else if (read.status == PidListRead::Status::Damaged)
         tarn::ui::MessageBox(PidListReadError, PidProgramTitle, Icon::None);
 }
 

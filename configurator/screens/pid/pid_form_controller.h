@@ -15,6 +15,8 @@ inline const QString PidWindowCaption = QStringLiteral(" P I D WINDOW");
 inline const QString PidListHeading = QStringLiteral("PID Parameter List");
 inline const QString PidProgramTitle = QStringLiteral("TarnQ750");
 inline const QString PidListReadError = QStringLiteral("Error reading from PID List");
+// %1: the file, %2: why it cannot be read.
+inline const QString PidListUnreadableText = QStringLiteral("Error reading from PID List: %1 cannot be read (%2).");
 inline const QString PidAddRefusedText =
     QStringLiteral("Please select Generator Time Constant T'do, and then you can add it to PID List.");
 inline const QString PidUpdateQuestion = QStringLiteral("Do you want to UPDATE your changes to the PID List?\r\n\r\n");

@@ -100,11 +100,16 @@ QStringList ParsePidList(const QByteArray& bytes, QChar decimalSeparator)
 PidListRead ReadPidListFile(const QString& path, QChar decimalSeparator)
 {
     PidListRead read;
-    if (path.isEmpty() || !tarn::link::FileExists(path))
+    if (path.isEmpty())
         return read;
-    const std::optional<QByteArray> bytes = tarn::paths::ReadWholeFileAt(path, PidListSizeLimit, nullptr);
+    QString why;
+    bool missing = false;
+    const std::optional<QByteArray> bytes = tarn::paths::ReadWholeFileAt(path, PidListSizeLimit, &why, &missing);
     if (!bytes) {
+        if (missing)
+            return read;
         read.status = PidListRead::Status::Unreadable;
+        read.reason = tarn::paths::ReasonAfterPath(path, why);
         return read;
     }
     if (!IsPidListContent(*bytes)) {

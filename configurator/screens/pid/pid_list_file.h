@@ -21,11 +21,13 @@ inline constexpr qint64 PidListSizeLimit = 1024 * 1024;
 inline constexpr qsizetype PidRecordMaxLength = 255;
 
 struct PidListRead {
-    // Unreadable: the file cannot be read, is no regular file or is too large;
+    // Missing: nothing stands at the name. Unreadable: something does, but it cannot be
+    // read (refused on the way, no regular file, too large), said in `reason`;
     // Damaged: a line of it is no PID record. Neither changes the file.
     enum class Status { Read, Missing, Unreadable, Damaged };
     Status status = Status::Missing;
     QStringList records;   // adapted to the current decimal separator, empty lines left out
+    QString reason;        // Unreadable: why
 };
 
 // The records of the file's bytes (the system's 8-bit code page).

@@ -139,7 +139,7 @@ TEST(WholeFile, EveryReaderRefusesDevicesPipesAndHugeFiles)
         {"password file", tarn::link::PasswordFileSizeLimit, [](const QString& path, QString* reason) {
              const tarn::link::PasswordFileRead read = tarn::link::ReadPasswordFile(path);
              *reason = read.error;
-             return read.status == tarn::link::PasswordFileRead::Status::Damaged;
+             return read.status == tarn::link::PasswordFileRead::Status::Unusable;
          }},
         {"PID list", tarn::screens::pid::PidListSizeLimit, [](const QString& path, QString*) {
              // Devices and pipes do not even count as an existing list.

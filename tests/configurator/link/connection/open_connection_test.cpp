@@ -1,11 +1,21 @@
 #include "configurator/link/connection/communications_controller.h"
 #include "configurator/link/connection/connection_routines.h"
 #include "configurator/link/connection/registry_store.h"
+#include "platform/files/below_folder.h"
+#include "platform/serial/port_lock.h"
 #include "platform/ui/busy_pointer.h"
+#include "tests/support/local_user.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/connection/support/connection_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace tarn::link;
 using connection_test::Connection;
@@ -148,6 +158,35 @@ TEST_F(OpenTest, PortWithoutDeviceIsReportedAndTheDialogStays)
     EXPECT_FALSE(c->link.CommPortOpen);
     EXPECT_EQ(view.unloaded, 0);
     EXPECT_FALSE(tarn::ui::BusyPointer::isBusy());
+}
+
+// A lock that cannot be taken is no port in use: the box says why, and the port
+// stays closed.
+TEST_F(OpenTest, ARefusedLockFolderIsNamedNotTakenForAPortInUse)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second account needs root";
+    const tarn::testing::LocalUser owner(QStringLiteral("k"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    start(simOptions());
+    const QString lockFolder = c->sim.root() + QStringLiteral("/lock");
+    QDir(lockFolder).removeRecursively();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), lockFolder));
+    ASSERT_EQ(::lchown(QFile::encodeName(lockFolder).constData(), owner.uid(), owner.gid()), 0);
+    const QString lockFile = tarn::serial::PortLock::lockFilePath(QFileInfo(c->sim.devicePath()).canonicalFilePath());
+
+    ScriptedAnswerer boxes;
+    boxes.expect(QStringLiteral("COM%1: cannot create the lock file %2: lock: %3.")
+                     .arg(SimPort)
+                     .arg(lockFile, tarn::files::ForeignLinkText(owner.uid())),
+                 CommError);
+    controller->Initialize();
+    EXPECT_FALSE(c->link.CommPortOpen);
+    EXPECT_FALSE(c->holder.isOpen());
+    EXPECT_EQ(view.unloaded, 0);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "the link was not followed";
 }
 
 TEST_F(OpenTest, ForeignModelClosesOnYes)

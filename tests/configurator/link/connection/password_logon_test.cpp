@@ -4,6 +4,9 @@
 #include "configurator/link/connection/password_controller.h"
 #include "configurator/link/connection/password_file.h"
 #include "configurator/link/link_state.h"
+#include "platform/files/below_folder.h"
+#include "platform/files/whole_file.h"
+#include "tests/support/local_user.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/connection/support/temporary_root.h"
 
@@ -12,6 +15,10 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarn::link;
 using tarn::ui::Answer;
@@ -144,12 +151,67 @@ TEST_F(LogonTest, DamagedFileIsReportedAndOpensNothing)
     writeFile(settings.filePath, EncodeInstalledLayout(QStringLiteral("QZM*****")).left(3 * 18));
     settings.masterSuffix = QStringLiteral("MAST");
     ScriptedAnswerer boxes;
-    boxes.expect(PasswordController::DamagedFileText(settings.filePath, QStringLiteral("it does not have eight lines")),
+    boxes.expect(PasswordController::UnusableFileText(settings.filePath, QStringLiteral("it does not have eight lines")),
                  QStringLiteral("TarnQ750"));
     RecordingPasswordView view;
     PasswordController controller(link, connection, view, settings);
     controller.Enter(QStringLiteral("QZM"));
     EXPECT_EQ(link.AccessLevel, QStringLiteral("Input Error"));
+}
+
+// A password file that is there but refused is named with the reason, never taken for
+// a missing one (which would call the right password wrong).
+TEST_F(LogonTest, ARefusedFileIsNamedWithItsReason)
+{
+    const bool asRoot = ::geteuid() == 0;
+    const tarn::testing::LocalUser owner(QStringLiteral("l"));
+    const QString file = settings.filePath;
+    const QString folder = QFileInfo(file).path();            // .../Tallis/TarnQ750
+    const QString tallis = QFileInfo(folder).path();          // the folder a link takes over
+    const QString elsewhere = root.path() + QStringLiteral("/elsewhere");
+    const auto foreignLink = [&](const QString& target, const QString& at) {
+        ASSERT_TRUE(QFile::link(target, at));
+        ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner.uid(), owner.gid()), 0);
+    };
+    // Where a link leads, a file that would take the right password.
+    writeFile(elsewhere + QStringLiteral("/TarnQ750/Confirm.ini"), EncodeInstalledLayout(QStringLiteral("QZM*****")));
+    const QString linkRefused = tarn::files::ForeignLinkText(owner.uid());
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<void()> plant;
+        QString reason;
+    };
+    const QList<Case> cases{
+        {"a pipe at the file", false,
+         [&] {
+             QDir().mkpath(folder);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+         },
+         tarn::files::NotARegularFileText()},
+        {"another account's link at the file", true,
+         [&] {
+             QDir().mkpath(folder);
+             foreignLink(elsewhere + QStringLiteral("/TarnQ750/Confirm.ini"), file);
+         },
+         QStringLiteral("Confirm.ini: ") + linkRefused},
+        {"another account's link at its folder's folder", true, [&] { foreignLink(elsewhere, tallis); },
+         QStringLiteral("Tallis: ") + linkRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && (!asRoot || !owner.exists()))
+            continue; // a second account needs root
+        QDir(tallis).removeRecursively();
+        QFile::remove(tallis);
+        c.plant();
+        ScriptedAnswerer boxes;
+        boxes.expect(PasswordController::UnusableFileText(file, c.reason), QStringLiteral("TarnQ750"));
+        RecordingPasswordView view;
+        PasswordController controller(link, connection, view, settings);
+        controller.Enter(QStringLiteral("QZM"));
+        EXPECT_EQ(link.AccessLevel, QStringLiteral("Input Error"));
+    }
 }
 
 TEST_F(LogonTest, CancelLeavesCancel)

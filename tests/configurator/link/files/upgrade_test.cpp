@@ -6,12 +6,21 @@
 #include "configurator/link/files/settings_upgrade.h"
 #include "configurator/link/files/upgrade_backup_file.h"
 #include "configurator/link/link_state.h"
+#include "platform/files/below_folder.h"
+#include "platform/files/whole_file.h"
+#include "platform/serial/port_lock.h"
+#include "tests/support/local_user.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/link/files/support/upgrade_fixture.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarn::link;
 using tarn::ui::ScriptedAnswerer;
@@ -284,6 +293,139 @@ TEST_F(Upgrade, ADamagedBackupFileSendsNothing)
     }
     EXPECT_TRUE(heardLines().isEmpty());
     EXPECT_TRUE(QFile::exists(backupPath()));
+}
+
+// What a crash, a full disk or another program may have left at the backup's name.
+struct Leftover {
+    const char* name;
+    std::function<void(const QString& path)> plant;
+    QString unreadable; // why the backup cannot be read
+    mode_t type;        // what it still is once set aside
+};
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An earlier backup that cannot be read restores nothing: the values just read become
+// the backup, the leftover is kept beside it, and the restore after the loader brings
+// the user's settings back.
+TEST_F(Upgrade, AnUnreadableEarlierBackupMakesWayForTheValuesJustRead)
+{
+    const QByteArray cut = "TarnQ750 settings backup 1\r\nport=4\r\n";
+    const QList<Leftover> leftovers{
+        {"a damaged leftover", [&](const QString& path) { writeBytes(path, cut); },
+         QStringLiteral("it has 2 lines instead of 141"), S_IFREG},
+        {"a pipe",
+         [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         tarn::files::NotARegularFileText(), S_IFIFO},
+    };
+    startSim();
+    applyUserSettings(*sim);
+    const QStringList before = simState();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(backupPath()).absolutePath()));
+    const QString aside = QFileInfo(backupPath()).absolutePath() + QStringLiteral("/UpgradeBackup.unreadable-1.txt");
+
+    for (const Leftover& leftover : leftovers) {
+        SCOPED_TRACE(leftover.name);
+        restartProgram();
+        leftover.plant(backupPath());
+        {
+            ScriptedAnswerer boxes;
+            boxes.expect(file_text::EarlierBackupSetAside.arg(QDir::toNativeSeparators(backupPath()),
+                                                              leftover.unreadable, QDir::toNativeSeparators(aside)),
+                         file_text::UpgradeTitle);
+            ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+        }
+        QString error;
+        ASSERT_TRUE(LoadUpgradeBackup(backupPath(), &error)) << error.toStdString();
+        struct stat kept {};
+        ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &kept), 0);
+        EXPECT_EQ(kept.st_mode & S_IFMT, leftover.type);
+        if (leftover.type == S_IFREG) {
+            EXPECT_EQ(readBytes(aside), cut);
+        }
+
+        factoryReset();
+        restartProgram();
+        {
+            ScriptedAnswerer boxes;
+            EXPECT_TRUE(RestoreSettingsAfterUpgrade(context()));
+        }
+        EXPECT_EQ(simState(), before);
+        EXPECT_FALSE(QFile::exists(backupPath()));
+        ASSERT_TRUE(QFile::remove(aside));
+    }
+}
+
+// Another account's link at the backup's name is neither followed nor moved: the
+// loader is not started, so the regulator keeps the settings.
+TEST_F(Upgrade, AnotherAccountsLinkAtTheBackupStopsTheUpgrade)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second account needs root";
+    const tarn::testing::LocalUser owner(QStringLiteral("u"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    startSim();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(backupPath()).absolutePath()));
+    const QString target = root.filePath(QStringLiteral("elsewhere.txt"));
+    writeBytes(target, "kept as it is");
+    const QByteArray link = QFile::encodeName(backupPath());
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), owner.uid(), owner.gid()), 0);
+    const QString refused = QStringLiteral("%1: %2").arg(QFileInfo(backupPath()).fileName(),
+                                                         tarn::files::ForeignLinkText(owner.uid()));
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(file_text::EarlierBackupInTheWay.arg(QDir::toNativeSeparators(backupPath()), refused,
+                                                          QStringLiteral("%1: %2").arg(backupPath(),
+                                                              tarn::files::ForeignLinkText(owner.uid()))),
+                     file_text::UpgradeTitle);
+        EXPECT_FALSE(BackupSettingsBeforeUpgrade(context()));
+    }
+    EXPECT_EQ(readBytes(target), "kept as it is");
+    EXPECT_TRUE(QFileInfo(backupPath()).isSymLink());
+    EXPECT_TRUE(QDir(QFileInfo(backupPath()).absolutePath()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+                    == QStringList{QStringLiteral("UpgradeBackup.txt")});
+}
+
+// The port's lock refused on the way is said as such, not as a regulator that did not
+// answer; nothing is read and the loader is not started.
+TEST_F(Upgrade, ARefusedLockFolderStopsTheBackupWithItsReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second account needs root";
+    const tarn::testing::LocalUser owner(QStringLiteral("v"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    startSim();
+    const QString lockFolder = root.filePath(QStringLiteral("lock"));
+    QDir(lockFolder).removeRecursively();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), lockFolder));
+    ASSERT_EQ(::lchown(QFile::encodeName(lockFolder).constData(), owner.uid(), owner.gid()), 0);
+    const QString lockFile = tarn::serial::PortLock::lockFilePath(QFileInfo(sim->devicePath()).canonicalFilePath());
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(QStringLiteral("COM%1: cannot create the lock file %2: lock: %3.")
+                         .arg(sim->port())
+                         .arg(lockFile, tarn::files::ForeignLinkText(owner.uid())),
+                     file_text::CommunicationErrorTitle);
+        EXPECT_FALSE(BackupSettingsBeforeUpgrade(context()));
+    }
+    EXPECT_FALSE(parts->upgrade.IdentityConfirmed);
+    EXPECT_TRUE(heardLines().isEmpty());
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "the link was not followed";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "configurator/screens/pid/pid_form_controller.h"
 #include "configurator/screens/pid/pid_list_file.h"
 #include "configurator/screens/pid/pid_record.h"
+#include "platform/files/whole_file.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/screens/pid/fake_pid_form.h"
 
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace tarn::screens::pid {
 namespace {
@@ -121,7 +124,18 @@ TEST_F(PidWindow, LoadReportsAnUnreadableFile)
     if (QFile(PidListReadPath()).open(QIODevice::ReadOnly))
         GTEST_SKIP() << "running with rights that ignore file permissions";
     ScriptedAnswerer boxes;
-    boxes.expect(PidListReadError, PidProgramTitle);
+    boxes.expect(PidListUnreadableText.arg(PidListReadPath(), QStringLiteral("Permission denied")), PidProgramTitle);
+    controller_.Load();
+    EXPECT_EQ(view_.pidList, QStringList{PidListHeading});
+}
+
+// Something at the list's name that is no list is named, not taken for a missing list.
+TEST_F(PidWindow, LoadNamesAPipeAtTheListsName)
+{
+    ASSERT_TRUE(QDir().mkpath(pidListFolder()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(PidListWritePath()).constData(), 0600), 0);
+    ScriptedAnswerer boxes;
+    boxes.expect(PidListUnreadableText.arg(PidListReadPath(), tarn::files::NotARegularFileText()), PidProgramTitle);
     controller_.Load();
     EXPECT_EQ(view_.pidList, QStringList{PidListHeading});
 }
@@ -475,7 +489,13 @@ TEST_F(PidWindow, UpdateReportsAFailedSave)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    controller_.Load();
+    {
+        // Nor read: said as such, not taken for a missing list.
+        ScriptedAnswerer boxes;
+        boxes.expect(PidListUnreadableText.arg(PidListReadPath(), QStringLiteral("Tallis: it is not a folder")),
+                     PidProgramTitle);
+        controller_.Load();
+    }
     AddFirstRecord();
     ScriptedAnswerer boxes;
     boxes.expect(PidUpdateQuestion, PidUpdateTitle, Answer::Yes);
