@@ -2,6 +2,7 @@
 // flow back through the handlers; the progress refresh updates the current dialog.
 #include "setup/dialogs/dialog_binding.h"
 #include "setup/dialogs/dialog_handlers.h"
+#include "setup/dialogs/folder_tree_model.h"
 #include "setup/dialogs/property_adapters.h"
 #include "setup/dialogs/vista_glass.h"
 #include "setup/engine/script_error.h"
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTextEdit>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +282,62 @@ TEST(DialogBinding, ABrowsedFolderKeepsTheMissingTailOfTheTarget)
     dialogs::SetFolderChooser(nullptr);
     EXPECT_EQ(Prop(f, "edtTarget", "Text"), "D:\\Tools\\Vendor\\App");
     EXPECT_EQ(w.ctx.ScriptVariables.GetVariableValue("TARGETDIR"), "D:\\Tools\\Vendor\\App");
+}
+
+namespace {
+
+const QByteArray kFolderListForm = R"(object Folder: TPoolTemplate
+  object edtTarget: TEdit
+    Tag = 2
+    Hint = 'TARGETDIR'
+  end
+  object btnBrowse: TButton
+    Tag = 4
+  end
+  object lstFolders: TDirectoryListBox
+    Tag = 1
+  end
+end
+)";
+
+// The folder the chooser makes, as its "Create New Folder" does.
+QString g_folderToMake;
+
+QString makeFreshFolder(QWidget*)
+{
+    QDir().mkpath(g_folderToMake);
+    return "C:\\Data\\Fresh";
+}
+
+} // namespace
+
+// A folder made in the folder chooser shows in the page's folder list when the chooser
+// closes, below the folder the list had open.
+TEST(DialogBinding, AFolderMadeInTheChooserShowsInTheFolderListAtOnce)
+{
+    WizardRun w;
+    w.addDialog("Folder", kFolderListForm);
+    w.load(Cmd("Display Dialog", {"Folder", "RES", "TRUE"}));
+    QDir().mkpath(w.rootNative() + "/drive_c/Data/Old");
+    w.ctx.ScriptVariables.AssignVariable("TARGETDIR", "C:\\Data", "test");
+    PrepareDialog(w.session(), "0");
+    PoolTemplate& f = *w.dialog(0);
+    auto* list = static_cast<QTreeView*>(Control(f, "lstFolders").widget());
+    const auto* model = static_cast<const dialogs::FolderTreeModel*>(list->model());
+    const QModelIndex data = list->currentIndex();
+    ASSERT_EQ(model->NativePathOf(data), w.rootNative() + "/drive_c/Data");
+    list->expand(data);
+    ASSERT_EQ(model->rowCount(data), 1);
+
+    g_folderToMake = w.rootNative() + "/drive_c/Data/Fresh";
+    dialogs::SetFolderChooser(makeFreshFolder);
+    Click(f, "btnBrowse");
+    dialogs::SetFolderChooser(nullptr);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(data); ++row)
+        names << model->index(row, 0, data).data().toString();
+    EXPECT_EQ(names, QStringList({"Fresh", "Old"}));
+    EXPECT_TRUE(list->isExpanded(data));
 }
 
 TEST(DialogBinding, AMetaRefreshLoadsTheNextPageFromTheDialogFolder)
