@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QTest>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -338,6 +339,95 @@ TEST(DialogBinding, AFolderMadeInTheChooserShowsInTheFolderListAtOnce)
         names << model->index(row, 0, data).data().toString();
     EXPECT_EQ(names, QStringList({"Fresh", "Old"}));
     EXPECT_TRUE(list->isExpanded(data));
+}
+
+namespace {
+
+const QByteArray kDestinationForm = R"(object Destination: TPoolTemplate
+  ClientWidth = 400
+  ClientHeight = 200
+  object edtTarget: TEdit
+    Left = 8
+    Top = 8
+    Width = 380
+    Height = 24
+    Tag = 2
+    Hint = 'TARGETDIR'
+  end
+  object lblDone: TLabel
+    Left = 8
+    Top = 60
+    Width = 380
+    Height = 20
+    Caption = 'Installs into $TARGETDIR$'
+  end
+  object lblOther: TLabel
+    Left = 100
+    Top = 176
+    Width = 380
+    Height = 20
+    Caption = 'Nothing of a folder'
+  end
+  object edtCrowded: TEdit
+    Left = 8
+    Top = 120
+    Width = 380
+    Height = 24
+    Tag = 2
+  end
+  object btnBelow: TButton
+    Left = 8
+    Top = 146
+    Width = 80
+    Height = 26
+  end
+end
+)";
+
+} // namespace
+
+// A page that shows the destination folder also says where it is on disk, beneath the
+// edit box (following what is typed) and beneath a label naming it, where there is room.
+TEST(DialogBinding, TheDestinationFolderIsAlsoShownOnDiskWhereThePageHasRoom)
+{
+    WizardRun w;
+    w.addDialog("Destination", kDestinationForm);
+    w.load(Cmd("Display Dialog", {"Destination", "RES", "TRUE"}));
+    w.ctx.ScriptVariables.AssignVariable("TARGETDIR", "C:\\Program Files\\Vendor", "test");
+    PrepareDialog(w.session(), "0");
+    PoolTemplate& f = *w.dialog(0);
+    const auto note = [&f](const char* control) {
+        return f.findChild<QLabel*>(QStringLiteral("nativeLocationOf_") + QLatin1String(control));
+    };
+    const QString onDisk = "On disk: " + w.rootNative() + "/drive_c/Program Files/Vendor";
+    ASSERT_TRUE(note("edtTarget"));
+    EXPECT_TRUE(note("edtTarget")->isVisibleTo(&f));
+    EXPECT_EQ(note("edtTarget")->toolTip(), onDisk);
+    EXPECT_GT(note("edtTarget")->y(), Control(f, "edtTarget").widget()->geometry().bottom());
+    ASSERT_TRUE(note("lblDone"));
+    EXPECT_TRUE(note("lblDone")->isVisibleTo(&f));
+    EXPECT_EQ(note("lblDone")->toolTip(), onDisk);
+    EXPECT_FALSE(note("lblOther"));
+    // A button right beneath: no room for the note.
+    ASSERT_TRUE(note("edtCrowded"));
+    EXPECT_FALSE(note("edtCrowded")->isVisibleTo(&f));
+
+    auto* target = static_cast<QLineEdit*>(Control(f, "edtTarget").widget());
+    const struct {
+        const char* typed;
+        QString shown;
+    } typing[] = {
+        {"D:\\Tools", "On disk: " + w.rootNative() + "/drive_d/Tools"},
+        {"Z:\\opt\\app", "On disk: /opt/app"},
+        {"Tools", QString()},
+        {"\\\\server\\share", QString()},
+    };
+    for (const auto& t : typing) {
+        SCOPED_TRACE(t.typed);
+        target->setText(QString::fromLatin1(t.typed));
+        EXPECT_EQ(note("edtTarget")->toolTip(), t.shown);
+        EXPECT_EQ(note("edtTarget")->isVisibleTo(&f), !t.shown.isEmpty());
+    }
 }
 
 TEST(DialogBinding, AMetaRefreshLoadsTheNextPageFromTheDialogFolder)
