@@ -58,8 +58,8 @@ QString HelpLauncher::open(const QString& helpFile, Report report) const
             report(QStringLiteral("The help viewer %1 could not be started. "
                                   "You can open the help file %2 yourself.").arg(viewer, helpFile));
         else
-            report(QStringLiteral("No viewer could be started for the help file %1: this computer has no "
-                                  "program set to open web pages. You can open the file yourself in a web browser.")
+            report(QStringLiteral("No viewer could be started for the help file %1. "
+                                  "You can open the file yourself in a web browser.")
                        .arg(helpFile));
     });
     return {};

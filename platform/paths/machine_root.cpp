@@ -34,7 +34,8 @@ bool MakeMissingMachineRoot(const QString& root, QString* why)
     if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST)
         return true;
     if (why)
-        *why = QStringLiteral("the machine root %1 cannot be made: %2").arg(root, QString::fromLocal8Bit(std::strerror(errno)));
+        *why = QStringLiteral("the machine root %1 cannot be made: %2")
+                   .arg(root, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 

@@ -215,8 +215,8 @@ TEST_F(LoaderControllerTest, HelpSaysSoWhenTheOpenerFindsNoViewer)
     controller.setHelpLauncher(HelpLauncher());
     {
         ScriptedAnswerer boxes;
-        boxes.expect(QStringLiteral("No viewer could be started for the help file %1: this computer has no program "
-                                    "set to open web pages. You can open the file yourself in a web browser.")
+        boxes.expect(QStringLiteral("No viewer could be started for the help file %1. "
+                                    "You can open the file yourself in a web browser.")
                          .arg(controller.helpFile()),
                      QStringLiteral("Help"));
         controller.helpContents();
