@@ -341,6 +341,42 @@ TEST(DialogBinding, AFolderMadeInTheChooserShowsInTheFolderListAtOnce)
     EXPECT_TRUE(list->isExpanded(data));
 }
 
+// Back to the front after another window (a file manager where the user made a folder),
+// the dialog's folder list shows what is on disk now.
+TEST(DialogBinding, ADialogBackInFrontListsItsFoldersAgain)
+{
+    WizardRun w;
+    w.addDialog("Folder", kFolderListForm);
+    w.load(Cmd("Display Dialog", {"Folder", "RES", "TRUE"}));
+    QDir().mkpath(w.rootNative() + "/drive_c/Data/Old");
+    w.ctx.ScriptVariables.AssignVariable("TARGETDIR", "C:\\Data", "test");
+    PrepareDialog(w.session(), "0");
+    PoolTemplate& f = *w.dialog(0);
+    auto* list = static_cast<QTreeView*>(Control(f, "lstFolders").widget());
+    const QModelIndex data = list->currentIndex();
+    list->expand(data);
+    const auto namesBelowData = [list, data] {
+        QStringList names;
+        for (int row = 0; row < list->model()->rowCount(data); ++row)
+            names << list->model()->index(row, 0, data).data().toString();
+        return names;
+    };
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.isActiveWindow(); }, 20000));
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&elsewhere] { return elsewhere.isActiveWindow(); }, 20000));
+    QDir().mkpath(w.rootNative() + "/drive_c/Data/Fresh");
+    EXPECT_EQ(namesBelowData(), QStringList({"Old"}));
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.isActiveWindow(); }, 20000));
+    EXPECT_EQ(namesBelowData(), QStringList({"Fresh", "Old"}));
+    f.hide();
+}
+
 namespace {
 
 const QByteArray kDestinationForm = R"(object Destination: TPoolTemplate
