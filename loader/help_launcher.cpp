@@ -2,16 +2,40 @@
 
 #include "platform/paths/native_files.h"
 
+#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace tarn::loader {
 
+namespace {
+
+// The opener hands the file to the program the desktop names for it and ends; it ends
+// in failure when there is none. Its own words go to standard error.
+void startFollowed(const QString& program, const QStringList& arguments,
+                   std::function<void(HelpLauncher::Failure)> failed)
+{
+    auto* viewer = new QProcess;
+    viewer->setProcessChannelMode(QProcess::ForwardedChannels);
+    viewer->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(viewer, &QProcess::errorOccurred, viewer, [viewer, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        failed(HelpLauncher::Failure::NotStarted);
+        viewer->deleteLater();
+    });
+    QObject::connect(viewer, &QProcess::finished, viewer, [viewer, failed](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            failed(HelpLauncher::Failure::ShowedNothing);
+        viewer->deleteLater();
+    });
+    viewer->start(program, arguments);
+}
+
+} // namespace
+
 HelpLauncher::HelpLauncher()
-    : HelpLauncher([] { return QStandardPaths::findExecutable(QStringLiteral("xdg-open")); },
-                   [](const QString& program, const QStringList& arguments) {
-                       return QProcess::startDetached(program, arguments);
-                   })
+    : HelpLauncher([] { return QStandardPaths::findExecutable(QStringLiteral("xdg-open")); }, startFollowed)
 {
 }
 
@@ -21,7 +45,7 @@ HelpLauncher::HelpLauncher(Finder finder, Starter starter)
 {
 }
 
-QString HelpLauncher::open(const QString& helpFile) const
+QString HelpLauncher::open(const QString& helpFile, Report report) const
 {
     QString why;
     bool missing = false;
@@ -35,9 +59,15 @@ QString HelpLauncher::open(const QString& helpFile) const
     if (viewer.isEmpty())
         return QStringLiteral("No program to show help files was found on this computer. "
                               "You can open the help file %1 yourself.").arg(helpFile);
-    if (!starter_(viewer, {helpFile}))
-        return QStringLiteral("The help viewer %1 could not be started. "
-                              "You can open the help file %2 yourself.").arg(viewer, helpFile);
+    starter_(viewer, {helpFile}, [viewer, helpFile, report](Failure failure) {
+        if (failure == Failure::NotStarted)
+            report(QStringLiteral("The help viewer %1 could not be started. "
+                                  "You can open the help file %2 yourself.").arg(viewer, helpFile));
+        else
+            report(QStringLiteral("No viewer could be started for the help file %1. "
+                                  "You can open the file yourself in a web browser.")
+                       .arg(helpFile));
+    });
     return {};
 }
 

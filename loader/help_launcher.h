@@ -10,14 +10,21 @@ namespace tarn::loader {
 
 class HelpLauncher {
 public:
+    // How a started viewer let the user down.
+    enum class Failure { NotStarted, ShowedNothing };
     using Finder = std::function<QString()>;   // the viewer program, empty when none
-    using Starter = std::function<bool(const QString& program, const QStringList& arguments)>;
+    // Starts the program and returns; `failed` runs later, from the event loop, when it
+    // could not be started or ended without showing the file.
+    using Starter = std::function<void(const QString& program, const QStringList& arguments,
+                                       std::function<void(Failure)> failed)>;
+    using Report = std::function<void(const QString& text)>;
 
-    HelpLauncher();   // xdg-open from PATH, started detached
+    HelpLauncher();   // xdg-open from PATH, followed until it ends
     HelpLauncher(Finder finder, Starter starter);
 
-    // Empty when the viewer was started, else the text to show the user.
-    QString open(const QString& helpFile) const;
+    // Empty when the viewer was started, else the text to show the user; when the
+    // viewer then fails, `report` gets the text to show.
+    QString open(const QString& helpFile, Report report) const;
 
 private:
     Finder finder_;

@@ -6,6 +6,7 @@
 #include "loader/programming_flow.h"
 #include "loader/text_helpers.h"
 #include "loader/upgrade_file.h"
+#include "platform/paths/dialog_start_folder.h"
 #include "platform/paths/native_files.h"
 #include "platform/serial/serial_port.h"
 #include "platform/ui/message_box.h"
@@ -114,9 +115,13 @@ QString LoaderController::SelectFile(const QString& kind)
 {
     const bool hexFile = kind == QLatin1String("HexFile");
     const QString storedKind = hexFile ? QStringLiteral("HexFile") : QStringLiteral("UpgradeFile");
-    QString folder = LoadPathType(storedKind);
-    if (!folder.isEmpty() && !tarn::paths::IsFolderAt(QDir::cleanPath(folder)))
-        folder = programFolder_;
+    // The folder chosen last; else the program's own, where another account of an
+    // install for all users may not write: that one starts in its documents instead.
+    const QString stored = LoadPathType(storedKind);
+    QString programsChoice = stored.isEmpty() && hexFile ? programFolder_ + QStringLiteral("/HexFiles") : programFolder_;
+    if (!tarn::paths::IsFolderAt(QDir::cleanPath(programsChoice)))
+        programsChoice = programFolder_;
+    const QString folder = tarn::paths::FileDialogStartFolder(stored, programsChoice);
 
     QString filter;
     if (hexFile) {
@@ -126,9 +131,6 @@ QString LoaderController::SelectFile(const QString& kind)
         view_.showStatus(QStringLiteral("Select Upgrade File to Download"));
         filter = QStringLiteral("Upgrade files (*.UGD *.ugd)");
     }
-    if (folder.isEmpty())
-        folder = hexFile ? programFolder_ + QStringLiteral("/HexFiles") : programFolder_;
-
     const QString chosen = view_.chooseFile(filter, folder);
     if (chosen.isEmpty()) {
         view_.showStatus(QString());
@@ -181,9 +183,10 @@ void LoaderController::exitClicked()
 
 void LoaderController::helpContents()
 {
-    const QString problem = help_.open(helpFile());
+    const auto tell = [](const QString& text) { tarn::ui::MessageBox(text, QStringLiteral("Help"), Icon::Information); };
+    const QString problem = help_.open(helpFile(), tell);
     if (!problem.isEmpty())
-        tarn::ui::MessageBox(problem, QStringLiteral("Help"), Icon::Information);
+        tell(problem);
 }
 
 } // namespace tarn::loader

@@ -18,9 +18,12 @@
 #include "configurator/screens/screen_sender.h"
 #include "configurator/mainwin/about_box.h"
 #include "configurator/mainwin/main_window_controller.h"
+#include "platform/paths/dialog_start_folder.h"
 #include "platform/ui/message_box.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace tarn::mainwin {
 
@@ -173,14 +176,23 @@ QString dialogFilter(const QString& filter)
     return names.join(QStringLiteral(";;"));
 }
 
+// The name a dialog opens with: the given or remembered one in the folder the user chose
+// last; a bare name or pattern in the folder the program's dialogs start in, its working
+// folder while the account may write there.
+QString dialogStartName(const QString& name)
+{
+    const QFileInfo given(name);
+    const QString lastFolder = name.contains(u'/') ? given.absolutePath() : QString();
+    return QDir(tarn::paths::FileDialogStartFolder(lastFolder, QDir::currentPath())).filePath(given.fileName());
+}
+
 } // namespace
 
 std::optional<QString> ProgramOperations::ShowOpenDialog(const tarn::link::FileDialogRequest& request)
 {
-    const QString chosen = QFileDialog::getOpenFileName(window_, request.title,
-                                                        request.fileName.isEmpty() ? commonDialogFileName_
-                                                                                   : request.fileName,
-                                                        dialogFilter(request.filter));
+    const QString chosen = QFileDialog::getOpenFileName(
+        window_, request.title, dialogStartName(request.fileName.isEmpty() ? commonDialogFileName_ : request.fileName),
+        dialogFilter(request.filter));
     if (chosen.isEmpty())
         return std::nullopt;
     commonDialogFileName_ = chosen;
@@ -189,7 +201,8 @@ std::optional<QString> ProgramOperations::ShowOpenDialog(const tarn::link::FileD
 
 std::optional<QString> ProgramOperations::ShowSaveDialog(const tarn::link::FileDialogRequest& request)
 {
-    QFileDialog dialog(window_, request.title, request.fileName.isEmpty() ? commonDialogFileName_ : request.fileName,
+    QFileDialog dialog(window_, request.title,
+                       dialogStartName(request.fileName.isEmpty() ? commonDialogFileName_ : request.fileName),
                        dialogFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!request.defaultExtension.isEmpty())

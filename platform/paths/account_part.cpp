@@ -36,13 +36,10 @@ bool sameFolder(const struct stat& a, const struct stat& b)
 bool makeOwnRoot(const QString& path, struct stat* found, QString* why)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), found) != 0 && errno == ENOENT) {
-        QDir().mkpath(QFileInfo(path).path());
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-            *why = QStringLiteral("the folder %1 for this account's own settings and files cannot be made: %2")
-                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
+    if (!MakeMissingMachineRoot(path, nullptr)) {
+        *why = QStringLiteral("the folder %1 for this account's own settings and files cannot be made: %2")
+                   .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
     }
     if (::lstat(native.constData(), found) != 0) {
         *why = QStringLiteral("the folder %1 for this account's own settings and files cannot be used: %2")

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace tarn::paths {
@@ -22,6 +23,22 @@ QString defaultDataHome()
 
 } // namespace
 
+bool MakeMissingMachineRoot(const QString& root, QString* why)
+{
+    const QByteArray native = QFile::encodeName(root);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) == 0 || errno != ENOENT)
+        return true;
+    QDir().mkpath(QDir::cleanPath(root + QStringLiteral("/..")));
+    // mkdir() takes the umask off 0700, which can only leave the owner's bits.
+    if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST)
+        return true;
+    if (why)
+        *why = QStringLiteral("the machine root %1 cannot be made: %2")
+                   .arg(root, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
 QString DefaultMachineRoot()
 {
     return QDir::cleanPath(defaultDataHome() + QStringLiteral("/tarnq750-suite"));
@@ -34,12 +51,9 @@ QString machineRoot()
     if (root.isEmpty())
         root = DefaultMachineRoot();
     root = QDir::cleanPath(QDir::isAbsolutePath(root) ? root : QDir::current().absoluteFilePath(root));
-    // Asked for every path converted: one look when the folder is there. Made only where
-    // nothing stands at its name: a link there is judged when the root is opened
-    // (machine_root_access.h), never made real by following it.
-    struct stat status {};
-    if (::lstat(QFile::encodeName(root).constData(), &status) != 0 && errno == ENOENT)
-        QDir().mkpath(root);
+    // Asked for every path converted: one look when the folder is there. A failure to
+    // make it shows when the root is opened, which names the folder and the reason.
+    MakeMissingMachineRoot(root, nullptr);
     return root;
 }
 

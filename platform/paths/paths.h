@@ -13,6 +13,14 @@ namespace tarn::paths {
 // absolute, without a trailing slash, created when missing.
 QString machineRoot();
 
+// Makes the machine root at the absolute `root` when nothing stands at its name: the
+// folders above it as any folder is made, the root itself private to the running
+// account (0700) whatever the umask, since it holds that account's registry and files.
+// An install for all users opens the root to the other accounts itself. Where anything
+// stands at the name, a link too, nothing is changed or followed: opening the root
+// judges it (machine_root_access.h). False with `why` when the root cannot be made.
+bool MakeMissingMachineRoot(const QString& root, QString* why);
+
 // The machine root of the running account when TARN_ROOT names none:
 // $XDG_DATA_HOME/tarnq750-suite (~/.local/share/tarnq750-suite); not created here.
 QString DefaultMachineRoot();

@@ -158,9 +158,12 @@ QWidget* CreateControlWidget(ControlClass cls, QWidget* parent)
     case ControlClass::ShellTree:
     case ControlClass::ShellList: {
         auto* view = new QTreeView(parent);
-        view->setModel(new FolderTreeModel(
-            cls == ControlClass::ShellList ? ListedEntries::FoldersAndFiles : ListedEntries::Folders, view));
+        auto* model = new FolderTreeModel(
+            cls == ControlClass::ShellList ? ListedEntries::FoldersAndFiles : ListedEntries::Folders, view);
+        view->setModel(model);
         view->setHeaderHidden(true);
+        // A folder opened again shows what it holds now, as a desktop's folder views do.
+        QObject::connect(view, &QTreeView::expanded, model, &FolderTreeModel::ListAgain);
         return view;
     }
     case ControlClass::VistaGlass:

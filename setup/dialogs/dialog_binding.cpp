@@ -8,6 +8,7 @@
 #include "setup/dialogs/flash_frame.h"
 #include "setup/dialogs/folder_controls.h"
 #include "setup/dialogs/html_viewer.h"
+#include "setup/dialogs/native_location.h"
 #include "setup/dialogs/property_adapters.h"
 #include "setup/dialogs/rtf_text.h"
 #include "setup/dialogs/wizard_session.h"
@@ -473,6 +474,7 @@ void PrepareDialog(WizardSession& s, const QString& key)
         prepareFormCaption(s, *form);
         RefreshFeatureTexts(s, *form);
         ApplyDialogRules(*form);
+        ShowNativeLocations(s, *form);
         s.preparing = false;
         // The handlers now run for real, so the bound variables, the selected feature
         // and the feature texts start out in step with the controls.

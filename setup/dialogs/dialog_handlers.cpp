@@ -118,6 +118,7 @@ void buttonClick(PoolTemplate& form, DialogControl& c, const QString& handler)
     }
     case 4: {
         const QString folder = g_chooser(&form);
+        ListFolderControlsAgain(form);
         if (!folder.isEmpty() || !skipsEmptyChoice)
             SetBrowsedFolder(form, folder);
         break;
@@ -128,6 +129,7 @@ void buttonClick(PoolTemplate& form, DialogControl& c, const QString& handler)
         break;
     case 6: {
         const QString folder = g_chooser(&form);
+        ListFolderControlsAgain(form);
         if (!folder.isEmpty())
             SetCustomDirectoryEditText(form, folder, c.name());
         break;
@@ -339,6 +341,13 @@ void SetCustomDirectoryEditText(PoolTemplate& form, const QString& folder, const
     featureTexts(form);
     RefreshPathControls(form);
     rules(form);
+}
+
+void ListFolderControlsAgain(PoolTemplate& form)
+{
+    for (const auto& c : form.controls())
+        if (IsFolderControl(c->cls()))
+            ListAgain(*c);
 }
 
 void RefreshPathControls(PoolTemplate& form)

@@ -15,6 +15,9 @@ void RunDialogHandler(const QString& handler, PoolTemplate& form, DialogControl&
 void SetBrowsedFolder(PoolTemplate& form, const QString& folder);
 void SetCustomDirectoryEditText(PoolTemplate& form, const QString& folder, const QString& controlName);
 void RefreshPathControls(PoolTemplate& form);
+// The folder controls list what is on disk again: the dialog's folder chooser or another
+// program may have made or removed folders since they listed them.
+void ListFolderControlsAgain(PoolTemplate& form);
 
 void FormShow(PoolTemplate& form);
 // True when the dialog may close.

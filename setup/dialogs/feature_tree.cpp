@@ -113,6 +113,7 @@ void FillComponentCheckList(WizardSession& s, DialogControl& control)
 {
     auto* box = static_cast<QListWidget*>(control.widget());
     const QSignalBlocker block(box);
+    const QString selected = box->currentItem() ? box->currentItem()->text() : QString();
     box->clear();
     const ComponentModel& m = model(s);
     for (int p = 0; p < m.ComponentNames.size(); ++p) {
@@ -128,6 +129,13 @@ void FillComponentCheckList(WizardSession& s, DialogControl& control)
         item->setCheckState(p < m.ComponentSelected.size() && m.ComponentSelected.at(p) == kTrueText ? Qt::Checked
                                                                                                      : Qt::Unchecked);
     }
+    // A feature is selected from the start, so its description shows before any click:
+    // the one selected before, else the first.
+    const QList<QListWidgetItem*> same = box->findItems(selected, Qt::MatchExactly);
+    if (!selected.isEmpty() && !same.isEmpty())
+        box->setCurrentItem(same.first());
+    else if (box->count() > 0)
+        box->setCurrentItem(box->item(0));
 }
 
 void ApplyComponentCheckList(WizardSession& s, DialogControl& control)

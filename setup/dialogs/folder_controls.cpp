@@ -133,6 +133,31 @@ void SelectFile(DialogControl& c, const QString& windowsFile)
         list->setCurrentItem(found.first());
 }
 
+void ListAgain(DialogControl& c)
+{
+    switch (c.cls()) {
+    case ControlClass::DirectoryListBox:
+    case ControlClass::ShellTree:
+    case ControlClass::ShellList:
+        static_cast<FolderTreeModel*>(static_cast<QTreeView*>(c.widget())->model())->ListAllAgain();
+        break;
+    case ControlClass::FileListBox: {
+        if (c.directory.isEmpty())
+            break;
+        auto* list = static_cast<QListWidget*>(c.widget());
+        const QString selected = list->currentItem() ? list->currentItem()->text() : QString();
+        ShowFolder(c, c.directory);
+        const QSignalBlocker block(list);
+        const auto found = list->findItems(selected, Qt::MatchFixedString);
+        if (!selected.isEmpty() && !found.isEmpty())
+            list->setCurrentItem(found.first());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 QString SelectedPath(const DialogControl& c)
 {
     QWidget* w = c.widget();

@@ -22,6 +22,9 @@ QString DeepestExistingFolder(const QString& windowsPath);
 // the folder's drive letter).
 void ShowFolder(DialogControl& control, const QString& windowsFolder);
 void SelectFile(DialogControl& control, const QString& windowsFile);
+// Lists what the control shows again from the disk, keeping what stays as it was
+// (expanded, selected).
+void ListAgain(DialogControl& control);
 // The path the user selected in a shell tree/list/directory list; empty when none.
 QString SelectedPath(const DialogControl& control);
 

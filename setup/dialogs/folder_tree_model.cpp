@@ -6,6 +6,16 @@
 namespace tarn::setup::dialogs {
 
 struct FolderTreeModel::Node {
+    Node() = default;
+    Node(const FolderEntry& entry, Node* parentNode, int rowInParent)
+        : name(entry.name)
+        , isFolder(entry.isFolder)
+        , listed(!entry.isFolder)
+        , parent(parentNode)
+        , row(rowInParent)
+    {
+    }
+
     QString name;
     bool isFolder = true;
     bool listed = false;
@@ -64,6 +74,24 @@ QString FolderTreeModel::NativePathOf(const QModelIndex& index) const
     if (parts.isEmpty())
         return topNative_;
     return (topNative_.endsWith(u'/') ? topNative_ : topNative_ + u'/') + parts.join(u'/');
+}
+
+void FolderTreeModel::ListAgain(const QModelIndex& folder)
+{
+    ListNodeAgain(NodeOf(folder));
+}
+
+void FolderTreeModel::ListAllAgain()
+{
+    std::vector<Node*> pending{top_.get()};
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        ListNodeAgain(node);
+        for (const std::unique_ptr<Node>& child : node->children)
+            if (child->isFolder && child->listed)
+                pending.push_back(child.get());
+    }
 }
 
 QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const
@@ -137,15 +165,51 @@ void FolderTreeModel::ListChildren(Node* node)
     if (entries.isEmpty())
         return;
     beginInsertRows(IndexOfNode(node), 0, static_cast<int>(entries.size()) - 1);
-    for (const FolderEntry& entry : entries) {
-        auto child = std::make_unique<Node>();
-        child->name = entry.name;
-        child->isFolder = entry.isFolder;
-        child->listed = !entry.isFolder;
-        child->parent = node;
-        child->row = static_cast<int>(node->children.size());
-        node->children.push_back(std::move(child));
+    for (const FolderEntry& entry : entries)
+        node->children.push_back(std::make_unique<Node>(entry, node, static_cast<int>(node->children.size())));
+    endInsertRows();
+}
+
+void FolderTreeModel::ListNodeAgain(Node* node)
+{
+    if (!node->isFolder || !node->listed || (node == top_.get() && topNative_.isEmpty()))
+        return;
+    const QList<FolderEntry> entries = FolderEntries(NativePathOf(IndexOfNode(node)), listed_);
+    const auto listedNow = [&entries](const Node& child) {
+        for (const FolderEntry& entry : entries)
+            if (entry.name == child.name && entry.isFolder == child.isFolder)
+                return true;
+        return false;
+    };
+    for (int row = static_cast<int>(node->children.size()) - 1; row >= 0; --row)
+        if (!listedNow(*node->children[static_cast<std::size_t>(row)]))
+            RemoveChild(node, row);
+    // What stays is in the listing's order, so the new entries go in between.
+    for (int row = 0; row < static_cast<int>(entries.size()); ++row) {
+        const FolderEntry& entry = entries[row];
+        const bool there = row < static_cast<int>(node->children.size())
+            && node->children[static_cast<std::size_t>(row)]->name == entry.name
+            && node->children[static_cast<std::size_t>(row)]->isFolder == entry.isFolder;
+        if (!there)
+            InsertChild(node, row, entry);
     }
+}
+
+void FolderTreeModel::RemoveChild(Node* node, int row)
+{
+    beginRemoveRows(IndexOfNode(node), row, row);
+    node->children.erase(node->children.begin() + row);
+    for (std::size_t i = static_cast<std::size_t>(row); i < node->children.size(); ++i)
+        node->children[i]->row = static_cast<int>(i);
+    endRemoveRows();
+}
+
+void FolderTreeModel::InsertChild(Node* node, int row, const FolderEntry& entry)
+{
+    beginInsertRows(IndexOfNode(node), row, row);
+    node->children.insert(node->children.begin() + row, std::make_unique<Node>(entry, node, row));
+    for (std::size_t i = static_cast<std::size_t>(row); i < node->children.size(); ++i)
+        node->children[i]->row = static_cast<int>(i);
     endInsertRows();
 }
 

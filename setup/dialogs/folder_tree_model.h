@@ -1,8 +1,9 @@
 // The model behind the dialogs' folder views (directory list, shell tree, shell list):
 // the entries below one top folder, each folder listed through its handle
 // (folder_listing.h) only when a view first asks for its children, and each index
-// mapped back to its native path. Nothing is watched: showing a top folder lists it
-// anew.
+// mapped back to its native path. Nothing is watched: a folder is listed anew when it is
+// shown or expanded again, and every listed folder when the dialog may have changed
+// them (ListAllAgain).
 #pragma once
 
 #include "setup/dialogs/folder_listing.h"
@@ -30,6 +31,12 @@ public:
     QModelIndex IndexOfPath(const QString& native);
     // The native path of an index; the top folder's for an invalid one.
     QString NativePathOf(const QModelIndex& index) const;
+    // Lists the folder of the index (the top for an invalid one) again when it was listed
+    // before: what is gone leaves, what is new comes in at its place, and what stays
+    // keeps its rows below it, expanded or selected as it was.
+    void ListAgain(const QModelIndex& folder);
+    // ListAgain for every folder listed so far.
+    void ListAllAgain();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -45,6 +52,9 @@ private:
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOfNode(const Node* node) const;
     void ListChildren(Node* node);
+    void ListNodeAgain(Node* node);
+    void RemoveChild(Node* node, int row);
+    void InsertChild(Node* node, int row, const FolderEntry& entry);
 
     ListedEntries listed_;
     QString topNative_;

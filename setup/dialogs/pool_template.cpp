@@ -228,6 +228,10 @@ void PoolTemplate::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         FormMinimised(*this);
+    // Back from another window (the folder chooser, a file manager): its folders may
+    // have changed meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ListFolderControlsAgain(*this);
 }
 
 void PoolTemplate::keyPressEvent(QKeyEvent* event)

@@ -7,6 +7,7 @@
 #include "platform/files/below_folder.h"
 #include "platform/files/whole_file.h"
 #include "platform/serial/port_lock.h"
+#include "platform/ui/wait.h"
 #include "tests/support/local_user.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/loader/loader_test_support.h"
@@ -16,9 +17,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +82,7 @@ TEST_F(LoaderControllerTest, LoadGreetsAndStoresThePortDefaults)
 TEST_F(LoaderControllerTest, SelectFileRemembersTheFolderPerKind)
 {
     const QString fw = writeFile("fw/new.S19", "x");
+    ASSERT_TRUE(QDir().mkpath(programFolder + QStringLiteral("/HexFiles")));
     view.chooserAnswers = {fw, QString()};
 
     EXPECT_EQ(controller.SelectFile(QStringLiteral("HexFile")), fw);
@@ -234,10 +239,12 @@ TEST_F(LoaderControllerTest, HelpOpensTheFileAsOneArgumentOrSaysWhyNot)
     bool starts = true;
     QString viewer = QStringLiteral("/usr/bin/viewer");
     controller.setHelpLauncher(HelpLauncher([&] { return viewer; },
-                                            [&](const QString& p, const QStringList& a) {
+                                            [&](const QString& p, const QStringList& a,
+                                                const std::function<void(HelpLauncher::Failure)>& failed) {
                                                 program = p;
                                                 arguments = a;
-                                                return starts;
+                                                if (!starts)
+                                                    failed(HelpLauncher::Failure::NotStarted);
                                             }));
     const QString help = controller.helpFile();
     EXPECT_TRUE(help.startsWith(programFolder));
@@ -270,6 +277,28 @@ TEST_F(LoaderControllerTest, HelpOpensTheFileAsOneArgumentOrSaysWhyNot)
                                     "You can open the help file %1 yourself.").arg(help),
                      QStringLiteral("Help"));
         controller.helpContents();
+    }
+}
+
+// The desktop's opener is there but no program opens web pages: it ends in failure after
+// the menu command returned, and the user is told that no viewer could be started.
+TEST_F(LoaderControllerTest, HelpSaysSoWhenTheOpenerFindsNoViewer)
+{
+    writeFile("program/tarn load.html", "<html></html>");
+    const QString opener = writeFile("bin/xdg-open", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QFileInfo(opener).path()));
+    controller.setHelpLauncher(HelpLauncher());
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(QStringLiteral("No viewer could be started for the help file %1. "
+                                    "You can open the file yourself in a web browser.")
+                         .arg(controller.helpFile()),
+                     QStringLiteral("Help"));
+        controller.helpContents();
+        qputenv("PATH", savedPath);
+        EXPECT_EQ(tarn::ui::WaitUntil([&] { return boxes.allShown(); }, 60000), tarn::ui::WaitEnd::Condition);
     }
 }
 

@@ -84,8 +84,10 @@ QString Simulator::wireLogPath() const
 bool Simulator::start(QString* error)
 {
     clock_.start();
-    root_ = options_.root.isEmpty() ? paths::machineRoot() : options_.root;
-    if (root_.isEmpty() || !QDir().mkpath(stateDir())) {
+    root_ = options_.root.isEmpty() ? paths::machineRoot() : QDir(options_.root).absolutePath();
+    if (!paths::MakeMissingMachineRoot(root_, error))
+        return false;
+    if (!QDir().mkpath(stateDir())) {
         *error = QStringLiteral("cannot create %1").arg(stateDir());
         return false;
     }

@@ -4,6 +4,7 @@
 #include "configurator/mainwin/main_window.h"
 #include "configurator/mainwin/main_window_controller.h"
 #include "configurator/mainwin/program.h"
+#include "configurator/mainwin/program_operations.h"
 #include "configurator/mainwin/screen_captions.h"
 #include "configurator/mainwin/settings_screens.h"
 #include "configurator/mainwin/window_geometry.h"
@@ -13,9 +14,16 @@
 #include "platform/ui/busy_pointer.h"
 #include "tests/support/scripted_answerer.h"
 #include "tests/configurator/mainwin/support/recording_parts.h"
+#include "tests/support/local_user.h"
 #include "tests/support/regsim_process.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QLabel>
@@ -24,6 +32,9 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarn::mainwin;
 using tarn::ui::Answer;
@@ -102,6 +113,53 @@ TEST_F(WindowTest, StartUpInAnEmptyMachineRootSendsNothingAndExitStoresThePositi
     ASSERT_TRUE(top && left);
     EXPECT_EQ(top->text, QString::number(placement.top));
     EXPECT_EQ(left->text, QString::number(placement.left));
+}
+
+// Another account of an install for all users may read the program's folder, where the
+// program runs, but not write there: File > Save starts in the account's documents.
+TEST_F(WindowTest, SaveOfAnAccountThatMayNotWriteInTheProgramsFolderStartsInItsDocuments)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to act as a second account";
+    const tarn::testing::LocalUser other(QStringLiteral("saves"));
+    if (!other.exists())
+        GTEST_SKIP() << "no second account could be made (useradd)";
+    QTemporaryDir machine;
+    ASSERT_TRUE(machine.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(machine.path()).constData(), 0755), 0);
+    const QString programFolder = machine.filePath(QStringLiteral("program"));
+    const QString home = machine.filePath(QStringLiteral("home"));
+    for (const QString& folder : {programFolder, home + QStringLiteral("/Documents")})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& folder : {home, home + QStringLiteral("/Documents")})
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), other.uid(), other.gid()), 0);
+    const QString savedCurrent = QDir::currentPath();
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(QDir::setCurrent(programFolder));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+
+    QString startedIn;
+    QTimer watcher; // answers the dialog once it is up
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            startedIn = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    watcher.start(10);
+    {
+        const tarn::testing::ActingAs acting(other);
+        ASSERT_TRUE(acting.ok());
+        EXPECT_FALSE(program->operations().ShowSaveDialog({QStringLiteral("Save As"), QString(), QString(), QString()}));
+    }
+    watcher.stop();
+    EXPECT_EQ(startedIn.toStdString(), (home + QStringLiteral("/Documents")).toStdString());
+
+    QDir::setCurrent(savedCurrent);
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 enum class Via { Bar, Menu };

@@ -26,7 +26,7 @@ protected:
     {
         ASSERT_TRUE(temp.isValid());
         savedCurrent = QDir::currentPath();
-        for (const char* name : {"TARN_ROOT", "XDG_DATA_HOME", "HOME"}) {
+        for (const char* name : {"TARN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
             std::optional<QByteArray> value;
             if (qEnvironmentVariableIsSet(name))
                 value = qgetenv(name);

@@ -108,6 +108,58 @@ TEST(RegistryDatabaseFile, WhatIsNoRegistryFileIsRefusedAtOnceNamingTheFileAndTh
 
 // An administrator's program opens the registry of a machine root that another account
 // owns, who has put a link in its place to a file of the administrator's.
+// A machine root that a program makes first (named by TARN_ROOT, or the account's
+// default one) is the account's alone, and so the registry made in it, under the usual
+// umask that would leave both readable by every account.
+TEST(RegistryDatabaseFile, AMachineRootMadeFirstIsTheAccountsAlone)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray savedRoot = qgetenv("TARN_ROOT");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const bool rootWasSet = qEnvironmentVariableIsSet("TARN_ROOT");
+    const bool dataWasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const mode_t savedMask = ::umask(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+    };
+    const struct {
+        const char* how;
+        QString tarnRoot;
+        QString root;
+    } cases[] = {
+        {"named by TARN_ROOT", temp.filePath("named/root"), temp.filePath("named/root")},
+        {"the account's default", QString(), temp.filePath("data/tarnq750-suite")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (c.tarnRoot.isEmpty())
+            qunsetenv("TARN_ROOT");
+        else
+            qputenv("TARN_ROOT", QFile::encodeName(c.tarnRoot));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(temp.filePath("data")));
+        {
+            Registry registry;
+            ASSERT_TRUE(registry.setValue(Root::CurrentUser, QStringLiteral("Software\\Gadget"), QStringLiteral("Colour"),
+                                          Value::fromString("blue")))
+                << registry.lastError().toStdString();
+            EXPECT_EQ(modeOf(c.root), mode_t(0700));
+        }
+        // The folders above the root are made as any folder is.
+        EXPECT_EQ(modeOf(QFileInfo(c.root).path()), mode_t(0755));
+    }
+    ::umask(savedMask);
+    if (rootWasSet)
+        qputenv("TARN_ROOT", savedRoot);
+    else
+        qunsetenv("TARN_ROOT");
+    if (dataWasSet)
+        qputenv("XDG_DATA_HOME", savedData);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
 TEST(RegistryDatabaseFile, ALinkPlantedAsTheRegistryIsNotFollowed)
 {
     if (::geteuid() != 0)

@@ -2,6 +2,7 @@
 // flow back through the handlers; the progress refresh updates the current dialog.
 #include "setup/dialogs/dialog_binding.h"
 #include "setup/dialogs/dialog_handlers.h"
+#include "setup/dialogs/folder_tree_model.h"
 #include "setup/dialogs/property_adapters.h"
 #include "setup/dialogs/vista_glass.h"
 #include "setup/engine/script_error.h"
@@ -11,11 +12,13 @@
 #include <QDir>
 #include <QTest>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSlider>
 #include <QTextEdit>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +283,187 @@ TEST(DialogBinding, ABrowsedFolderKeepsTheMissingTailOfTheTarget)
     dialogs::SetFolderChooser(nullptr);
     EXPECT_EQ(Prop(f, "edtTarget", "Text"), "D:\\Tools\\Vendor\\App");
     EXPECT_EQ(w.ctx.ScriptVariables.GetVariableValue("TARGETDIR"), "D:\\Tools\\Vendor\\App");
+}
+
+namespace {
+
+const QByteArray kFolderListForm = R"(object Folder: TPoolTemplate
+  object edtTarget: TEdit
+    Tag = 2
+    Hint = 'TARGETDIR'
+  end
+  object btnBrowse: TButton
+    Tag = 4
+  end
+  object lstFolders: TDirectoryListBox
+    Tag = 1
+  end
+end
+)";
+
+// The folder the chooser makes, as its "Create New Folder" does.
+QString g_folderToMake;
+
+QString makeFreshFolder(QWidget*)
+{
+    QDir().mkpath(g_folderToMake);
+    return "C:\\Data\\Fresh";
+}
+
+} // namespace
+
+// A folder made in the folder chooser shows in the page's folder list when the chooser
+// closes, below the folder the list had open.
+TEST(DialogBinding, AFolderMadeInTheChooserShowsInTheFolderListAtOnce)
+{
+    WizardRun w;
+    w.addDialog("Folder", kFolderListForm);
+    w.load(Cmd("Display Dialog", {"Folder", "RES", "TRUE"}));
+    QDir().mkpath(w.rootNative() + "/drive_c/Data/Old");
+    w.ctx.ScriptVariables.AssignVariable("TARGETDIR", "C:\\Data", "test");
+    PrepareDialog(w.session(), "0");
+    PoolTemplate& f = *w.dialog(0);
+    auto* list = static_cast<QTreeView*>(Control(f, "lstFolders").widget());
+    const auto* model = static_cast<const dialogs::FolderTreeModel*>(list->model());
+    const QModelIndex data = list->currentIndex();
+    ASSERT_EQ(model->NativePathOf(data), w.rootNative() + "/drive_c/Data");
+    list->expand(data);
+    ASSERT_EQ(model->rowCount(data), 1);
+
+    g_folderToMake = w.rootNative() + "/drive_c/Data/Fresh";
+    dialogs::SetFolderChooser(makeFreshFolder);
+    Click(f, "btnBrowse");
+    dialogs::SetFolderChooser(nullptr);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(data); ++row)
+        names << model->index(row, 0, data).data().toString();
+    EXPECT_EQ(names, QStringList({"Fresh", "Old"}));
+    EXPECT_TRUE(list->isExpanded(data));
+}
+
+// Back to the front after another window (a file manager where the user made a folder),
+// the dialog's folder list shows what is on disk now.
+TEST(DialogBinding, ADialogBackInFrontListsItsFoldersAgain)
+{
+    WizardRun w;
+    w.addDialog("Folder", kFolderListForm);
+    w.load(Cmd("Display Dialog", {"Folder", "RES", "TRUE"}));
+    QDir().mkpath(w.rootNative() + "/drive_c/Data/Old");
+    w.ctx.ScriptVariables.AssignVariable("TARGETDIR", "C:\\Data", "test");
+    PrepareDialog(w.session(), "0");
+    PoolTemplate& f = *w.dialog(0);
+    auto* list = static_cast<QTreeView*>(Control(f, "lstFolders").widget());
+    const QModelIndex data = list->currentIndex();
+    list->expand(data);
+    const auto namesBelowData = [list, data] {
+        QStringList names;
+        for (int row = 0; row < list->model()->rowCount(data); ++row)
+            names << list->model()->index(row, 0, data).data().toString();
+        return names;
+    };
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.isActiveWindow(); }, 20000));
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&elsewhere] { return elsewhere.isActiveWindow(); }, 20000));
+    QDir().mkpath(w.rootNative() + "/drive_c/Data/Fresh");
+    EXPECT_EQ(namesBelowData(), QStringList({"Old"}));
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.isActiveWindow(); }, 20000));
+    EXPECT_EQ(namesBelowData(), QStringList({"Fresh", "Old"}));
+    f.hide();
+}
+
+namespace {
+
+const QByteArray kDestinationForm = R"(object Destination: TPoolTemplate
+  ClientWidth = 400
+  ClientHeight = 200
+  object edtTarget: TEdit
+    Left = 8
+    Top = 8
+    Width = 380
+    Height = 24
+    Tag = 2
+    Hint = 'TARGETDIR'
+  end
+  object lblDone: TLabel
+    Left = 8
+    Top = 60
+    Width = 380
+    Height = 20
+    Caption = 'Installs into $TARGETDIR$'
+  end
+  object lblOther: TLabel
+    Left = 100
+    Top = 176
+    Width = 380
+    Height = 20
+    Caption = 'Nothing of a folder'
+  end
+  object edtCrowded: TEdit
+    Left = 8
+    Top = 120
+    Width = 380
+    Height = 24
+    Tag = 2
+  end
+  object btnBelow: TButton
+    Left = 8
+    Top = 146
+    Width = 80
+    Height = 26
+  end
+end
+)";
+
+} // namespace
+
+// A page that shows the destination folder also says where it is on disk, beneath the
+// edit box (following what is typed) and beneath a label naming it, where there is room.
+TEST(DialogBinding, TheDestinationFolderIsAlsoShownOnDiskWhereThePageHasRoom)
+{
+    WizardRun w;
+    w.addDialog("Destination", kDestinationForm);
+    w.load(Cmd("Display Dialog", {"Destination", "RES", "TRUE"}));
+    w.ctx.ScriptVariables.AssignVariable("TARGETDIR", "C:\\Program Files\\Vendor", "test");
+    PrepareDialog(w.session(), "0");
+    PoolTemplate& f = *w.dialog(0);
+    const auto note = [&f](const char* control) {
+        return f.findChild<QLabel*>(QStringLiteral("nativeLocationOf_") + QLatin1String(control));
+    };
+    const QString onDisk = "On disk: " + w.rootNative() + "/drive_c/Program Files/Vendor";
+    ASSERT_TRUE(note("edtTarget"));
+    EXPECT_TRUE(note("edtTarget")->isVisibleTo(&f));
+    EXPECT_EQ(note("edtTarget")->toolTip(), onDisk);
+    EXPECT_GT(note("edtTarget")->y(), Control(f, "edtTarget").widget()->geometry().bottom());
+    ASSERT_TRUE(note("lblDone"));
+    EXPECT_TRUE(note("lblDone")->isVisibleTo(&f));
+    EXPECT_EQ(note("lblDone")->toolTip(), onDisk);
+    EXPECT_FALSE(note("lblOther"));
+    // A button right beneath: no room for the note.
+    ASSERT_TRUE(note("edtCrowded"));
+    EXPECT_FALSE(note("edtCrowded")->isVisibleTo(&f));
+
+    auto* target = static_cast<QLineEdit*>(Control(f, "edtTarget").widget());
+    const struct {
+        const char* typed;
+        QString shown;
+    } typing[] = {
+        {"D:\\Tools", "On disk: " + w.rootNative() + "/drive_d/Tools"},
+        {"Z:\\opt\\app", "On disk: /opt/app"},
+        {"Tools", QString()},
+        {"\\\\server\\share", QString()},
+    };
+    for (const auto& t : typing) {
+        SCOPED_TRACE(t.typed);
+        target->setText(QString::fromLatin1(t.typed));
+        EXPECT_EQ(note("edtTarget")->toolTip(), t.shown);
+        EXPECT_EQ(note("edtTarget")->isVisibleTo(&f), !t.shown.isEmpty());
+    }
 }
 
 TEST(DialogBinding, AMetaRefreshLoadsTheNextPageFromTheDialogFolder)

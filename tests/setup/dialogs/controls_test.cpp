@@ -166,6 +166,45 @@ TEST(DialogControls, FolderViewsListFoldersAndGiveBackTheChosenPath)
     EXPECT_EQ(SelectedPath(tree.control), QStringLiteral("C:\\own\\beta"));
 }
 
+// A folder opened again in a tree (collapsed and expanded) shows what it holds now: a
+// folder made since comes in at its place, one removed leaves, and the tree stays open
+// where it was.
+TEST(DialogControls, AFolderOpenedAgainShowsTheFoldersMadeAndRemovedSince)
+{
+    const TemporaryMachineRoot root;
+    for (const char* folder : {"drive_c/Data/Gone/inner", "drive_c/Data/Old"})
+        ASSERT_TRUE(QDir().mkpath(root.filePath(folder)));
+    const struct {
+        ControlClass cls;
+        const char* className;
+    } views[] = {{ControlClass::DirectoryListBox, "TDirectoryListBox"}, {ControlClass::ShellTree, "TPTShellTree"}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.className);
+        FolderView tree(v.cls, v.className);
+        ShowFolder(tree.control, QStringLiteral("C:\\Data\\"));
+        const QModelIndex data = tree.indexOf("drive_c/Data");
+        tree.view().expand(data);
+        ASSERT_EQ(tree.namesBelow(data), QStringList({"Gone", "Old"}));
+        tree.view().expand(tree.indexOf("drive_c/Data/Gone"));
+        tree.view().setCurrentIndex(tree.indexOf("drive_c/Data/Old"));
+
+        ASSERT_TRUE(QDir(root.filePath("drive_c/Data/Gone")).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(root.filePath("drive_c/Data/Fresh")));
+        ASSERT_TRUE(QDir().mkpath(root.filePath("drive_c/Data/Zeta")));
+        tree.view().collapse(data);
+        tree.view().expand(data);
+        EXPECT_EQ(tree.namesBelow(data), QStringList({"Fresh", "Old", "Zeta"}));
+        EXPECT_TRUE(tree.view().isExpanded(data));
+        EXPECT_EQ(SelectedPath(tree.control), QStringLiteral("C:\\Data\\Old"));
+        tree.view().setCurrentIndex(tree.indexOf("drive_c/Data/Fresh"));
+        EXPECT_EQ(SelectedPath(tree.control), QStringLiteral("C:\\Data\\Fresh"));
+
+        for (const char* folder : {"drive_c/Data/Fresh", "drive_c/Data/Zeta"})
+            ASSERT_TRUE(QDir(root.filePath(folder)).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(root.filePath("drive_c/Data/Gone/inner")));
+    }
+}
+
 // As root over a machine root with a second account's link to a folder only root may
 // reach: the folder controls look through the root's handle and never through that
 // link, while a folder of the root's own shows its files.

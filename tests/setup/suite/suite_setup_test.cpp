@@ -515,11 +515,18 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
             EXPECT_EQ(placeOf(w), first);
             expectDesignedFocusAndTabOrder(w);
             EXPECT_EQ(qobject_cast<QLineEdit*>(w)->text(), "C:\\Program Files\\TarnQ750 Suite\\");
+            // Beneath the folder, where it is on disk, following what is typed.
+            const auto* onDisk = w->parentWidget()->findChild<QLabel*>(QStringLiteral("nativeLocationOf_edtTarget"));
+            ASSERT_TRUE(onDisk);
+            EXPECT_TRUE(onDisk->isVisible());
+            EXPECT_EQ(onDisk->toolTip(), "On disk: " + m.root() + "/drive_c/Program Files/TarnQ750 Suite/");
+            EXPECT_GT(onDisk->y(), w->geometry().bottom());
             w->window()->move(w->window()->pos() + QPoint(37, 23)); // the user drags it aside
             moved = placeOf(w);
             EXPECT_EQ(moved.topLeft(), first.topLeft() + QPoint(37, 23));
             Press(w, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(Focused(w), programFolder);
+            EXPECT_EQ(onDisk->toolTip(), "On disk: " + m.root() + "/drive_c/Tallis/Regulator Suite");
             Press(w, Qt::Key_Return);
         });
         wizard.user.then("Features", [&](QWidget* w) {
@@ -531,6 +538,10 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
             const auto text = [form](const char* name) {
                 return qobject_cast<QLabel*>(form->findControl(QLatin1String(name))->widget());
             };
+            // The first part is selected and described before any click.
+            EXPECT_EQ(parts->currentRow(), 0);
+            EXPECT_EQ(text("stDescription")->text(),
+                      "TarnQ750, the configuration and metering program, and Quillon, the firmware loader");
             // The programs are always installed: their tick is greyed.
             EXPECT_EQ(parts->item(0)->text(), "Programs");
             EXPECT_EQ(parts->item(0)->checkState(), Qt::Checked);
@@ -556,6 +567,11 @@ TEST(SuiteSetup, AtTheKeyboardWithAPictureOfEachDialogThenStartsTarnQ750)
             // After the progress page, which opened there too.
             EXPECT_EQ(placeOf(w), moved);
             expectDesignedFocusAndTabOrder(w);
+            // The folder it names, on disk too.
+            const auto* onDisk = w->window()->findChild<QLabel*>(QStringLiteral("nativeLocationOf_lblDone"));
+            ASSERT_TRUE(onDisk);
+            EXPECT_TRUE(onDisk->isVisible());
+            EXPECT_EQ(onDisk->toolTip(), "On disk: " + m.root() + "/drive_c/Tallis/Regulator Suite");
             // "Start TarnQ750 now" stays ticked; Enter presses Finish.
             Press(w, Qt::Key_Return);
         });

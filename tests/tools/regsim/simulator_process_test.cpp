@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using tarn::test::LineClient;
@@ -85,6 +86,25 @@ TEST_F(SimulatorProcess, AnswersAtItsOwnSpeedOnlyAndExportsItsRoot)
     // What was dropped at the wrong speed leaves no half line behind.
     ASSERT_TRUE(client_.setBaud(4800));
     EXPECT_EQ(ask("Read cnf 12="), "Read cnf 12=100\r\n" + kPrompt);
+}
+
+// The simulator is often the first program that runs in a machine root: the root it
+// makes is private to the account, as every program makes it.
+TEST_F(SimulatorProcess, MakesAMissingMachineRootPrivate)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString root = temp.filePath("fresh/root");
+    const mode_t savedMask = ::umask(022);
+    start(onPort(1, root));
+    ::umask(savedMask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+    EXPECT_TRUE(QFileInfo(sim_->devicePath()).isSymLink());
+    // Ended before its root goes.
+    EXPECT_TRUE(sim_->stop()) << sim_->errorText().toStdString();
+    sim_.reset();
 }
 
 TEST_F(SimulatorProcess, KeepsAnEditAcrossCloseAndReopenOfThePort)
