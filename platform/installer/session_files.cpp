@@ -1,0 +1,201 @@
+// The files of a run: the package kept, its cabinets unpacked, each file placed.
+#include "platform/installer/install_session_state.h"
+
+#include "platform/files/held_name.h"
+#include "platform/files/new_file_mode.h"
+#include "platform/installer/root_boundary.h"
+#include "platform/installer/unpack_progress.h"
+#include "platform/paths/folder_names.h"
+#include "platform/paths/native_files.h"
+#include "platform/paths/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace tarn::installer {
+
+// Where the product keeps its package (Windows path): a patch leaves the product's own
+// package in place.
+QString InstallSession::localPackage() const
+{
+    if (patch_)
+        return before_->localPackage;
+    return paths::specialFolderWindows(paths::SpecialFolder::Windows) + QStringLiteral("\\Installer\\")
+           + props_.value(QStringLiteral("ProductCode")).toUpper() + QStringLiteral(".msi");
+}
+
+// The package is kept, so that the product can be changed or removed without it. Its
+// copy starts before the files are unpacked and runs beside them: the two take about
+// as long as the slower one alone.
+bool InstallSession::startKeepingPackage()
+{
+    if (patch_)
+        return true;
+    const QString localNative = paths::toNative(localPackage());
+    if (QFileInfo(localNative).absoluteFilePath() == QFileInfo(packagePath_).absoluteFilePath())
+        return true; // a reinstall from the kept package itself
+    if (before_ && !mode_.recache && before_->packageCode == model_.packageCode && paths::IsFileAt(localNative))
+        return true; // the same package is kept already, and the mode does not ask for it again
+    keptPackage_ = journal_.startCopy(packagePath_, localNative);
+    return keptPackage_ != nullptr;
+}
+
+bool InstallSession::extractFiles(Database& db, QString* error)
+{
+    // Unpacked inside the run's own folder in the machine root: a run that dies leaves
+    // them where the next run's recovery removes them, and installing one is a rename.
+    // (A cancel here is seen by the next step, as one during the unpacking is.)
+    actionStart(QStringLiteral("UnpackFiles"), QStringLiteral("Unpacking the package's files"));
+    // The cabinet library writes, and the progress looks, by name: they are given names
+    // that reach the folder the journal holds and the cabinet held open, never a path
+    // below the machine root that is looked up again.
+    unpacked_ = journal_.makeUnpackFolder();
+    if (unpacked_.isEmpty()) {
+        *error = journal_.error();
+        return false;
+    }
+    // The files' share of the progress goes with the bytes unpacked, told before each
+    // file and every 200 ms from a watching thread while the library unpacks a large one
+    // (nothing else tells meanwhile); a cancel given then is seen once the unpacking ends.
+    qint64 told = 0;
+    std::mutex telling;
+    const auto report = [this, &told, &telling](qint64 bytes) {
+        const std::lock_guard guard(telling);
+        const qint64 now = std::min(bytes, filesTotal_);
+        if (now > told && tick(now - told))
+            told = now;
+    };
+    std::optional<UnpackProgress> watch(std::in_place, unpacked_, report, std::chrono::milliseconds(200));
+    const BeforeEachFile beforeEachFile = [&watch](const QString& name, qint64 size) { watch->starting(name, size); };
+    for (const MediaRow& m : model_.media) {
+        if (m.cabinet.isEmpty())
+            continue;
+        if (m.cabinet.startsWith(QLatin1Char('#'))) {
+            std::optional<View> view = db.openView(QStringLiteral("SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?"));
+            if (!view || !view->execute(Record::of({m.cabinet.mid(1)})) || !view->fetch()) {
+                *error = QStringLiteral("The cabinet %1 is missing from the package").arg(m.cabinet.mid(1));
+                return false;
+            }
+            if (!extractCabinet(*view, 2, unpacked_, error, beforeEachFile, &unpackedInMemory_))
+                return false;
+            continue;
+        }
+        // A cabinet beside the package, named without any folder part.
+        if (m.cabinet.contains(QLatin1Char('/')) || m.cabinet.contains(QLatin1Char('\\'))) {
+            *error = QStringLiteral("The cabinet name %1 is not a plain file name").arg(m.cabinet);
+            return false;
+        }
+        const QString cabinetPath = QFileInfo(packagePath_).dir().filePath(m.cabinet);
+        const files::FileHandle cabinet = paths::OpenRegularFileAt(cabinetPath, nullptr);
+        if (!cabinet) {
+            *error = QStringLiteral("The cabinet %1 is missing beside the package").arg(cabinetPath);
+            return false;
+        }
+        if (!extractCabinetFile(files::HeldName(cabinet.get()), unpacked_, error, beforeEachFile, &unpackedInMemory_))
+            return false;
+    }
+    watch.reset();
+    if (filesTotal_ > told)
+        tick(filesTotal_ - told);
+    return true;
+}
+
+bool InstallSession::installFiles()
+{
+    // A package's files come many to a folder: each folder is converted once, and read
+    // once for the names it holds, which gain each name placed in it (as converting
+    // every file's path would find them, without reading the folder for each file).
+    struct NativeFolder {
+        QString path;
+        bool belowRoot = false;
+    };
+    QHash<QString, NativeFolder> nativeFolders;     // by the Windows path
+    QHash<QString, paths::FolderNames> folderNames; // by the native path
+    const mode_t umask = files::ProcessUmask();     // the same for every file of the run
+    FileReplacement& replacement = replacement_.emplace(
+        *db_, FileReplacement::Run{mode_, quint16(props_.value(QStringLiteral("ProductLanguage")).toUInt()),
+                                   model_.packageCode, before_ ? before_->patches : QStringList(), patch_,
+                                   before_ ? before_->fileStates : QStringList(), [this](const QString& key) {
+                                       const QString place = format(QStringLiteral("[#%1]").arg(key));
+                                       return place.isEmpty() ? QString() : paths::toNative(place);
+                                   }});
+    for (const FileRow& f : model_.files) {
+        if (!components_.contains(f.component))
+            continue;
+        const ComponentRow* c = model_.component(f.component);
+        const QString folder = folderPath(c->directory);
+        if (!tell(message::ActionData,
+                  QStringLiteral("File: %1, Directory: %2, Size: %3").arg(f.name, folder).arg(f.size)))
+            return false;
+        auto native = nativeFolders.find(folder);
+        if (native == nativeFolders.end()) {
+            const QString path = QDir::cleanPath(paths::toNative(folder));
+            native = nativeFolders.insert(folder, {path, !PathBelowMachineRoot(path).isEmpty()});
+        }
+        QStringList made;
+        QString name = f.name;
+        bool present = false;
+        if (native->belowRoot) {
+            auto names = folderNames.find(native->path);
+            if (names == folderNames.end()) {
+                made = missingFolders(native->path);
+                const files::FileHandle there =
+                    made.isEmpty() ? paths::OpenFolderInMachineRoot(native->path, files::MissingFolders::Refuse, nullptr)
+                                   : files::FileHandle();
+                names = folderNames.insert(native->path,
+                                           there ? paths::FolderNames::Read(there.get()) : paths::FolderNames());
+            }
+            if (const QString onDisk = names->matching(f.name); !onDisk.isEmpty()) {
+                name = onDisk;
+                present = true;
+            }
+        }
+        // A folder outside the root (none of a package's own) is converted with each file.
+        const QString target = native->belowRoot ? native->path + QLatin1Char('/') + name
+                                                 : paths::toNative(folder + f.name);
+        if (!native->belowRoot) {
+            made = missingFolders(QFileInfo(target).path());
+            present = paths::EntryAt(target).has_value();
+        }
+        const QString recorded = folder + f.name;
+        // A file already there stays when the versioning rules keep it; a missing one
+        // always comes.
+        if (present && !replacement.replaces(f.key, target, recorded)) {
+            replacement.kept(recorded);
+            files_.append(f.component + QLatin1Char('\t') + recorded);
+            if (!tick(FileTicks))
+                return false;
+            continue;
+        }
+        const auto inMemory = unpackedInMemory_.constFind(f.key);
+        if (inMemory != unpackedInMemory_.cend() ? !journal_.placeUnpackedBytes(*inMemory, target)
+                                                 : !journal_.placeUnpacked(f.key, target, umask))
+            return false;
+        // The folders made are names that their parents' names, read before, lack.
+        QString up = native->path;
+        for (qsizetype i = 0; i < made.size(); ++i)
+            folderNames.remove(up = QFileInfo(up).path());
+        if (const auto names = folderNames.find(native->path); names != folderNames.end())
+            names->add(name);
+        folderList_.append(made);
+        // Without looking for it first: a package's thousands of files would each look
+        // through all before them. The record drops repeats once, before it is kept.
+        replacement.placed(f.key, recorded, target);
+        files_.append(f.component + QLatin1Char('\t') + recorded);
+        if (!tick(FileTicks))
+            return false;
+    }
+    return true;
+}
+
+} // namespace tarn::installer
