@@ -1,4 +1,5 @@
 #include "platform/paths/paths.h"
+#include "platform/paths/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +36,13 @@ QString machineRoot()
         root = DefaultMachineRoot();
     root = QDir::cleanPath(QDir::isAbsolutePath(root) ? root : QDir::current().absoluteFilePath(root));
     // Asked for every path converted: one look when the folder is there. Made only where
-    // nothing stands at its name: a link there is judged when the root is opened
-    // (machine_root_access.h), never made real by following it.
+    // nothing stands at its name, and only through folders this run may trust
+    // (trusted_folder.h): a link there is judged when the root is opened, never made real
+    // by following it. A root that cannot be made is refused when it is opened.
     struct stat status {};
-    if (::lstat(QFile::encodeName(root).constData(), &status) != 0 && errno == ENOENT)
-        QDir().mkpath(root);
+    if (::lstat(QFile::encodeName(root).constData(), &status) != 0 && errno == ENOENT) {
+        OpenTrustedFolder(root, files::MissingFolders::Make, nullptr);
+    }
     return root;
 }
 
