@@ -1,5 +1,6 @@
 #include "tools/regsim/simulator.h"
 
+#include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 #include "tools/regsim/application_commands.h"
 #include "tools/regsim/control_server.h"
@@ -85,6 +86,10 @@ bool Simulator::start(QString* error)
 {
     clock_.start();
     root_ = options_.root.isEmpty() ? paths::machineRoot() : options_.root;
+    // The environment's machine root is held to the programs' rule: one that another
+    // account could change is refused with their reason.
+    if (options_.root.isEmpty() && !paths::OpenMachineRoot(error))
+        return false;
     if (root_.isEmpty() || !QDir().mkpath(stateDir())) {
         *error = QStringLiteral("cannot create %1").arg(stateDir());
         return false;
