@@ -40,9 +40,8 @@ QString machineRoot()
     // (trusted_folder.h): a link there is judged when the root is opened, never made real
     // by following it. A root that cannot be made is refused when it is opened.
     struct stat status {};
-    if (::lstat(QFile::encodeName(root).constData(), &status) != 0 && errno == ENOENT) {
+    if (::lstat(QFile::encodeName(root).constData(), &status) != 0 && errno == ENOENT)
         OpenTrustedFolder(root, files::MissingFolders::Make, nullptr);
-    }
     return root;
 }
 
