@@ -32,15 +32,17 @@ void makeFolder(const QString& path, mode_t mode, const LocalUser* owner = nullp
     ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
     const QByteArray native = QFile::encodeName(path);
     ASSERT_EQ(::chmod(native.constData(), mode), 0) << path.toStdString();
-    if (owner)
+    if (owner) {
         ASSERT_EQ(::chown(native.constData(), owner->uid(), owner->gid()), 0) << path.toStdString();
+    }
 }
 
 void makeLink(const QString& target, const QString& link, const LocalUser* owner = nullptr)
 {
     ASSERT_TRUE(QFile::link(target, link)) << link.toStdString();
-    if (owner)
+    if (owner) {
         ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), owner->uid(), owner->gid()), 0) << link.toStdString();
+    }
 }
 
 void makeFileWith(const QString& path, const QByteArray& data)
@@ -193,10 +195,12 @@ TEST_F(TrustedRoot, ARootIsAcceptedOnlyWhereNoOtherAccountCanChangeTheWayToIt)
             << c.what << ": " << why.toStdString();
         for (const QString& part : c.refusal)
             EXPECT_TRUE(why.contains(part)) << c.what << ": " << part.toStdString() << " missing from " << why.toStdString();
-        if (c.needsOtherAccount)
+        if (c.needsOtherAccount) {
             EXPECT_TRUE(why.contains(other->name())) << c.what << ": the owner is named: " << why.toStdString();
-        if (!layout.place.isEmpty())
+        }
+        if (!layout.place.isEmpty()) {
             EXPECT_EQ(entriesOf(layout.place), placeBefore) << c.what << ": nothing made where the way leads";
+        }
         if (!layout.kept.isEmpty()) {
             EXPECT_FALSE(tarn::paths::RemoveFileAt(layout.root + "/drive_c/installed.txt", &why)) << c.what;
             EXPECT_TRUE(QFileInfo::exists(layout.kept)) << c.what << ": root's own installation stays";
