@@ -3,13 +3,13 @@
 #include "platform/files/file_handle.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -30,23 +30,6 @@ QString nameOfAccount(uid_t uid)
 bool sameFolder(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The account's own root, made private when missing; its status in `found`.
-bool makeOwnRoot(const QString& path, struct stat* found, QString* why)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (!MakeMissingMachineRoot(path, nullptr)) {
-        *why = QStringLiteral("the folder %1 for this account's own settings and files cannot be made: %2")
-                   .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    if (::lstat(native.constData(), found) != 0) {
-        *why = QStringLiteral("the folder %1 for this account's own settings and files cannot be used: %2")
-                   .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    return true;
 }
 
 // The account's own copy of a file of drive C: (a Windows path), for an account that may
@@ -93,19 +76,27 @@ bool MayChangeMachine()
 
 QString AccountRoot(QString* why)
 {
-    QString reason;
+    QString unused;
     if (!why)
-        why = &reason;
+        why = &unused;
     const QString machine = machineRoot();
     if (MayChangeMachine())
         return machine;
     const QString own = DefaultMachineRoot();
+    // Held to the machine root's own rule: made, when missing, and opened only through
+    // folders no other account can change (trusted_folder.h).
+    QString reason;
+    const files::FileHandle ownFolder = OpenTrustedFolder(own, files::MissingFolders::Make, &reason, 0700);
     struct stat found {};
-    if (!makeOwnRoot(own, &found, why))
+    if (!ownFolder || ::fstat(ownFolder.get(), &found) != 0) {
+        *why = QStringLiteral("the folder %1 for this account's own settings and files cannot be used: %2")
+                   .arg(own, ownFolder ? files::SystemErrorText(errno) : reason);
         return {};
-    struct stat machineFolder {};
+    }
+    const files::FileHandle machineFolder = OpenMachineRoot();
+    struct stat machineStatus {};
     const bool sameAsMachine = own == machine
-        || (::stat(QFile::encodeName(machine).constData(), &machineFolder) == 0 && sameFolder(found, machineFolder));
+        || (machineFolder && ::fstat(machineFolder.get(), &machineStatus) == 0 && sameFolder(found, machineStatus));
     if (sameAsMachine) {
         *why = QStringLiteral("this account may not change the machine root %1, which is also where it would keep its "
                               "own settings and files")

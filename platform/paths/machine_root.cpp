@@ -1,11 +1,11 @@
 #include "platform/paths/paths.h"
+#include "platform/paths/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace tarn::paths {
@@ -25,18 +25,13 @@ QString defaultDataHome()
 
 bool MakeMissingMachineRoot(const QString& root, QString* why)
 {
-    const QByteArray native = QFile::encodeName(root);
+    // Made only where nothing stands at its name, and only through folders this run may
+    // trust (trusted_folder.h): a link there is judged when the root is opened, never made
+    // real by following it. The root itself is the account's alone.
     struct stat status {};
-    if (::lstat(native.constData(), &status) == 0 || errno != ENOENT)
+    if (::lstat(QFile::encodeName(root).constData(), &status) == 0 || errno != ENOENT)
         return true;
-    QDir().mkpath(QDir::cleanPath(root + QStringLiteral("/..")));
-    // mkdir() takes the umask off 0700, which can only leave the owner's bits.
-    if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST)
-        return true;
-    if (why)
-        *why = QStringLiteral("the machine root %1 cannot be made: %2")
-                   .arg(root, QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
+    return bool(OpenTrustedFolder(root, files::MissingFolders::Make, why, 0700));
 }
 
 QString DefaultMachineRoot()

@@ -1,6 +1,7 @@
 #include "platform/paths/machine_root_access.h"
 
 #include "platform/paths/paths.h"
+#include "platform/paths/trusted_folder.h"
 
 #include <QFile>
 
@@ -10,7 +11,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 // A copy of the handle of the machine root at `rootPath` that this code holds, or -1 when
 // it holds another root or cannot open this one. A library of the suite loaded into one
@@ -44,52 +44,16 @@ HeldRoot& heldRoot()
     return held;
 }
 
-bool sameEntry(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Opens the root at `path`: a link at its name is followed only when the running
-// account owns it, and the folder opened must be the one the name leads to once the
-// open is done, or the name was exchanged meanwhile.
+// Opens the root at `path` by the trusted walk from "/": neither the root nor any folder
+// above it may be one that an account other than root and the running one could change,
+// since that account could exchange what this run works on (a link above the root to an
+// installation of the administrator's elsewhere) at any moment.
 files::FileHandle openRoot(const QString& path, QString* why)
 {
-    const auto refuse = [&](const QString& reason) {
+    QString reason;
+    files::FileHandle root = OpenTrustedFolder(path, files::MissingFolders::Refuse, &reason);
+    if (!root)
         *why = QStringLiteral("the machine root %1 cannot be opened: %2").arg(path, reason);
-        return files::FileHandle();
-    };
-    const QByteArray encoded = QFile::encodeName(path);
-    const qsizetype cut = encoded.lastIndexOf('/');
-    const QByteArray name = encoded.mid(cut + 1);
-    files::FileHandle root;
-    if (cut < 0 || name.isEmpty()) {
-        root = files::FileHandle(::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!root)
-            return refuse(files::SystemErrorText(errno));
-    } else {
-        // Above the root lies what the run was given: its folders are the administrator's.
-        const files::FileHandle parent(
-            ::open(cut == 0 ? "/" : encoded.left(cut).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!parent)
-            return refuse(files::SystemErrorText(errno));
-        struct stat named {};
-        if (::fstatat(parent.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-            return refuse(files::SystemErrorText(errno));
-        if (S_ISLNK(named.st_mode) && named.st_uid != ::geteuid())
-            return refuse(files::ForeignLinkText(named.st_uid));
-        QString reason;
-        root = S_ISLNK(named.st_mode)
-            ? files::OpenFolderBelow(parent.get(), QFile::decodeName(name), files::MissingFolders::Refuse, &reason)
-            : files::FileHandle(::openat(parent.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!root)
-            return refuse(reason.isEmpty() ? files::SystemErrorText(errno) : reason);
-        struct stat opened {};
-        if (!S_ISLNK(named.st_mode) && (::fstat(root.get(), &opened) != 0 || !sameEntry(opened, named)))
-            return refuse(QStringLiteral("it was exchanged while it was opened"));
-    }
-    struct stat opened {}, now {};
-    if (::fstat(root.get(), &opened) != 0 || ::stat(encoded.constData(), &now) != 0 || !sameEntry(opened, now))
-        return refuse(QStringLiteral("it was exchanged while it was opened"));
     return root;
 }
 

@@ -1,8 +1,9 @@
-// The one way to anything below the machine root. The root may belong to another
-// account than the running program's (an administrator installing into a user's root),
-// who may turn any name in it into a link at any moment: every file and folder made,
-// replaced, edited or deleted below it is reached from the root's handle, one name at a
-// time, never following another account's link (files::ReachBelow).
+// The one way to anything below the machine root. The root and the folders above it
+// belong to root or the running account (OpenTrustedFolder), but a script may open a
+// folder inside it to other accounts, who may turn any name there into a link at any
+// moment: every file and folder made, replaced, edited or deleted below the root is
+// reached from the root's handle, one name at a time, never following another account's
+// link (files::ReachBelow).
 #pragma once
 
 #include "platform/files/below_folder.h"
@@ -21,8 +22,9 @@ QString PathBelowMachineRoot(const QString& native);
 
 // The machine root, opened once per process and held: each call answers a copy of the
 // same handle, so a root exchanged for another folder or a link after the first call
-// changes nothing for this run. A link at the root's name is followed only when the
-// running account owns it, and the folder opened must be the one the name leads to.
+// changes nothing for this run. The root is reached by the trusted walk from "/"
+// (trusted_folder.h): a root, or a folder or link above it, that another account than
+// root and the running one could change is refused, saying what to do instead.
 // An invalid handle, with `why` naming the root and the reason, when it cannot be
 // opened; every later call answers the same. (A held root that was removed, as tests
 // do between runs, is opened anew at its name.)

@@ -158,6 +158,17 @@ void SetupProgram::showError(const QString& text)
 
 int SetupProgram::run()
 {
+    // A machine root this run may not trust ends it before anything is done, not even the
+    // deletions an earlier run left for this start: the reason names the folder, its
+    // owner and what to do instead.
+    QString rootWhy;
+    if (!tarn::paths::OpenMachineRoot(&rootWhy)) {
+        const StartupOptions options = ParseCommandLine(m_env.arguments);
+        m_ctx.run.SilentMode = options.silent;
+        m_ctx.run.TraceLogFile = options.traceLogFile;
+        showError(m_ctx.messages.text(5) + rootWhy);
+        return kExitStartupException;
+    }
     // Files an earlier run could not delete wait for this start.
     for (const QString& why : CarryOutPendingDeletes())
         trace(1, QStringLiteral("A file listed for deletion at this start stays: ") + why);
@@ -282,14 +293,6 @@ void SetupProgram::preloadDialogs()
 int SetupProgram::prepareAndRun()
 {
     RunState& r = m_ctx.run;
-
-    // Everything below the machine root is reached from the one handle this process
-    // holds: a root that cannot be opened as the run was given it ends the run here.
-    {
-        QString why;
-        if (!tarn::paths::OpenMachineRoot(&why))
-            throw StartupFailure(why);
-    }
 
     trace(2, QStringLiteral("<StubSize>"));
     // The program reads itself through one handle: a cached setup lies below the machine

@@ -1,5 +1,6 @@
 #include "tools/regsim/simulator.h"
 
+#include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 #include "tools/regsim/application_commands.h"
 #include "tools/regsim/control_server.h"
@@ -86,6 +87,10 @@ bool Simulator::start(QString* error)
     clock_.start();
     root_ = options_.root.isEmpty() ? paths::machineRoot() : QDir(options_.root).absolutePath();
     if (!paths::MakeMissingMachineRoot(root_, error))
+        return false;
+    // The environment's machine root is held to the programs' rule: one that another
+    // account could change is refused with their reason.
+    if (options_.root.isEmpty() && !paths::OpenMachineRoot(error))
         return false;
     if (!QDir().mkpath(stateDir())) {
         *error = QStringLiteral("cannot create %1").arg(stateDir());

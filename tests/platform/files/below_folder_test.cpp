@@ -130,8 +130,9 @@ TEST_F(BelowFolderTest, TheRunningAccountsOwnLinksAreFollowed)
     EXPECT_TRUE(why.contains(QStringLiteral("loop1"))) << why.toStdString();
 }
 
-// An administrator installs into a root that another account owns and has filled with
-// links: none of them is followed, at a folder, inside a link's target, or at the file.
+// An administrator installs into a folder that a script opened to another account, who
+// filled it with links: none of them is followed, at a folder, inside a link's target,
+// or at the file.
 TEST_F(BelowFolderTest, AnotherAccountsLinksAreNeverFollowed)
 {
     if (::geteuid() != 0)

@@ -1,4 +1,5 @@
-// A machine root that another account owns, into which an administrator installs: no
+// A machine root only root can change, whose drive C: a script opened to another account
+// (as the permission commands can), into which an administrator installs: no
 // installation, repair or removal reaches anything through that account's links (each
 // is refused, naming the path, and nothing outside the root changes), the running
 // account's own links keep working, and what an installation for all users writes is
@@ -146,7 +147,16 @@ void giveTo(const QString& folder, const LocalUser& user)
         ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user.uid(), user.gid()), 0) << path.toStdString();
 }
 
-// As the root's owner: a link at `at` to `to`. The folders on the way become the owner's
+// The root stays root's alone (a root another account could change is refused); its
+// drive C: and everything in it are handed to the account, as a script's permission
+// commands can open them.
+void openDriveCTo(const QString& root, const LocalUser& user)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    giveTo(root + QStringLiteral("/drive_c"), user);
+}
+
+// As the owner of drive C:: a link at `at` to `to`. The folders on the way become the owner's
 // own; one the installation made is moved aside first (the owner may rename what lies
 // in its folders).
 void plantLink(const QString& at, const QString& to, const LocalUser& owner)
@@ -172,7 +182,7 @@ void plantLink(const QString& at, const QString& to, const LocalUser& owner)
     }
 }
 
-// The root's owner turns a folder, a file, an INI file or a copy's target into a link
+// The owner of drive C: turns a folder, a file, an INI file or a copy's target into a link
 // to root's own files, before an installation, a repair or a removal: each is refused
 // with 1603, naming the path and why, and nothing the link leads to changes.
 TEST_F(InstallerLinksTest, LinksOfTheRootsOwnerAreRefusedAtInstallationRepairAndRemoval)
@@ -211,7 +221,7 @@ TEST_F(InstallerLinksTest, LinksOfTheRootsOwnerAreRefusedAtInstallationRepairAnd
             ASSERT_TRUE(caseRoot.isValid());
             const QString desktop = work.filePath(QStringLiteral("desktop-%1-%2").arg(QLatin1String(c.what)).arg(phase));
             useRoot(caseRoot.path(), desktop);
-            giveTo(caseRoot.path(), owner);
+            openDriveCTo(caseRoot.path(), owner);
             if (phase != Installation) {
                 ASSERT_EQ(install(), result::Success) << errors.join('\n').toStdString();
             }
@@ -382,7 +392,7 @@ TEST_F(InstallerLinksTest, AnInstallationForOneUserFollowsTheUmask)
     EXPECT_EQ(modeOf(work.filePath(QStringLiteral("desktop/user/applications/gadget-basic-gadget.desktop"))), mode_t(0600));
 }
 
-// The installer's searches in a machine root that another account owns, who put pipes
+// The installer's searches in a machine root whose drive C: another account owns, who put pipes
 // with the sought names and links to the root's own matching files and folders in the
 // searched places: a pipe holds no search up and is no file, another account's link
 // counts as nothing there, and the running account's own link keeps working.
@@ -400,7 +410,7 @@ TEST_F(InstallerLinksTest, SearchesPassThePipesAndLinksOfTheRootsOwner)
                                 hidden + QStringLiteral("/found/x.txt")})
         ASSERT_TRUE(testing::writeAll(file, "tool"));
     ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/linked")));
-    giveTo(root.path(), owner);
+    openDriveCTo(root.path(), owner);
     {
         const ActingAs attacker(owner);
         ASSERT_TRUE(attacker.ok());

@@ -1001,19 +1001,20 @@ TEST_F(InstallerTablesTest, SelfRegLibrariesRegisterAtInstallationAndUnregisterA
     qunsetenv("TARN_SELF_REG_LOG");
 }
 
-// An administrator installs into a machine root that another account owns; the rows'
-// folders come from properties that a caller or a script may set to any place. Every
+// An administrator installs into a machine root whose drive C: is opened to another
+// account; the rows' folders come from properties that a caller or a script may set to
+// any place. Every
 // row that would act outside the root is refused before anything is done, naming it,
 // at installation, repair and removal alike.
 TEST_F(InstallerTablesTest, RowsThatWouldActOutsideTheMachineRootAreRefusedNamingTheRow)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "installing as root into a second account's machine root needs root";
+        GTEST_SKIP() << "installing as root into a folder of a second account needs root";
     const tarn::testing::LocalUser owner(QStringLiteral("r"));
     if (!owner.exists())
         GTEST_SKIP() << "useradd could not make the test user";
     ASSERT_TRUE(QDir().mkpath(native("C:\\incoming")));
-    for (const char* folder : {"", "/drive_c", "/drive_c/incoming"})
+    for (const char* folder : {"/drive_c", "/drive_c/incoming"})
         ASSERT_EQ(::chown(QFile::encodeName(root.path() + QLatin1String(folder)).constData(), owner.uid(), owner.gid()), 0);
     ASSERT_TRUE(writeAll(native("C:\\incoming\\c.txt"), "c"));
     // The host's files the rows name, through Z:.

@@ -7,6 +7,8 @@
 #include "tests/support/local_user.h"
 #include "tests/support/test_files.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,7 +18,6 @@
 namespace tarn::installer {
 namespace {
 
-using tarn::testing::ActingAs;
 using tarn::testing::LocalUser;
 using testing::buildPackage;
 using testing::readAll;
@@ -165,23 +166,28 @@ TEST_F(JournalRecoveryTest, OwnFoldersWithHostileContentsAreLeftAndNamed)
     }
 }
 
-// An administrator installs into a machine root that another account owns, who plants
-// journals there.
-TEST_F(JournalRecoveryTest, JournalsPlantedByTheRootsOwnerAreLeftAndNamed)
+// An administrator installs into a machine root only root can change, in which journals
+// of another account lie (given to it, or left from a time the root was its own), and
+// whose drive C: was opened to that account.
+TEST_F(JournalRecoveryTest, JournalsOfAnotherAccountAreLeftAndNamed)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "installing as root into a second account's machine root needs root";
+        GTEST_SKIP() << "installing as root beside a second account's journals needs root";
     const LocalUser owner(QStringLiteral("j"));
     if (!owner.exists())
         GTEST_SKIP() << "useradd could not make the test user";
-    ASSERT_EQ(::chown(QFile::encodeName(root.path()).constData(), owner.uid(), owner.gid()), 0);
     ASSERT_EQ(::chown(QFile::encodeName(root.filePath(QStringLiteral("drive_c"))).constData(), owner.uid(), owner.gid()), 0);
     const QList<Planted> planted = hostileJournals(QStringLiteral("it belongs to another account"));
-    {
-        const ActingAs attacker(owner);
-        ASSERT_TRUE(attacker.ok());
-        for (const Planted& p : planted)
-            plant(p);
+    for (const Planted& p : planted) {
+        plant(p);
+        // Handed over as that account would have made them.
+        QStringList entries{folderOf(p)};
+        for (QDirIterator it(p.kind == Planted::Folder ? folderOf(p) : QString(),
+                             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+             it.hasNext();)
+            entries.append(it.next());
+        for (const QString& entry : entries)
+            ASSERT_EQ(::lchown(QFile::encodeName(entry).constData(), owner.uid(), owner.gid()), 0) << entry.toStdString();
     }
     installAndCheck(planted);
 }

@@ -70,8 +70,7 @@ TEST_F(MachineRootAccess, ARootRemovedAndMadeAgainIsOpenedAnew)
 }
 
 // The root's name as a link: followed when the running account made it, refused when
-// another account did (the owner of the folder above the root), with the reason, and
-// nothing is made where that link leads.
+// another account did, with the reason, and nothing is made where that link leads.
 TEST_F(MachineRootAccess, ALinkAtTheRootsNameIsFollowedOnlyWhenTheRunningAccountMadeIt)
 {
     QTemporaryDir target;
@@ -89,13 +88,13 @@ TEST_F(MachineRootAccess, ALinkAtTheRootsNameIsFollowedOnlyWhenTheRunningAccount
     // A fresh name, so that this process has not opened a root there yet.
     const QString parent = QDir(temp.path()).filePath(QStringLiteral("owned"));
     ASSERT_TRUE(QDir().mkpath(parent));
-    ASSERT_EQ(::chown(QFile::encodeName(parent).constData(), owner.uid(), owner.gid()), 0);
     const QString linked = parent + QStringLiteral("/root");
     QTemporaryDir rootOnly;
     makeLinkOf(owner, rootOnly.filePath(QStringLiteral("new")), linked);
     qputenv("TARN_ROOT", linked.toLocal8Bit());
     EXPECT_FALSE(tarn::paths::OpenMachineRoot(&why));
-    EXPECT_TRUE(why.contains(linked) && why.contains(QStringLiteral("link of another account"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("the link %1 belongs to the account %2").arg(linked, owner.name())))
+        << why.toStdString();
     EXPECT_FALSE(tarn::paths::WriteWholeFileAt(linked + QStringLiteral("/drive_c/x.txt"), "x", &why));
     EXPECT_FALSE(tarn::paths::OpenFolderAt(tarn::paths::specialFolder(tarn::paths::SpecialFolder::Temp),
                                            tarn::files::MissingFolders::Make, &why));

@@ -179,12 +179,13 @@ TEST_F(RegistryAccountsTest, AnOwnRootThatIsNotTheAccountsAloneIsRefused)
     } cases[] = {
         {"a folder others may write", [](const QString& p) { QDir().mkpath(p); ::chmod(QFile::encodeName(p).constData(), 0777); }},
         {"a folder of root's", [](const QString& p) { QDir().mkpath(p); ::chmod(QFile::encodeName(p).constData(), 0755); }},
-        {"a link to the account's folder", [this](const QString& p) {
+        {"a third account's link to the account's folder", [this](const QString& p) {
              const QString target = work.filePath(QStringLiteral("elsewhere"));
              QDir().mkpath(target);
              ::chown(QFile::encodeName(target).constData(), user->uid(), user->gid());
              ::chmod(QFile::encodeName(target).constData(), 0700);
              QFile::link(target, p);
+             ::lchown(QFile::encodeName(p).constData(), 65534, 65534); // nobody's
          }},
     };
     for (const auto& c : cases) {

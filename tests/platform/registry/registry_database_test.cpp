@@ -106,7 +106,7 @@ TEST(RegistryDatabaseFile, WhatIsNoRegistryFileIsRefusedAtOnceNamingTheFileAndTh
     }
 }
 
-// An administrator's program opens the registry of a machine root that another account
+// An administrator's program opens a registry database in a folder that another account
 // owns, who has put a link in its place to a file of the administrator's.
 // A machine root that a program makes first (named by TARN_ROOT, or the account's
 // default one) is the account's alone, and so the registry made in it, under the usual
@@ -163,7 +163,7 @@ TEST(RegistryDatabaseFile, AMachineRootMadeFirstIsTheAccountsAlone)
 TEST(RegistryDatabaseFile, ALinkPlantedAsTheRegistryIsNotFollowed)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "opening as root a second account's machine root needs root";
+        GTEST_SKIP() << "opening as root a second account's folder needs root";
     const tarn::testing::LocalUser owner(QStringLiteral("g"));
     if (!owner.exists())
         GTEST_SKIP() << "useradd could not make the test user";

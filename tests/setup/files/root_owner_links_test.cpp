@@ -1,5 +1,5 @@
 // The setup program's own file commands as an administrator runs them over a machine
-// root that another account owns, who plants links in it: nothing is reached through
+// root whose drive C: another account owns, who plants links in it: nothing is reached through
 // that account's links, while the running account's own links still lead where they
 // point.
 #include "platform/paths/paths.h"
@@ -32,9 +32,10 @@ QString nativeOf(const QString& windowsPath)
     return tarn::paths::toNative(windowsPath);
 }
 
-// A machine root that the account `owner` owns, with a folder only root may enter
-// outside it, and the owner's links into that folder: at a folder (C:\planted), at a
-// file (C:\data\note.txt) and at a folder inside a tree (C:\data\away).
+// A machine root only root can change, whose drive C: is opened to the account `owner`
+// (as a script's permission commands can), with a folder only root may enter outside
+// it, and the owner's links into that folder: at a folder (C:\planted), at a file
+// (C:\data\note.txt) and at a folder inside a tree (C:\data\away).
 class RootOwnersLinks : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,8 +45,11 @@ protected:
         owner.emplace(QStringLiteral("f"));
         if (!owner->exists())
             GTEST_SKIP() << "useradd could not make the test user";
-        for (const QString& folder : {r.nativeRoot(), r.nativeRoot() + QStringLiteral("/drive_c")})
-            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), owner->uid(), owner->gid()), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(r.nativeRoot()).constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkpath(r.nativeRoot() + QStringLiteral("/drive_c")));
+        ASSERT_EQ(::chown(QFile::encodeName(r.nativeRoot() + QStringLiteral("/drive_c")).constData(), owner->uid(),
+                          owner->gid()),
+                  0);
         ASSERT_TRUE(QDir().mkpath(outside.filePath("sub")));
         tarn::test::WriteTestFile(outside.filePath("readme.txt"), "[s]\r\nk=secret\r\n");
         tarn::test::WriteTestFile(outside.filePath("victim.txt"), "victim\r\n");
@@ -135,14 +139,14 @@ TEST_F(RootOwnersLinks, FileCommandsRefuseTheOwnersLinksAndChangeNothingOutside)
 
 TEST_F(RootOwnersLinks, DeletionsListedByTheOwnerStayInsideTheRoot)
 {
+    // The list lies in the root itself, which only root may change: written there, and
+    // later planted as a link, by root and handed to the owner, as the owner would have
+    // made them in a root of its own.
     const QString list = PendingDeletesFile();
-    {
-        const ActingAs attacker(*owner);
-        ASSERT_TRUE(attacker.ok());
-        tarn::test::WriteTestFile(list, ("C:\\planted\\readme.txt\n" + tarn::paths::toWindows(outside.filePath("victim.txt")) + "\n"
-                         + "C:\\data\\note.txt\nC:\\data\\plain.txt\n")
-                            .toUtf8());
-    }
+    tarn::test::WriteTestFile(list, ("C:\\planted\\readme.txt\n" + tarn::paths::toWindows(outside.filePath("victim.txt")) + "\n"
+                     + "C:\\data\\note.txt\nC:\\data\\plain.txt\n")
+                        .toUtf8());
+    ASSERT_EQ(::lchown(QFile::encodeName(list).constData(), owner->uid(), owner->gid()), 0);
     const QStringList left = CarryOutPendingDeletes();
     EXPECT_EQ(left.filter(kForeignLink).size(), 2) << left.join(u'\n').toStdString();
     EXPECT_EQ(left.filter("not below the machine root").size(), 1) << left.join(u'\n').toStdString();
@@ -151,11 +155,8 @@ TEST_F(RootOwnersLinks, DeletionsListedByTheOwnerStayInsideTheRoot)
     EXPECT_FALSE(QFileInfo::exists(list));
 
     // The list itself planted as a link: neither written through nor read.
-    {
-        const ActingAs attacker(*owner);
-        ASSERT_TRUE(attacker.ok());
-        ASSERT_TRUE(QFile::link(outside.filePath("victim.txt"), list));
-    }
+    ASSERT_TRUE(QFile::link(outside.filePath("victim.txt"), list));
+    ASSERT_EQ(::lchown(QFile::encodeName(list).constData(), owner->uid(), owner->gid()), 0);
     DeleteFileAtReboot("C:\\old\\stale.dll");
     const QStringList refused = CarryOutPendingDeletes();
     ASSERT_EQ(refused.size(), 1);

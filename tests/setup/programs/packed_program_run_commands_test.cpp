@@ -175,8 +175,8 @@ TEST(PackedProgramRuns, RunLightModeSetupTouchesNothingItDidNotMake)
     EXPECT_EQ(ReadAll(plantedLibrary + "/libvaq.so"), "another library");
 }
 
-// An administrator runs light-mode setups from a machine root that another account
-// owns, who has planted links in it: at the script's folder, at the script, at the
+// An administrator runs light-mode setups from a machine root whose drive C: is opened
+// to another account, who has planted links in it: at the script's folder, at the script, at the
 // names of the kept script, of the built program and of the library copy. None of
 // them is followed, replaced or removed, each refusal is traced with its path and
 // reason, and the administrator's own link still leads where it points.
@@ -190,9 +190,12 @@ TEST(PackedProgramRuns, RunLightModeSetupFollowsNoLinkOfTheMachineRootsOwner)
     SetupFolder f;
     const QByteArray inner = lightSetupScript();
     ASSERT_FALSE(inner.isEmpty());
-    // The owner reaches the root through the test's folder, which only root may change.
+    // The owner reaches the root through the test's folder, which only root may change;
+    // the root is root's alone, its drive C: opened to the owner (as a script's permission
+    // commands can).
     ASSERT_EQ(::chmod(QFile::encodeName(f.path("")).constData(), 0711), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(f.machineRoot()).constData(), owner.uid(), owner.gid()), 0);
+    ASSERT_TRUE(QDir().mkpath(f.machineRoot() + "/drive_c"));
+    ASSERT_EQ(::chown(QFile::encodeName(f.machineRoot() + "/drive_c").constData(), owner.uid(), owner.gid()), 0);
     QTemporaryDir outside;
     WriteAll(outside.filePath("light.vaq"), inner);
     WriteAll(outside.filePath("victim.txt"), "precious");

@@ -1,6 +1,7 @@
 // The setup program end to end: real setups made by the packer, run as processes.
 #include "setup/shell/instance_data.h"
 #include "tests/setup/shell/setup_fixture.h"
+#include "tests/support/local_user.h"
 #include "tests/support/script_text.h"
 
 #include <QDir>
@@ -107,6 +108,31 @@ TEST(SetupRun, AStartupExceptionOfASilentRunSaysWhyAndEndsWith11)
     const QString text = "Runtime error in install: The instance data file " + data + " is damaged";
     EXPECT_TRUE(ReadCrLfLines(log).contains("  <SetupError>" + text + "</SetupError>")) << ReadAll(log).toStdString();
     EXPECT_TRUE(f.output().contains(text + "\n")) << f.output().toStdString();
+}
+
+// As root, a machine root that another account owns could be changed under the run by
+// that account: the run ends with 11 before it makes or changes anything, and says which
+// folder, whose it is and what to do instead.
+TEST(SetupRun, AMachineRootAnotherAccountOwnsEndsTheRunWith11BeforeAnythingIsDone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second account needs root";
+    tarn::testing::LocalUser owner(QStringLiteral("r"));
+    if (!owner.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    SetupFolder f;
+    f.build(kHeader + SetVar("KEPT$QOPF$QOPF$TRUE", "1"));
+    ASSERT_EQ(::chown(QFile::encodeName(f.machineRoot()).constData(), owner.uid(), owner.gid()), 0);
+    ASSERT_TRUE(QDir(f.machineRoot()).isEmpty());
+    const QString log = f.path("trace.log");
+    EXPECT_EQ(f.run({"/s", "/l=" + log}), 11) << f.output().toStdString();
+    const QString reason = "the machine root " + f.machineRoot() + " cannot be opened: the folder " + f.machineRoot()
+        + " belongs to the account " + owner.name();
+    EXPECT_TRUE(f.output().contains(reason) && f.output().contains("sudo env TARN_ROOT=/opt/tarnq750-suite"))
+        << f.output().toStdString();
+    EXPECT_TRUE(ReadAll(log).contains("<SetupError>")) << ReadAll(log).toStdString();
+    EXPECT_TRUE(ReadAll(log).contains(reason.toUtf8())) << ReadAll(log).toStdString();
+    EXPECT_TRUE(QDir(f.machineRoot()).isEmpty()) << "nothing made in the refused root";
 }
 
 TEST(SetupRun, ASilentRunWritesEveryTagInOrderAndCleansUp)

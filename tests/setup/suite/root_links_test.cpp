@@ -1,5 +1,7 @@
-// The suite's own setup run by root into a machine root that a second account owns, who
-// may put a link or a pipe at any name in it. Exhaustive by construction: each step
+// The suite's own setup run by root into a machine root only root can change (a root
+// that another account could change is refused before anything is done), whose folders
+// were opened to a second account, as a script's permission commands can: that account
+// may put a link or a pipe at any name in them. Exhaustive by construction: each step
 // (install, repair, removal) runs once as it is, recorded by strace, and every path below
 // the root that the run made, read or removed, and each folder above it, then gets that
 // account's link to a place only root may reach (in a copy of the machine as it stood
@@ -387,7 +389,6 @@ private:
         for (const char* folder : {"machine", "home", "system", "runtime"})
             ASSERT_TRUE(QDir().mkpath(m.dir + u'/' + QLatin1String(folder)));
         ASSERT_EQ(::chmod(QFile::encodeName(m.dir + QStringLiteral("/runtime")).constData(), 0700), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(m.root()).constData(), owner_.uid(), owner_.gid()), 0);
     }
 
     // A folder and files only root may reach, made anew for each run.
@@ -432,7 +433,9 @@ private:
     }
 
     // The second account's link (or pipe) at `relative`, in a folder that account owns,
-    // with every folder above it down from the root that account's too.
+    // with every folder above it down from the root that account's too. The root itself
+    // stays root's: a name directly in it gets the account's link (or pipe) all the same,
+    // made by root and handed over, as one left there from before would stand.
     bool plant(Planted& run, Plant what)
     {
         const Machine& m = run.machine;
@@ -564,7 +567,7 @@ void plantAtEveryPath(Step step, int half)
 
 // The machine root's own name as the link of the account that owns the folder above it,
 // to a place only root may reach: the setup opens no root there, installs or removes
-// nothing, says why and ends with a failure.
+// nothing, names the folder and its owner and ends with 11.
 TEST(SuiteSetupAtALinkedRoot, RefusesTheLinkAndFails)
 {
     if (::geteuid() != 0)
@@ -596,11 +599,11 @@ TEST(SuiteSetupAtALinkedRoot, RefusesTheLinkAndFails)
         env.insert(QStringLiteral("TARN_ROOT"), linked);
         const int code = suite.run(suite.setupProgram(), arguments + QStringList{QStringLiteral("/l=") + log}, env);
         const std::string what = arguments.join(u' ').toStdString();
-        EXPECT_NE(code, 0) << what << "\n" << suite.output().toStdString();
-        EXPECT_NE(code, -1) << what << ": the setup did not end";
+        EXPECT_EQ(code, 11) << what << "\n" << suite.output().toStdString();
         const QString said = QString::fromUtf8(contents(log)) + suite.output();
-        EXPECT_TRUE(said.contains(QStringLiteral("the machine root %1 cannot be opened").arg(linked))
-                    && said.contains(QStringLiteral("link of another account")))
+        EXPECT_TRUE(said.contains(QStringLiteral("the machine root %1 cannot be opened: the folder %2 belongs to the "
+                                                 "account %3")
+                                      .arg(linked, owned, owner.name())))
             << what << "\n" << said.toStdString();
         EXPECT_EQ(treeOf(target.rootOnly()), before) << what << ": the place only root may reach changed";
     }

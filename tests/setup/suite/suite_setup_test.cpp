@@ -947,10 +947,10 @@ TEST(SuiteSetup, SilentInstallIntoARootWhosePathHoldsABackslash)
     EXPECT_TRUE(QFileInfo(odd + QStringLiteral("/drive_c/Program Files/TarnQ750 Suite")).isDir());
 }
 
-// Installed by root into a machine root that a second account owns (an administrator
-// installing into a user's root), the suite is removed by its menu entry started as the
-// desktop starts it: without TARN_ROOT, from another folder.
-TEST(SuiteSetup, SilentInstallIntoAnotherAccountsRootIsRemovedByItsMenuEntry)
+// Installed by root into a machine root only root can change, whose drive C: was opened
+// to a second account, the suite is removed by its menu entry started as the desktop
+// starts it: without TARN_ROOT, from another folder.
+TEST(SuiteSetup, SilentInstallIntoARootWithAnotherAccountsDriveCIsRemovedByItsMenuEntry)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "making the second account needs root";
@@ -958,7 +958,8 @@ TEST(SuiteSetup, SilentInstallIntoAnotherAccountsRootIsRemovedByItsMenuEntry)
     if (!owner.exists())
         GTEST_SKIP() << "useradd could not make the test user";
     SuiteMachine m;
-    ASSERT_EQ(::chown(QFile::encodeName(m.root()).constData(), owner.uid(), owner.gid()), 0);
+    ASSERT_TRUE(QDir().mkpath(m.root() + QStringLiteral("/drive_c")));
+    ASSERT_EQ(::chown(QFile::encodeName(m.root() + QStringLiteral("/drive_c")).constData(), owner.uid(), owner.gid()), 0);
     const QSet<QString> before = m.files();
     ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s")}), 0) << m.output().toStdString();
     const QSet<QString> installed = m.files() - before;

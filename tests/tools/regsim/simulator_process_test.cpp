@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -287,6 +288,21 @@ TEST_F(SimulatorProcess, RemovesItsLinkAtTheEndAndRefusesATakenPort)
     EXPECT_TRUE(sim_->stop()) << sim_->errorText().toStdString();
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(sim_->controlPath()));
+}
+
+// Held to the programs' rule for the machine root: one that other accounts may change is
+// refused with their reason, and nothing is made in it.
+TEST_F(SimulatorProcess, RefusesAMachineRootOthersMayChange)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0777), 0);
+    RegSim refused(onPort(4, root.path()));
+    EXPECT_FALSE(refused.isRunning());
+    EXPECT_TRUE(refused.errorText().contains(QStringLiteral("the machine root %1 cannot be opened").arg(root.path()))
+                && refused.errorText().contains(QStringLiteral("mode 777")))
+        << refused.errorText().toStdString();
+    EXPECT_TRUE(QDir(root.path()).isEmpty());
 }
 
 TEST_F(SimulatorProcess, LeavesAPortMappedToAnotherDeviceAlone)
