@@ -87,7 +87,6 @@ pid_t StartProgram(const ProgramStart& start, QString* why)
     posix_spawn_file_actions_init(&actions);
     if (held)
         posix_spawn_file_actions_adddup2(&actions, held.get(), held.get()); // clears close-on-exec
-
     if (start.quiet) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -40,13 +40,13 @@ bool BrowseForFolder(const QString& title, const QString& root, QString& folder,
 
 namespace {
 
-// A folder, a document or a desktop entry is opened the way the desktop opens it: by
-// its opener program, with the path as its one argument.
 bool isDesktopEntry(const QFileInfo& info)
 {
     return info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
 }
 
+// A folder, a document or a desktop entry is opened the way the desktop opens it: by
+// its opener program, with the path as its one argument.
 bool opensThroughDesktop(const QFileInfo& info)
 {
     return info.isDir() || !info.isExecutable() || isDesktopEntry(info);
