@@ -29,6 +29,13 @@ QString runTool(const QString& tool, const QString& folder)
         return QStringLiteral("%1 is not installed").arg(tool);
     if (!QDir::isAbsolutePath(folder))
         return QStringLiteral("%1 is not an absolute path").arg(folder);
+    // As root, only a tool that no other account could have changed, nor a folder above
+    // it; what is started is then the file checked, which no other account can replace.
+    if (::geteuid() == 0) {
+        QString why;
+        if (!paths::OpenFileToRun(program, &why))
+            return QStringLiteral("%1 is not started: %2").arg(tool, why);
+    }
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     // The tool dies with the run: a tool of a killed run that went on would write its

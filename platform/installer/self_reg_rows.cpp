@@ -26,9 +26,10 @@ bool registerEach(const QStringList& files, bool doRegister, QStringList& done, 
     for (const QString& file : files) {
         if (!doRegister && !paths::IsFileAt(file))
             continue; // gone already: nothing left to unregister
-        if (!process::RegisterServerFile(file, doRegister)) {
-            *error = QStringLiteral("The library %1 of the installer package could not be %2.")
-                         .arg(file, doRegister ? QStringLiteral("registered") : QStringLiteral("unregistered"));
+        QString why;
+        if (!process::RegisterServerFile(file, doRegister, &why)) {
+            *error = QStringLiteral("The library %1 of the installer package could not be %2: %3")
+                         .arg(file, doRegister ? QStringLiteral("registered") : QStringLiteral("unregistered"), why);
             return false;
         }
         done.append(file);

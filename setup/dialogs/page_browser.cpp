@@ -26,11 +26,14 @@ PageBrowser::PageBrowser(QWidget* parent)
 
 QVariant PageBrowser::loadResource(int, const QUrl& name)
 {
+    // Never an empty answer: the document would then open the name by path itself,
+    // waiting on a pipe and following any link. No bytes is a picture that does not show.
+    const QVariant nothing = QVariant(QByteArray());
     const QString file = PageResourcePath(name, pageFolder_);
     if (file.isEmpty())
-        return {};
+        return nothing;
     const std::optional<QByteArray> read = tarn::paths::ReadWholeFileAt(file, kPageResourceSizeLimit, nullptr);
-    return read ? QVariant(*read) : QVariant();
+    return read ? QVariant(*read) : nothing;
 }
 
 QString PageResourcePath(const QUrl& name, const QString& pageFolderNative)

@@ -22,8 +22,11 @@ struct ProgramStart {
     bool quiet = false;
 };
 
-// The started process, or -1 (errno set) when it could not be started.
-pid_t StartProgram(const ProgramStart& start);
+// The started process, or -1 (errno set, and `why` when given naming the program and
+// the reason) when it could not be started. A run as root starts only a program that
+// no other account could have changed (paths::OpenFileToRun()), through the handle it
+// checked.
+pid_t StartProgram(const ProgramStart& start, QString* why = nullptr);
 // Blocks until the process has ended: its exit code, or -1 when a signal ended it.
 qint32 WaitForProgram(pid_t pid);
 // Lets the process run on; its end is collected in the background.

@@ -2,6 +2,7 @@
 
 #include "setup/fileutil/file_system.h"
 #include "setup/fileutil/program_start.h"
+#include "platform/paths/native_files.h"
 #include "platform/process/windows_command_line.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace tarn::setup {
 
@@ -37,35 +40,49 @@ bool BrowseForFolder(const QString& title, const QString& root, QString& folder,
 
 namespace {
 
+bool isDesktopEntry(const QFileInfo& info)
+{
+    return info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
+}
+
 // A folder, a document or a desktop entry is opened the way the desktop opens it: by
 // its opener program, with the path as its one argument.
 bool opensThroughDesktop(const QFileInfo& info)
 {
-    return info.isDir() || !info.isExecutable()
-        || info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
+    return info.isDir() || !info.isExecutable() || isDesktopEntry(info);
 }
 
 } // namespace
 
-qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool show, bool wait)
+qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool show, bool wait, QString* why)
 {
     (void)show; // programs of this machine open their own windows
     const QString native = NativePath(file);
     const QFileInfo info(native);
-    if (native.isEmpty() || !info.exists())
+    if (native.isEmpty() || !info.exists()) {
+        if (why)
+            *why = (native.isEmpty() ? file : native) + QStringLiteral(": no such file or folder");
         return -1;
+    }
     ProgramStart start;
     const bool throughDesktop = opensThroughDesktop(info);
     if (throughDesktop) {
+        // A desktop entry names a program the opener starts: for root, it is held to
+        // the rule of the programs root starts itself.
+        if (::geteuid() == 0 && isDesktopEntry(info) && !tarn::paths::OpenFileToRun(info.absoluteFilePath(), why))
+            return -1;
         start.program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-        if (start.program.isEmpty())
-            return -1; // nothing on this machine opens documents
+        if (start.program.isEmpty()) {
+            if (why)
+                *why = QStringLiteral("nothing on this machine opens documents (no xdg-open)");
+            return -1;
+        }
         start.arguments = QStringList{info.absoluteFilePath()};
     } else {
         start.program = info.absoluteFilePath();
         start.arguments = tarn::process::SplitWindowsCommandLine(parameters);
     }
-    const pid_t pid = StartProgram(start);
+    const pid_t pid = StartProgram(start, why);
     if (pid < 0)
         return -1;
     if (!wait) {

@@ -20,8 +20,11 @@ bool BrowseForFolder(const QString& title, const QString& root, QString& folder,
 // (".desktop") is opened by the desktop's opener, xdg-open, with its path alone. With wait, blocks
 // until it has ended and returns its exit code (callers wait on a worker thread; an
 // opener that fails gives -1); without, 259 (still running). -1 when the file cannot
-// be started or opened.
-qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool show, bool wait);
+// be started or opened, with `why` (when given) saying why. A run as root starts no
+// program and opens no desktop entry that another account could have changed
+// (paths::OpenFileToRun()).
+qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool show, bool wait,
+                           QString* why = nullptr);
 
 inline constexpr qint32 kStillActive = 259;
 

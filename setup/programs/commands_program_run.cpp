@@ -70,7 +70,11 @@ void runProgram(CommandCall& call)
     const bool hidden = ScriptTextToBool(call.param(2));
     const QString parameters = PathParameter(call, 3);
     const bool wait = ScriptTextToBool(call.param(4));
-    const qint32 code = runAndWait(call, [=] { return ShellExecuteAndWait(program, parameters, !hidden, wait); });
+    // The script sees only the code; the trace log says why a program did not start.
+    QString why;
+    const qint32 code = runAndWait(call, [=, &why] { return ShellExecuteAndWait(program, parameters, !hidden, wait, &why); });
+    if (!why.isEmpty())
+        call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": ") + why);
     call.setResultPlain(5, QString::number(code));
 }
 
@@ -156,7 +160,10 @@ void runLightModeSetup(CommandCall& call)
     qint32 code;
     {
         ArchiveLibraryCopy library(NativePath(call.ctx.run.SetupFolder), program->folder(), tell);
-        code = runAndWait(call, [=] { return ShellExecuteAndWait(script, parameters, true, wait); });
+        QString failed;
+        code = runAndWait(call, [=, &failed] { return ShellExecuteAndWait(script, parameters, true, wait, &failed); });
+        if (!failed.isEmpty())
+            tell(failed);
         // A program still running needs its file and library: both stay, and the
         // script stays in its ".nox" copy.
         if (!wait && code == kStillActive) {
@@ -187,7 +194,7 @@ std::variant<Account, qint32> lookUpAccount(const QString& name)
     return Account{entry->pw_uid, entry->pw_gid};
 }
 
-qint32 startAs(const ProgramStart& base, const QString& user, bool wait)
+qint32 startAs(const ProgramStart& base, const QString& user, bool wait, QString* why)
 {
     ProgramStart start = base;
     if (!user.isEmpty()) {
@@ -198,9 +205,11 @@ qint32 startAs(const ProgramStart& base, const QString& user, bool wait)
         start.group = std::get<Account>(account).group;
     }
     const QFileInfo info(start.program);
-    if (!info.isFile() || !info.isExecutable())
+    if (!info.isFile() || !info.isExecutable()) {
+        *why = start.program + QStringLiteral(": no program file");
         return user.isEmpty() ? kStartFailed : kStartAsUserFileNotFound;
-    const pid_t pid = StartProgram(start);
+    }
+    const pid_t pid = StartProgram(start, why);
     if (pid < 0)
         return user.isEmpty() ? kStartFailed : kStartAsUserFailed;
     if (!wait) {
@@ -228,9 +237,12 @@ void runProgramAs(CommandCall& call)
         remembered = QDir::currentPath();
         QDir::setCurrent(NativePath(folder));
     }
-    const qint32 code = runAndWait(call, [=] { return startAs(start, user, wait); });
+    QString why;
+    const qint32 code = runAndWait(call, [=, &why] { return startAs(start, user, wait, &why); });
     if (!remembered.isEmpty())
         QDir::setCurrent(remembered);
+    if (!why.isEmpty())
+        call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": ") + why);
     call.setResultPlain(8, QString::number(code));
 }
 

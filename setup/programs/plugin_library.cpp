@@ -1,5 +1,8 @@
 #include "setup/programs/plugin_library.h"
 
+#include "platform/files/file_handle.h"
+#include "platform/files/held_name.h"
+#include "platform/paths/native_files.h"
 #include "platform/text/ansi_code_page.h"
 
 #include <QByteArray>
@@ -49,7 +52,13 @@ std::int32_t RunPluginLibrary(std::intptr_t parent, const QString& nativeLibrary
     // Only an absolute path: a bare name would let the loader search its own folders.
     if (!QFileInfo(nativeLibraryPath).isAbsolute())
         return fail(QStringLiteral("the plug-in path is not absolute"));
-    const QByteArray file = QFile::encodeName(nativeLibraryPath);
+    // Loaded through the handle that was checked: as root, only a library no other
+    // account could have changed.
+    QString refused;
+    const tarn::files::FileHandle held = tarn::paths::OpenFileToRun(nativeLibraryPath, &refused);
+    if (!held)
+        return fail(refused);
+    const QByteArray file = QFile::encodeName(tarn::files::HeldName(held.get()));
     std::unique_ptr<void, LibraryCloser> library(dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL));
     if (!library)
         return fail(QString::fromLocal8Bit(dlerror()));

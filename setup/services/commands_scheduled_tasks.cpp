@@ -135,6 +135,9 @@ void runScheduleTask(CommandCall& call)
     if (program.isEmpty() || HoldsLineBreak(folder) || HoldsLineBreak(program)
         || std::any_of(arguments.begin(), arguments.end(), HoldsLineBreak))
         return refuse(QStringLiteral("the program or its arguments cannot be scheduled"));
+    // Root's crontab starts the program with root's rights.
+    if (const QString refused = WhyRootMayNotStart(program); !refused.isEmpty())
+        return refuse(refused);
     QString failure;
     const auto lines = readCrontab(&failure);
     if (!lines)

@@ -2,8 +2,10 @@
 
 #include "setup/engine/command_call.h"
 #include "setup/engine/translations.h"
+#include "platform/paths/native_files.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -30,9 +32,17 @@ QString TranslatedParameter(CommandCall& call, int k, int n)
 int RunTool(const QString& program, const QStringList& arguments, const QByteArray& input, QByteArray* output,
             QByteArray* errors)
 {
+    // The tool is started by the path that was checked: a file no other account can
+    // change, in folders no other account can change, stays what was checked.
+    const QString found = QStandardPaths::findExecutable(program);
+    if (const QString refused = WhyRootMayNotStart(found.isEmpty() ? program : found); !refused.isEmpty()) {
+        if (errors)
+            *errors = refused.toLocal8Bit();
+        return -1;
+    }
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(program, arguments);
+    process.start(found.isEmpty() ? program : found, arguments);
     if (!process.waitForStarted())
         return -1;
     if (!input.isEmpty())
@@ -48,6 +58,16 @@ int RunTool(const QString& program, const QStringList& arguments, const QByteArr
     if (errors)
         *errors = process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString WhyRootMayNotStart(const QString& nativeProgram)
+{
+    if (::geteuid() != 0)
+        return {};
+    QString why;
+    if (!tarn::paths::OpenFileToRun(nativeProgram, &why))
+        return why.isEmpty() ? nativeProgram + QStringLiteral(": cannot be checked") : why;
+    return {};
 }
 
 QString ServiceUnitName(const QString& service)

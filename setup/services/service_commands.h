@@ -26,9 +26,16 @@ QString TranslatedParameter(CommandCall& call, int k, int n);
 
 // Runs a system tool found on PATH, with each argument passed on its own (never
 // through a shell) and the input on its standard input. The tool's exit code, or -1
-// when it could not be started or did not end within a minute.
+// when it could not be started or did not end within a minute (`errors` then says why).
+// A run as root runs only a tool that no other account could have changed.
 int RunTool(const QString& program, const QStringList& arguments, const QByteArray& input = {},
             QByteArray* output = nullptr, QByteArray* errors = nullptr);
+
+// Why a run as root may not start, or hand to the service manager or the task
+// scheduler, which start it later, the program at this native path: another account
+// could have changed it or a folder above it (paths::OpenFileToRun()). Empty when it
+// may, and always for a run that is not root's.
+QString WhyRootMayNotStart(const QString& nativeProgram);
 
 // A name that may go on a system tool's command line: not empty, not beginning with
 // "-", at most 200 characters, and only letters, digits, blanks (when allowed) and "_",

@@ -160,7 +160,11 @@ void installService(RowRun& run, const ServiceDefinition& service)
 {
     QString why;
     const std::optional<QByteArray> text = ServiceUnitText(service, &why);
-    if (!text) {
+    // The service manager starts the program later, with root's rights unless the
+    // service names another account.
+    if (text)
+        why = WhyRootMayNotStart(service.program);
+    if (!text || !why.isEmpty()) {
         run.note(QStringLiteral("Service \"") + service.name + QStringLiteral("\" not installed: ") + why);
         return;
     }

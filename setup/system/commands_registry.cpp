@@ -144,10 +144,14 @@ void runCheckRegistry(CommandCall& call)
 void runRegisterLibrary(CommandCall& call)
 {
     bool registered = false;
+    QString why;
     {
         Wow64Scope scope(call.ctx, Wow64Scope::Both);
-        registered = RegisterLibrary(pathParameter(call, 1), ScriptTextToBool(call.param(2)));
+        registered = RegisterLibrary(pathParameter(call, 1), ScriptTextToBool(call.param(2)), &why);
     }
+    // The script sees only "FALSE"; the trace log says why.
+    if (!registered)
+        call.ctx.services().WriteTraceLog(call.name() + QStringLiteral(": ") + why);
     call.setResultPlain(3, BoolToScriptText(registered));
 }
 

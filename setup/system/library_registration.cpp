@@ -5,9 +5,9 @@
 
 namespace tarn::setup {
 
-bool RegisterLibrary(const QString& file, bool doRegister)
+bool RegisterLibrary(const QString& file, bool doRegister, QString* why)
 {
-    return process::RegisterServerFile(NativePath(file), doRegister);
+    return process::RegisterServerFile(NativePath(file), doRegister, why);
 }
 
 } // namespace tarn::setup

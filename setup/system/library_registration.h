@@ -9,7 +9,7 @@ namespace tarn::setup {
 
 // By the file's extension (case ignored): ".TLB" a type library, ".EXE" a program
 // started with "/regserver" or "/unregserver", anything else a library whose export is
-// called. False on any failure.
-bool RegisterLibrary(const QString& file, bool doRegister);
+// called. False on any failure, with `why` (when given) naming the file and the reason.
+bool RegisterLibrary(const QString& file, bool doRegister, QString* why = nullptr);
 
 } // namespace tarn::setup

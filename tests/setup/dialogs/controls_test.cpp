@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -344,9 +345,10 @@ TEST(DialogControls, LinksStayInsideTheDialogFolderAndRunNothing)
     EXPECT_TRUE(MetaRefreshTarget("escape.htm", folder).isEmpty());
 }
 
-// A page's pictures are read through the machine root's handle: the one beside the page
-// shows; one at a pipe, or (as root) behind a second account's link to a picture only
-// root may read, is not read, and nothing waits for it.
+// A page's pictures are read through the machine root's handle, whether named beside
+// the page, by an absolute path below the root or as a file address: the one beside
+// the page shows; one at a pipe, or (as root) behind a second account's link to a
+// picture only root may read, is not read, and nothing waits for it.
 TEST(DialogControls, HtmlPicturesShowOnlyRegularFilesReachedThroughTheRootsHandle)
 {
     WizardRun w;
@@ -356,19 +358,27 @@ TEST(DialogControls, HtmlPicturesShowOnlyRegularFilesReachedThroughTheRootsHandl
   end
 end
 )");
-    w.addSupportFile("index.htm", "<html><body><p>Pictures</p><img src=\"pic.png\"><img src=\"pipe.png\">"
-                                  "<img src=\"planted/secret.png\"></body></html>");
+    const QString folder = w.supportNative();
+    const QStringList names{"pic.png", "pipe.png", "planted/secret.png"};
+    const auto formsOf = [&folder](const QString& name) {
+        return QStringList{name, folder + name, QUrl::fromLocalFile(folder + name).toString()};
+    };
+    QString body = "<html><body><p>Pictures</p>";
+    for (const QString& name : names)
+        for (const QString& form : formsOf(name))
+            body += "<img src=\"" + form.toHtmlEscaped() + "\">";
+    w.addSupportFile("index.htm", (body + "</body></html>").toUtf8());
     QImage picture(3, 2, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(w.supportNative() + "pic.png"));
-    ASSERT_TRUE(makeFifo(w.supportNative() + "pipe.png"));
+    ASSERT_TRUE(picture.save(folder + "pic.png"));
+    ASSERT_TRUE(makeFifo(folder + "pipe.png"));
     std::unique_ptr<tarn::testing::LocalUser> other;
     QTemporaryDir rootOnly;
     if (::geteuid() == 0) {
         other = std::make_unique<tarn::testing::LocalUser>(QStringLiteral("pictures"));
         ASSERT_EQ(::chmod(QFile::encodeName(rootOnly.path()).constData(), 0700), 0);
         ASSERT_TRUE(picture.save(rootOnly.filePath("secret.png")));
-        const QByteArray link = QFile::encodeName(w.supportNative() + "planted");
+        const QByteArray link = QFile::encodeName(folder + "planted");
         ASSERT_EQ(::symlink(QFile::encodeName(rootOnly.path()).constData(), link.constData()), 0);
         if (other->exists()) {
             ASSERT_EQ(::lchown(link.constData(), other->uid(), other->gid()), 0);
@@ -379,13 +389,16 @@ end
     QTextDocument* page = static_cast<QTextBrowser*>(Control(*w.dialog(0), "htmInfo").widget())->document();
     ASSERT_TRUE(page->toPlainText().contains("Pictures"));
     page->size(); // laid out, as when shown: the pictures are loaded
-    const auto loaded = [page](const char* name) {
-        return qvariant_cast<QImage>(page->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name))));
+    const auto loaded = [page](const QString& form) {
+        return qvariant_cast<QImage>(page->resource(QTextDocument::ImageResource, QUrl(form)));
     };
-    EXPECT_EQ(loaded("pic.png").size(), QSize(3, 2));
-    EXPECT_TRUE(loaded("pipe.png").isNull());
+    for (const QString& form : formsOf("pic.png"))
+        EXPECT_EQ(loaded(form).size(), QSize(3, 2)) << form.toStdString();
+    for (const QString& form : formsOf("pipe.png"))
+        EXPECT_TRUE(loaded(form).isNull()) << form.toStdString();
     if (other && other->exists()) {
-        EXPECT_TRUE(loaded("planted/secret.png").isNull());
+        for (const QString& form : formsOf("planted/secret.png"))
+            EXPECT_TRUE(loaded(form).isNull()) << form.toStdString();
     }
 }
 

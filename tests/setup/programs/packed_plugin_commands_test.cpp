@@ -4,11 +4,14 @@
 #include "tests/setup/files/packed_run.h"
 
 #include "platform/registry/registry.h"
+#include "tests/support/local_user.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace tarn::setup::testing;
 
@@ -118,6 +121,31 @@ TEST(PackedPluginCommands, AMediaFieldFindsTheLibraryBesideTheDataOrEndsTheScrip
     EXPECT_TRUE(out.output.contains("Original setup sources required to complete operation, sources not found"))
         << out.output.toStdString();
     EXPECT_FALSE(out.kept.contains("K_AFTER"));
+}
+
+// A run as root loads no plug-in library that another account could have changed: one
+// in a folder of the setup's data opened to that account is not loaded, the variables
+// stay as they were, and the trace log names the folder and its owner.
+TEST(PackedPluginCommands, RootLoadsNoPluginAnotherAccountCouldChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rule is root's; making the second account needs root too";
+    tarn::testing::LocalUser account(QStringLiteral("g"));
+    if (!account.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    SetupFolder f;
+    const QString folder = f.setupDir() + "/data/PLUG/design.dll";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLE_PLUGIN_FILE), folder + "/sample_plugin.so"));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), account.uid(), account.gid()), 0);
+    const QString log = f.path("trace.log");
+    const PackedOutcome out = RunPackedWith(f,
+                                            kPlugins + Command("Set Variable", {"COLOR", "red"}) + Keep("COLOR")
+                                                + sample("set,COLOR=blue") + "@media PLUG\\\n",
+                                            {"/s", "/l=" + log}, withPlugins());
+    EXPECT_EQ(out.kept.value("K_COLOR"), "red") << out.output.toStdString();
+    const QString traced = QString::fromUtf8(ReadAll(log));
+    EXPECT_TRUE(traced.contains(QDir(folder).canonicalPath() + ": it belongs to " + account.name())) << traced.toStdString();
 }
 
 // Cache mode 3: a library missing under the data folder is looked for with the

@@ -229,21 +229,29 @@ TEST(PackedProgramRuns, RunLightModeSetupFollowsNoLinkOfTheMachineRootsOwner)
     for (const QString& folder : ownersFolders)
         ownersBefore.insert(folder, tarn::test::TestTreeEntries(driveC + folder));
 
+    // Each refusal the trace log must hold: the entry below drive_c and why.
+    struct Refusal {
+        QString entry;
+        QString because;
+    };
     struct Case {
         const char* variable;
         const char* folder;
         QString result;
-        QString refused; // the entry below drive_c named in the trace log, if any
+        QList<Refusal> refusals;
     };
+    const QString foreignLink = QStringLiteral("link of another account");
+    const QString owners = QStringLiteral("it belongs to ") + owner.name();
     const Case cases[] = {
-        {"OWN", "light", "42", {}},
+        // Built in the owner's folder, the program is the owner's to change: root does not start it.
+        {"OWN", "light", "-1", {{"light", owners}}},
         {"MINE", "mine", "42", {}},
-        {"FOLDER", "planted", "-1", "planted"},
-        {"SCRIPT", "linked", "-1", "linked/light.vaq"},
-        {"KEPT", "kept", "-1", "kept/light.vaq.nox"},
-        {"BUILT", "built", "-1", "built/light.vaq.to"},
-        // The program runs without a library of its own, as when a copy cannot be made.
-        {"LIBRARY", "library", "3", "library/libvaq.so"},
+        {"FOLDER", "planted", "-1", {{"planted", foreignLink}}},
+        {"SCRIPT", "linked", "-1", {{"linked/light.vaq", foreignLink}}},
+        {"KEPT", "kept", "-1", {{"kept/light.vaq.nox", foreignLink}}},
+        {"BUILT", "built", "-1", {{"built/light.vaq.to", foreignLink}}},
+        // No copy of the library is made through the link, and the program is not started.
+        {"LIBRARY", "library", "-1", {{"library/libvaq.so", foreignLink}, {"library", owners}}},
     };
     QString body;
     for (const Case& c : cases)
@@ -256,12 +264,12 @@ TEST(PackedProgramRuns, RunLightModeSetupFollowsNoLinkOfTheMachineRootsOwner)
     const QString traced = QString::fromUtf8(ReadAll(log));
     for (const Case& c : cases) {
         EXPECT_EQ(outcome.kept.value(QStringLiteral("K_") + c.variable), c.result) << c.variable;
-        if (c.refused.isEmpty())
-            continue;
-        const QString line = "Run Light Mode Setup: " + driveC + c.refused;
-        EXPECT_TRUE(traced.contains(QRegularExpression(QRegularExpression::escape(line)
-                                                       + "[^\\n]*link of another account")))
-            << c.variable << "\n" << traced.toStdString();
+        for (const Refusal& r : c.refusals) {
+            const QString line = "Run Light Mode Setup: " + driveC + r.entry;
+            EXPECT_TRUE(traced.contains(QRegularExpression(QRegularExpression::escape(line) + "[^\\n]*"
+                                                           + QRegularExpression::escape(r.because))))
+                << c.variable << "\n" << traced.toStdString();
+        }
     }
     EXPECT_EQ(tarn::test::TestTreeEntries(outside.path()), before) << "nothing outside the machine root changed";
     for (const QString& folder : ownersFolders)
@@ -292,4 +300,86 @@ TEST(PackedProgramRuns, RunProgramOpensADocumentThroughTheDesktopsOpener)
     qputenv("PATH", path);
     EXPECT_EQ(outcome.kept.value("K_CODE"), "0") << outcome.output.toStdString();
     EXPECT_EQ(linesOf(log), QStringList{"[" + document + "]"});
+}
+
+// A run as root starts no program that another account could have changed: neither by
+// "Run Program" (the shell's way, a desktop entry included) nor by "Run Program As"
+// (the suite's way to start its program after setup), whether the program is that
+// account's, lies in a folder the script opened to it, or is its link to root's own
+// program. Each refusal answers the command's failure code and is named in the trace
+// log; root's own program in root's folder still runs.
+TEST(PackedProgramRuns, RootStartsNoProgramAnotherAccountCouldChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rule is root's; making the second account needs root too";
+    tarn::testing::LocalUser account(QStringLiteral("p"));
+    if (!account.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    SetupFolder f;
+    const QString driveC = f.machineRoot() + "/drive_c/";
+    const QString started = f.path("started");
+    ASSERT_TRUE(QDir().mkpath(started));
+    const auto program = [&](const QString& below, const QString& name) {
+        ASSERT_TRUE(QDir().mkpath(driveC + below));
+        const QString file = driveC + below + "/" + name;
+        WriteAll(file, ("#!/bin/sh\ntouch '" + started + "/" + name + "'\nexit 7\n").toUtf8());
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                        | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther);
+    };
+    const auto giveToAccount = [&](const QString& below) {
+        ASSERT_EQ(::lchown(QFile::encodeName(driveC + below).constData(), account.uid(), account.gid()), 0);
+    };
+    program("Tools", "mine");
+    program("Tools", "theirs");
+    giveToAccount("Tools/theirs");
+    // A folder opened to the account, as the access commands of a script can.
+    program("Shared", "inshared");
+    giveToAccount("Shared");
+    ASSERT_TRUE(QFile::link(driveC + "Tools/mine", driveC + "Shared/linked"));
+    giveToAccount("Shared/linked");
+    WriteAll(driveC + "Shared/start.desktop", "[Desktop Entry]\nType=Application\nName=x\nExec=/bin/true\n");
+    giveToAccount("Shared/start.desktop");
+
+    struct Case {
+        const char* variable;
+        QString command; // "Run Program" or "Run Program As"
+        QString program; // below drive_c
+        QString result;
+        QString refused; // the entry below drive_c the trace log names, and why
+        QString because;
+    };
+    const QString belongs = QStringLiteral("it belongs to ") + account.name();
+    const QString run = QStringLiteral("Run Program");
+    const QString runAs = QStringLiteral("Run Program As");
+    const Case cases[] = {
+        {"MINE", run, "Tools/mine", "7", {}, {}},
+        {"MINEAS", runAs, "Tools/mine", "7", {}, {}},
+        {"THEIRS", run, "Tools/theirs", "-1", "Tools/theirs", belongs},
+        {"THEIRSAS", runAs, "Tools/theirs", "-11", "Tools/theirs", belongs},
+        {"SHARED", run, "Shared/inshared", "-1", "Shared", belongs},
+        {"SHAREDAS", runAs, "Shared/inshared", "-11", "Shared", belongs},
+        {"LINKED", run, "Shared/linked", "-1", "Shared/linked", "link of another account"},
+        {"ENTRY", run, "Shared/start.desktop", "-1", "Shared", belongs},
+    };
+    QString body;
+    for (const Case& c : cases) {
+        const QString windows = "C:\\" + QString(c.program).replace(u'/', u'\\');
+        body += c.command == run ? Command(run, {windows, "TRUE", "", "TRUE", c.variable})
+                                 : Command(runAs, {windows, "", "", "0", "", "", "", c.variable, "TRUE", ""});
+        body += Keep(c.variable);
+    }
+    const QString log = f.path("trace.log");
+    const PackedOutcome outcome = RunPackedWith(f, body, {"/s", "/l=" + log});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    const QString traced = QString::fromUtf8(ReadAll(log));
+    for (const Case& c : cases) {
+        EXPECT_EQ(outcome.kept.value(QStringLiteral("K_") + c.variable), c.result) << c.variable;
+        if (c.refused.isEmpty())
+            continue;
+        const QString line = c.command + ": " + driveC + c.refused + ": ";
+        EXPECT_TRUE(traced.contains(QRegularExpression(QRegularExpression::escape(line) + "[^\\n]*"
+                                                       + QRegularExpression::escape(c.because))))
+            << c.variable << "\n" << traced.toStdString();
+    }
+    EXPECT_EQ(QDir(started).entryList(QDir::Files), QStringList{"mine"}) << "only root's own program ran";
 }

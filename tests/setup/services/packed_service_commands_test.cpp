@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/acl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarn::setup::testing;
@@ -88,6 +89,17 @@ QString aclText(const QString& native, acl_type_t type)
     acl_free(text);
     acl_free(acl);
     return out;
+}
+
+// The program a task starts, installed in the machine root: a run as root schedules
+// only a program that is there and that no other account could have changed.
+QString installTaskProgram(SetupFolder& f, const QString& below = QStringLiteral("Tools/backup"))
+{
+    const QString program = f.machineRoot() + "/drive_c/" + below;
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+    WriteAll(program, "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
 }
 
 // Each script ends by keeping DONE, so a run that stopped early shows.
@@ -188,6 +200,7 @@ TEST(PackedServiceCommands, ScheduledTasksLiveInTheCrontabWithEachArgumentQuoted
     StandIns standIns;
     standIns.setCrontab("MAILTO=ops\n");
     SetupFolder f;
+    installTaskProgram(f);
     const QString weekly = Command("Schedule Task", {"Tarn Backup", "", "FALSE", "FALSE", "TRUE", "every monday", "3:30 PM",
                                                      "FALSE", "FALSE", "C:\\Work", "C:\\Tools\\backup",
                                                      "\"two words\" 50% it's", "", "secret"});
@@ -247,12 +260,43 @@ TEST(PackedServiceCommands, ScheduledArgumentsReachTheProgramAsWrittenThroughCro
     EXPECT_EQ(QString::fromUtf8(ReadAll(printed)), "[a\\%b][50%][\\%%][c:\\]['q']") << command.toStdString();
 }
 
+// Root's crontab runs its tasks with root's rights: a program in a folder of the machine
+// root that was opened to another account (as the access commands can) is not
+// scheduled, and the trace log names the folder and its owner.
+TEST(PackedServiceCommands, RootSchedulesNoProgramAnotherAccountCouldChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rule is root's; making the second account needs root too";
+    tarn::testing::LocalUser account(QStringLiteral("t"));
+    if (!account.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    StandIns standIns;
+    standIns.setCrontab("MAILTO=ops\n");
+    SetupFolder f;
+    installTaskProgram(f, "Shared/backup");
+    const QString shared = f.machineRoot() + "/drive_c/Shared";
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), account.uid(), account.gid()), 0);
+    const QString log = f.path("trace.log");
+    const PackedOutcome outcome = RunPackedWith(
+        f, Command("Schedule Task", {"Tarn Backup", "", "TRUE", "FALSE", "FALSE", "", "", "FALSE", "FALSE", "",
+                                     "C:\\Shared\\backup", "", "", ""})
+            + Command("Set Variable", {"DONE", "yes"}) + Keep("DONE"),
+        {"/s", "/l=" + log});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    EXPECT_EQ(outcome.kept.value("K_DONE"), "yes") << outcome.output.toStdString();
+    EXPECT_EQ(standIns.crontab(), "MAILTO=ops\n");
+    const QString traced = QString::fromUtf8(ReadAll(log));
+    EXPECT_TRUE(traced.contains("Schedule Task: " + QDir(shared).canonicalPath() + ": it belongs to " + account.name()))
+        << traced.toStdString();
+}
+
 TEST(PackedServiceCommands, ACrontabThatCannotBeReadIsNeverReplaced)
 {
     StandIns standIns;
     standIns.setCrontab("MAILTO=ops\n17 * * * * precious-job\n");
     standIns.makeCrontabUnreadable();
     SetupFolder f;
+    installTaskProgram(f);
     runToEnd(f, Command("Schedule Task", {"Tarn Backup", "", "TRUE", "FALSE", "FALSE", "", "", "FALSE", "FALSE", "",
                                           "C:\\Tools\\backup", "", "", ""})
                     + Command("Delete Scheduled Task", {"Tarn Backup", ""}));
@@ -289,6 +333,7 @@ TEST(PackedServiceCommands, TheRealCrontabOfAUserWhoHadNoneGetsTheTask)
     };
 
     SetupFolder f;
+    installTaskProgram(f);
     runToEnd(f, Command("Schedule Task", {"Tarn Backup", "", "TRUE", "FALSE", "FALSE", "", "", "FALSE", "FALSE", "",
                                           "C:\\Tools\\backup", "50%", "", ""}));
     EXPECT_EQ(readBack(), "# vaqstub task: Tarn Backup\n@reboot '" + f.machineRoot() + "/drive_c/Tools/backup' '50'\\%''\n");

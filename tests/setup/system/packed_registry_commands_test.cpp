@@ -3,12 +3,17 @@
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "tests/setup/files/packed_run.h"
+#include "tests/support/local_user.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <unistd.h>
 
 using namespace tarn::setup::testing;
 using tarn::registry::Registry;
@@ -44,6 +49,66 @@ TEST(PackedRegisterLibrary, TheControlLibrarysClassesComeAndGo)
     const PackedOutcome unregistered =
         RunPacked(f, Command("Register Library", {"C:\\Program Files\\Tarn\\CELTA10.ocx", "FALSE", "DONE"}) + Keep("DONE"));
     EXPECT_EQ(unregistered.kept.value("K_DONE"), "TRUE") << unregistered.output.toStdString();
+    Registry registry;
+    for (const QString& key : kControlClasses)
+        EXPECT_FALSE(registry.keyExists(Root::ClassesRoot, key)) << key.toStdString();
+}
+
+// A registration that fails answers "FALSE", as before, and now also leaves its reason
+// in the trace log: the file and what went wrong, the library's own words included. A
+// run as root loads no library in a folder opened to another account: its classes are
+// never registered.
+TEST(PackedRegisterLibrary, AFailedRegistrationIsNamedInTheTraceLogWithItsReason)
+{
+    tarn::testing::LocalUser account(QStringLiteral("r"));
+    const bool asRoot = ::geteuid() == 0 && account.exists();
+    struct Row {
+        const char* variable;
+        const char* file; // in C:\Program Files
+        std::function<void(const QString& native)> place;
+        QString named;   // below "Program Files", what the line names
+        QString because;
+        bool rootOnly = false;
+    };
+    const auto copyOf = [](const QString& from) {
+        return [from](const QString& native) {
+            QDir().mkpath(QFileInfo(native).path());
+            ASSERT_TRUE(QFile::copy(from, native));
+        };
+    };
+    const Row rows[] = {
+        {"MISSING", "Tarn\\none.so", [](const QString&) {}, "Tarn/none.so", "No such file or directory"},
+        {"REFUSED", "Tarn\\failing.so", copyOf(QStringLiteral(FAILING_SERVER_FILE)), "Tarn/failing.so",
+         "DllRegisterServer returned 0x80004005 (DllRegisterServer: the registry is locked)"},
+        {"FOREIGN", "Shared\\CELTA10.ocx",
+         [&](const QString& native) {
+             copyOf(QStringLiteral(CELTA10_FILE))(native);
+             ASSERT_EQ(::chown(QFile::encodeName(QFileInfo(native).path()).constData(), account.uid(), account.gid()), 0);
+         },
+         "Shared", QStringLiteral("it belongs to ") + account.name(), true},
+    };
+    SetupFolder f;
+    const QString programFiles = tarn::paths::toNative("C:\\Program Files");
+    QString body;
+    for (const Row& row : rows) {
+        if (row.rootOnly && !asRoot)
+            continue;
+        row.place(programFiles + u'/' + QString(QLatin1String(row.file)).replace(u'\\', u'/'));
+        body += Command("Register Library", {QStringLiteral("C:\\Program Files\\") + row.file, "TRUE", row.variable})
+            + Keep(row.variable);
+    }
+    const QString log = f.path("trace.log");
+    const PackedOutcome outcome = RunPackedWith(f, body, {"/s", "/l=" + log});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    const QString traced = QString::fromUtf8(ReadAll(log));
+    for (const Row& row : rows) {
+        if (row.rootOnly && !asRoot)
+            continue;
+        EXPECT_EQ(outcome.kept.value(QStringLiteral("K_") + row.variable), "FALSE") << row.variable;
+        const QString line = "Register Library: " + programFiles + u'/' + row.named + ": ";
+        EXPECT_TRUE(traced.contains(line)) << row.variable << "\n" << traced.toStdString();
+        EXPECT_TRUE(traced.contains(row.because)) << row.variable << "\n" << traced.toStdString();
+    }
     Registry registry;
     for (const QString& key : kControlClasses)
         EXPECT_FALSE(registry.keyExists(Root::ClassesRoot, key)) << key.toStdString();

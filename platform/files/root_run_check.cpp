@@ -1,0 +1,98 @@
+#include "platform/files/root_run_check.h"
+
+#include "platform/files/below_folder.h"
+#include "platform/files/file_handle.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace tarn::files {
+
+namespace {
+
+constexpr mode_t kOthersMayWrite = S_IWGRP | S_IWOTH;
+
+// Where the handle's file or folder lies now, as the system tells it; the handle
+// number when it cannot.
+QString whereHeld(int fd)
+{
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length <= 0 || length >= ssize_t(sizeof target))
+        return QStringLiteral("the file held as ") + QFile::decodeName(link);
+    return QFile::decodeName(QByteArray(target, int(length)));
+}
+
+QString accountName(uid_t uid)
+{
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name) + QStringLiteral(" (uid %1)").arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
+
+QString refusal(int fd, const QString& reason)
+{
+    return whereHeld(fd) + QStringLiteral(": ") + reason
+        + QStringLiteral(": a run as root starts or loads nothing that another account could have changed");
+}
+
+// Why the entry is not root's alone; `rootsNameBelow` tells that the name on the way
+// below this folder is root's, which a sticky folder keeps root's.
+QString whyNotRootsAlone(int fd, const struct stat& status, bool rootsNameBelow)
+{
+    if (status.st_uid != 0)
+        return refusal(fd, QStringLiteral("it belongs to ") + accountName(status.st_uid) + QStringLiteral(", not to root"));
+    const bool stickyFolder = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) && rootsNameBelow;
+    if ((status.st_mode & kOthersMayWrite) && !stickyFolder)
+        return refusal(fd, QStringLiteral("accounts other than its owner root may write it"));
+    return {};
+}
+
+} // namespace
+
+QString WhyRootMayNotRun(int folderFd, int fileFd)
+{
+    if (::geteuid() != 0)
+        return {};
+    struct stat status {};
+    if (::fstat(fileFd, &status) != 0)
+        return refusal(fileFd, SystemErrorText(errno));
+    if (const QString why = whyNotRootsAlone(fileFd, status, false); !why.isEmpty())
+        return why;
+    FileHandle folder(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!folder)
+        return refusal(folderFd, SystemErrorText(errno));
+    // Upwards through ".." from the handle, not down from "/" by names: the folders
+    // checked are those that hold the file now, and once each is root's alone, no other
+    // account can move it elsewhere.
+    for (;;) {
+        if (::fstat(folder.get(), &status) != 0)
+            return refusal(folder.get(), SystemErrorText(errno));
+        if (const QString why = whyNotRootsAlone(folder.get(), status, true); !why.isEmpty())
+            return why;
+        FileHandle parent(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent)
+            return refusal(folder.get(), SystemErrorText(errno));
+        struct stat above {};
+        if (::fstat(parent.get(), &above) != 0)
+            return refusal(parent.get(), SystemErrorText(errno));
+        if (above.st_dev == status.st_dev && above.st_ino == status.st_ino)
+            return {}; // "/": its own parent
+        folder = std::move(parent);
+    }
+}
+
+} // namespace tarn::files

@@ -1,0 +1,20 @@
+// What a run as root may start or load: only a file that no other account could have
+// changed. Whoever may write the file, or any folder above it, may put their own code
+// at its name whenever they like, and root would run it with root's rights.
+#pragma once
+
+#include <QString>
+
+namespace tarn::files {
+
+// Empty when the running account is not root, or when the file held by `fileFd`, which
+// lies in the folder held by `folderFd`, and every folder above that one up to "/"
+// belong to root and no other account may write them. A folder others may write is
+// passed only with its sticky bit set (as /tmp): then only the owner of a name in it
+// may change that name, and the name on the way, checked before it, is root's.
+// Otherwise the reason, naming the file or folder, its owner and why it is refused.
+// The check holds for the handle: what is then started or loaded through it
+// (HeldName()) is what was checked, whatever its name leads to meanwhile.
+QString WhyRootMayNotRun(int folderFd, int fileFd);
+
+} // namespace tarn::files
