@@ -175,7 +175,8 @@ TEST_F(LoaderControllerTest, FilesThatAreThereButRefusedAreNamedWithTheirReason)
     for (const QString& path : {help, upgrade})
         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
     controller.setHelpLauncher(HelpLauncher([] { return QStringLiteral("/usr/bin/viewer"); },
-                                            [](const QString&, const QStringList&) { return true; }));
+                                            [](const QString&, const QStringList&,
+                                               const std::function<void(HelpLauncher::Failure)>&) {}));
 
     ScriptedAnswerer boxes;
     boxes.expect(QStringLiteral("The help file %1 cannot be opened: %2").arg(help, tarn::files::NotARegularFileText()),
