@@ -242,8 +242,10 @@ Reached readRecord(const QString& record, const QString& root)
             path = QDir::cleanPath(path);
             const bool opens = name == QLatin1String("open") || name == QLatin1String("openat")
                 || name == QLatin1String("openat2");
-            // The root opened by its name ("." of a handle of it opens the handle's folder).
-            if (first && opens && path == root && a.captured(2) != QLatin1String(".") && !rest.contains(QLatin1String("= -1")))
+            // The root opened by its name ("." of a handle of it opens the handle's folder,
+            // ".." of a folder below it the folder that holds that one now).
+            if (first && opens && path == root && a.captured(2) != QLatin1String(".") && a.captured(2) != QLatin1String("..")
+                && !rest.contains(QLatin1String("= -1")))
                 reached.rootOpens[process].append(line);
             if (path.startsWith(prefix)) {
                 const QString relative = path.mid(prefix.size());
@@ -522,13 +524,22 @@ private:
                                           << "\n  more: " << QStringList((left - expected).values()).join(u' ').toStdString()
                                           << "\n" << said.toStdString();
         } else {
-            // A failure names the planted path (native, or as the setup's Windows path).
+            // A failure names the planted path (native, or as the setup's Windows path), or
+            // a folder above it that the account was given: root then loads no library
+            // below that folder, and says whose it is.
             const QString native = run.machine.seenRoot() + u'/' + run.relative;
             QString windows = run.relative;
             if (windows.startsWith(QLatin1String("drive_c/")))
                 windows = QStringLiteral("C:\\") + windows.mid(8).replace(u'/', u'\\');
-            EXPECT_TRUE(said.contains(native) || said.contains(windows, Qt::CaseInsensitive))
-                << what << ": the run failed (" << code << ") without naming the path:\n" << said.toStdString();
+            bool named = said.contains(native) || said.contains(windows, Qt::CaseInsensitive);
+            const QStringList parts = run.relative.split(u'/');
+            for (qsizetype i = 1; !named && i < parts.size(); ++i) {
+                const QString above = parts.mid(0, i).join(u'/');
+                for (const QString& root : {run.machine.root(), run.machine.seenRoot()})
+                    named = named || said.contains(root + u'/' + above + QStringLiteral(": it belongs to ") + owner_.name());
+            }
+            EXPECT_TRUE(named) << what << ": the run failed (" << code << ") without naming the path:\n"
+                               << said.toStdString();
         }
         QDir(run.machine.dir).removeRecursively();
     }

@@ -51,13 +51,17 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARN_FOREIGN_LIBRARY), library()));
         ASSERT_EQ(::chown(QFile::encodeName(library()).constData(), account.uid(), account.gid()), 0);
     }
-    // The reason in the trace log: the account's folder, named with its owner.
+    // The reason in the trace log: the account's library, or its folder when a repair put
+    // root's library back in it, named with its owner.
     void expectRefusalIn(const QString& log)
     {
         const QByteArray traced = contents(log);
-        const QString line = QStringLiteral("Register Library: ") + QDir(programFolder()).canonicalPath()
-            + QStringLiteral(": it belongs to ") + account.name();
-        EXPECT_TRUE(traced.contains(line.toUtf8())) << traced.toStdString();
+        const QString folder = QDir(programFolder()).canonicalPath();
+        const auto refused = [&](const QString& place) {
+            return traced.contains((QStringLiteral("Register Library: ") + place + QStringLiteral(": it belongs to ")
+                                    + account.name()).toUtf8());
+        };
+        EXPECT_TRUE(refused(folder) || refused(folder + QStringLiteral("/libCELTA10.so"))) << traced.toStdString();
         EXPECT_FALSE(QFileInfo::exists(loadedMark())) << "root loaded the account's library";
     }
 

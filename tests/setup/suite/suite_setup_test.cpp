@@ -950,7 +950,11 @@ TEST(SuiteSetup, SilentInstallIntoARootWhosePathHoldsABackslash)
 // Installed by root into a machine root only root can change, whose drive C: was opened
 // to a second account, the suite is removed by its menu entry started as the desktop
 // starts it: without TARN_ROOT, from another folder.
-TEST(SuiteSetup, SilentInstallIntoARootWithAnotherAccountsDriveCIsRemovedByItsMenuEntry)
+// The suite's folder of common application data was opened to another account (as a
+// script may open a folder): root installs into it through handles and its menu entry
+// removes the suite. The programs' folders stay root's: a run as root loads no library
+// from a folder another account could change.
+TEST(SuiteSetup, SilentInstallIntoARootWithAFolderOfAnotherAccountIsRemovedByItsMenuEntry)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "making the second account needs root";
@@ -958,8 +962,9 @@ TEST(SuiteSetup, SilentInstallIntoARootWithAnotherAccountsDriveCIsRemovedByItsMe
     if (!owner.exists())
         GTEST_SKIP() << "useradd could not make the test user";
     SuiteMachine m;
-    ASSERT_TRUE(QDir().mkpath(m.root() + QStringLiteral("/drive_c")));
-    ASSERT_EQ(::chown(QFile::encodeName(m.root() + QStringLiteral("/drive_c")).constData(), owner.uid(), owner.gid()), 0);
+    const QString opened = m.root() + QStringLiteral("/drive_c/ProgramData/Tallis");
+    ASSERT_TRUE(QDir().mkpath(opened));
+    ASSERT_EQ(::chown(QFile::encodeName(opened).constData(), owner.uid(), owner.gid()), 0);
     const QSet<QString> before = m.files();
     ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s")}), 0) << m.output().toStdString();
     const QSet<QString> installed = m.files() - before;
