@@ -2,6 +2,7 @@
 
 #include "platform/files/below_folder.h"
 #include "platform/files/file_handle.h"
+#include "platform/files/folder_trust.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -18,8 +19,6 @@
 namespace tarn::files {
 
 namespace {
-
-constexpr mode_t kOthersMayWrite = S_IWGRP | S_IWOTH;
 
 // Where the handle's file or folder lies now, as the system tells it; the handle
 // number when it cannot.
@@ -55,8 +54,9 @@ QString whyNotRootsAlone(int fd, const struct stat& status, bool rootsNameBelow)
 {
     if (status.st_uid != 0)
         return refusal(fd, QStringLiteral("it belongs to ") + accountName(status.st_uid) + QStringLiteral(", not to root"));
-    const bool stickyFolder = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) && rootsNameBelow;
-    if ((status.st_mode & kOthersMayWrite) && !stickyFolder)
+    const bool othersMayChangeIt = S_ISDIR(status.st_mode) && rootsNameBelow ? OthersMayReplaceNamesIn(status)
+                                                                              : OthersMayWrite(status);
+    if (othersMayChangeIt)
         return refusal(fd, QStringLiteral("accounts other than its owner root may write it"));
     return {};
 }

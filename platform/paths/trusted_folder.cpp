@@ -1,5 +1,7 @@
 #include "platform/paths/trusted_folder.h"
 
+#include "platform/files/folder_trust.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -118,7 +120,7 @@ public:
         struct stat status {};
         if (::fstat(last.folder.get(), &status) != 0)
             return fail(QStringLiteral("%1: %2").arg(last.path, files::SystemErrorText(errno)));
-        if ((status.st_mode & 022) != 0)
+        if (files::OthersMayWrite(status))
             return fail(writableFolderText(last.path, status));
         return std::move(trail_.back().folder);
     }
@@ -173,7 +175,7 @@ private:
             return failed(foreignFolderText(path, status.st_uid));
         // Others may add names to a sticky folder but change none of another's: its next
         // name is judged by its own owner on the next step.
-        if ((status.st_mode & 022) != 0 && (status.st_mode & S_ISVTX) == 0)
+        if (files::OthersMayReplaceNamesIn(status))
             return failed(writableFolderText(path, status));
         trail_.push_back(Reached{std::move(folder), path});
         return true;

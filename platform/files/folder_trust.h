@@ -1,0 +1,24 @@
+// Who besides its owner may change what a file or folder holds: the one rule that both
+// the walk to the machine root and the check of what a run as root starts go by.
+#pragma once
+
+#include <sys/stat.h>
+
+namespace tarn::files {
+
+// Whether accounts other than the owner may write the entry: its group's write bit
+// counts too, as does an access list, which shows in the group bits.
+inline bool OthersMayWrite(const struct stat& entry)
+{
+    return (entry.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Whether accounts other than a folder's owner may replace the names in it: they may when
+// they may write it, unless its sticky bit keeps each name to the name's own owner (as
+// /tmp), so that only whoever owns the next name on the way can change where it leads.
+inline bool OthersMayReplaceNamesIn(const struct stat& folder)
+{
+    return OthersMayWrite(folder) && (folder.st_mode & S_ISVTX) == 0;
+}
+
+} // namespace tarn::files
