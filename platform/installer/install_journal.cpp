@@ -8,6 +8,7 @@
 #include "platform/files/whole_file_in_folder.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_format.h"
+#include "platform/installer/journal_identity.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 
@@ -127,7 +128,8 @@ InstallJournal::InstallJournal(registry::Registry& reg) : reg_(reg)
     if (!log || !log_->open(log.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         error_ = QStringLiteral("Cannot create the roll-back journal in %1").arg(folder_);
         log_.reset();
-        removeFolder();
+        if (const QString left = removeFolder(); !left.isEmpty())
+            recoveryNotes_.append(left);
         folder_.clear();
         return;
     }
@@ -373,12 +375,22 @@ bool InstallJournal::putInPlace(int folderFd, const QByteArray& tempName, int te
     if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (const QString why = keepAside(folderFd, name, target, true); !why.isEmpty())
             return fail(why);
-    } else if (!note({QStringLiteral("new"), paths::toWindows(target)})) {
+        if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0)
+            return fail(SystemErrorText(errno));
+        return true;
+    }
+    // Nothing stands at the target: the new file takes the name only while it is free,
+    // journalled as this very file, so that a file another process puts there
+    // meanwhile is neither replaced nor taken for the run's own by the roll-back.
+    const std::optional<FileIdentity> made = IdentityOf(tempFd);
+    if (!made)
+        return fail(SystemErrorText(errno));
+    if (!note({QStringLiteral("new"), paths::toWindows(target), IdentityField(*made)})) {
         ::unlinkat(folderFd, tempName.constData(), 0);
         return false;
     }
-    if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0)
-        return fail(SystemErrorText(errno));
+    if (const int code = RenameWithoutReplacing(folderFd, tempName, folderFd, name); code != 0)
+        return fail(SystemErrorText(code));
     return true;
 }
 
@@ -448,19 +460,17 @@ bool InstallJournal::placeUnpacked(const QString& name, const QString& target, m
     if (::fstatat(folder, targetName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
         // Nothing to keep aside and nothing to write: the file takes its mode, then the
         // name, from the run's own folder, which no other account may enter. The rename
-        // never replaces: a name taken meanwhile fails the run, and is not lost.
-        if (::fchmod(unpacked.get(), access.mode) != 0) {
+        // never replaces: a name taken meanwhile fails the run, and is not lost, nor
+        // removed by the roll-back, which removes only the file journalled.
+        const std::optional<FileIdentity> identity = IdentityOf(unpacked.get());
+        if (!identity || ::fchmod(unpacked.get(), access.mode) != 0) {
             error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
             return false;
         }
-        if (!note({QStringLiteral("new"), windowsPathOf(target)}))
+        if (!note({QStringLiteral("new"), windowsPathOf(target), IdentityField(*identity)}))
             return false;
-        int placed = ::renameat2(unpackFd_.get(), source.constData(), folder, targetName.constData(),
-                                 RENAME_NOREPLACE);
-        if (placed != 0 && errno == EINVAL) // a file system without it: a second link, which never replaces either
-            placed = ::linkat(unpackFd_.get(), source.constData(), folder, targetName.constData(), 0);
-        if (placed != 0) {
-            error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
+        if (const int code = RenameWithoutReplacing(unpackFd_.get(), source, folder, targetName); code != 0) {
+            error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(code));
             return false;
         }
         return true;
@@ -492,16 +502,24 @@ bool InstallJournal::placeUnpackedBytes(const QByteArray& bytes, const QString& 
     struct stat st {};
     if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
         return placeBytes(bytes, target);
-    if (!note({QStringLiteral("new"), windowsPathOf(target)}))
-        return false;
-    // Made with what the umask leaves of a file's or a program's mode: the installed
-    // mode (files::NewFileMode()), with nothing to change after.
-    const FileHandle out(::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  isProgramImage(bytes) ? 0777 : 0666));
-    if (!out || !files::WriteFullyAt(out.get(), 0, bytes.constData(), std::uint64_t(bytes.size()))) {
+    // Written whole before it has a name, made with what the umask leaves of a file's
+    // or a program's mode: the installed mode (files::NewFileMode()), with nothing to
+    // change after. A file system that cannot make a file without a name gets one
+    // under a name of the run's own, renamed to the target (placeBytes()).
+    const FileHandle out = MakeUnnamedFile(folder, isProgramImage(bytes) ? 0777 : 0666);
+    if (!out)
+        return placeBytes(bytes, target);
+    const std::optional<FileIdentity> identity =
+        files::WriteFullyAt(out.get(), 0, bytes.constData(), std::uint64_t(bytes.size())) ? IdentityOf(out.get())
+                                                                                          : std::nullopt;
+    if (!identity) {
         error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
-        if (out)
-            ::unlinkat(folder, name.constData(), 0);
+        return false;
+    }
+    if (!note({QStringLiteral("new"), windowsPathOf(target), IdentityField(*identity)}))
+        return false;
+    if (const int code = NameUnnamedFile(out.get(), folder, name); code != 0) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(code));
         return false;
     }
     return true;
@@ -680,14 +698,15 @@ void InstallJournal::forgetRecentFolder()
     recentPath_.clear();
 }
 
-void InstallJournal::commit()
+void InstallJournal::commit(const std::function<void(qint64 done, qint64 all)>& deleting)
 {
     forgetRecentFolder();
     done_ = true;
     note({QStringLiteral("commit")});
     entries_.clear();
     log_.reset();
-    removeFolder();
+    if (const QString left = removeFolder(deleting); !left.isEmpty())
+        recoveryNotes_.append(left);
 }
 
 QStringList InstallJournal::exportFolders() const
@@ -698,26 +717,31 @@ QStringList InstallJournal::exportFolders() const
     return ExportFoldersOf(entries);
 }
 
-void InstallJournal::rollback()
+QStringList InstallJournal::rollback()
 {
     forgetRecentFolder();
     done_ = true;
     QVector<QStringList> entries;
     for (const Entry& e : entries_)
         entries.append(e.fields);
+    QStringList notes;
     if (folderFd_)
-        recoveryNotes_.append(ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), entries));
+        notes = ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), entries);
     entries_.clear();
     log_.reset();
-    removeFolder();
+    if (const QString left = removeFolder(); !left.isEmpty())
+        notes.append(left);
+    return notes;
 }
 
-void InstallJournal::removeFolder()
+QString InstallJournal::removeFolder(const std::function<void(qint64, qint64)>& deleting)
 {
-    if (folderFd_ && !RemoveJournalFolder(rootFd_.get(), folderName_, folderFd_.get()))
-        recoveryNotes_.append(QStringLiteral("The roll-back folder %1 cannot be removed.").arg(folder_));
+    QString left;
+    if (folderFd_ && !RemoveJournalFolder(rootFd_.get(), folderName_, folderFd_.get(), deleting))
+        left = QStringLiteral("The roll-back folder %1 cannot be removed.").arg(folder_);
     folderFd_.reset();
     lock_.reset();
+    return left;
 }
 
 QStringList InstallJournal::RecoverDeadRuns(registry::Registry& reg)

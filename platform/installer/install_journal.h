@@ -20,6 +20,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 #include <thread>
@@ -79,9 +80,9 @@ public:
     // place until the new file is renamed over it (it is kept for the roll-back).
     bool placeUnpacked(const QString& name, const QString& target, mode_t umask);
     // A file of the package unpacked into memory, with an installed file's mode: where
-    // nothing stands at the target it is written straight under its name, made new
-    // (O_EXCL, never over a name taken meanwhile) and journalled first, so that a run
-    // killed while it is written leaves it to the roll-back; else as placeBytes().
+    // nothing stands at the target it is written whole into a file without a name,
+    // journalled as that file, and then given the target's name (never over a name
+    // taken meanwhile); else as placeBytes().
     bool placeUnpackedBytes(const QByteArray& bytes, const QString& target);
     // Puts a copy of `source`'s bytes at `target` whole: written beside the target and
     // renamed over it, so the old file stays in place until the new one takes its name
@@ -108,10 +109,14 @@ public:
     // whose databases are to be built again before the run is kept.
     QStringList exportFolders() const;
 
-    void commit();
-    // Undoes the run; what of the desktop's databases it could not bring up to date
-    // again is added to recoveryNotes().
-    void rollback();
+    // Keeps the run. The files it kept for the roll-back are deleted then; `deleting`
+    // (when given) is told after each of the journal folder's entries, with how many
+    // are gone and how many there were.
+    void commit(const std::function<void(qint64 done, qint64 all)>& deleting = {});
+    // Undoes the run; returns what it left and why (a file another process put where
+    // the run had made one, what of the desktop's databases it could not bring up to
+    // date again), for the trace log.
+    QStringList rollback();
 
     // Rolls back (or finishes) the journals of runs that died, and removes their
     // folders. Each run does this before its own changes. Returns what it left and why
@@ -134,7 +139,8 @@ private:
     bool putInPlace(int folderFd, const QByteArray& tempName, int tempFd, const QString& target, const Access& access);
     bool noteMissingKeys(registry::Root root, const QString& key);
     QString windowsPathOf(const QString& native);
-    void removeFolder();
+    // Empty, or why the folder stays.
+    QString removeFolder(const std::function<void(qint64, qint64)>& deleting = {});
 
     registry::Registry& reg_;
     QString folder_;

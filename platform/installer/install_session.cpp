@@ -142,7 +142,8 @@ private:
         keptPackage_.reset();
         if (nested_)
             return; // the run that started this one undoes both
-        journal_.rollback();
+        for (const QString& left : journal_.rollback())
+            tell(message::Info, left);
         undoSelfRegistrations(unregistered_, false);
         unregistered_.clear();
     }
@@ -180,6 +181,16 @@ private:
     std::optional<Root> rootOf(int root) const;
     Value registryValue(const QString& raw) const;
 
+    // Whether the package's sequence lets the action run; nullopt, with missing_ set,
+    // when its condition cannot be read.
+    std::optional<bool> actionConditionHolds(const QString& action)
+    {
+        QString unread;
+        const std::optional<bool> holds = ActionConditionHolds(model_.executeSequence, action, props_, &unread);
+        if (!holds)
+            missing_ = QStringLiteral("The condition of action %1 cannot be read: %2").arg(action, unread);
+        return holds;
+    }
     bool removeReplacedProducts();
     // What the run takes away of the components it no longer installs, each at its
     // place in the sequence: their registry values, their files, then the folders left
@@ -1137,7 +1148,10 @@ bool Session::runActions(RowContext& rows, bool removing)
         names.append(step.action);
     for (const QString& action : ActionsInSequence(model_.executeSequence, names)) {
         const Step& step = *std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.action == action; });
-        if (step.runs && (!actionStart(action, step.description) || !step.run()))
+        if (!step.runs)
+            continue;
+        const std::optional<bool> holds = actionConditionHolds(action);
+        if (!holds || (*holds && (!actionStart(action, step.description) || !step.run())))
             return false;
     }
     // The product's record lists what the actions above placed, so it is written after
@@ -1233,6 +1247,11 @@ unsigned Session::run()
     for (const QString& entry : before_ ? before_->files : QStringList())
         if (!components_.contains(entry.section(QLatin1Char('\t'), 0, 0)))
             total += FileTicks;
+    // The files a run replaces or takes away are kept for the roll-back and deleted
+    // once the run is kept, which takes as long as taking them away: the bar moves
+    // through that too, rather than standing full while it goes on.
+    const qint64 deletionShare = before_ ? FileTicks * before_->files.size() : 0;
+    total += deletionShare;
     for (const RegistryRow& r : model_.registry)
         if (components_.contains(r.component))
             ++total;
@@ -1262,7 +1281,11 @@ unsigned Session::run()
         tell(message::Info, note);
     if (!stale.isEmpty())
         return fail(stale.join(QLatin1Char('\n')));
-    if (!removing && !advertise_) {
+    const std::optional<bool> selfReg =
+        removing || advertise_ ? false : actionConditionHolds(QStringLiteral("SelfRegModules"));
+    if (!selfReg)
+        return fail(missing_);
+    if (*selfReg) {
         QStringList registered;
         if (!registerSelfRegRows(rows, registered, &error)) {
             undoSelfRegistrations(registered, true);
@@ -1276,7 +1299,15 @@ unsigned Session::run()
         reg_.deleteTree(Root::LocalMachine, productKeyPath(code));
         reg_.deleteTree(Root::LocalMachine, uninstallKeyPath(code));
     }
-    journal_.commit();
+    qint64 deletionTold = 0;
+    journal_.commit([&](qint64 done, qint64 all) {
+        const qint64 now = deletionShare * done / all;
+        if (now > deletionTold)
+            tick(now - deletionTold);
+        deletionTold = std::max(now, deletionTold);
+    });
+    if (deletionShare > deletionTold)
+        tick(deletionShare - deletionTold);
     if (allUsers && !removing && !advertise_)
         openToEveryAccount();
     const QString reboot = props_.value(QStringLiteral("REBOOT")).toUpper();
