@@ -459,21 +459,12 @@ bool InstallJournal::placeUnpacked(const QString& name, const QString& target, m
     struct stat st {};
     if (::fstatat(folder, targetName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
         // Nothing to keep aside and nothing to write: the file takes its mode, then the
-        // name, from the run's own folder, which no other account may enter. The rename
-        // never replaces: a name taken meanwhile fails the run, and is not lost, nor
-        // removed by the roll-back, which removes only the file journalled.
-        const std::optional<FileIdentity> identity = IdentityOf(unpacked.get());
-        if (!identity || ::fchmod(unpacked.get(), access.mode) != 0) {
+        // name, from the run's own folder, which no other account may enter.
+        if (::fchmod(unpacked.get(), access.mode) != 0) {
             error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
             return false;
         }
-        if (!note({QStringLiteral("new"), windowsPathOf(target), IdentityField(*identity)}))
-            return false;
-        if (const int code = RenameWithoutReplacing(unpackFd_.get(), source, folder, targetName); code != 0) {
-            error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(code));
-            return false;
-        }
-        return true;
+        return linkMadeFile(unpacked.get(), source, folder, targetName, target);
     }
     QByteArray temp;
     const FileHandle out = createBeside(folder, target, &temp);
@@ -500,26 +491,40 @@ bool InstallJournal::placeUnpackedBytes(const QByteArray& bytes, const QString& 
         return false;
     const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
     struct stat st {};
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    if (!unpackFd_ || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
         return placeBytes(bytes, target);
-    // Written whole before it has a name, made with what the umask leaves of a file's
-    // or a program's mode: the installed mode (files::NewFileMode()), with nothing to
-    // change after. A file system that cannot make a file without a name gets one
-    // under a name of the run's own, renamed to the target (placeBytes()).
-    const FileHandle out = MakeUnnamedFile(folder, isProgramImage(bytes) ? 0777 : 0666);
-    if (!out)
-        return placeBytes(bytes, target);
-    const std::optional<FileIdentity> identity =
-        files::WriteFullyAt(out.get(), 0, bytes.constData(), std::uint64_t(bytes.size())) ? IdentityOf(out.get())
-                                                                                          : std::nullopt;
+    // Written whole under a name of the run's own folder first (no file key of a
+    // package begins with a dot), made with what the umask leaves of a file's or a
+    // program's mode: the installed mode (files::NewFileMode()), with nothing to change
+    // after.
+    const QByteArray own = "." + QByteArray::number(++writtenCount_);
+    const FileHandle out(::openat(unpackFd_.get(), own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  isProgramImage(bytes) ? 0777 : 0666));
+    if (!out || !files::WriteFullyAt(out.get(), 0, bytes.constData(), std::uint64_t(bytes.size()))) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
+        return false;
+    }
+    return linkMadeFile(out.get(), own, folder, name, target);
+}
+
+// Gives the file, complete under `own` in the unpack folder, the target's name as a
+// second link, journalled first as this very file (its device and inode). The link
+// never replaces: a name another program took meanwhile fails the run and is neither
+// lost nor removed by the roll-back, which removes the name only while it stands for
+// the journalled file. The name in the run's folder holds the file until the journal
+// is gone, so no other file can be given its inode meanwhile, not even after a kill.
+bool InstallJournal::linkMadeFile(int fd, const QByteArray& own, int folderFd, const QByteArray& name,
+                                  const QString& target)
+{
+    const std::optional<FileIdentity> identity = IdentityOf(fd);
     if (!identity) {
         error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
         return false;
     }
     if (!note({QStringLiteral("new"), windowsPathOf(target), IdentityField(*identity)}))
         return false;
-    if (const int code = NameUnnamedFile(out.get(), folder, name); code != 0) {
-        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(code));
+    if (::linkat(unpackFd_.get(), own.constData(), folderFd, name.constData(), 0) != 0) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
         return false;
     }
     return true;

@@ -76,13 +76,14 @@ public:
     QString makeUnpackFolder();
     // Moves the file unpacked under `name` to `target`, with an installed file's mode
     // under `umask` (a program's execute bits with it). A target that is not there
-    // takes the file's name straight from the unpack folder; one that is stays in
-    // place until the new file is renamed over it (it is kept for the roll-back).
+    // is given to the file as a second name, journalled first as this very file (never
+    // over a name taken meanwhile); one that is stays in place until the new file is
+    // renamed over it (it is kept for the roll-back).
     bool placeUnpacked(const QString& name, const QString& target, mode_t umask);
     // A file of the package unpacked into memory, with an installed file's mode: where
-    // nothing stands at the target it is written whole into a file without a name,
-    // journalled as that file, and then given the target's name (never over a name
-    // taken meanwhile); else as placeBytes().
+    // nothing stands at the target it is written whole in the unpack folder, journalled
+    // as that file, and then given the target's name (never over a name taken
+    // meanwhile); else as placeBytes().
     bool placeUnpackedBytes(const QByteArray& bytes, const QString& target);
     // Puts a copy of `source`'s bytes at `target` whole: written beside the target and
     // renamed over it, so the old file stays in place until the new one takes its name
@@ -137,6 +138,7 @@ private:
     QString keepAside(int folderFd, const QByteArray& name, const QString& target, bool link);
     FileHandle createBeside(int folderFd, const QString& target, QByteArray* tempName);
     bool putInPlace(int folderFd, const QByteArray& tempName, int tempFd, const QString& target, const Access& access);
+    bool linkMadeFile(int fd, const QByteArray& own, int folderFd, const QByteArray& name, const QString& target);
     bool noteMissingKeys(registry::Root root, const QString& key);
     QString windowsPathOf(const QString& native);
     // Empty, or why the folder stays.
@@ -157,6 +159,7 @@ private:
     std::unique_ptr<QFile> log_;
     QVector<Entry> entries_;
     int asideCount_ = 0;
+    int writtenCount_ = 0; // files written into the unpack folder from memory
     bool done_ = false;
     QString error_;
     QStringList recoveryNotes_;

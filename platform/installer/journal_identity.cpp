@@ -3,7 +3,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,27 +39,6 @@ bool NameIsFile(int folderFd, const QByteArray& name, const FileIdentity& identi
     struct stat st {};
     return ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
            && quint64(st.st_dev) == identity.device && quint64(st.st_ino) == identity.inode;
-}
-
-files::FileHandle MakeUnnamedFile(int folderFd, mode_t mode)
-{
-    return files::FileHandle(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-}
-
-int NameUnnamedFile(int fd, int folderFd, const QByteArray& name)
-{
-    // Through the process's own view of the handle, which any account may link from;
-    // where /proc is not mounted, by the handle itself (which the system allows only
-    // to a process that may search every folder).
-    char own[64];
-    std::snprintf(own, sizeof own, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, own, folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno != ENOENT)
-        return errno;
-    if (::linkat(fd, "", folderFd, name.constData(), AT_EMPTY_PATH) == 0)
-        return 0;
-    return errno;
 }
 
 int RenameWithoutReplacing(int fromFolderFd, const QByteArray& from, int toFolderFd, const QByteArray& to)

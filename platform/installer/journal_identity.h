@@ -2,10 +2,11 @@
 // device and inode, written to the journal before the file takes the name. A roll-back
 // removes the name only while it still stands for that file, so a file another process
 // put at the name (before the run's file took it, or after) is never taken for the
-// run's own.
+// run's own. The file keeps a name of the run's own (in its journal folder, or beside
+// the target until it takes the target's name) while the journal needs it: a file
+// without any name is freed when its process dies, and the system may give its inode
+// to the very next file made.
 #pragma once
-
-#include "platform/files/file_handle.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,13 +30,6 @@ std::optional<FileIdentity> ParseIdentityField(const QString& field);
 // Whether `name` in the folder is that very file (a link at the name is not).
 bool NameIsFile(int folderFd, const QByteArray& name, const FileIdentity& identity);
 
-// A new regular file in the folder that has no name yet (none where the file system
-// cannot make one): nothing is left of it when the process dies before it is named.
-// `mode` is what a new file's mode is, under the umask.
-files::FileHandle MakeUnnamedFile(int folderFd, mode_t mode);
-// Gives the unnamed file `fd` the name in the folder, never over a name that is taken;
-// 0, or the system's error code (EEXIST when the name is taken).
-int NameUnnamedFile(int fd, int folderFd, const QByteArray& name);
 // Moves a file to a new name, never over a name that is taken: on a file system that
 // cannot rename so, a second link (which never replaces either) and the old name
 // removed. 0, or the system's error code.

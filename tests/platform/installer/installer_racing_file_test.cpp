@@ -1,8 +1,16 @@
 // A file another program puts where a run has placed (or is about to place) one of its
 // own: the run's roll-back, at a failure, a cancel or after a kill, removes only the file
-// the run made, and the trace log says which file it left and why.
+// the run made, and the trace log says which file it left and why. The gap between the
+// journal's line and the name itself is held open by running the installer under
+// ptrace, stopped at the call that names the file.
+//
+// The other program's file is made in the gap, so it is made just after the run's own:
+// had the run's file no name of its own by then, a kill would free it and the system
+// could give its inode to the other program's file (the recovery would then take it
+// for the run's).
 #include "platform/installer/installer.h"
 #include "platform/paths/paths.h"
+#include "naming_call_stop.h"
 #include "package_fixture.h"
 
 #include <QDir>
@@ -126,6 +134,42 @@ TEST_F(InstallerRacingFileTest, TheRecoveryAfterAKillLeavesTheOtherProgramsFiles
     EXPECT_TRUE(leftLine(app).contains(QLatin1String("it is not the file the run made there"))) << leftLine(app).toStdString();
     EXPECT_FALSE(leftLine(tool).isEmpty());
     EXPECT_EQ(Installer::queryProductState(Demo), state::Unknown);
+}
+
+// The run has journalled the file it is about to name and is held at the call that
+// names it, when another program puts its own file there: the run fails on the name
+// taken, and its roll-back leaves the other program's file. Killed in that gap instead,
+// the next run's recovery leaves it too. app.txt is written from memory, tool.bin
+// renamed from the unpacked files.
+TEST_F(InstallerRacingFileTest, AFileThatTakesTheNameInTheGapBeforeTheRunsOwnSurvives)
+{
+    for (const char* name : {"app.txt", "tool.bin"}) {
+        for (const bool kill : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (kill ? ", killed in the gap" : ", failed on the name"));
+            const QString path = native("C:\\Program Files\\Demo\\") + QLatin1String(name);
+            const testing::HeldRun run = testing::RunHeldAtNaming(
+                QStringLiteral(TARN_INSTALLER_RUNNER),
+                {demo, QStringLiteral("no such message"), QStringLiteral("1"), QStringLiteral("ADDLOCAL=ALL")}, name,
+                [&] { putOthersFile(path, OtherApp); }, kill);
+            ASSERT_TRUE(run.held) << "the run never named " << name;
+            if (kill) {
+                EXPECT_TRUE(run.killed);
+                QFile::remove(trace);
+                Installer installer;
+                installer.enableLog(trace);
+                EXPECT_EQ(installer.installProduct(work.filePath(QStringLiteral("none.msi")), {}),
+                          result::PackageOpenFailed);
+                EXPECT_TRUE(leftLine(path).contains(QLatin1String("it is not the file the run made there")))
+                    << readAll(trace).toStdString();
+            } else {
+                EXPECT_EQ(run.exitCode, 1) << "the name was taken: the run fails";
+            }
+            EXPECT_EQ(readAll(path), OtherApp);
+            EXPECT_TRUE(journalFolders().isEmpty());
+            EXPECT_EQ(Installer::queryProductState(Demo), state::Unknown);
+            QDir(native("C:\\Program Files\\Demo")).removeRecursively();
+        }
+    }
 }
 
 } // namespace
