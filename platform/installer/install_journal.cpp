@@ -491,7 +491,13 @@ bool InstallJournal::placeUnpackedBytes(const QByteArray& bytes, const QString& 
         return false;
     const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
     struct stat st {};
-    if (!unpackFd_ || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return placeBytes(bytes, target);
+    // A folder on another file system than the run's own (a mount below the machine
+    // root) cannot take a second link from it.
+    struct stat unpackedIn {}, placedIn {};
+    if (!unpackFd_ || ::fstat(unpackFd_.get(), &unpackedIn) != 0 || ::fstat(folder, &placedIn) != 0
+        || unpackedIn.st_dev != placedIn.st_dev)
         return placeBytes(bytes, target);
     // Written whole under a name of the run's own folder first (no file key of a
     // package begins with a dot), made with what the umask leaves of a file's or a
