@@ -94,8 +94,9 @@ TEST_F(InstallerRacingFileTest, TheRollBackAtAFailureOrACancelLeavesTheOtherProg
                 putOthersFile(app, OtherApp);
                 putOthersFile(tool, OtherTool);
                 // A folder where the next file goes: it cannot be replaced, and the run fails.
-                if (failure)
+                if (failure) {
                     EXPECT_TRUE(QDir().mkpath(readme));
+                }
                 return failure ? IdOk : IdCancel;
             },
             0x7FDF);

@@ -208,11 +208,10 @@ TEST_F(JournalRecoveryTest, AFileADeadRunMadeGoesOnlyWhileItsNameStandsForThatFi
         SCOPED_TRACE(c.name);
         EXPECT_EQ(QFileInfo::exists(pathOf(c)), !c.removed);
         const QString folder = root.filePath(QStringLiteral(".installer-rollback-") + QLatin1String(c.name));
-        if (!c.note.isEmpty())
-            EXPECT_TRUE(log.contains(QString(c.note).replace(QLatin1String("%1"), pathOf(c)).replace(QLatin1String("%2"), folder)))
-                << log.toStdString();
-        else
-            EXPECT_FALSE(log.contains(pathOf(c))) << log.toStdString();
+        const QString note = c.note.isEmpty() ? QString()
+                                              : QString(c.note).replace(QLatin1String("%1"), pathOf(c))
+                                                    .replace(QLatin1String("%2"), folder);
+        EXPECT_TRUE(note.isEmpty() ? !log.contains(pathOf(c)) : log.contains(note)) << log.toStdString();
     }
 }
 

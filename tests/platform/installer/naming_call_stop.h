@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <functional>
 #include <signal.h>
