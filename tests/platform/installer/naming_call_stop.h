@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,17 @@ inline HeldRun RunHeldAtNaming(const QString& program, const QStringList& argume
     for (QByteArray& s : storage)
         argv.push_back(s.data());
     argv.push_back(nullptr);
+    // The leak checker of a sanitized build stops the program's threads with ptrace at
+    // its exit, which a program traced already cannot: it is left out.
+    std::vector<QByteArray> environment;
+    for (char** e = environ; *e; ++e)
+        if (!QByteArray(*e).startsWith("ASAN_OPTIONS="))
+            environment.push_back(*e);
+    environment.push_back("ASAN_OPTIONS=" + qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+    std::vector<char*> envp;
+    for (QByteArray& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     HeldRun run;
     const pid_t child = ::fork();
@@ -78,7 +90,7 @@ inline HeldRun RunHeldAtNaming(const QString& program, const QStringList& argume
         // Only calls that are safe after a fork of a threaded process, until the exec.
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::raise(SIGSTOP);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     if (child < 0)
