@@ -71,7 +71,7 @@ protected:
     QString demo, trace, app, tool;
 };
 
-// The run placed app.txt (from memory) and tool.bin (renamed from the unpacked files);
+// The run placed app.txt (written from memory) and tool.bin (unpacked from the cabinet);
 // another program then put its own files at both names, and the run ends without
 // being kept.
 TEST_F(InstallerRacingFileTest, TheRollBackAtAFailureOrACancelLeavesTheOtherProgramsFiles)
@@ -141,7 +141,7 @@ TEST_F(InstallerRacingFileTest, TheRecoveryAfterAKillLeavesTheOtherProgramsFiles
 // names it, when another program puts its own file there: the run fails on the name
 // taken, and its roll-back leaves the other program's file. Killed in that gap instead,
 // the next run's recovery leaves it too. app.txt is written from memory, tool.bin
-// renamed from the unpacked files.
+// unpacked from the cabinet.
 TEST_F(InstallerRacingFileTest, AFileThatTakesTheNameInTheGapBeforeTheRunsOwnSurvives)
 {
     for (const char* name : {"app.txt", "tool.bin"}) {
