@@ -464,7 +464,7 @@ bool InstallJournal::placeUnpacked(const QString& name, const QString& target, m
             error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
             return false;
         }
-        return linkMadeFile(unpacked.get(), source, folder, targetName, target);
+        return nameMadeFile(unpacked.get(), source, folder, targetName, target) == 0;
     }
     QByteArray temp;
     const FileHandle out = createBeside(folder, target, &temp);
@@ -491,13 +491,7 @@ bool InstallJournal::placeUnpackedBytes(const QByteArray& bytes, const QString& 
         return false;
     const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
     struct stat st {};
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
-        return placeBytes(bytes, target);
-    // A folder on another file system than the run's own (a mount below the machine
-    // root) cannot take a second link from it.
-    struct stat unpackedIn {}, placedIn {};
-    if (!unpackFd_ || ::fstat(unpackFd_.get(), &unpackedIn) != 0 || ::fstat(folder, &placedIn) != 0
-        || unpackedIn.st_dev != placedIn.st_dev)
+    if (!unpackFd_ || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
         return placeBytes(bytes, target);
     // Written whole under a name of the run's own folder first (no file key of a
     // package begins with a dot), made with what the umask leaves of a file's or a
@@ -510,30 +504,35 @@ bool InstallJournal::placeUnpackedBytes(const QByteArray& bytes, const QString& 
         error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
         return false;
     }
-    return linkMadeFile(out.get(), own, folder, name, target);
+    // A folder on another file system than the run's own (a mount below the machine
+    // root) takes the file written beside it instead.
+    const int code = nameMadeFile(out.get(), own, folder, name, target);
+    if (code == EXDEV) {
+        error_.clear();
+        return placeBytes(bytes, target);
+    }
+    return code == 0;
 }
 
-// Gives the file, complete under `own` in the unpack folder, the target's name as a
-// second link, journalled first as this very file (its device and inode). The link
-// never replaces: a name another program took meanwhile fails the run and is neither
-// lost nor removed by the roll-back, which removes the name only while it stands for
-// the journalled file. The name in the run's folder holds the file until the journal
-// is gone, so no other file can be given its inode meanwhile, not even after a kill.
-bool InstallJournal::linkMadeFile(int fd, const QByteArray& own, int folderFd, const QByteArray& name,
-                                  const QString& target)
+// Moves the file, complete under `own` in the unpack folder, to the target's name,
+// journalled first as this very file (its device and inode). The move never replaces:
+// a name another program took meanwhile fails the run and is neither lost nor removed
+// by the roll-back, which removes the name only while it stands for the journalled
+// file. Until the file has the target's name it has its own, so a kill in between
+// cannot free it and let the system give its inode to another file. 0, or the
+// system's error code (-1 when the journal cannot be written), with error().
+int InstallJournal::nameMadeFile(int fd, const QByteArray& own, int folderFd, const QByteArray& name,
+                                 const QString& target)
 {
     const std::optional<FileIdentity> identity = IdentityOf(fd);
-    if (!identity) {
-        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
-        return false;
-    }
-    if (!note({QStringLiteral("new"), windowsPathOf(target), IdentityField(*identity)}))
-        return false;
-    if (::linkat(unpackFd_.get(), own.constData(), folderFd, name.constData(), 0) != 0) {
-        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
-        return false;
-    }
-    return true;
+    int code = identity ? 0 : errno;
+    if (identity && !note({QStringLiteral("new"), windowsPathOf(target), IdentityField(*identity)}))
+        return -1;
+    if (code == 0)
+        code = RenameWithoutReplacing(unpackFd_.get(), own, folderFd, name);
+    if (code != 0)
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(code));
+    return code;
 }
 
 bool InstallJournal::placeFile(const QString& source, const QString& target)

@@ -76,9 +76,9 @@ public:
     QString makeUnpackFolder();
     // Moves the file unpacked under `name` to `target`, with an installed file's mode
     // under `umask` (a program's execute bits with it). A target that is not there
-    // is given to the file as a second name, journalled first as this very file (never
-    // over a name taken meanwhile); one that is stays in place until the new file is
-    // renamed over it (it is kept for the roll-back).
+    // takes the file's name straight from the unpack folder, journalled first as this
+    // very file (never over a name taken meanwhile); one that is stays in place until
+    // the new file is renamed over it (it is kept for the roll-back).
     bool placeUnpacked(const QString& name, const QString& target, mode_t umask);
     // A file of the package unpacked into memory, with an installed file's mode: where
     // nothing stands at the target it is written whole in the unpack folder, journalled
@@ -138,7 +138,7 @@ private:
     QString keepAside(int folderFd, const QByteArray& name, const QString& target, bool link);
     FileHandle createBeside(int folderFd, const QString& target, QByteArray* tempName);
     bool putInPlace(int folderFd, const QByteArray& tempName, int tempFd, const QString& target, const Access& access);
-    bool linkMadeFile(int fd, const QByteArray& own, int folderFd, const QByteArray& name, const QString& target);
+    int nameMadeFile(int fd, const QByteArray& own, int folderFd, const QByteArray& name, const QString& target);
     bool noteMissingKeys(registry::Root root, const QString& key);
     QString windowsPathOf(const QString& native);
     // Empty, or why the folder stays.

@@ -2,10 +2,9 @@
 // device and inode, written to the journal before the file takes the name. A roll-back
 // removes the name only while it still stands for that file, so a file another process
 // put at the name (before the run's file took it, or after) is never taken for the
-// run's own. The file keeps a name of the run's own (in its journal folder, or beside
-// the target until it takes the target's name) while the journal needs it: a file
-// without any name is freed when its process dies, and the system may give its inode
-// to the very next file made.
+// run's own. The file has a name of the run's own (in its journal folder, or beside
+// the target) until it takes the target's: a file without any name is freed when its
+// process dies, and the system may give its inode to the very next file made.
 #pragma once
 
 #include <QByteArray>
