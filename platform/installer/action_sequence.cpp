@@ -1,5 +1,7 @@
 #include "platform/installer/action_sequence.h"
 
+#include "platform/installer/install_condition.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -51,6 +53,15 @@ QStringList ActionsInSequence(const QVector<ActionRow>& packageSequence, const Q
                 sequence = row.sequence;
         placed.append({action, sequence, standard});
     }
+    // RemoveFolders removes only empty folders, so it must follow the actions that
+    // empty them; a package that numbers it before RemoveFiles has it run right after.
+    const auto numberOf = [&](const char* action) {
+        return std::find_if(placed.begin(), placed.end(),
+                            [&](const Placed& p) { return p.action == QLatin1String(action); });
+    };
+    if (const auto folders = numberOf("RemoveFolders"), files = numberOf("RemoveFiles");
+        folders != placed.end() && files != placed.end() && folders->sequence < files->sequence)
+        folders->sequence = files->sequence;
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         return a.sequence != b.sequence ? a.sequence < b.sequence : a.standard < b.standard;
     });
@@ -58,6 +69,20 @@ QStringList ActionsInSequence(const QVector<ActionRow>& packageSequence, const Q
     for (const Placed& p : placed)
         out.append(p.action);
     return out;
+}
+
+std::optional<bool> ActionConditionHolds(const QVector<ActionRow>& packageSequence, const QString& action,
+                                         const QMap<QString, QString>& properties, QString* unread)
+{
+    for (const ActionRow& row : packageSequence) {
+        if (row.action != action || row.sequence <= 0)
+            continue;
+        const std::optional<bool> holds = evaluateCondition(row.condition, properties);
+        if (!holds)
+            *unread = row.condition;
+        return holds;
+    }
+    return true;
 }
 
 } // namespace tarn::installer

@@ -122,6 +122,10 @@ private:
             return false;
         }
         skipBlanks();
+        // "~" before an operator compares texts without regard to case (REMOVE~="ALL").
+        const bool anyCase = pos_ < text_.size() && text_[pos_] == QLatin1Char('~');
+        if (anyCase)
+            ++pos_;
         static const char* const operators[] = {"<>", "<=", ">=", "=", "<", ">"};
         for (const char* op : operators) {
             if (text_.mid(pos_, int(qstrlen(op))) != QLatin1String(op))
@@ -132,17 +136,19 @@ private:
                 failed_ = true;
                 return false;
             }
-            return compare(*left, QLatin1String(op), *right);
+            return compare(*left, QLatin1String(op), *right, anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
         }
+        if (anyCase)
+            failed_ = true;
         return left->truth();
     }
 
-    static bool compare(const Operand& a, QLatin1String op, const Operand& b)
+    static bool compare(const Operand& a, QLatin1String op, const Operand& b, Qt::CaseSensitivity textCase)
     {
         bool aNumber = false, bNumber = false;
         const qlonglong x = a.text.toLongLong(&aNumber);
         const qlonglong y = b.text.toLongLong(&bNumber);
-        const int order = aNumber && bNumber ? (x < y ? -1 : x > y ? 1 : 0) : a.text.compare(b.text);
+        const int order = aNumber && bNumber ? (x < y ? -1 : x > y ? 1 : 0) : a.text.compare(b.text, textCase);
         if (op == QLatin1String("="))
             return order == 0;
         if (op == QLatin1String("<>"))

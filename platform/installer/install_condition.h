@@ -1,5 +1,6 @@
 // Conditions of components and sequence actions: properties, quoted texts and
-// integers, compared with = <> < > <= >=, joined with NOT, AND, OR and parentheses.
+// integers, compared with = <> < > <= >= (with "~" before them texts compare without
+// regard to case), joined with NOT, AND, OR and parentheses.
 #pragma once
 
 #include <QMap>

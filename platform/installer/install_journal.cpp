@@ -8,6 +8,7 @@
 #include "platform/files/whole_file_in_folder.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_format.h"
+#include "platform/installer/journal_identity.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 
@@ -127,7 +128,8 @@ InstallJournal::InstallJournal(registry::Registry& reg) : reg_(reg)
     if (!log || !log_->open(log.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         error_ = QStringLiteral("Cannot create the roll-back journal in %1").arg(folder_);
         log_.reset();
-        removeFolder();
+        if (const QString left = removeFolder(); !left.isEmpty())
+            recoveryNotes_.append(left);
         folder_.clear();
         return;
     }
@@ -373,12 +375,22 @@ bool InstallJournal::putInPlace(int folderFd, const QByteArray& tempName, int te
     if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (const QString why = keepAside(folderFd, name, target, true); !why.isEmpty())
             return fail(why);
-    } else if (!note({QStringLiteral("new"), paths::toWindows(target)})) {
+        if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0)
+            return fail(SystemErrorText(errno));
+        return true;
+    }
+    // Nothing stands at the target: the new file takes the name only while it is free,
+    // journalled as this very file, so that a file another process puts there
+    // meanwhile is neither replaced nor taken for the run's own by the roll-back.
+    const std::optional<FileIdentity> made = IdentityOf(tempFd);
+    if (!made)
+        return fail(SystemErrorText(errno));
+    if (!note({QStringLiteral("new"), paths::toWindows(target), IdentityField(*made)})) {
         ::unlinkat(folderFd, tempName.constData(), 0);
         return false;
     }
-    if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0)
-        return fail(SystemErrorText(errno));
+    if (const int code = RenameWithoutReplacing(folderFd, tempName, folderFd, name); code != 0)
+        return fail(SystemErrorText(code));
     return true;
 }
 
@@ -447,23 +459,12 @@ bool InstallJournal::placeUnpacked(const QString& name, const QString& target, m
     struct stat st {};
     if (::fstatat(folder, targetName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
         // Nothing to keep aside and nothing to write: the file takes its mode, then the
-        // name, from the run's own folder, which no other account may enter. The rename
-        // never replaces: a name taken meanwhile fails the run, and is not lost.
+        // name, from the run's own folder, which no other account may enter.
         if (::fchmod(unpacked.get(), access.mode) != 0) {
             error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
             return false;
         }
-        if (!note({QStringLiteral("new"), windowsPathOf(target)}))
-            return false;
-        int placed = ::renameat2(unpackFd_.get(), source.constData(), folder, targetName.constData(),
-                                 RENAME_NOREPLACE);
-        if (placed != 0 && errno == EINVAL) // a file system without it: a second link, which never replaces either
-            placed = ::linkat(unpackFd_.get(), source.constData(), folder, targetName.constData(), 0);
-        if (placed != 0) {
-            error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
-            return false;
-        }
-        return true;
+        return nameMadeFile(unpacked.get(), source, folder, targetName, target) == 0;
     }
     QByteArray temp;
     const FileHandle out = createBeside(folder, target, &temp);
@@ -490,21 +491,48 @@ bool InstallJournal::placeUnpackedBytes(const QByteArray& bytes, const QString& 
         return false;
     const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
     struct stat st {};
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    if (!unpackFd_ || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
         return placeBytes(bytes, target);
-    if (!note({QStringLiteral("new"), windowsPathOf(target)}))
-        return false;
-    // Made with what the umask leaves of a file's or a program's mode: the installed
-    // mode (files::NewFileMode()), with nothing to change after.
-    const FileHandle out(::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    // Written whole under a name of the run's own folder first (no file key of a
+    // package begins with a dot), made with what the umask leaves of a file's or a
+    // program's mode: the installed mode (files::NewFileMode()), with nothing to change
+    // after.
+    const QByteArray own = "." + QByteArray::number(++writtenCount_);
+    const FileHandle out(::openat(unpackFd_.get(), own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                   isProgramImage(bytes) ? 0777 : 0666));
     if (!out || !files::WriteFullyAt(out.get(), 0, bytes.constData(), std::uint64_t(bytes.size()))) {
         error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(errno));
-        if (out)
-            ::unlinkat(folder, name.constData(), 0);
         return false;
     }
-    return true;
+    // A folder on another file system than the run's own (a mount below the machine
+    // root) takes the file written beside it instead.
+    const int code = nameMadeFile(out.get(), own, folder, name, target);
+    if (code == EXDEV) {
+        error_.clear();
+        return placeBytes(bytes, target);
+    }
+    return code == 0;
+}
+
+// Moves the file, complete under `own` in the unpack folder, to the target's name,
+// journalled first as this very file (its device and inode). The move never replaces:
+// a name another program took meanwhile fails the run and is neither lost nor removed
+// by the roll-back, which removes the name only while it stands for the journalled
+// file. Until the file has the target's name it has its own, so a kill in between
+// cannot free it and let the system give its inode to another file. 0, or the
+// system's error code (-1 when the journal cannot be written), with error().
+int InstallJournal::nameMadeFile(int fd, const QByteArray& own, int folderFd, const QByteArray& name,
+                                 const QString& target)
+{
+    const std::optional<FileIdentity> identity = IdentityOf(fd);
+    int code = identity ? 0 : errno;
+    if (identity && !note({QStringLiteral("new"), windowsPathOf(target), IdentityField(*identity)}))
+        return -1;
+    if (code == 0)
+        code = RenameWithoutReplacing(unpackFd_.get(), own, folderFd, name);
+    if (code != 0)
+        error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(code));
+    return code;
 }
 
 bool InstallJournal::placeFile(const QString& source, const QString& target)
@@ -680,14 +708,15 @@ void InstallJournal::forgetRecentFolder()
     recentPath_.clear();
 }
 
-void InstallJournal::commit()
+void InstallJournal::commit(const std::function<void(qint64 done, qint64 all)>& deleting)
 {
     forgetRecentFolder();
     done_ = true;
     note({QStringLiteral("commit")});
     entries_.clear();
     log_.reset();
-    removeFolder();
+    if (const QString left = removeFolder(deleting); !left.isEmpty())
+        recoveryNotes_.append(left);
 }
 
 QStringList InstallJournal::exportFolders() const
@@ -698,26 +727,31 @@ QStringList InstallJournal::exportFolders() const
     return ExportFoldersOf(entries);
 }
 
-void InstallJournal::rollback()
+QStringList InstallJournal::rollback()
 {
     forgetRecentFolder();
     done_ = true;
     QVector<QStringList> entries;
     for (const Entry& e : entries_)
         entries.append(e.fields);
+    QStringList notes;
     if (folderFd_)
-        recoveryNotes_.append(ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), entries));
+        notes = ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), entries);
     entries_.clear();
     log_.reset();
-    removeFolder();
+    if (const QString left = removeFolder(); !left.isEmpty())
+        notes.append(left);
+    return notes;
 }
 
-void InstallJournal::removeFolder()
+QString InstallJournal::removeFolder(const std::function<void(qint64, qint64)>& deleting)
 {
-    if (folderFd_ && !RemoveJournalFolder(rootFd_.get(), folderName_, folderFd_.get()))
-        recoveryNotes_.append(QStringLiteral("The roll-back folder %1 cannot be removed.").arg(folder_));
+    QString left;
+    if (folderFd_ && !RemoveJournalFolder(rootFd_.get(), folderName_, folderFd_.get(), deleting))
+        left = QStringLiteral("The roll-back folder %1 cannot be removed.").arg(folder_);
     folderFd_.reset();
     lock_.reset();
+    return left;
 }
 
 QStringList InstallJournal::RecoverDeadRuns(registry::Registry& reg)

@@ -20,6 +20,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 #include <thread>
@@ -75,13 +76,14 @@ public:
     QString makeUnpackFolder();
     // Moves the file unpacked under `name` to `target`, with an installed file's mode
     // under `umask` (a program's execute bits with it). A target that is not there
-    // takes the file's name straight from the unpack folder; one that is stays in
-    // place until the new file is renamed over it (it is kept for the roll-back).
+    // takes the file's name straight from the unpack folder, journalled first as this
+    // very file (never over a name taken meanwhile); one that is stays in place until
+    // the new file is renamed over it (it is kept for the roll-back).
     bool placeUnpacked(const QString& name, const QString& target, mode_t umask);
     // A file of the package unpacked into memory, with an installed file's mode: where
-    // nothing stands at the target it is written straight under its name, made new
-    // (O_EXCL, never over a name taken meanwhile) and journalled first, so that a run
-    // killed while it is written leaves it to the roll-back; else as placeBytes().
+    // nothing stands at the target it is written whole in the unpack folder, journalled
+    // as that file, and then given the target's name (never over a name taken
+    // meanwhile); else as placeBytes().
     bool placeUnpackedBytes(const QByteArray& bytes, const QString& target);
     // Puts a copy of `source`'s bytes at `target` whole: written beside the target and
     // renamed over it, so the old file stays in place until the new one takes its name
@@ -108,10 +110,14 @@ public:
     // whose databases are to be built again before the run is kept.
     QStringList exportFolders() const;
 
-    void commit();
-    // Undoes the run; what of the desktop's databases it could not bring up to date
-    // again is added to recoveryNotes().
-    void rollback();
+    // Keeps the run. The files it kept for the roll-back are deleted then; `deleting`
+    // (when given) is told after each of the journal folder's entries, with how many
+    // are gone and how many there were.
+    void commit(const std::function<void(qint64 done, qint64 all)>& deleting = {});
+    // Undoes the run; returns what it left and why (a file another process put where
+    // the run had made one, what of the desktop's databases it could not bring up to
+    // date again), for the trace log.
+    QStringList rollback();
 
     // Rolls back (or finishes) the journals of runs that died, and removes their
     // folders. Each run does this before its own changes. Returns what it left and why
@@ -132,9 +138,11 @@ private:
     QString keepAside(int folderFd, const QByteArray& name, const QString& target, bool link);
     FileHandle createBeside(int folderFd, const QString& target, QByteArray* tempName);
     bool putInPlace(int folderFd, const QByteArray& tempName, int tempFd, const QString& target, const Access& access);
+    int nameMadeFile(int fd, const QByteArray& own, int folderFd, const QByteArray& name, const QString& target);
     bool noteMissingKeys(registry::Root root, const QString& key);
     QString windowsPathOf(const QString& native);
-    void removeFolder();
+    // Empty, or why the folder stays.
+    QString removeFolder(const std::function<void(qint64, qint64)>& deleting = {});
 
     registry::Registry& reg_;
     QString folder_;
@@ -151,6 +159,7 @@ private:
     std::unique_ptr<QFile> log_;
     QVector<Entry> entries_;
     int asideCount_ = 0;
+    int writtenCount_ = 0; // files written into the unpack folder from memory
     bool done_ = false;
     QString error_;
     QStringList recoveryNotes_;

@@ -93,7 +93,10 @@ bool InstallSession::runActions(RowContext& rows, bool removing)
         names.append(step.action);
     for (const QString& action : ActionsInSequence(model_.executeSequence, names)) {
         const Step& step = *std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.action == action; });
-        if (step.runs && (!actionStart(action, step.description) || !step.run()))
+        if (!step.runs)
+            continue;
+        const std::optional<bool> holds = actionConditionHolds(action);
+        if (!holds || (*holds && (!actionStart(action, step.description) || !step.run())))
             return false;
     }
     // The product's record lists what the actions above placed, so it is written after
@@ -196,6 +199,11 @@ unsigned InstallSession::run()
     for (const QString& entry : before_ ? before_->files : QStringList())
         if (!components_.contains(entry.section(QLatin1Char('\t'), 0, 0)))
             total += FileTicks;
+    // The files a run replaces or takes away are kept for the roll-back and deleted
+    // once the run is kept, which takes as long as taking them away: the bar moves
+    // through that too, rather than standing full while it goes on.
+    const qint64 deletionShare = before_ ? FileTicks * before_->files.size() : 0;
+    total += deletionShare;
     for (const RegistryRow& r : model_.registry)
         if (components_.contains(r.component))
             ++total;
@@ -225,7 +233,11 @@ unsigned InstallSession::run()
         tell(message::Info, note);
     if (!stale.isEmpty())
         return fail(stale.join(QLatin1Char('\n')));
-    if (!removing && !advertise_) {
+    const std::optional<bool> selfReg =
+        removing || advertise_ ? false : actionConditionHolds(QStringLiteral("SelfRegModules"));
+    if (!selfReg)
+        return fail(missing_);
+    if (*selfReg) {
         QStringList registered;
         if (!registerSelfRegRows(rows, registered, &error)) {
             undoSelfRegistrations(registered, true);
@@ -239,7 +251,15 @@ unsigned InstallSession::run()
         reg_.deleteTree(Root::LocalMachine, productKeyPath(code));
         reg_.deleteTree(Root::LocalMachine, uninstallKeyPath(code));
     }
-    journal_.commit();
+    qint64 deletionTold = 0;
+    journal_.commit([&](qint64 done, qint64 all) {
+        const qint64 now = deletionShare * done / all;
+        if (now > deletionTold)
+            tick(now - deletionTold);
+        deletionTold = std::max(now, deletionTold);
+    });
+    if (deletionShare > deletionTold)
+        tick(deletionShare - deletionTold);
     if (allUsers && !removing && !advertise_)
         openToEveryAccount();
     const QString reboot = props_.value(QStringLiteral("REBOOT")).toUpper();

@@ -6,6 +6,7 @@
 // folders, the components chosen and the refusals before anything is done have theirs.
 #pragma once
 
+#include "platform/installer/action_sequence.h"
 #include "platform/installer/cabinet.h"
 #include "platform/installer/desktop_entry.h"
 #include "platform/installer/file_replacement.h"
@@ -89,7 +90,8 @@ private:
         keptPackage_.reset();
         if (nested_)
             return; // the run that started this one undoes both
-        journal_.rollback();
+        for (const QString& left : journal_.rollback())
+            tell(message::Info, left);
         undoSelfRegistrations(unregistered_, false);
         unregistered_.clear();
     }
@@ -126,6 +128,17 @@ private:
     bool extractFiles(Database& db, QString* error);
     std::optional<registry::Root> rootOf(int root) const;
     registry::Value registryValue(const QString& raw) const;
+
+    // Whether the package's sequence lets the action run; nullopt, with missing_ set,
+    // when its condition cannot be read.
+    std::optional<bool> actionConditionHolds(const QString& action)
+    {
+        QString unread;
+        const std::optional<bool> holds = ActionConditionHolds(model_.executeSequence, action, props_, &unread);
+        if (!holds)
+            missing_ = QStringLiteral("The condition of action %1 cannot be read: %2").arg(action, unread);
+        return holds;
+    }
 
     bool removeReplacedProducts();
     // What the run takes away of the components it no longer installs, each at its

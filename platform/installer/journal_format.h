@@ -1,6 +1,9 @@
 // How a roll-back journal is kept on disk: a private folder in the machine root named
 // with kFolderPrefix, holding the `lock` a live run holds, the `journal` of tab-separated
-// percent-encoded lines, and the files kept for the roll-back under plain names.
+// percent-encoded lines, and the files kept for the roll-back under plain names. A "new"
+// line (a file the run made where nothing stood) names the file by its device and inode
+// as its third field ("device:inode"); a journal written before that field existed is
+// still read, and the roll-back leaves such a file where it is, saying why.
 #pragma once
 
 #include "platform/registry/registry.h"

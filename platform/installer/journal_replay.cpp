@@ -3,6 +3,7 @@
 #include "platform/installer/desktop_caches.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_format.h"
+#include "platform/installer/journal_identity.h"
 #include "platform/installer/root_boundary.h"
 #include "platform/paths/paths.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -105,13 +107,35 @@ bool isFileOrLink(int folderFd, const QByteArray& name)
            && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
 }
 
-void undo(registry::Registry& reg, int rootFd, int folderFd, const QStringList& e)
+// A file the run made is removed only while its name still stands for it: another
+// process may have put a file of its own at the name, before the run's file could take
+// it (the run then failed there) or after. Empty, or why the name was left.
+QString removeMadeFile(const Located& at, const QStringList& e)
+{
+    if (!isFileOrLink(at.parent.get(), at.name))
+        return {};
+    const QString path = paths::toNative(e.value(1));
+    if (e.size() < 3) // a journal of an installer that did not note which file it made
+        return QStringLiteral("The file %1 is left where it is: the roll-back journal does not say which file the "
+                              "run made there, so it may be another program's.")
+            .arg(path);
+    const std::optional<FileIdentity> identity = ParseIdentityField(e.value(2));
+    if (!identity || !NameIsFile(at.parent.get(), at.name, *identity))
+        return QStringLiteral("The file %1 is left where it is: it is not the file the run made there (another "
+                              "program put it there).")
+            .arg(path);
+    ::unlinkat(at.parent.get(), at.name.constData(), 0);
+    return {};
+}
+
+// Undoes one entry; empty, or what it left and why.
+QString undo(registry::Registry& reg, int rootFd, int folderFd, const QStringList& e)
 {
     const QString op = e.value(0);
     if (op == QLatin1String("value")) {
         const std::optional<registry::Root> root = registry::rootFromName(e.value(1));
         if (!root)
-            return;
+            return {};
         const QString key = e.value(2), name = e.value(3), before = e.value(4);
         if (const std::optional<registry::Value> v = decodeValue(before))
             reg.setValue(*root, key, name, *v);
@@ -119,7 +143,7 @@ void undo(registry::Registry& reg, int rootFd, int folderFd, const QStringList& 
             reg.deleteTree(*root, key);
         else
             reg.deleteValue(*root, key, name);
-        return;
+        return {};
     }
     if (op == QLatin1String("key")) {
         // Made by the run: it goes when the run's values have gone and nothing else is in it.
@@ -128,23 +152,25 @@ void undo(registry::Registry& reg, int rootFd, int folderFd, const QStringList& 
         if (root && reg.keyExists(*root, key) && reg.valueNames(*root, key).isEmpty()
             && reg.subKeys(*root, key).isEmpty())
             reg.deleteKey(*root, key);
-        return;
+        return {};
     }
     const std::optional<Place> place = placeOf(e.value(1));
     if (!place)
-        return;
+        return {};
     if (place->kind == Place::AboveApplications) {
         // Folders the run made for an exported desktop entry; named by this process's
         // own settings, not by the journal alone.
         if (op == QLatin1String("dir"))
             QDir().rmdir(place->base);
-        return;
+        return {};
     }
     const std::optional<Located> at = locate(rootFd, *place, op == QLatin1String("rmdir"));
     if (!at)
-        return;
+        return {};
     const char* name = at->name.constData();
-    if (op == QLatin1String("new") || op == QLatin1String("temp")) {
+    if (op == QLatin1String("new"))
+        return removeMadeFile(*at, e);
+    if (op == QLatin1String("temp")) {
         if (isFileOrLink(at->parent.get(), at->name))
             ::unlinkat(at->parent.get(), name, 0);
     } else if (op == QLatin1String("kept")) {
@@ -156,10 +182,12 @@ void undo(registry::Registry& reg, int rootFd, int folderFd, const QStringList& 
     } else if (op == QLatin1String("rmdir")) {
         ::mkdirat(at->parent.get(), name, 0777);
     }
+    return {};
 }
 
-// Removes what the folder holds, never following a link.
-bool removeContents(int folderFd, int depth)
+// Removes what the folder holds, never following a link; `removing` is told after each
+// of its own entries (not those of the folders in it).
+bool removeContents(int folderFd, int depth, const std::function<void(qint64, qint64)>& removing = {})
 {
     // A handle of its own: a duplicate would share the reading position.
     const int fd = ::openat(folderFd, ".", kOpenFolder);
@@ -177,7 +205,8 @@ bool removeContents(int folderFd, int depth)
     }
     ::closedir(dir);
     bool all = true;
-    for (const QByteArray& name : names) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray& name = names[i];
         struct stat st{};
         if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
@@ -188,6 +217,8 @@ bool removeContents(int folderFd, int depth)
         } else {
             all = ::unlinkat(folderFd, name.constData(), 0) == 0 && all;
         }
+        if (removing)
+            removing(i + 1, names.size());
     }
     return all;
 }
@@ -289,6 +320,8 @@ QString WhyJournalCannotReplay(const QVector<QStringList>& entries)
                 return QStringLiteral("%1 names no registry root").arg(line);
             continue;
         }
+        if (op == QLatin1String("new") && e.size() > 2 && !ParseIdentityField(e.value(2)))
+            return QStringLiteral("%1 names no file by its device and inode (%2)").arg(line, e.value(2));
         const bool known = op == QLatin1String("new") || op == QLatin1String("temp") || op == QLatin1String("kept")
                            || op == QLatin1String("dir") || op == QLatin1String("rmdir");
         if (!known)
@@ -326,16 +359,18 @@ QStringList ExportFoldersOf(const QVector<QStringList>& entries)
 
 QStringList ReplayJournal(registry::Registry& reg, int rootFd, int folderFd, const QVector<QStringList>& entries)
 {
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
-        undo(reg, rootFd, folderFd, *it);
     QStringList notes;
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        if (const QString left = undo(reg, rootFd, folderFd, *it); !left.isEmpty())
+            notes.append(left);
     const QStringList failures = RefreshDesktopCaches(ExportFoldersOf(entries), notes);
     return failures + notes;
 }
 
-bool RemoveJournalFolder(int rootFd, const QByteArray& name, int folderFd)
+bool RemoveJournalFolder(int rootFd, const QByteArray& name, int folderFd,
+                         const std::function<void(qint64 done, qint64 all)>& removing)
 {
-    if (!removeContents(folderFd, 0))
+    if (!removeContents(folderFd, 0, removing))
         return false;
     // Only while the name still stands for this folder: whoever owns the root may have
     // put another there.

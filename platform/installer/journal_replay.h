@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace tarn::installer {
 
 using files::FileHandle;
@@ -26,17 +28,22 @@ QString WhyJournalCannotReplay(const QVector<QStringList>& entries);
 
 // Undoes the entries, last first, each path resolved from the root's handle (kept
 // copies from the journal folder's). A change that was noted but never made is undone
-// harmlessly: its kept copy or its target is simply not there. The desktop's databases
-// of the export folders the entries changed are then built again; the lines returned
-// say which could not be, for the trace log.
+// harmlessly: its kept copy or its target is simply not there. A file the run made
+// ("new", with its device and inode) is removed only while its name still stands for
+// that file. The desktop's databases of the export folders the entries changed are
+// then built again. The lines returned say what was left and why, and which databases
+// could not be built, for the trace log.
 QStringList ReplayJournal(registry::Registry& reg, int rootFd, int folderFd, const QVector<QStringList>& entries);
 
 // The desktop's export folders (native) in which the entries put or replaced a file.
 QStringList ExportFoldersOf(const QVector<QStringList>& entries);
 
 // Removes the journal folder `name` of the machine root, opened as `folderFd`, with all
-// it holds, never following a link; false when anything stays.
-bool RemoveJournalFolder(int rootFd, const QByteArray& name, int folderFd);
+// it holds, never following a link; false when anything stays. `removing` (when given)
+// is told after each of the folder's entries, with how many are gone and how many
+// there were.
+bool RemoveJournalFolder(int rootFd, const QByteArray& name, int folderFd,
+                         const std::function<void(qint64 done, qint64 all)>& removing = {});
 
 // Rolls back (or, when the dead run had committed, only removes) the journal of every
 // dead run in the machine root. A journal that is not plainly one of this installer's

@@ -24,6 +24,10 @@ TEST(InstallConditionTest, EvaluatesPropertiesComparisonsAndLogic)
         {"MODE <> \"full\" OR Installed", true},
         {"(MODE = \"lite\" OR NOT Installed) AND VersionNT", false},
         {"not installed", true}, // property names keep their case: "installed" is not set
+        {"MODE ~= \"FULL\"", true},
+        {"MODE = \"FULL\"", false},
+        {"MODE ~<> \"Full\"", false},
+        {"MODE ~", std::nullopt},
         {"MODE = \"unterminated", std::nullopt},
         {"(Installed", std::nullopt},
         {"Installed Installed", std::nullopt},

@@ -5,6 +5,7 @@
 // included, or the package refused before anything is done when a row names none.
 #include "platform/installer/installer.h"
 #include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
 #include "package_fixture.h"
 #include "package_rows.h"
 
@@ -261,6 +262,97 @@ TEST_F(InstallerFolderPropertyTest, ARowNamingNoFolderIsRefusedNamingTheRow)
                    {InsertRemoveFile, {"OldLogs", "MainComp", "*.log", "OLDLOGS", 1}}});
     EXPECT_EQ(run(package, {}), result::Success) << errors.join('\n').toStdString();
     EXPECT_EQ(Installer::queryProductState(OrderProbe), state::Installed);
+}
+
+} // namespace
+} // namespace tarn::installer
+
+namespace tarn::installer {
+namespace {
+
+const QString DemoProduct = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}");
+
+class InstallerActionConditionTest : public OrderedRowsFixture {};
+
+// A standard action of the package's sequence runs only when its condition holds, read
+// with the run's properties when the action comes up; a condition that cannot be read
+// fails the run before the action, naming it.
+TEST_F(InstallerActionConditionTest, AStandardActionRunsOnlyWhenItsConditionHolds)
+{
+    struct Case {
+        const char* action;
+        const char* condition;
+        PropertyList properties;
+        bool files, values; // what the run leaves installed
+    };
+    const PropertyList skip = {{QStringLiteral("SKIP"), QStringLiteral("1")}};
+    const Case cases[] = {
+        {"WriteRegistryValues", "NOT SKIP", skip, true, false},
+        {"WriteRegistryValues", "NOT SKIP", {}, true, true},
+        {"InstallFiles", "SKIP <> 1", skip, false, true},
+        {"InstallFiles", "SKIP <> 1", {}, true, true},
+    };
+    const QString app = native("C:\\Program Files\\Demo\\app.txt");
+    int built = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.condition + (c.properties.isEmpty() ? "" : " SKIP=1"));
+        const QString folder = work.filePath(QString::number(++built));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString package = buildPackage(QStringLiteral("demo"), folder);
+        ASSERT_FALSE(package.isEmpty());
+        edit(package, {{QStringLiteral("UPDATE `InstallExecuteSequence` SET `Condition` = ? WHERE `Action` = ?"),
+                        {c.condition, c.action}}});
+        ASSERT_EQ(run(package, c.properties), result::Success) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(actions.contains(QString::fromLatin1(c.action)), c.files && c.values);
+        EXPECT_EQ(QFileInfo::exists(app), c.files);
+        registry::Registry reg;
+        EXPECT_EQ(reg.keyExists(registry::Root::LocalMachine, QStringLiteral("Software\\DemoMaker\\Demo")), c.values);
+        ASSERT_EQ(run(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+        EXPECT_FALSE(QFileInfo::exists(app));
+    }
+
+    const QString package = buildPackage(QStringLiteral("demo"), work.path());
+    ASSERT_FALSE(package.isEmpty());
+    edit(package, {{QStringLiteral("UPDATE `InstallExecuteSequence` SET `Condition` = ? WHERE `Action` = ?"),
+                    {"SKIP = (1", "InstallFiles"}}});
+    EXPECT_EQ(run(package, {}), result::InstallFailure);
+    EXPECT_EQ(errors.join(u'\n').toStdString(), "The condition of action InstallFiles cannot be read: SKIP = (1");
+    EXPECT_FALSE(QFileInfo::exists(app));
+    EXPECT_EQ(Installer::queryProductState(DemoProduct), state::Unknown);
+}
+
+class InstallerFolderRemovalTest : public OrderedRowsFixture {};
+
+// RemoveFolders removes only empty folders, so it follows the removal of files even
+// where a package numbers it before: the removal leaves none of the product's folders.
+TEST_F(InstallerFolderRemovalTest, FoldersEmptiedByTheRemovalOfFilesGoWhereverRemoveFoldersIsNumbered)
+{
+    struct Case {
+        const char* order;
+        QList<Statement> edits;
+    };
+    const QString insertAction = QStringLiteral("INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES (?, ?)");
+    const Case cases[] = {
+        {"standard", {}},
+        {"RemoveFolders numbered before RemoveFiles", {{insertAction, {"RemoveFolders", 3400}}}},
+        {"RemoveFiles numbered after RemoveFolders",
+         {{QStringLiteral("UPDATE `InstallExecuteSequence` SET `Sequence` = 3650 WHERE `Action` = 'RemoveFiles'"), {}}}},
+    };
+    int built = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const QString folder = work.filePath(QString::number(++built));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString package = buildPackage(QStringLiteral("demo"), folder);
+        ASSERT_FALSE(package.isEmpty());
+        edit(package, c.edits);
+        ASSERT_EQ(run(package, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}), result::Success);
+        ASSERT_TRUE(QFileInfo::exists(native("C:\\Program Files\\Demo\\docs\\readme.txt")));
+        ASSERT_EQ(run(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
+        EXPECT_EQ(actionsAmong({QStringLiteral("RemoveFiles"), QStringLiteral("RemoveFolders")}),
+                  "RemoveFiles RemoveFolders");
+        EXPECT_FALSE(QFileInfo::exists(native("C:\\Program Files\\Demo"))) << "emptied, so removed";
+    }
 }
 
 } // namespace

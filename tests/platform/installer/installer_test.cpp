@@ -287,10 +287,14 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
     EXPECT_GE(unpackSteps, 2) << "the bar moves during the unpacking, not only at its end";
 
     // A removal's bar goes a step with each file it takes away (as many ticks as
-    // placing one counts): the three files and the shortcut's two desktop entries.
+    // placing one counts): the three files and the shortcut's two desktop entries; and
+    // as much again while the files it kept for the roll-back are deleted, once the run
+    // is kept, in steps as they go.
     messages.clear();
     ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
     QStringList removal;
+    qint64 finalizeTicks = 0;
+    int finalizeSteps = 0;
     for (const auto& [type, text] : messages) {
         if (type == message::ActionStart)
             phase = text.section(u' ', 2, 2);
@@ -298,13 +302,19 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
             removal << QStringLiteral("total ") + text.section(u' ', 3, 3);
         if (type == message::ActionData && phase == u"RemoveFiles.")
             removal << text;
-        if (type == message::Progress && text.startsWith(QLatin1String("1: 2 2: ")))
+        if (type == message::Progress && text.startsWith(QLatin1String("1: 2 2: ")) && phase != u"InstallFinalize.")
             removal << phase + QStringLiteral(" +") + text.section(u' ', 3, 3);
+        if (type == message::Progress && text.startsWith(QLatin1String("1: 2 2: ")) && phase == u"InstallFinalize.") {
+            finalizeTicks += text.section(u' ', 3, 3).toLongLong();
+            ++finalizeSteps;
+        }
     }
     EXPECT_EQ(removal.join(u'|').toStdString(),
-              "total 20480|File: app.txt|RemoveFiles. +4096|File: tool.bin|RemoveFiles. +4096|File: readme.txt|"
+              "total 40960|File: app.txt|RemoveFiles. +4096|File: tool.bin|RemoveFiles. +4096|File: readme.txt|"
               "RemoveFiles. +4096|File: Demo App.desktop|RemoveFiles. +4096|File: demo-product-demo-app.desktop|"
               "RemoveFiles. +4096");
+    EXPECT_EQ(finalizeTicks, 5 * 4096);
+    EXPECT_GE(finalizeSteps, 5) << "the bar moves while the kept files are deleted, not at once";
 }
 
 TEST_F(InstallerTest, TheKeptPackageIsACopyThatChangesToTheOriginalLeaveAlone)

@@ -166,6 +166,56 @@ TEST_F(JournalRecoveryTest, OwnFoldersWithHostileContentsAreLeftAndNamed)
     }
 }
 
+// A dead run's "new" line names the file it made by device and inode: the recovery
+// removes the name only while it stands for that file. A line of an older journal that
+// names no file leaves it, and a line whose identity cannot be read leaves the journal.
+TEST_F(JournalRecoveryTest, AFileADeadRunMadeGoesOnlyWhileItsNameStandsForThatFile)
+{
+    enum Named { ThisFile, AnotherFile, Nothing, Unreadable };
+    struct Case {
+        const char* name;
+        Named named;
+        bool removed;
+        QString note; // in the trace log: %1 the file, %2 the journal folder
+    };
+    const QList<Case> cases = {
+        {"same", ThisFile, true, {}},
+        {"other", AnotherFile, false,
+         QStringLiteral("The file %1 is left where it is: it is not the file the run made there")},
+        {"older", Nothing, false,
+         QStringLiteral("The file %1 is left where it is: the roll-back journal does not say which file")},
+        {"unread", Unreadable, false,
+         QStringLiteral("The roll-back journal %2 is left where it is: line 1 names no file by its device and inode")},
+    };
+    const auto pathOf = [&](const Case& c) { return root.filePath(QStringLiteral("drive_c/%1.txt").arg(QLatin1String(c.name))); };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(writeFile(pathOf(c), "made"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(pathOf(c)).constData(), &st), 0);
+        const QByteArray device = QByteArray::number(quint64(st.st_dev)) + ':';
+        const QByteArray identity = c.named == ThisFile      ? "\t" + device + QByteArray::number(quint64(st.st_ino))
+                                    : c.named == AnotherFile ? "\t" + device + QByteArray::number(quint64(st.st_ino) + 1)
+                                    : c.named == Unreadable  ? QByteArray("\tx:y")
+                                                             : QByteArray();
+        plant({QString::fromLatin1(c.name), Planted::Folder, 0700, Planted::Regular, Planted::Regular,
+               "new\tC:\\" + QByteArray(c.name) + ".txt" + identity + "\n", {}, {}});
+    }
+    const QString trace = work.filePath(QStringLiteral("trace.log"));
+    Installer installer;
+    installer.enableLog(trace);
+    EXPECT_EQ(installer.installProduct(demo, {}), result::Success);
+    const QString log = QString::fromUtf8(readAll(trace));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFileInfo::exists(pathOf(c)), !c.removed);
+        const QString folder = root.filePath(QStringLiteral(".installer-rollback-") + QLatin1String(c.name));
+        const QString note = c.note.isEmpty() ? QString()
+                                              : QString(c.note).replace(QLatin1String("%1"), pathOf(c))
+                                                    .replace(QLatin1String("%2"), folder);
+        EXPECT_TRUE(note.isEmpty() ? !log.contains(pathOf(c)) : log.contains(note)) << log.toStdString();
+    }
+}
+
 // An administrator installs into a machine root only root can change, in which journals
 // of another account lie (given to it, or left from a time the root was its own), and
 // whose drive C: was opened to that account.

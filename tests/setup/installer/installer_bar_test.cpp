@@ -1,7 +1,8 @@
 // The setup program's progress bar over a real installer run: the installer's message
 // records go through the setup's progress handler, and at every record the bar's share
-// is set beside the share of the run's files already placed (or taken away). An install,
-// a repair, a change of features and a removal each move the bar with their files, not
+// is set beside the share of the run's files already placed (or taken away), and of the
+// old files kept for the roll-back already deleted once the run is kept. An install, a
+// repair, a change of features and a removal each move the bar with their files, not
 // all at once before or after them.
 #include "platform/installer/installer.h"
 #include "platform/paths/paths.h"
@@ -86,14 +87,30 @@ FileState stateOf(const QStringList& paths)
     return state;
 }
 
+// The files a run keeps for its roll-back (the old files it replaced or took away), in
+// its journal folder in the machine root, under plain numbers.
+int keptFiles()
+{
+    int kept = 0;
+    const QDir root(paths::machineRoot());
+    for (const QString& journal : root.entryList({QStringLiteral(".installer-rollback-*")}, QDir::Dirs | QDir::Hidden))
+        for (const QString& name : QDir(root.filePath(journal)).entryList(QDir::Files | QDir::Hidden)) {
+            bool number = false;
+            name.toInt(&number);
+            kept += number ? 1 : 0;
+        }
+    return kept;
+}
+
 struct Sample {
     double bar = 0;   // the bar's share
-    double files = 0; // the share of the run's files done
+    double files = 0; // the share of the run's work on files done
 };
 
 // Runs the installer with the setup's progress handler; at every record, the bar's share
-// and the share of `changing` (the files the run places anew or takes away) that have
-// changed from `before`.
+// and the share of the run's work on files done: of `changing` (the files the run places
+// anew or takes away), those that have changed from `before`, and of the files it kept
+// for the roll-back, those it has deleted once it was kept.
 std::vector<Sample> runWatched(installer::Installer& installer, const QString& package,
                                const installer::PropertyList& properties, const QStringList& changing,
                                unsigned* code)
@@ -101,7 +118,12 @@ std::vector<Sample> runWatched(installer::Installer& installer, const QString& p
     const FileState before = stateOf(changing);
     InstallerProgressHandler handler;
     handler.silent = true;
-    std::vector<Sample> samples;
+    struct Seen {
+        double bar;
+        int changed, kept, keptMost;
+    };
+    std::vector<Seen> seen;
+    int keptMost = 0;
     installer.setExternalUi(
         [&](unsigned type, const QString& text) {
             const int answer = handler.handle(
@@ -109,16 +131,21 @@ std::vector<Sample> runWatched(installer::Installer& installer, const QString& p
                 [](const QString&, qint64, qint64, qint64) { return true; });
             if (handler.total > 0 && (type & 0xFF000000u) == installer::message::Progress) {
                 const FileState now = stateOf(changing);
-                int done = 0;
+                int changed = 0;
                 for (auto it = now.cbegin(); it != now.cend(); ++it)
-                    done += it.value() != before.value(it.key()) ? 1 : 0;
-                samples.push_back({double(handler.position - handler.minimum) / double(handler.total - handler.minimum),
-                                   double(done) / double(changing.size())});
+                    changed += it.value() != before.value(it.key()) ? 1 : 0;
+                const int kept = keptFiles();
+                keptMost = std::max(keptMost, kept);
+                seen.push_back({double(handler.position - handler.minimum) / double(handler.total - handler.minimum),
+                                changed, kept, keptMost});
             }
             return answer;
         },
         0x7FDF);
     *code = installer.installProduct(package, properties);
+    std::vector<Sample> samples;
+    for (const Seen& s : seen)
+        samples.push_back({s.bar, double(s.changed + s.keptMost - s.kept) / double(changing.size() + keptMost)});
     return samples;
 }
 
