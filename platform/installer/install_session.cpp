@@ -159,20 +159,13 @@ private:
     std::optional<QString> refusalOfRowPaths();
     // An advertised shortcut's Target names one of the package's features; any other
     // Target is a path (formatted, as "[INSTALLDIR]tool.exe" or "C:\\Tools\\tool.exe").
-    bool isAdvertised(const ShortcutRow& s) const
-    {
-        return std::any_of(model_.features.begin(), model_.features.end(),
-                           [&](const FeatureRow& f) { return f.key == s.target; });
-    }
+    bool isAdvertised(const ShortcutRow& s) const { return model_.feature(s.target) != nullptr; }
     // What an advertised shortcut starts: its component's key file (Windows path; empty
     // when the component has none).
     QString advertisedProgram(const ShortcutRow& s) const
     {
         const ComponentRow* c = model_.component(s.component);
-        const bool keyFile = c && std::any_of(model_.files.begin(), model_.files.end(), [&](const FileRow& f) {
-            return f.key == c->keyPath && f.component == c->key;
-        });
-        return keyFile ? format(QStringLiteral("[#%1]").arg(c->keyPath)) : QString();
+        return c && model_.keyFile(*c) ? format(QStringLiteral("[#%1]").arg(c->keyPath)) : QString();
     }
     QString localPackage() const;
     bool startKeepingPackage();
@@ -332,10 +325,9 @@ QString Session::format(const QString& text) const
         else if (inner == QLatin1String("~"))
             out += QChar(0);
         else if (inner.startsWith(QLatin1Char('#')) || inner.startsWith(QLatin1Char('!'))) {
-            for (const FileRow& f : model_.files)
-                if (f.key == inner.mid(1))
-                    if (const ComponentRow* c = model_.component(f.component))
-                        out += folderPath(c->directory) + f.name;
+            if (const FileRow* f = model_.file(inner.mid(1)))
+                if (const ComponentRow* c = model_.component(f->component))
+                    out += folderPath(c->directory) + f->name;
         } else if (inner.startsWith(QLatin1Char('$'))) {
             if (const ComponentRow* c = model_.component(inner.mid(1)))
                 out += folderPath(c->directory);
@@ -404,16 +396,13 @@ bool Session::chooseComponents(QString* error)
         if (!levelOk)
             level = 1;
         // A feature is chosen by its level when its parent is chosen too.
-        QMap<QString, FeatureRow> byKey;
-        for (const FeatureRow& f : model_.features)
-            byKey.insert(f.key, f);
         for (const FeatureRow& f : model_.features) {
             bool on = true;
             QString key = f.key;
             for (int depth = 0; on && !key.isEmpty() && depth < 64; ++depth) {
-                const FeatureRow& row = byKey[key];
-                on = row.level > 0 && row.level <= level;
-                key = row.parent;
+                const FeatureRow* row = model_.feature(key);
+                on = row && row->level > 0 && row->level <= level;
+                key = row ? row->parent : QString();
             }
             if (on)
                 chosen.insert(f.key);
@@ -430,18 +419,24 @@ bool Session::chooseComponents(QString* error)
         return out;
     };
     for (const QString& f : named(add)) {
-        if (!all.contains(f)) {
+        if (!model_.feature(f)) {
             *error = QStringLiteral("The installer package has no feature %1.").arg(f);
             return false;
         }
         chosen.insert(f);
     }
     // Removing a feature removes the features below it.
+    QMultiHash<QString, QString> below; // feature -> the features whose parent it is
+    for (const FeatureRow& f : model_.features)
+        below.insert(f.parent, f.key);
     QStringList removed = named(remove);
+    QSet<QString> removing(removed.begin(), removed.end());
     for (int i = 0; i < removed.size(); ++i)
-        for (const FeatureRow& f : model_.features)
-            if (f.parent == removed[i] && !removed.contains(f.key))
-                removed.append(f.key);
+        for (auto it = below.constFind(removed[i]); it != below.cend() && it.key() == removed[i]; ++it)
+            if (!removing.contains(*it)) {
+                removing.insert(*it);
+                removed.append(*it);
+            }
     for (const QString& f : removed)
         chosen.remove(f);
     for (const QString& f : all)
@@ -450,13 +445,17 @@ bool Session::chooseComponents(QString* error)
     // A reinstall keeps the state the components of an installed feature have, unless
     // a component asks for its condition to be evaluated again (transitive).
     constexpr int TransitiveComponent = 0x40;
+    const QSet<QString> featuresBefore = before_ ? QSet<QString>(before_->features.begin(), before_->features.end())
+                                                 : QSet<QString>();
+    const QSet<QString> componentsBefore =
+        before_ ? QSet<QString>(before_->components.begin(), before_->components.end()) : QSet<QString>();
     for (const QString& f : features_) {
         for (const QString& c : model_.featureComponents.values(f)) {
             const ComponentRow* row = model_.component(c);
             if (!row)
                 continue;
-            if (before_ && before_->features.contains(f) && !(row->attributes & TransitiveComponent)) {
-                if (before_->components.contains(c))
+            if (featuresBefore.contains(f) && !(row->attributes & TransitiveComponent)) {
+                if (componentsBefore.contains(c))
                     components_.insert(c);
                 continue;
             }
@@ -768,6 +767,7 @@ bool Session::removeUnchosenValues()
     if (!before_)
         return true;
     QList<QPair<Root, QString>> emptied;
+    QSet<QString> emptiedKeys; // each key once, however many of its values went
     for (const QString& entry : before_->registryValues) {
         const QStringList parts = entry.split(QLatin1Char('\t'));
         if (parts.size() != 4)
@@ -781,7 +781,10 @@ bool Session::removeUnchosenValues()
             continue;
         if (!journal_.deleteValue(*root, parts[2], parts[3]))
             return false;
-        emptied.append({*root, parts[2]});
+        if (const QString rootAndKey = parts[1] + QLatin1Char('\t') + parts[2]; !emptiedKeys.contains(rootAndKey)) {
+            emptiedKeys.insert(rootAndKey);
+            emptied.append({*root, parts[2]});
+        }
     }
     // Keys left empty go too, up to but not including the first level ("Software");
     // a roll-back writes the values back, which makes the keys again.
@@ -907,9 +910,8 @@ bool Session::writeRegistry()
             return false;
         if (!journal_.setValue(*root, key, name, registryValue(r.value)))
             return false;
-        const QString entry = QStringList{r.component, registry::rootName(*root), key, name}.join(QLatin1Char('\t'));
-        if (!values_.contains(entry))
-            values_.append(entry);
+        // The record drops repeats once, before it is kept.
+        values_.append(QStringList{r.component, registry::rootName(*root), key, name}.join(QLatin1Char('\t')));
     }
     return true;
 }
@@ -940,9 +942,7 @@ bool Session::createShortcuts()
         if (!journal_.placeBytes(entryText, entryPath))
             return false;
         folderList_.append(made);
-        const QString entry = s.component + QLatin1Char('\t') + entryWindows;
-        if (!files_.contains(entry))
-            files_.append(entry);
+        files_.append(s.component + QLatin1Char('\t') + entryWindows);
         if (!exportToDesktop(s, entryPath, desktop))
             return false;
     }
@@ -964,9 +964,7 @@ bool Session::exportToDesktop(const ShortcutRow& shortcut, const QString& entryP
             return false;
         // Recorded like every file of the product, as a Windows path ("Z:\..." outside
         // the machine root).
-        const QString entry = shortcut.component + QLatin1Char('\t') + paths::toWindows(native);
-        if (!files_.contains(entry))
-            files_.append(entry);
+        files_.append(shortcut.component + QLatin1Char('\t') + paths::toWindows(native));
         return true;
     };
     const QString iconName = DesktopIconName(product, shortcut.icon);
@@ -1002,7 +1000,10 @@ bool Session::registerProduct()
         patches.append(model_.packageCode);
     const QString packageCode = patch_ ? before_->packageCode : model_.packageCode;
     const int productState = advertise_ ? state::Advertised : state::Installed;
+    // What was recorded more than once (a file placed again, a value written by two
+    // rows) is kept once, where it was first recorded.
     files_.removeDuplicates();
+    values_.removeDuplicates();
     QStringList folders = folderList_;
     folders.removeDuplicates();
     const QString key = productKeyPath(code);
