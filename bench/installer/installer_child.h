@@ -69,6 +69,13 @@ inline ChildFigures RunChild(const QStringList& command, const QByteArray& machi
 inline int InstallAsChild(const QString& package, const QString& property)
 {
     tarn::installer::Installer installer;
+    // A failed run says why on standard error, which the benchmark passes on.
+    installer.setExternalUi(
+        [](unsigned, const QString& text) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            return 0;
+        },
+        tarn::installer::message::maskBit(tarn::installer::message::Error));
     tarn::installer::PropertyList list;
     if (!property.isEmpty())
         list.append({property.section(QLatin1Char('='), 0, 0), property.section(QLatin1Char('='), 1)});

@@ -311,10 +311,7 @@ std::optional<QString> refusalOfFileTypes(Database& db, const PackageModel& mode
             if (contentType.contains(QLatin1Char('\\')) || contentType.contains(QChar(0)))
                 return QStringLiteral("The installer package's content type \"%1\" is no plain key name.").arg(contentType);
         const ComponentRow* c = model.component(type.component);
-        const bool hasKeyFile = c && std::any_of(model.files.begin(), model.files.end(), [&](const FileRow& f) {
-            return f.key == c->keyPath && f.component == c->key;
-        });
-        if (!type.verbs.isEmpty() && !hasKeyFile)
+        if (!type.verbs.isEmpty() && !(c && model.keyFile(*c)))
             return QStringLiteral("The installer package's file type %1 has verbs, but its component %2 has no key file "
                                   "to open its files with.")
                 .arg(type.extension, type.component);

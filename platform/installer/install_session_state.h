@@ -26,7 +26,6 @@
 #include <QStringList>
 #include <QTime>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -108,20 +107,13 @@ private:
     std::optional<QString> refusalOfRowPaths();
     // An advertised shortcut's Target names one of the package's features; any other
     // Target is a path (formatted, as "[INSTALLDIR]tool.exe" or "C:\\Tools\\tool.exe").
-    bool isAdvertised(const ShortcutRow& s) const
-    {
-        return std::any_of(model_.features.begin(), model_.features.end(),
-                           [&](const FeatureRow& f) { return f.key == s.target; });
-    }
+    bool isAdvertised(const ShortcutRow& s) const { return model_.feature(s.target) != nullptr; }
     // What an advertised shortcut starts: its component's key file (Windows path; empty
     // when the component has none).
     QString advertisedProgram(const ShortcutRow& s) const
     {
         const ComponentRow* c = model_.component(s.component);
-        const bool keyFile = c && std::any_of(model_.files.begin(), model_.files.end(), [&](const FileRow& f) {
-            return f.key == c->keyPath && f.component == c->key;
-        });
-        return keyFile ? format(QStringLiteral("[#%1]").arg(c->keyPath)) : QString();
+        return c && model_.keyFile(*c) ? format(QStringLiteral("[#%1]").arg(c->keyPath)) : QString();
     }
     QString localPackage() const;
     bool startKeepingPackage();

@@ -2,12 +2,54 @@
 
 namespace tarn::installer {
 
+namespace {
+
+template <typename Row>
+const Row* rowAt(const QVector<Row>& rows, const QHash<QString, qsizetype>& index, const QString& key)
+{
+    const auto at = index.constFind(key);
+    return at == index.cend() ? nullptr : &rows[*at];
+}
+
+template <typename Row>
+QHash<QString, qsizetype> positionsByKey(const QVector<Row>& rows)
+{
+    QHash<QString, qsizetype> index;
+    index.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (!index.contains(rows[i].key))
+            index.insert(rows[i].key, i);
+    return index;
+}
+
+} // namespace
+
 const ComponentRow* PackageModel::component(const QString& key) const
 {
-    for (const ComponentRow& c : components)
-        if (c.key == key)
-            return &c;
-    return nullptr;
+    return rowAt(components, componentAt_, key);
+}
+
+const FileRow* PackageModel::file(const QString& key) const
+{
+    return rowAt(files, fileAt_, key);
+}
+
+const FeatureRow* PackageModel::feature(const QString& key) const
+{
+    return rowAt(features, featureAt_, key);
+}
+
+const FileRow* PackageModel::keyFile(const ComponentRow& component) const
+{
+    const FileRow* f = file(component.keyPath);
+    return f && f->component == component.key ? f : nullptr;
+}
+
+void PackageModel::indexRows()
+{
+    componentAt_ = positionsByKey(components);
+    fileAt_ = positionsByKey(files);
+    featureAt_ = positionsByKey(features);
 }
 
 QString longName(const QString& text)
@@ -102,6 +144,7 @@ std::optional<PackageModel> loadPackage(Database& db, QString* error)
          rowsOf(db, QStringLiteral("CustomAction"), QStringLiteral("`Action`, `Type`, `Source`, `Target`")))
         m.customActions.insert(r.text(1), CustomActionRow{r.text(1), r.text(3), r.text(4), r.integer(2).value_or(0)});
     m.packageCode = db.summaryText(9).value_or(QString());
+    m.indexRows();
     return m;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/installer/msi_database.h"
 
+#include <QHash>
 #include <QMap>
 #include <QMultiMap>
 #include <QString>
@@ -66,7 +67,20 @@ struct PackageModel {
     QMap<QString, QByteArray> icons; // the Icon table: name -> the icon file
     QString packageCode; // summary information revision number
 
+    // The rows by their keys, as the tables' primary keys name them (case counts). A
+    // package's rows are looked up once for each file it holds: the lookups go through
+    // indexes made once the rows are read (indexRows), not through the rows.
     const ComponentRow* component(const QString& key) const;
+    const FileRow* file(const QString& key) const;
+    const FeatureRow* feature(const QString& key) const;
+    // The component's key file, when its KeyPath names a file of that component.
+    const FileRow* keyFile(const ComponentRow& component) const;
+    // Makes the indexes of the rows read. Where two rows share a key, the first is
+    // the one found.
+    void indexRows();
+
+private:
+    QHash<QString, qsizetype> componentAt_, fileAt_, featureAt_; // key -> the row's position
 };
 
 // "short|long" -> "long". A colon is no separator in a file name: a name that holds

@@ -36,10 +36,8 @@ constexpr RefusedTable RefusedTables[] = {
 
 QString componentOfFile(const PackageModel& model, const QString& file)
 {
-    for (const FileRow& f : model.files)
-        if (f.key == file)
-            return f.component;
-    return {};
+    const FileRow* f = model.file(file);
+    return f ? f->component : QString();
 }
 
 // An assembly into the global assembly cache: there is none here. A private assembly

@@ -25,16 +25,12 @@ std::optional<QString> RowContext::folderNamed(const QString& name) const
 
 void RowContext::recordFile(const QString& component, const QString& nativePath)
 {
-    const QString entry = component + QLatin1Char('\t') + paths::toWindows(nativePath);
-    if (!files.contains(entry))
-        files.append(entry);
+    files.append(component + QLatin1Char('\t') + paths::toWindows(nativePath));
 }
 
 void RowContext::recordValue(const QString& component, registry::Root root, const QString& key, const QString& name)
 {
-    const QString entry = QStringList{component, registry::rootName(root), key, name}.join(QLatin1Char('\t'));
-    if (!values.contains(entry))
-        values.append(entry);
+    values.append(QStringList{component, registry::rootName(root), key, name}.join(QLatin1Char('\t')));
 }
 
 QString WhyNoFolderNamed(const QString& name)

@@ -30,6 +30,8 @@ struct RowContext {
     registry::Registry& reg; // to read; changes go through the journal
     // The product's record, Windows paths: "component<TAB>path" per file it holds, and
     // the folders it made; "component<TAB>root<TAB>key<TAB>name" per registry value.
+    // An entry may be recorded more than once: the record drops repeats before it is
+    // kept.
     QStringList& files;
     QStringList& folders;
     QStringList& values;

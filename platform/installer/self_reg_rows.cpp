@@ -15,9 +15,8 @@ QStringList selfRegFiles(const RowContext& rows, const QSet<QString>& components
     if (!rows.db.tableExists(QStringLiteral("SelfReg")))
         return out;
     for (const Record& r : rows.db.select(QStringLiteral("SELECT `File_` FROM `SelfReg`")))
-        for (const FileRow& f : rows.model.files)
-            if (f.key == r.text(1) && components.contains(f.component))
-                out.append(paths::toNative(rows.format(QStringLiteral("[#%1]").arg(f.key))));
+        if (const FileRow* f = rows.model.file(r.text(1)); f && components.contains(f->component))
+            out.append(paths::toNative(rows.format(QStringLiteral("[#%1]").arg(f->key))));
     return out;
 }
 

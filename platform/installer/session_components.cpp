@@ -4,7 +4,7 @@
 
 #include "platform/installer/install_condition.h"
 
-#include <QMap>
+#include <QMultiHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -30,16 +30,13 @@ bool InstallSession::chooseComponents(QString* error)
         if (!levelOk)
             level = 1;
         // A feature is chosen by its level when its parent is chosen too.
-        QMap<QString, FeatureRow> byKey;
-        for (const FeatureRow& f : model_.features)
-            byKey.insert(f.key, f);
         for (const FeatureRow& f : model_.features) {
             bool on = true;
             QString key = f.key;
             for (int depth = 0; on && !key.isEmpty() && depth < 64; ++depth) {
-                const FeatureRow& row = byKey[key];
-                on = row.level > 0 && row.level <= level;
-                key = row.parent;
+                const FeatureRow* row = model_.feature(key);
+                on = row && row->level > 0 && row->level <= level;
+                key = row ? row->parent : QString();
             }
             if (on)
                 chosen.insert(f.key);
@@ -56,18 +53,24 @@ bool InstallSession::chooseComponents(QString* error)
         return out;
     };
     for (const QString& f : named(add)) {
-        if (!all.contains(f)) {
+        if (!model_.feature(f)) {
             *error = QStringLiteral("The installer package has no feature %1.").arg(f);
             return false;
         }
         chosen.insert(f);
     }
     // Removing a feature removes the features below it.
+    QMultiHash<QString, QString> below; // feature -> the features whose parent it is
+    for (const FeatureRow& f : model_.features)
+        below.insert(f.parent, f.key);
     QStringList removed = named(remove);
+    QSet<QString> removing(removed.begin(), removed.end());
     for (int i = 0; i < removed.size(); ++i)
-        for (const FeatureRow& f : model_.features)
-            if (f.parent == removed[i] && !removed.contains(f.key))
-                removed.append(f.key);
+        for (auto it = below.constFind(removed[i]); it != below.cend() && it.key() == removed[i]; ++it)
+            if (!removing.contains(*it)) {
+                removing.insert(*it);
+                removed.append(*it);
+            }
     for (const QString& f : removed)
         chosen.remove(f);
     for (const QString& f : all)
@@ -76,13 +79,17 @@ bool InstallSession::chooseComponents(QString* error)
     // A reinstall keeps the state the components of an installed feature have, unless
     // a component asks for its condition to be evaluated again (transitive).
     constexpr int TransitiveComponent = 0x40;
+    const QSet<QString> featuresBefore = before_ ? QSet<QString>(before_->features.begin(), before_->features.end())
+                                                 : QSet<QString>();
+    const QSet<QString> componentsBefore =
+        before_ ? QSet<QString>(before_->components.begin(), before_->components.end()) : QSet<QString>();
     for (const QString& f : features_) {
         for (const QString& c : model_.featureComponents.values(f)) {
             const ComponentRow* row = model_.component(c);
             if (!row)
                 continue;
-            if (before_ && before_->features.contains(f) && !(row->attributes & TransitiveComponent)) {
-                if (before_->components.contains(c))
+            if (featuresBefore.contains(f) && !(row->attributes & TransitiveComponent)) {
+                if (componentsBefore.contains(c))
                     components_.insert(c);
                 continue;
             }

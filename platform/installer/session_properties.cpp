@@ -129,10 +129,9 @@ QString InstallSession::format(const QString& text) const
         else if (inner == QLatin1String("~"))
             out += QChar(0);
         else if (inner.startsWith(QLatin1Char('#')) || inner.startsWith(QLatin1Char('!'))) {
-            for (const FileRow& f : model_.files)
-                if (f.key == inner.mid(1))
-                    if (const ComponentRow* c = model_.component(f.component))
-                        out += folderPath(c->directory) + f.name;
+            if (const FileRow* f = model_.file(inner.mid(1)))
+                if (const ComponentRow* c = model_.component(f->component))
+                    out += folderPath(c->directory) + f->name;
         } else if (inner.startsWith(QLatin1Char('$'))) {
             if (const ComponentRow* c = model_.component(inner.mid(1)))
                 out += folderPath(c->directory);

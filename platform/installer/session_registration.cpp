@@ -26,7 +26,10 @@ bool InstallSession::registerProduct()
         patches.append(model_.packageCode);
     const QString packageCode = patch_ ? before_->packageCode : model_.packageCode;
     const int productState = advertise_ ? state::Advertised : state::Installed;
+    // What was recorded more than once (a file placed again, a value written by two
+    // rows) is kept once, where it was first recorded.
     files_.removeDuplicates();
+    values_.removeDuplicates();
     QStringList folders = folderList_;
     folders.removeDuplicates();
     const QString key = productKeyPath(code);

@@ -81,9 +81,8 @@ bool InstallSession::writeRegistry()
                            && !(userHive ? mode_.userRegistry : mode_.machineRegistry) && reg_.value(*root, key, name);
         if (!keeps && !journal_.setValue(*root, key, name, registryValue(r.value)))
             return false;
-        const QString entry = QStringList{r.component, registry::rootName(*root), key, name}.join(QLatin1Char('\t'));
-        if (!values_.contains(entry))
-            values_.append(entry);
+        // The record drops repeats once, before it is kept.
+        values_.append(QStringList{r.component, registry::rootName(*root), key, name}.join(QLatin1Char('\t')));
     }
     return true;
 }

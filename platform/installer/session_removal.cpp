@@ -8,6 +8,7 @@
 #include "platform/paths/paths.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -89,6 +90,7 @@ bool InstallSession::removeUnchosenValues()
     if (!before_)
         return true;
     QList<QPair<Root, QString>> emptied;
+    QSet<QString> emptiedKeys; // each key once, however many of its values went
     for (const QString& entry : before_->registryValues) {
         const QStringList parts = entry.split(QLatin1Char('\t'));
         if (parts.size() != 4)
@@ -102,7 +104,10 @@ bool InstallSession::removeUnchosenValues()
             continue;
         if (!journal_.deleteValue(*root, parts[2], parts[3]))
             return false;
-        emptied.append({*root, parts[2]});
+        if (const QString rootAndKey = parts[1] + QLatin1Char('\t') + parts[2]; !emptiedKeys.contains(rootAndKey)) {
+            emptiedKeys.insert(rootAndKey);
+            emptied.append({*root, parts[2]});
+        }
     }
     // Keys left empty go too, up to but not including the first level ("Software");
     // a roll-back writes the values back, which makes the keys again.

@@ -55,9 +55,7 @@ bool InstallSession::createShortcuts()
         if (!journal_.placeBytes(entryText, entryPath))
             return false;
         folderList_.append(made);
-        const QString entry = s.component + QLatin1Char('\t') + entryWindows;
-        if (!files_.contains(entry))
-            files_.append(entry);
+        files_.append(s.component + QLatin1Char('\t') + entryWindows);
         if (!exportToDesktop(s, entryPath, desktop))
             return false;
     }
@@ -79,9 +77,7 @@ bool InstallSession::exportToDesktop(const ShortcutRow& shortcut, const QString&
             return false;
         // Recorded like every file of the product, as a Windows path ("Z:\..." outside
         // the machine root).
-        const QString entry = shortcut.component + QLatin1Char('\t') + paths::toWindows(native);
-        if (!files_.contains(entry))
-            files_.append(entry);
+        files_.append(shortcut.component + QLatin1Char('\t') + paths::toWindows(native));
         return true;
     };
     const QString iconName = DesktopIconName(product, shortcut.icon);

@@ -210,10 +210,7 @@ QStringList attributesOf(const RowRun& run, const QVector<Record>& rows, const Q
 // Where the installation put a file of the package: the installed file of that name.
 QString installedFile(const RowRun& run, const QString& fileKey)
 {
-    const tarn::installer::FileRow* row = nullptr;
-    for (const tarn::installer::FileRow& f : run.model().files)
-        if (f.key == fileKey)
-            row = &f;
+    const tarn::installer::FileRow* row = run.model().file(fileKey);
     if (!row)
         return {};
     tarn::registry::Registry reg;

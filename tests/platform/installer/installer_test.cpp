@@ -462,5 +462,38 @@ TEST_F(InstallerTest, AnAdvertisedProductInstallsNothingUntilAddedLocally)
     EXPECT_EQ(filesUnderRoot(), before);
 }
 
+// The tables' keys count case: a component, file or feature whose key differs from
+// another's only in case is a row of its own, in what the run installs, in the texts
+// that name it ("[#doc]", "[$part]") and in what a removal names.
+TEST_F(InstallerTest, KeysThatDifferOnlyInCaseNameRowsOfTheirOwn)
+{
+    const QString keysByCase = buildPackage(QStringLiteral("keys_by_case"), work.path());
+    ASSERT_FALSE(keysByCase.isEmpty());
+    const auto inProduct = [](const char* relative) {
+        return QStringLiteral("C:\\Program Files\\Keys By Case\\") + QString::fromLatin1(relative);
+    };
+    const QString key = QStringLiteral("Software\\DemoMaker\\KeysByCase");
+    const auto valueOf = [&](const char* name) {
+        const std::optional<registry::Value> v = reg->value(Root::LocalMachine, key, QString::fromLatin1(name));
+        return v ? v->text : QStringLiteral("<missing>");
+    };
+    const auto fixture = [](const char* name) {
+        return readAll(testing::fixtureFolder() + QStringLiteral("/files/") + QString::fromLatin1(name));
+    };
+    ASSERT_EQ(installer.installProduct(keysByCase, {}), result::Success);
+    EXPECT_EQ(readAll(paths::toNative(inProduct("Upper\\upper.txt"))), fixture("app.txt"));
+    EXPECT_EQ(readAll(paths::toNative(inProduct("Lower\\lower.txt"))), fixture("readme.txt"));
+    EXPECT_EQ(valueOf("lower"), inProduct("Lower\\lower.txt"));
+    EXPECT_EQ(valueOf("lowerFolder"), inProduct("Lower\\"));
+    EXPECT_EQ(valueOf("upper"), inProduct("Upper\\upper.txt"));
+
+    ASSERT_EQ(installer.installProduct(keysByCase, {{QStringLiteral("REMOVE"), QStringLiteral("main")}}),
+              result::Success);
+    EXPECT_FALSE(QFileInfo::exists(paths::toNative(inProduct("Lower\\lower.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(paths::toNative(inProduct("Upper\\upper.txt"))));
+    EXPECT_EQ(valueOf("upper"), QStringLiteral("<missing>"));
+    EXPECT_EQ(valueOf("lower"), inProduct("Lower\\lower.txt"));
+}
+
 } // namespace
 } // namespace tarn::installer
