@@ -1,11 +1,12 @@
 // Packages that reach out of the machine root, or name registry keys the registry
-// cannot hold, are refused before anything is installed; a rolled-back installation
-// leaves no registry key behind.
+// cannot hold, are refused before anything is installed; a machine root's own path is
+// no part of what a package names.
 #include "platform/installer/installer.h"
 #include "platform/installer/msi_database.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "package_fixture.h"
+#include "run_fixtures.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -13,29 +14,10 @@
 namespace tarn::installer {
 namespace {
 
-using registry::Root;
-using testing::buildPackage;
+using testing::Product;
+using testing::registryKeys;
 
-const QString Product = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E11}");
-
-// Every key of the registry, as "root\path", and every folder and file of the machine
-// root (the registry aside).
-QStringList registryKeys()
-{
-    registry::Registry reg;
-    QStringList out;
-    std::function<void(Root, const QString&)> walk = [&](Root root, const QString& key) {
-        for (const QString& sub : reg.subKeys(root, key)) {
-            const QString path = key.isEmpty() ? sub : key + QLatin1Char('\\') + sub;
-            out.append(registry::rootName(root) + QLatin1Char('\\') + path);
-            walk(root, path);
-        }
-    };
-    for (const Root root : {Root::CurrentUser, Root::LocalMachine, Root::ClassesRoot, Root::Users})
-        walk(root, QString());
-    return out;
-}
-
+// Every folder and file of the machine root (the registry aside).
 QStringList entriesUnder(const QString& folder)
 {
     QStringList out;
@@ -50,39 +32,7 @@ QStringList entriesUnder(const QString& folder)
     return out;
 }
 
-class InstallerBoundaryTest : public testing::MachineRootFixture {
-protected:
-    void SetUp() override
-    {
-        MachineRootFixture::SetUp();
-        package = buildPackage(QStringLiteral("demo"), work.path());
-        ASSERT_FALSE(package.isEmpty());
-        installer.setExternalUi(
-            [this](unsigned type, const QString& text) {
-                if ((type & 0xFF000000u) == message::Error)
-                    errors.append(text);
-                return answer ? answer(type, text) : IdOk;
-            },
-            0x7FDF);
-        // The special folders and the registry as any run leaves them.
-        ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}),
-                  result::Success);
-    }
-
-    bool changePackage(const QString& sql, const Record& values)
-    {
-        std::unique_ptr<Database> db = Database::open(package, Database::Mode::Direct);
-        return db && db->execute(sql, values) && db->commit();
-    }
-
-    QString outside() const { return work.filePath(QStringLiteral("outside")); }
-    QString outsideWindows() const { return paths::toWindows(outside()); }
-
-    QString package;
-    Installer installer;
-    QStringList errors;
-    std::function<int(unsigned, const QString&)> answer;
-};
+class InstallerBoundaryTest : public testing::ChangedDemoRun {};
 
 TEST_F(InstallerBoundaryTest, FoldersAndPropertiesOutsideTheMachineRootAreRefusedNamingTheRow)
 {
@@ -177,44 +127,6 @@ TEST_F(InstallerBoundaryTest, HostileFileNamesAndNulKeysAreRefusedBeforeAnything
         EXPECT_EQ(entriesUnder(root.path()), rootBefore);
         EXPECT_EQ(registryKeys(), keysBefore);
     }
-}
-
-TEST_F(InstallerBoundaryTest, ARolledBackInstallationRemovesTheKeysItCreated)
-{
-    // A row that only creates its key, as well as the values' keys and the product's.
-    ASSERT_TRUE(changePackage(
-        QStringLiteral("INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Component_`) VALUES (?, ?, ?, ?, ?)"),
-        Record::of({QStringLiteral("MadeKey"), 2, QStringLiteral("Software\\MadeOnly\\Here"), QStringLiteral("+"),
-                    QStringLiteral("MainComp")})));
-    const QStringList keysBefore = registryKeys();
-    answer = [](unsigned type, const QString& text) {
-        return type == message::ActionStart && text.contains(QLatin1String("InstallFinalize")) ? IdCancel : IdOk;
-    };
-    EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}),
-              result::UserExit);
-    EXPECT_EQ(registryKeys(), keysBefore);
-
-    // Installed, the key is there; removed, it goes with the rest.
-    answer = nullptr;
-    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}), result::Success);
-    registry::Registry reg;
-    EXPECT_TRUE(reg.keyExists(Root::LocalMachine, QStringLiteral("Software\\MadeOnly\\Here")));
-    EXPECT_TRUE(registryKeys().contains(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\DemoMaker\\Demo")));
-}
-
-TEST_F(InstallerBoundaryTest, AShortcutToALiteralPathInsideTheRootStartsThatProgram)
-{
-    ASSERT_TRUE(changePackage(QStringLiteral("UPDATE `Shortcut` SET `Target` = ? WHERE `Shortcut` = ?"),
-                              Record::of({QStringLiteral("C:\\Program Files\\Demo\\tool.bin"),
-                                          QStringLiteral("AppShortcut")})));
-    ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join(QLatin1Char('\n')).toStdString();
-    QFile entry(paths::toNative(paths::specialFolderWindows(paths::SpecialFolder::Programs)
-                                + QStringLiteral("\\Demo Product\\Demo App.desktop")));
-    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    const QByteArray text = entry.readAll();
-    EXPECT_TRUE(text.contains(QFile::encodeName(paths::toNative(QStringLiteral("C:\\Program Files\\Demo\\tool.bin")))))
-        << text.toStdString();
-    EXPECT_FALSE(text.contains("app.txt")) << text.toStdString();
 }
 
 // A machine root in a folder whose name holds a backslash installs and removes as any

@@ -23,6 +23,8 @@ using testing::CreateIniFile;
 using testing::CreateMoveFile;
 using testing::edit;
 using testing::entriesUnder;
+using testing::InsertMoveFile;
+using testing::InsertRemoveFile;
 using testing::native;
 using testing::readAll;
 using testing::Statement;
@@ -32,13 +34,8 @@ const QString OrderProbe = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E80
 
 const QString InsertIniFile = QStringLiteral("INSERT INTO `IniFile` (`IniFile`, `FileName`, `DirProperty`, `Section`, "
                                              "`Key`, `Value`, `Action`, `Component_`) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-const QString InsertMoveFile = QStringLiteral("INSERT INTO `MoveFile` (`FileKey`, `Component_`, `SourceName`, "
-                                              "`DestName`, `SourceFolder`, `DestFolder`, `Options`) VALUES (?, ?, ?, ?, "
-                                              "?, ?, ?)");
 const QString InsertDuplicateFile = QStringLiteral("INSERT INTO `DuplicateFile` (`FileKey`, `Component_`, `File_`, "
                                                    "`DestName`, `DestFolder`) VALUES (?, ?, ?, ?, ?)");
-const QString InsertRemoveFile = QStringLiteral("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
-                                                "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
 const QString InsertProperty = QStringLiteral("INSERT INTO `Property` (`Property`, `Value`) VALUES (?, ?)");
 
 

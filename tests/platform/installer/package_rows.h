@@ -48,6 +48,12 @@ inline const QString CreateDuplicateFile = QStringLiteral(
     "CREATE TABLE `DuplicateFile` (`FileKey` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, `File_` CHAR(72) "
     "NOT NULL, `DestName` CHAR(255), `DestFolder` CHAR(72) PRIMARY KEY `FileKey`)");
 
+// Rows of the file tables, each value a parameter.
+inline const QString InsertRemoveFile = QStringLiteral("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
+                                                      "`DirProperty`, `InstallMode`) VALUES (?, ?, ?, ?, ?)");
+inline const QString InsertMoveFile = QStringLiteral("INSERT INTO `MoveFile` (`FileKey`, `Component_`, `SourceName`, "
+                                                    "`DestName`, `SourceFolder`, `DestFolder`, `Options`) VALUES (?, ?, ?, ?, ?, ?, ?)");
+
 // The searches' locator tables, which wixl writes only when a package searches.
 inline const QString CreateDrLocator = QStringLiteral(
     "CREATE TABLE `DrLocator` (`Signature_` CHAR(72) NOT NULL, `Parent` CHAR(72), `Path` CHAR(255), `Depth` SHORT "
