@@ -86,8 +86,9 @@ TEST(DesktopEntryPrograms, NamesEachProgramOpeningTheEntryStarts)
         const std::optional<QStringList> programs = ProgramsDesktopEntryStarts(fd, &why);
         ::close(fd);
         EXPECT_EQ(programs, c.programs) << c.entry.toStdString() << "\n" << why.toStdString();
-        if (!c.programs)
+        if (!c.programs) {
             EXPECT_FALSE(why.isEmpty()) << c.entry.toStdString();
+        }
     }
 }
 
