@@ -3,8 +3,11 @@
 // the programs write (shortcuts, menu entries, the setup's resume at log-in).
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace tarn::process {
 
@@ -22,5 +25,25 @@ QString DesktopExecValue(const QString& program, const QStringList& arguments, q
 // outside the machine root: the desktop's applications menu starts them without it.
 QString DesktopExecValueInRoot(const QString& machineRoot, const QString& program, const QStringList& arguments,
                                qsizetype fileArgument = -1);
+
+// The reading of DesktopEntryString(): a value of type string as the file holds it, its
+// escapes undone. Nullopt with `why` for a backslash that starts no escape.
+std::optional<QString> DesktopEntryStringValue(const QString& value, QString* why);
+
+// One word of an Exec value as the desktop splits it: quotes and escapes removed, "%%"
+// read as '%'. A field code (%f, %U, ...) is kept as written and marks the word, since
+// the desktop puts its own text in its place.
+struct DesktopExecWord {
+    QString text;
+    bool hasFieldCode = false;
+
+    bool operator==(const DesktopExecWord&) const = default;
+};
+
+// The words of an Exec value as it stands in the file (the string escapes first, then
+// the Exec quoting), the program first: the reading of DesktopExecValue(). Nullopt with
+// `why` for a value the desktop entry rules do not allow (an unknown escape, an open
+// quote, a reserved character outside quotes, a lone '%').
+std::optional<QList<DesktopExecWord>> DesktopExecArguments(const QString& execValue, QString* why);
 
 } // namespace tarn::process

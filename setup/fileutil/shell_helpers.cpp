@@ -2,7 +2,9 @@
 
 #include "setup/fileutil/file_system.h"
 #include "setup/fileutil/program_start.h"
+#include "platform/files/file_handle.h"
 #include "platform/paths/native_files.h"
+#include "platform/process/desktop_entry_programs.h"
 #include "platform/process/windows_command_line.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -52,6 +56,32 @@ bool opensThroughDesktop(const QFileInfo& info)
     return info.isDir() || !info.isExecutable() || isDesktopEntry(info);
 }
 
+// For root: the entry, and the programs opening it starts, are held to the rule of the
+// programs root starts itself. The entry is read through the handle its check opened;
+// the programs are checked by the paths the opener then finds them at, which no other
+// account can change once the check has passed.
+bool rootMayOpenDesktopEntry(const QString& entry, QString* why)
+{
+    const tarn::files::FileHandle handle = tarn::paths::OpenFileToRun(entry, why);
+    if (!handle)
+        return false;
+    QString reason;
+    const std::optional<QStringList> programs = tarn::process::ProgramsDesktopEntryStarts(handle.get(), &reason);
+    if (!programs) {
+        if (why)
+            *why = entry + QStringLiteral(": ") + reason;
+        return false;
+    }
+    for (const QString& program : *programs) {
+        if (!tarn::paths::OpenFileToRun(program, &reason)) {
+            if (why)
+                *why = entry + QStringLiteral(": the program it starts is refused: ") + reason;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool show, bool wait, QString* why)
@@ -67,9 +97,7 @@ qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool 
     ProgramStart start;
     const bool throughDesktop = opensThroughDesktop(info);
     if (throughDesktop) {
-        // A desktop entry names a program the opener starts: for root, it is held to
-        // the rule of the programs root starts itself.
-        if (::geteuid() == 0 && isDesktopEntry(info) && !tarn::paths::OpenFileToRun(info.absoluteFilePath(), why))
+        if (::geteuid() == 0 && isDesktopEntry(info) && !rootMayOpenDesktopEntry(info.absoluteFilePath(), why))
             return -1;
         start.program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
         if (start.program.isEmpty()) {

@@ -246,7 +246,7 @@ TEST(ShellExecute, DocumentsAndDesktopEntriesOpenThroughTheDesktopsOpener)
 {
     MachineTree t;
     t.file("C:\\docs\\read me.txt");
-    t.file("C:\\docs\\tool.desktop");
+    t.file("C:\\docs\\tool.desktop", "[Desktop Entry]\nType=Application\nName=tool\nExec=/bin/true\n");
     const QString doc = tarn::paths::toNative("C:\\docs\\read me.txt");
     const QString entry = tarn::paths::toNative("C:\\docs\\tool.desktop");
     QFile::setPermissions(entry, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

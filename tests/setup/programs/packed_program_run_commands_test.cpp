@@ -1,6 +1,7 @@
 // The program runs in packed scripts run by the setup program: the child's exit code
 // comes back, its arguments arrive exactly as Windows splits them, and a light-mode
 // setup runs as a setup program of its own.
+#include "platform/process/desktop_exec.h"
 #include "tests/setup/files/packed_run.h"
 #include "tests/support/local_user.h"
 #include "tests/support/test_files.h"
@@ -306,8 +307,10 @@ TEST(PackedProgramRuns, RunProgramOpensADocumentThroughTheDesktopsOpener)
 // "Run Program" (the shell's way, a desktop entry included) nor by "Run Program As"
 // (the suite's way to start its program after setup), whether the program is that
 // account's, lies in a folder the script opened to it, or is its link to root's own
-// program. Each refusal answers the command's failure code and is named in the trace
-// log; root's own program in root's folder still runs.
+// program, nor by root's own desktop entry that starts such a program (directly or
+// through env). Each refusal answers the command's failure code and is named in the
+// trace log; root's own program in root's folder still runs, and so does the one root's
+// entry starts.
 TEST(PackedProgramRuns, RootStartsNoProgramAnotherAccountCouldChange)
 {
     if (::geteuid() != 0)
@@ -339,6 +342,21 @@ TEST(PackedProgramRuns, RootStartsNoProgramAnotherAccountCouldChange)
     giveToAccount("Shared/linked");
     WriteAll(driveC + "Shared/start.desktop", "[Desktop Entry]\nType=Application\nName=x\nExec=/bin/true\n");
     giveToAccount("Shared/start.desktop");
+    // Root's own entries in root's folder: what they start decides.
+    program("Tools", "byentry");
+    const auto entry = [&](const QString& name, const QString& exec) {
+        WriteAll(driveC + "Tools/" + name, ("[Desktop Entry]\nType=Application\nName=x\nExec=" + exec + "\n").toUtf8());
+    };
+    entry("own.desktop", tarn::process::DesktopExecValue(driveC + "Tools/byentry", {}));
+    entry("theirs.desktop", tarn::process::DesktopExecValue(driveC + "Tools/theirs", {"%f"}, 0));
+    entry("theirsenv.desktop", tarn::process::DesktopExecValueInRoot(f.machineRoot(), driveC + "Tools/theirs", {}));
+    // The desktop's opener, standing in: it starts what the entry's Exec line says.
+    QTemporaryDir standIns;
+    const QString opener = standIns.path() + "/xdg-open";
+    WriteAll(opener, "#!/bin/sh\neval \"$(sed -n 's/^Exec=//p' \"$1\" | sed 's/%f//')\"\nexit 0\n");
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(standIns.path()) + ':' + path);
 
     struct Case {
         const char* variable;
@@ -360,6 +378,10 @@ TEST(PackedProgramRuns, RootStartsNoProgramAnotherAccountCouldChange)
         {"SHAREDAS", runAs, "Shared/inshared", "-11", "Shared", belongs},
         {"LINKED", run, "Shared/linked", "-1", "Shared/linked", "link of another account"},
         {"ENTRY", run, "Shared/start.desktop", "-1", "Shared", belongs},
+        {"OWNENTRY", run, "Tools/own.desktop", "0", {}, {}},
+        {"THEIRSENTRY", run, "Tools/theirs.desktop", "-1", "Tools/theirs.desktop", driveC + "Tools/theirs: " + belongs},
+        {"THEIRSENVENTRY", run, "Tools/theirsenv.desktop", "-1", "Tools/theirsenv.desktop",
+         driveC + "Tools/theirs: " + belongs},
     };
     QString body;
     for (const Case& c : cases) {
@@ -370,6 +392,8 @@ TEST(PackedProgramRuns, RootStartsNoProgramAnotherAccountCouldChange)
     }
     const QString log = f.path("trace.log");
     const PackedOutcome outcome = RunPackedWith(f, body, {"/s", "/l=" + log});
+    qputenv("PATH", path);
+    qputenv("PATH", path);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
     const QString traced = QString::fromUtf8(ReadAll(log));
     for (const Case& c : cases) {
@@ -381,5 +405,5 @@ TEST(PackedProgramRuns, RootStartsNoProgramAnotherAccountCouldChange)
                                                        + QRegularExpression::escape(c.because))))
             << c.variable << "\n" << traced.toStdString();
     }
-    EXPECT_EQ(QDir(started).entryList(QDir::Files), QStringList{"mine"}) << "only root's own program ran";
+    EXPECT_EQ(QDir(started).entryList(QDir::Files), (QStringList{"byentry", "mine"})) << "only root's own programs ran";
 }
