@@ -1,6 +1,7 @@
 #include "platform/archive/seven_zip_header.h"
 
 #include "platform/archive/archive_bytes.h"
+#include "platform/archive/zip_directory.h"
 
 #include <lzma.h>
 
@@ -21,6 +22,8 @@ namespace {
 
 constexpr std::array<uint8_t, 6> kSignature{'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
 constexpr size_t kSignatureHeaderSize = 32;
+// How far into a program the reader looks for a 7z archive behind it.
+constexpr uint64_t kReaderSelfExtractorSearch = 0x60000;
 // How much of a program is searched at a time for an archive behind it.
 constexpr size_t kSelfExtractorSearchBlock = 1 << 20;
 
@@ -432,7 +435,9 @@ bool isStartHeader(const uint8_t* bytes)
 // A program with a 7z archive behind it (a self-extractor), however large the program
 // and whatever lies between its image and the archive: the whole file is searched for
 // a start header. The checksum tells an archive from the signature's bytes that a
-// program holds as data (7-Zip's own programs do).
+// program holds as data (7-Zip's own programs do). Beyond the reader's own search, a 7z
+// archive in a zip behind a program (one of its stored entries) is the zip's data: the
+// reader reads the zip.
 bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& start, uint64_t fileSize)
 {
     const bool elf = start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F';
@@ -450,7 +455,8 @@ bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& st
         for (auto found = std::search(block.begin(), end, signature); found != end;
              found = std::search(found + 1, end, signature)) {
             if (end - found >= static_cast<std::ptrdiff_t>(kSignatureHeaderSize) && isStartHeader(&*found))
-                return true;
+                return at + static_cast<uint64_t>(found - block.begin()) <= kReaderSelfExtractorSearch
+                    || !HoldsZipArchive(fd);
         }
         if (length < block.size())
             break;

@@ -408,6 +408,15 @@ void checkEntries(int fd, std::vector<ZipEntryFacts>& records, const CentralDire
 
 } // namespace
 
+bool HoldsZipArchive(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    const std::optional<uint64_t> endAt = findEndRecord(fd, static_cast<uint64_t>(status.st_size));
+    return endAt && isZipBehindPrefix(fd, *endAt);
+}
+
 std::optional<std::string> ZipDirectoryRefusal(int fd)
 {
     struct stat status {};

@@ -20,4 +20,9 @@ namespace tarn::archive {
 // The local headers are read in one pass, in the blocks the reader reads the archive in.
 std::optional<std::string> ZipDirectoryRefusal(int fd);
 
+// Whether the open file holds a zip archive, at its start or behind a program: an end
+// record that places a central directory beginning with a directory record, as the
+// reader finds one.
+bool HoldsZipArchive(int fd);
+
 } // namespace tarn::archive

@@ -384,5 +384,40 @@ TEST_F(ZipDirectoryTest, AZipBehindAProgramIsCheckedAsAZipAlone)
     }
 }
 
+// A 7z archive stored in a zip behind a program is the zip's data where the reader's own
+// search for a self-extractor does not reach it: the zip reads. Within that search the
+// reader would take the 7z for the archive, so the file is refused.
+TEST_F(ZipDirectoryTest, ASevenZipStoredInAZipBehindAProgramIsTheZipsData)
+{
+    QByteArray startHeader = QByteArray("7z\xBC\xAF\x27\x1C\x00\x04", 8) + QByteArray(4, '\0') + QByteArray(20, '\0');
+    startHeader.replace(8, 4, littleEndianBytes(crc32Of(startHeader.mid(12)), 4));
+    const QByteArray zip = handMadeZip("inner.7z", startHeader, {});
+    const struct {
+        const char* what;
+        qsizetype programSize;
+        bool reads;
+    } cases[] = {
+        {"beyond the reader's search", 0x70000, true},
+        {"within the reader's search", 0x1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path("program.exe");
+        writeWholeFile(archive, QByteArray("MZ") + QByteArray(c.programSize - 2, '\0') + zip);
+        const QString target = path("from-program");
+        QString error;
+        QString reason;
+        const bool extracted = ExtractArchiveFiles(archive, {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason);
+        if (c.reads) {
+            EXPECT_TRUE(extracted) << error.toStdString() << " " << reason.toStdString();
+            EXPECT_EQ(readWholeFile(target + "/inner.7z"), startHeader);
+        } else {
+            EXPECT_FALSE(extracted);
+            EXPECT_EQ(reason, QStringLiteral("a 7z archive behind a program (a self-extractor) is not read"));
+        }
+        QDir(target).removeRecursively();
+    }
+}
+
 } // namespace
 } // namespace tarn::archive::testing
