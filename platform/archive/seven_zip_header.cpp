@@ -435,9 +435,7 @@ bool isStartHeader(const uint8_t* bytes)
 // A program with a 7z archive behind it (a self-extractor), however large the program
 // and whatever lies between its image and the archive: the whole file is searched for
 // a start header. The checksum tells an archive from the signature's bytes that a
-// program holds as data (7-Zip's own programs do). Beyond the reader's own search, a 7z
-// archive in a zip behind a program (one of its stored entries) is the zip's data: the
-// reader reads the zip.
+// program holds as data (7-Zip's own programs do).
 bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& start, uint64_t fileSize)
 {
     const bool elf = start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F';
@@ -447,16 +445,20 @@ bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& st
     // Each block repeats the end of the one before, so a header across their border is
     // found whole in the second.
     std::vector<uint8_t> block(kSelfExtractorSearchBlock + kSignatureHeaderSize - 1);
-    for (uint64_t at = 0; at < fileSize;) {
-        const size_t length = static_cast<size_t>(std::min<uint64_t>(block.size(), fileSize - at));
+    // Beyond the reader's own search, a 7z archive in a zip behind a program (one of its
+    // stored entries) is the zip's data: the reader reads the zip.
+    const uint64_t searchEnd = HoldsZipArchive(fd)
+        ? std::min<uint64_t>(fileSize, kReaderSelfExtractorSearch + kSignatureHeaderSize)
+        : fileSize;
+    for (uint64_t at = 0; at < searchEnd;) {
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(block.size(), searchEnd - at));
         if (!ReadBytesAt(fd, at, block.data(), length))
             return false;
         const auto end = block.begin() + static_cast<std::ptrdiff_t>(length);
         for (auto found = std::search(block.begin(), end, signature); found != end;
              found = std::search(found + 1, end, signature)) {
             if (end - found >= static_cast<std::ptrdiff_t>(kSignatureHeaderSize) && isStartHeader(&*found))
-                return at + static_cast<uint64_t>(found - block.begin()) <= kReaderSelfExtractorSearch
-                    || !HoldsZipArchive(fd);
+                return true;
         }
         if (length < block.size())
             break;
