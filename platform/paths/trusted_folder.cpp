@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -121,7 +122,7 @@ private:
         const QString path = joined(here.path, name);
         files::FileHandle next(::openat(here.folder.get(), name.constData(), kTrustedFolderFlags));
         if (!next && errno == ENOENT && missing_ == files::MissingFolders::Make) {
-            const mode_t mode = pending_.empty() ? lastFolderMode_ : kMadeFolderMode;
+            const mode_t mode = onlyThisFolderLeft() ? lastFolderMode_ : kMadeFolderMode;
             if (::mkdirat(here.folder.get(), name.constData(), mode) != 0 && errno != EEXIST)
                 return failed(QStringLiteral("%1: %2").arg(path, files::SystemErrorText(errno)));
             next = files::FileHandle(::openat(here.folder.get(), name.constData(), kTrustedFolderFlags));
@@ -165,6 +166,14 @@ private:
             return failed(writableFolderText(path, status));
         trail_.push_back(Reached{std::move(folder), path});
         return true;
+    }
+
+    // Whether the folder just reached is the last one: what is left to walk names no
+    // other ("a/" and "a/." end in "a", as a link's target may).
+    bool onlyThisFolderLeft() const
+    {
+        return std::all_of(pending_.begin(), pending_.end(),
+                           [](const QByteArray& part) { return part.isEmpty() || part == "."; });
     }
 
     // Puts the parts of `path` before what is still to walk.
