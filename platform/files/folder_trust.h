@@ -1,8 +1,12 @@
 // Who besides its owner may change what a file or folder holds: the one rule that both
-// the walk to the machine root and the check of what a run as root starts go by.
+// the walk to the machine root and the check of what a run as root starts go by; and
+// how their reasons name the owner.
 #pragma once
 
+#include <QString>
+
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace tarn::files {
 
@@ -20,5 +24,12 @@ inline bool OthersMayReplaceNamesIn(const struct stat& folder)
 {
     return OthersMayWrite(folder) && (folder.st_mode & S_ISVTX) == 0;
 }
+
+// The account's login name, or its number when it has none; what a reason tells a user
+// to run a program as.
+QString AccountName(uid_t uid);
+
+// The account as a reason names an owner: "name (uid N)", or "uid N" when it has no name.
+QString AccountText(uid_t uid);
 
 } // namespace tarn::files

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,16 +31,6 @@ QString whereHeld(int fd)
     return QFile::decodeName(QByteArray(target, int(length)));
 }
 
-QString accountName(uid_t uid)
-{
-    passwd entry {};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name) + QStringLiteral(" (uid %1)").arg(uid);
-    return QStringLiteral("uid %1").arg(uid);
-}
-
 QString refusal(int fd, const QString& reason)
 {
     return whereHeld(fd) + QStringLiteral(": ") + reason
@@ -53,7 +42,7 @@ QString refusal(int fd, const QString& reason)
 QString whyNotRootsAlone(int fd, const struct stat& status, bool rootsNameBelow)
 {
     if (status.st_uid != 0)
-        return refusal(fd, QStringLiteral("it belongs to ") + accountName(status.st_uid) + QStringLiteral(", not to root"));
+        return refusal(fd, QStringLiteral("it belongs to ") + AccountText(status.st_uid) + QStringLiteral(", not to root"));
     const bool othersMayChangeIt = S_ISDIR(status.st_mode) && rootsNameBelow ? OthersMayReplaceNamesIn(status)
                                                                               : OthersMayWrite(status);
     if (othersMayChangeIt)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,19 +31,6 @@ bool trustedOwner(uid_t owner)
     return owner == 0 || owner == ::geteuid();
 }
 
-QString accountText(uid_t uid)
-{
-    const passwd* entry = ::getpwuid(uid);
-    return entry ? QStringLiteral("%1 (uid %2)").arg(QString::fromLocal8Bit(entry->pw_name)).arg(uid)
-                 : QStringLiteral("uid %1").arg(uid);
-}
-
-QString accountName(uid_t uid)
-{
-    const passwd* entry = ::getpwuid(uid);
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
-}
-
 // The way out that never depends on the owner of a folder above: a root only the
 // administrator, or only the running account and the administrator, can change.
 QString anotherRootText()
@@ -58,21 +45,21 @@ QString foreignFolderText(const QString& folder, uid_t owner)
 {
     return QStringLiteral("the folder %1 belongs to the account %2, which could put anything in its place; run the "
                           "program as %3, or %4")
-        .arg(folder, accountText(owner), accountName(owner), anotherRootText());
+        .arg(folder, files::AccountText(owner), files::AccountName(owner), anotherRootText());
 }
 
 QString writableFolderText(const QString& folder, const struct stat& status)
 {
     return QStringLiteral("the folder %1 of the account %2 may be changed by other accounts (mode %3); make it "
                           "writable by its owner alone (chmod go-w %1), or %4")
-        .arg(folder, accountText(status.st_uid), QString::number(status.st_mode & 07777, 8), anotherRootText());
+        .arg(folder, files::AccountText(status.st_uid), QString::number(status.st_mode & 07777, 8), anotherRootText());
 }
 
 QString foreignLinkText(const QString& link, uid_t owner)
 {
     return QStringLiteral("the link %1 belongs to the account %2, which could make it lead anywhere, and is not "
                           "followed; run the program as %3, or %4")
-        .arg(link, accountText(owner), accountName(owner), anotherRootText());
+        .arg(link, files::AccountText(owner), files::AccountName(owner), anotherRootText());
 }
 
 QString joined(const QString& folder, const QByteArray& name)
@@ -135,7 +122,7 @@ private:
         const QString path = joined(here.path, name);
         files::FileHandle next(::openat(here.folder.get(), name.constData(), kTrustedFolderFlags));
         if (!next && errno == ENOENT && missing_ == files::MissingFolders::Make) {
-            const mode_t mode = pending_.empty() ? lastFolderMode_ : kMadeFolderMode;
+            const mode_t mode = onlyThisFolderLeft() ? lastFolderMode_ : kMadeFolderMode;
             if (::mkdirat(here.folder.get(), name.constData(), mode) != 0 && errno != EEXIST)
                 return failed(QStringLiteral("%1: %2").arg(path, files::SystemErrorText(errno)));
             next = files::FileHandle(::openat(here.folder.get(), name.constData(), kTrustedFolderFlags));
@@ -179,6 +166,14 @@ private:
             return failed(writableFolderText(path, status));
         trail_.push_back(Reached{std::move(folder), path});
         return true;
+    }
+
+    // Whether the folder just reached is the last one: what is left to walk names no
+    // other ("a/" and "a/." end in "a", as a link's target may).
+    bool onlyThisFolderLeft() const
+    {
+        return std::all_of(pending_.begin(), pending_.end(),
+                           [](const QByteArray& part) { return part.isEmpty() || part == "."; });
     }
 
     // Puts the parts of `path` before what is still to walk.

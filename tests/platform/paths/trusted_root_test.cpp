@@ -6,6 +6,7 @@
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/trusted_folder.h"
 #include "tests/platform/paths/machine_root_fixture.h"
 #include "tests/support/local_user.h"
 
@@ -13,8 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <ios>
 #include <memory>
 
 #include <sys/stat.h>
@@ -234,6 +237,27 @@ TEST_F(TrustedRoot, AnAccountsOwnPartBelowAnotherAccountsFolderIsRefused)
     }
     EXPECT_TRUE(why.contains(theirs) && why.contains(other->name())) << why.toStdString();
     EXPECT_TRUE(entriesOf(theirs).isEmpty()) << "nothing made in the other account's folder";
+}
+
+// A private folder made at a name that is a link to where nothing stands yet is private
+// however the link writes its target: "made/" and "made/." end in the folder itself.
+TEST(TrustedFolder, TheLastFolderMadeGetsItsModeWhateverTheLinkEndsWith)
+{
+    for (const QString& ending : {QString(), QStringLiteral("/"), QStringLiteral("/.")}) {
+        SCOPED_TRACE(ending.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString made = dir.filePath(QStringLiteral("made"));
+        makeLink(made + ending, dir.filePath(QStringLiteral("root")));
+        QString why;
+        const tarn::files::FileHandle folder = tarn::paths::OpenTrustedFolder(
+            dir.filePath(QStringLiteral("root")), tarn::files::MissingFolders::Make, &why, 0700);
+        ASSERT_TRUE(folder) << why.toStdString();
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_mode & 077, 0u) << "mode " << std::oct << (status.st_mode & 07777);
+    }
 }
 
 } // namespace
