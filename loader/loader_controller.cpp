@@ -46,7 +46,7 @@ bool LoaderController::openPort(bool showDialogOnFailure)
     view_.showStatus(QStringLiteral("Communications Port Invalid!"));
     // A port that is missing or taken is one to pick again; any other failure (a lock
     // that could not be taken, settings the device refuses) is told with its reason.
-    const bool unavailable = opened == tarn::serial::OpenResult::NoSuchPort || opened == tarn::serial::OpenResult::Busy;
+    const bool unavailable = tarn::serial::PortUnavailable(opened);
     if (!unavailable)
         tarn::ui::MessageBox(context_.SerialLink.errorText(), QStringLiteral("Com Port Error"), Icon::Critical);
     if (showDialogOnFailure)

@@ -22,6 +22,13 @@ enum class OpenResult {
     IoError,     // anything else; errorText() says what
 };
 
+// A port that is missing or held elsewhere: the user is told so in the programs' own
+// words and may pick another. Any other failure is told with errorText().
+inline bool PortUnavailable(OpenResult result)
+{
+    return result == OpenResult::NoSuchPort || result == OpenResult::Busy;
+}
+
 class PortLock;
 
 class SerialPort : public QObject {

@@ -1,6 +1,7 @@
 #include "setup/dialogs/folder_tree_model.h"
 
 #include <QDir>
+#include <QSet>
 #include <QStringList>
 
 namespace tarn::setup::dialogs {
@@ -175,11 +176,14 @@ void FolderTreeModel::ListNodeAgain(Node* node)
     if (!node->isFolder || !node->listed || (node == top_.get() && topNative_.isEmpty()))
         return;
     const QList<FolderEntry> entries = FolderEntries(NativePathOf(IndexOfNode(node)), listed_);
-    const auto listedNow = [&entries](const Node& child) {
-        for (const FolderEntry& entry : entries)
-            if (entry.name == child.name && entry.isFolder == child.isFolder)
-                return true;
-        return false;
+    // Looked up by name, so that a folder of many thousand entries is listed again at
+    // once rather than in time growing with the square of its size.
+    QSet<QString> foldersNow;
+    QSet<QString> filesNow;
+    for (const FolderEntry& entry : entries)
+        (entry.isFolder ? foldersNow : filesNow).insert(entry.name);
+    const auto listedNow = [&foldersNow, &filesNow](const Node& child) {
+        return (child.isFolder ? foldersNow : filesNow).contains(child.name);
     };
     for (int row = static_cast<int>(node->children.size()) - 1; row >= 0; --row)
         if (!listedNow(*node->children[static_cast<std::size_t>(row)]))

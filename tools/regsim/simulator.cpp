@@ -1,6 +1,8 @@
 #include "tools/regsim/simulator.h"
 
+#include "platform/files/below_folder.h"
 #include "platform/paths/machine_root_access.h"
+#include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 #include "tools/regsim/application_commands.h"
 #include "tools/regsim/control_server.h"
@@ -92,10 +94,9 @@ bool Simulator::start(QString* error)
     // account could change is refused with their reason.
     if (options_.root.isEmpty() && !paths::OpenMachineRoot(error))
         return false;
-    if (!QDir().mkpath(stateDir())) {
-        *error = QStringLiteral("cannot create %1").arg(stateDir());
+    // Made through the root's handle, like every path below it, with the reason when refused.
+    if (!paths::OpenFolderAt(stateDir(), files::MissingFolders::Make, error))
         return false;
-    }
     if (!port_.open(baud_, error))
         return false;
     if (!link_.create(portFilesOf(root_, options_.port), port_.slavePath(), error))

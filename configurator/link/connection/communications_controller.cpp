@@ -7,6 +7,7 @@
 #include "configurator/link/main_window_services.h"
 #include "configurator/link/port_holder.h"
 #include "configurator/link/regulator_link.h"
+#include "platform/serial/serial_port.h"
 #include "platform/ui/busy_pointer.h"
 #include "platform/ui/message_box.h"
 
@@ -87,10 +88,8 @@ void CommunicationsController::InitializeNormal()
         busy.reset();
         // A port that is missing or taken gets the dialog's own words; any other failure
         // (a lock that could not be taken, settings the device refuses) its own reason.
-        const bool unavailable =
-            opened == tarn::serial::OpenResult::NoSuchPort || opened == tarn::serial::OpenResult::Busy;
-        tarn::ui::MessageBox(unavailable ? PortInUseText() : port.errorText(), QStringLiteral("Communication Error"),
-                             tarn::ui::Icon::Warning);
+        tarn::ui::MessageBox(tarn::serial::PortUnavailable(opened) ? PortInUseText() : port.errorText(),
+                             QStringLiteral("Communication Error"), tarn::ui::Icon::Warning);
         return;
     }
     QCoreApplication::processEvents();

@@ -7,6 +7,7 @@
 #include "configurator/link/port_holder.h"
 #include "configurator/link/protocol.h"
 #include "configurator/link/regulator_link.h"
+#include "platform/serial/serial_port.h"
 #include "platform/ui/message_box.h"
 
 namespace tarn::link {
@@ -24,7 +25,7 @@ void OpenCommPort(UpgradeContext& c)
     }
     c.holder.setTerminalMode(false);
     const tarn::serial::OpenResult opened = port.open();
-    if (opened == tarn::serial::OpenResult::NoSuchPort || opened == tarn::serial::OpenResult::Busy) {
+    if (tarn::serial::PortUnavailable(opened)) {
         tarn::ui::MessageBox(file_text::PortInUse, file_text::CommunicationErrorTitle, Icon::Warning);
         return;
     }

@@ -305,6 +305,20 @@ TEST_F(SimulatorProcess, RefusesAMachineRootOthersMayChange)
     EXPECT_TRUE(QDir(root.path()).isEmpty());
 }
 
+// A state folder that cannot be made is refused with the reason, not only its name.
+TEST_F(SimulatorProcess, SaysWhyItsStateFolderCannotBeMade)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QFile blocker(root.filePath(QStringLiteral("regsim")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RegSim refused(onPort(4, root.path()));
+    EXPECT_FALSE(refused.isRunning());
+    EXPECT_TRUE(refused.errorText().contains(blocker.fileName()) && refused.errorText().contains(u"it is not a folder"))
+        << refused.errorText().toStdString();
+}
+
 TEST_F(SimulatorProcess, LeavesAPortMappedToAnotherDeviceAlone)
 {
     QTemporaryDir root;
