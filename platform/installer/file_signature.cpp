@@ -3,6 +3,7 @@
 #include "platform/files/existing_below.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/file_version.h"
+#include "platform/installer/file_versioning_rules.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,23 +15,6 @@
 namespace tarn::installer {
 
 namespace {
-
-// "1.2.3.4" as the four numbers of a file version; missing parts are 0. nullopt for a
-// text that is no version.
-std::optional<files::FileVersion> signatureVersion(const QString& text)
-{
-    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
-    if (parts.size() > 4)
-        return std::nullopt;
-    quint32 numbers[4] = {};
-    for (int i = 0; i < parts.size(); ++i) {
-        bool ok = false;
-        numbers[i] = parts[i].toUInt(&ok);
-        if (!ok || numbers[i] > 0xFFFF)
-            return std::nullopt;
-    }
-    return files::FileVersion{true, numbers[0], numbers[1], numbers[2], numbers[3], 0};
-}
 
 // The modification time as DOS packs it: the date in the high word, the time (in two
 // seconds) in the low one, local time as DOS kept it.
@@ -53,8 +37,8 @@ bool versionWithin(const files::FileVersion& version, const FileSignature& s)
     // A file without a version resource shows neither a version nor a language to check.
     if (!version.found)
         return false;
-    const std::optional<files::FileVersion> min = signatureVersion(s.minVersion),
-                                            max = signatureVersion(s.maxVersion);
+    const std::optional<files::FileVersion> min = ParseFileVersion(s.minVersion),
+                                            max = ParseFileVersion(s.maxVersion);
     if ((!s.minVersion.isEmpty() && (!min || files::CompareVersions(version, *min) < 0))
         || (!s.maxVersion.isEmpty() && (!max || files::CompareVersions(version, *max) > 0)))
         return false;

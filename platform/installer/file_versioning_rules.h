@@ -54,8 +54,8 @@ struct ExistingFileFacts {
 bool ReplacesExistingFile(const ReinstallMode& mode, const PackageFileFacts& package, const ExistingFileFacts& existing,
                           quint16 productLanguage);
 
-// A File row's Version column as a version ("1.2.0.14"); nullopt when it holds none (or
-// names a companion file).
+// A File row's Version column (or a Signature row's bounds) as a version ("1.2.0.14",
+// missing parts 0); nullopt when it holds none (or names a companion file).
 std::optional<files::FileVersion> ParseFileVersion(const QString& text);
 // A File row's Language column: decimal language ids, comma-separated.
 QList<quint16> ParseLanguages(const QString& text);

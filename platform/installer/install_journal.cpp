@@ -135,15 +135,14 @@ QString InstallJournal::makeUnpackFolder()
     return handlePath_ + QLatin1Char('/') + QFile::decodeName(name);
 }
 
-void InstallJournal::commit(const std::function<void(qint64 done, qint64 all)>& deleting)
+QString InstallJournal::commit(const std::function<void(qint64 done, qint64 all)>& deleting)
 {
     forgetRecentFolder();
     done_ = true;
     note({QStringLiteral("commit")});
     entries_.clear();
     log_.reset();
-    if (const QString left = removeFolder(deleting); !left.isEmpty())
-        recoveryNotes_.append(left);
+    return removeFolder(deleting);
 }
 
 QStringList InstallJournal::exportFolders() const

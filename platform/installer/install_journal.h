@@ -112,8 +112,9 @@ public:
 
     // Keeps the run. The files it kept for the roll-back are deleted then; `deleting`
     // (when given) is told after each of the journal folder's entries, with how many
-    // are gone and how many there were.
-    void commit(const std::function<void(qint64 done, qint64 all)>& deleting = {});
+    // are gone and how many there were. Returns empty, or why the journal folder stays
+    // (the next run's recovery removes it), for the trace log.
+    QString commit(const std::function<void(qint64 done, qint64 all)>& deleting = {});
     // Undoes the run; returns what it left and why (a file another process put where
     // the run had made one, what of the desktop's databases it could not bring up to
     // date again), for the trace log.

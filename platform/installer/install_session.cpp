@@ -252,12 +252,14 @@ unsigned InstallSession::run()
         reg_.deleteTree(Root::LocalMachine, uninstallKeyPath(code));
     }
     qint64 deletionTold = 0;
-    journal_.commit([&](qint64 done, qint64 all) {
+    const QString left = journal_.commit([&](qint64 done, qint64 all) {
         const qint64 now = deletionShare * done / all;
         if (now > deletionTold)
             tick(now - deletionTold);
         deletionTold = std::max(now, deletionTold);
     });
+    if (!left.isEmpty())
+        tell(message::Info, left);
     if (deletionShare > deletionTold)
         tick(deletionShare - deletionTold);
     if (allUsers && !removing && !advertise_)
