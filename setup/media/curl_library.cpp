@@ -47,6 +47,11 @@ Loaded Load()
     all = Resolve(library, "curl_easy_strerror", f.easyStrerror, loaded.whyNot) && all;
     all = Resolve(library, "curl_slist_append", f.slistAppend, loaded.whyNot) && all;
     all = Resolve(library, "curl_slist_free_all", f.slistFreeAll, loaded.whyNot) && all;
+    all = Resolve(library, "curl_url", f.urlNew, loaded.whyNot) && all;
+    all = Resolve(library, "curl_url_cleanup", f.urlCleanup, loaded.whyNot) && all;
+    all = Resolve(library, "curl_url_set", f.urlSet, loaded.whyNot) && all;
+    all = Resolve(library, "curl_url_get", f.urlGet, loaded.whyNot) && all;
+    all = Resolve(library, "curl_free", f.free, loaded.whyNot) && all;
     if (!all)
         return loaded;
     const curl_version_info_data* const version = versionInfo(CURLVERSION_NOW);

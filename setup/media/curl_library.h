@@ -19,6 +19,13 @@ struct CurlLibrary {
     const char* (*easyStrerror)(CURLcode);
     curl_slist* (*slistAppend)(curl_slist*, const char*);
     void (*slistFreeAll)(curl_slist*);
+    // The library's own reading of an address, so that what the program shows of an
+    // address is what the library will use.
+    decltype(&curl_url) urlNew;
+    decltype(&curl_url_cleanup) urlCleanup;
+    decltype(&curl_url_set) urlSet;
+    decltype(&curl_url_get) urlGet;
+    decltype(&curl_free) free;
 };
 
 // The library, loaded and initialised on the first call; nullptr when it cannot be,

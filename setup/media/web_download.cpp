@@ -3,6 +3,7 @@
 #include "setup/media/curl_library.h"
 #include "setup/media/download_lock.h"
 #include "setup/media/download_progress.h"
+#include "setup/media/mirror_address.h"
 #include "setup/media/partial_file.h"
 #include "setup/media/proxy_choice.h"
 
@@ -341,7 +342,7 @@ QString CurlMessage(CURLcode code, const ErrorBuffer& errors, const DownloadRequ
 {
     const QString detail = QString::fromUtf8(errors.text).trimmed();
     const QString text = detail.isEmpty() ? QString::fromUtf8(Curl().easyStrerror(code)) : detail;
-    return MaskCredentials(MaskCredentials(text, ChooseProxy(request.url, request.proxy).address), request.url);
+    return MaskAddressCredentials(MaskCredentials(text, ChooseProxy(request.url, request.proxy).address), request.url);
 }
 
 // The proxy a request goes through, as the trace log may name it; empty for none.
@@ -494,6 +495,9 @@ DownloadResult DownloadFile(const DownloadRequest& request)
     QString whyNot;
     if (!LoadCurlLibrary(&whyNot))
         return {DownloadOutcome::Failed, 0, whyNot, {}, {}, false};
+    const QString refusal = ReadMirrorAddress(request.url).refusal;
+    if (!refusal.isEmpty())
+        return {DownloadOutcome::Failed, 0, refusal, {}, {}, false};
     // One run at a time writes the partial file.
     DownloadLock lock(request.targetFile);
     const DownloadLock::Outcome locked = lock.acquire();
@@ -521,7 +525,7 @@ DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest requ
         result.notes = notes;
         if (result.outcome != DownloadOutcome::Failed)
             return result;
-        failures << AddressWithCredentialsMasked(url) + QStringLiteral(": ") + MaskCredentials(result.message, url);
+        failures << AddressWithCredentialsMasked(url) + QStringLiteral(": ") + MaskAddressCredentials(result.message, url);
         // Another mirror would meet the same run at work.
         if (result.anotherRunDownloading)
             break;
@@ -533,56 +537,57 @@ DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest requ
 
 namespace {
 
-// Where the user name and password of an address lie: from behind "scheme://" (or the
-// start) to its last "@", that "@" included. A password may hold any character, "/",
-// "?", "#" and "@" included, so no character before the last "@" can be known to end
-// it: an address with "@" in its path has that part masked too, which a log can spare.
-// By hand rather than through a URL parser: a proxy setting without a scheme
-// ("user:secret@host:3128"), or an address no parser takes ("user:pa@ss@host"), has its
-// credentials too.
-struct CredentialSpan {
-    qsizetype start = 0;
-    qsizetype end = 0; // just past the "@"
-};
-
-std::optional<CredentialSpan> FindCredentials(const QString& address)
+// Where the user name and password of a proxy setting lie: from behind "scheme://" (or the
+// start) to its last "@", that "@" included. By hand rather than through a URL parser: a
+// proxy setting without a scheme ("user:secret@host:3128"), or one no parser takes
+// ("user:pa@ss@host"), has its credentials too.
+std::optional<MirrorAddress::Span> FindProxyCredentials(const QString& proxy)
 {
-    const qsizetype schemeEnd = address.indexOf(QLatin1String("://"));
+    const qsizetype schemeEnd = proxy.indexOf(QLatin1String("://"));
     const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
-    const qsizetype at = address.lastIndexOf(u'@');
+    const qsizetype at = proxy.lastIndexOf(u'@');
     if (at < start)
         return std::nullopt;
-    return CredentialSpan{start, at + 1};
+    return MirrorAddress::Span {start, at + 1};
 }
 
-QString WithCredentialsMasked(const QString& address, const CredentialSpan& span)
+QString WithCredentialsMasked(const QString& address, const MirrorAddress::Span& span)
 {
     return address.left(span.start) + QStringLiteral("***@") + address.mid(span.end);
 }
 
-} // namespace
-
-QString ProxyWithoutCredentials(const QString& proxy)
+QString MaskSpan(const QString& text, const QString& address, const std::optional<MirrorAddress::Span>& span)
 {
-    const std::optional<CredentialSpan> span = FindCredentials(proxy);
-    return span ? proxy.left(span->start) + proxy.mid(span->end) : proxy;
-}
-
-QString AddressWithCredentialsMasked(const QString& url)
-{
-    const std::optional<CredentialSpan> span = FindCredentials(url);
-    return span ? WithCredentialsMasked(url, *span) : url;
-}
-
-QString MaskCredentials(const QString& text, const QString& address)
-{
-    const std::optional<CredentialSpan> span = FindCredentials(address);
     if (!span)
         return text;
     const QString credentials = address.mid(span->start, span->end - span->start);
     QString masked = text;
     masked.replace(address, WithCredentialsMasked(address, *span));
     return masked.replace(credentials, QStringLiteral("***@"));
+}
+
+} // namespace
+
+QString ProxyWithoutCredentials(const QString& proxy)
+{
+    const std::optional<MirrorAddress::Span> span = FindProxyCredentials(proxy);
+    return span ? proxy.left(span->start) + proxy.mid(span->end) : proxy;
+}
+
+QString AddressWithCredentialsMasked(const QString& url)
+{
+    const std::optional<MirrorAddress::Span> span = ReadMirrorAddress(url).credentials;
+    return span ? WithCredentialsMasked(url, *span) : url;
+}
+
+QString MaskCredentials(const QString& text, const QString& proxy)
+{
+    return MaskSpan(text, proxy, FindProxyCredentials(proxy));
+}
+
+QString MaskAddressCredentials(const QString& text, const QString& url)
+{
+    return MaskSpan(text, url, ReadMirrorAddress(url).credentials);
 }
 
 } // namespace tarn::setup

@@ -79,18 +79,22 @@ DownloadResult DownloadFile(const DownloadRequest& request);
 // password masked, and why it failed.
 DownloadResult DownloadFromMirrors(const QStringList& urls, DownloadRequest request);
 
-// The address as the trace log may show it: its user name and password masked
-// ("***@"), whatever characters they hold. A password may hold a raw "/", "?", "#" or
-// "@", so everything up to the address's last "@" counts as credentials.
+// The address as the trace log may show it: the user name and password the download
+// library reads in it masked ("***@"), its host, port, path and query readable. An
+// address the library cannot read, or that is refused as unclear, has everything up to
+// its last "@" masked.
 QString AddressWithCredentialsMasked(const QString& url);
 
-// A proxy setting as the trace log may show it: without user or password, by the same
-// rule.
+// A proxy setting as the trace log may show it: without user or password, which are
+// taken to end at its last "@" (a password may hold any character).
 QString ProxyWithoutCredentials(const QString& proxy);
 
-// The text with the user name and password of the address masked ("***") wherever the
-// address, or its credentials alone, appear in it; for a text that quotes an address
-// or a proxy setting.
-QString MaskCredentials(const QString& text, const QString& address);
+// The text with the user name and password of the proxy setting masked ("***") wherever
+// the setting, or its credentials alone, appear in it; for a text that quotes it.
+QString MaskCredentials(const QString& text, const QString& proxy);
+
+// The same for a download address, with its credentials as AddressWithCredentialsMasked
+// finds them.
+QString MaskAddressCredentials(const QString& text, const QString& url);
 
 } // namespace tarn::setup

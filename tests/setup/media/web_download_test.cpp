@@ -1,5 +1,6 @@
 #include "platform/archive/archive_wrapper.h"
 #include "setup/media/download_lock.h"
+#include "setup/media/mirror_address.h"
 #include "setup/media/partial_file.h"
 #include "setup/media/proxy_choice.h"
 #include "setup/media/web_download.h"
@@ -255,6 +256,10 @@ TEST_F(WebDownload, EachFailedMirrorIsNamedWithItsReasonAndNoPassword)
         QStringLiteral("http://field:Sl/a?s#h@127.0.0.1:1/archive.7zip"), QStringLiteral("http://127.0.0.1:1/archive.7zip")};
     if (!tls.isEmpty())
         mirrors << tls;
+    // An "@" after the host holds no credentials: the address is named whole. One behind a
+    // port that may be a password's is refused before anything is sent.
+    const QString query = server->url(QStringLiteral("/missing/archive.7zip?from=a@b"));
+    mirrors << query << QStringLiteral("http://field:1234/pw@127.0.0.1:1/archive.7zip");
     const DownloadResult result = DownloadFromMirrors(mirrors, request);
     EXPECT_EQ(result.outcome, DownloadOutcome::Failed);
     const QStringList lines = result.message.split('\n');
@@ -267,6 +272,10 @@ TEST_F(WebDownload, EachFailedMirrorIsNamedWithItsReasonAndNoPassword)
     if (!tls.isEmpty()) {
         EXPECT_TRUE(lines.at(3).startsWith(tls + ": SSL certificate problem")) << lines.at(3).toStdString();
     }
+    EXPECT_EQ(lines.at(lines.size() - 2), query + ": The server answered 404");
+    EXPECT_TRUE(lines.last().startsWith("http://***@127.0.0.1:1/archive.7zip: The address is not clear"))
+        << lines.last().toStdString();
+    EXPECT_FALSE(result.message.contains("1234/pw")) << result.message.toStdString();
     EXPECT_FALSE(result.message.contains("s3cret"));
     EXPECT_FALSE(result.message.contains("Sl/a")) << result.message.toStdString();
     EXPECT_FALSE(result.message.contains("s#h")) << result.message.toStdString();
@@ -321,12 +330,50 @@ TEST(AddressWithCredentialsMasked, TheUserAndPasswordAreMaskedWhateverThePasswor
         {"http://field:Pa55@word@127.0.0.1:18423", "http://***@127.0.0.1:18423"},
         {"http://field:co:lon@host/Block.7zip", "http://***@host/Block.7zip"},
         {"http://field:a/b?c#d@e:f@host:8080/x", "http://***@host:8080/x"},
-        // An "@" in the path may end a password holding "/": what stands before it is masked.
-        {"http://host/media/@v2/Block.7zip", "http://***@v2/Block.7zip"},
+        // Only what the download library reads as user and password is masked: an "@"
+        // after the host leaves the host, port, path and query readable.
+        {"http://host/media/@v2/Block.7zip", "http://host/media/@v2/Block.7zip"},
+        {"http://127.0.0.1:8080/Small.7zip?from=a@b", "http://127.0.0.1:8080/Small.7zip?from=a@b"},
+        {"http://field:pw@127.0.0.1:8080/Small.7zip?from=a@b", "http://***@127.0.0.1:8080/Small.7zip?from=a@b"},
+        {"http://field;auth=x:pw@host/Block.7zip", "http://***@host/Block.7zip"},
+        // Refused as unclear: the library would read "u" as the host.
+        {"http://u:1234/x@host/Block.7zip", "http://***@host/Block.7zip"},
         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AddressWithCredentialsMasked(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST(AddressWithCredentialsMasked, AnAddressThatMayHideAUserNameBehindAPortIsRefusedBeforeAnythingIsSent)
+{
+    const struct {
+        const char* url;
+        bool refused;
+    } cases[] = {
+        {"http://u:1234/x@host/Block.7zip", true},
+        {"http://u:1234?x@host", true},
+        {"http://u:1234#x@host", true},
+        {"http://u:/x@host", true},
+        {"http://[::1]:8080/media/@v2/Block.7zip", true},
+        {"http://[::1]/media/@v2/Block.7zip", false},
+        {"http://127.0.0.1:8080/Small.7zip?from=a@b", false},
+        {"http://host/media/@v2/Block.7zip", false},
+        {"http://u:1234%2Fx@host/Block.7zip", false},
+        {"http://host:8080/media/%40v2/Block.7zip", false},
+    };
+    for (const auto& c : cases) {
+        const QString url = QString::fromLatin1(c.url);
+        DownloadRequest refused;
+        refused.url = url;
+        refused.targetFile = QDir::temp().filePath(QStringLiteral("never-written.7zip"));
+        EXPECT_EQ(!ReadMirrorAddress(url).refusal.isEmpty(), c.refused) << c.url;
+        if (c.refused) {
+            const DownloadResult result = DownloadFile(refused);
+            EXPECT_EQ(result.outcome, DownloadOutcome::Failed) << c.url;
+            EXPECT_TRUE(result.message.startsWith("The address is not clear")) << result.message.toStdString();
+            EXPECT_FALSE(QFile::exists(refused.targetFile)) << c.url;
+        }
+    }
 }
 
 TEST(ProxyWithoutCredentials, TheUserAndPasswordAreLeftOutWhateverThePasswordHolds)
