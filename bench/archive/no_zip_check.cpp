@@ -4,7 +4,7 @@
 
 namespace tarn::archive {
 
-std::optional<std::string> ZipDirectoryRefusal(int)
+std::optional<ZipProblem> ZipDirectoryRefusal(int)
 {
     return std::nullopt;
 }

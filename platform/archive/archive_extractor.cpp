@@ -164,8 +164,13 @@ private:
     int plan()
     {
         ArchiveReader reader(request_.checkPassword ? *request_.checkPassword : *request_.password);
-        if (const int code = reader.open(archive_))
+        if (const int code = reader.open(archive_)) {
+            // An entry found damaged before reading (one declared empty that is not) is
+            // named as damaged data, as the reader's own checks name it.
+            if (code == VAQ_ERROR_DAMAGED_DATA)
+                return headerFailure(reader, code);
             return unreadableBecause(headerFailure(reader, code));
+        }
         std::unordered_set<std::string> found;
         std::vector<std::pair<std::string, std::string>> links;
         // The folders that receive entries, each checked once at the end (when

@@ -108,15 +108,25 @@ int ArchiveFile::open(const std::string& path)
         size_ = static_cast<uint64_t>(status.st_size);
         // Checked before the reader makes room for what the header declares.
         sevenZip_ = IsSevenZipArchive(fd_);
-        SevenZipHeaderCheck sevenZip = CheckSevenZipHeader(fd_);
-        std::optional<std::string> refusal = std::move(sevenZip.refusal);
-        if (!refusal && !sevenZip_)
-            refusal = ZipDirectoryRefusal(fd_);
-        if (refusal) {
-            refusal_ = std::move(*refusal);
-            return VAQ_ERROR_CANNOT_OPEN;
+        // A zip, at the start or behind a program, is held against its directory; one
+        // that stands whole is read as the zip it is, whatever its entries hold (a 7z
+        // archive stored in one looks like a self-extractor's to the reader).
+        zipOnly_ = !sevenZip_ && HoldsZipArchive(fd_);
+        if (!zipOnly_) {
+            SevenZipHeaderCheck sevenZip = CheckSevenZipHeader(fd_);
+            if (sevenZip.refusal) {
+                refusal_ = std::move(*sevenZip.refusal);
+                return VAQ_ERROR_CANNOT_OPEN;
+            }
+            unreadableChains_ = std::move(sevenZip.unreadableChains);
+            if (sevenZip_)
+                return 0;
         }
-        unreadableChains_ = std::move(sevenZip.unreadableChains);
+        if (std::optional<ZipProblem> zip = ZipDirectoryRefusal(fd_)) {
+            refusal_ = std::move(zip->why);
+            zipOnly_ = false;
+            return zip->damagedData ? VAQ_ERROR_DAMAGED_DATA : VAQ_ERROR_CANNOT_OPEN;
+        }
         return 0;
     }();
     return openCode_;
@@ -182,7 +192,8 @@ int ArchiveReader::open(const ArchiveFile& file)
     archive_ = archive_read_new();
     if (!archive_)
         return VAQ_ERROR_GENERAL;
-    archive_read_support_format_7zip(archive_);
+    if (!file.zipOnly())
+        archive_read_support_format_7zip(archive_);
     archive_read_support_format_zip(archive_);
     if (!password_.given().empty())
         archive_read_add_passphrase(archive_, password_.given().c_str());

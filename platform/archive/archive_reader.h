@@ -74,6 +74,8 @@ public:
     int descriptor() const { return fd_; }
     uint64_t size() const { return size_; }
     bool sevenZip() const { return sevenZip_; }
+    // A whole zip that agrees with its directory: the reader takes it for nothing else.
+    bool zipOnly() const { return zipOnly_; }
     // See SevenZipHeaderCheck::unreadableChains.
     const std::map<uint64_t, std::string>& unreadableChains() const { return unreadableChains_; }
 
@@ -82,6 +84,7 @@ private:
     int openCode_ = 0;
     uint64_t size_ = 0;
     bool sevenZip_ = false;
+    bool zipOnly_ = false;
     std::string refusal_;
     std::map<uint64_t, std::string> unreadableChains_;
 };

@@ -1,7 +1,6 @@
 #include "platform/archive/seven_zip_header.h"
 
 #include "platform/archive/archive_bytes.h"
-#include "platform/archive/zip_directory.h"
 
 #include <lzma.h>
 
@@ -22,8 +21,6 @@ namespace {
 
 constexpr std::array<uint8_t, 6> kSignature{'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
 constexpr size_t kSignatureHeaderSize = 32;
-// How far into a program the reader looks for a 7z archive behind it.
-constexpr uint64_t kReaderSelfExtractorSearch = 0x60000;
 // How much of a program is searched at a time for an archive behind it.
 constexpr size_t kSelfExtractorSearchBlock = 1 << 20;
 
@@ -445,13 +442,9 @@ bool isSelfExtractor(int fd, const std::array<uint8_t, kSignatureHeaderSize>& st
     // Each block repeats the end of the one before, so a header across their border is
     // found whole in the second.
     std::vector<uint8_t> block(kSelfExtractorSearchBlock + kSignatureHeaderSize - 1);
-    // Beyond the reader's own search, a 7z archive in a zip behind a program (one of its
-    // stored entries) is the zip's data: the reader reads the zip.
-    const uint64_t searchEnd = HoldsZipArchive(fd)
-        ? std::min<uint64_t>(fileSize, kReaderSelfExtractorSearch + kSignatureHeaderSize)
-        : fileSize;
-    for (uint64_t at = 0; at < searchEnd;) {
-        const size_t length = static_cast<size_t>(std::min<uint64_t>(block.size(), searchEnd - at));
+    // A whole zip behind a program never comes here: it is read as that zip.
+    for (uint64_t at = 0; at < fileSize;) {
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(block.size(), fileSize - at));
         if (!ReadBytesAt(fd, at, block.data(), length))
             return false;
         const auto end = block.begin() + static_cast<std::ptrdiff_t>(length);

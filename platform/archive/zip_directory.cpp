@@ -38,6 +38,7 @@ constexpr uint64_t kZipDirectoryLimit = 64ull << 20;
 
 struct ZipRefusal {
     std::string why;
+    bool damagedData = false;
 };
 
 std::string hexText(uint64_t value)
@@ -62,6 +63,8 @@ struct ZipEntryFacts {
     // The name from the header's Unicode path field, when it has one that belongs to
     // its name (the field's checksum of the name agrees).
     std::optional<std::string_view> unicodeName;
+    // The Unicode path field as it stands, checksum included, whichever name it belongs to.
+    std::optional<std::string_view> unicodeField;
 };
 
 // A Unicode path field: a version (1), the checksum of the header's own name, and the
@@ -71,6 +74,7 @@ void applyUnicodePath(const uint8_t* value, size_t size, ZipEntryFacts& facts)
 {
     if (size < 5 || value[0] != 1)
         return;
+    facts.unicodeField = std::string_view(reinterpret_cast<const char*>(value), size);
     const auto* name = reinterpret_cast<const uint8_t*>(facts.name.data());
     if (LittleEndianNumber(value + 1, 4) != lzma_crc32(name, facts.name.size(), 0))
         return;
@@ -267,9 +271,14 @@ private:
 };
 
 // Whether the two headers name the same entry: through their Unicode path fields when
-// both carry one (the names as stored may then be in different code pages).
+// both carry one (the names as stored may then be in different code pages). Two headers
+// that carry the very same field name the same entry when its checksum is that of the
+// local header's name, which the reader reads it with, though it is not the directory
+// record's own (writers take the checksum of one name and copy the field).
 bool sameName(const ZipEntryFacts& local, const ZipEntryFacts& record)
 {
+    if (local.unicodeName && local.unicodeField && record.unicodeField && *local.unicodeField == *record.unicodeField)
+        return true;
     if (local.unicodeName && record.unicodeName)
         return *local.unicodeName == *record.unicodeName;
     return local.name == record.name;
@@ -320,6 +329,24 @@ DataDescriptor readDataDescriptor(ForwardReader& bytes, const ZipEntryFacts& loc
     return *first;
 }
 
+// An entry declared empty holds nothing to check its data against: the reader writes an
+// empty file without decoding anything. A checksum other than that of nothing (0), or
+// stored bytes behind it, show a size damaged to 0 in both headers.
+void checkEmptyEntry(const ZipEntryFacts& record)
+{
+    constexpr uint16_t kEncrypted = 0x0001;
+    if (record.size != 0)
+        return;
+    if (record.crc != 0)
+        throw ZipRefusal{quotedEntry(record.name) + ": it is declared empty, but its CRC is " + hexText(record.crc)
+                + ": its data is damaged",
+            true};
+    if (record.method == 0 && !(record.flags & kEncrypted) && record.packedSize != 0)
+        throw ZipRefusal{quotedEntry(record.name) + ": it is declared empty, but " + std::to_string(record.packedSize)
+                + " bytes are stored behind it: its data is damaged",
+            true};
+}
+
 // The entry's local header at its place, and where the next entry must begin.
 uint64_t checkLocalEntry(ForwardReader& bytes, const ZipEntryFacts& record, uint64_t at, uint64_t directoryStart)
 {
@@ -365,6 +392,7 @@ uint64_t checkLocalEntry(ForwardReader& bytes, const ZipEntryFacts& record, uint
     if (local.packedSize != record.packedSize || local.size != record.size)
         throw ZipRefusal{disagrees() + "sizes " + std::to_string(local.packedSize) + "/" + std::to_string(local.size) + " against "
                       + std::to_string(record.packedSize) + "/" + std::to_string(record.size) + ")"};
+    checkEmptyEntry(record);
     return next;
 }
 
@@ -417,7 +445,7 @@ bool HoldsZipArchive(int fd)
     return endAt && isZipBehindPrefix(fd, *endAt);
 }
 
-std::optional<std::string> ZipDirectoryRefusal(int fd)
+std::optional<ZipProblem> ZipDirectoryRefusal(int fd)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0)
@@ -430,7 +458,7 @@ std::optional<std::string> ZipDirectoryRefusal(int fd)
         const std::optional<uint64_t> endAt = findEndRecord(fd, fileSize);
         if (!endAt) {
             if (beginsWithEntry)
-                return "the archive ends before its central directory: it was cut short";
+                return ZipProblem{"the archive ends before its central directory: it was cut short"};
             return std::nullopt;
         }
         if (!beginsWithEntry && !isZipBehindPrefix(fd, *endAt))
@@ -460,7 +488,7 @@ std::optional<std::string> ZipDirectoryRefusal(int fd)
         const uint64_t first = lowest > directory.start - shift ? directory.start : lowest + shift;
         checkEntries(fd, records, directory, first, shift);
     } catch (const ZipRefusal& refused) {
-        return refused.why;
+        return ZipProblem{refused.why, refused.damagedData};
     }
     return std::nullopt;
 }

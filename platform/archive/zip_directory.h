@@ -14,11 +14,19 @@
 
 namespace tarn::archive {
 
+struct ZipProblem {
+    std::string why;
+    // An entry's data is damaged (one declared empty with a checksum or stored bytes of
+    // its own), rather than the archive put together wrongly.
+    bool damagedData = false;
+};
+
 // Why the zip archive in the open file cannot be trusted: an entry that disagrees with
-// its directory record, or a directory that is missing or does not describe the file.
-// Nothing for a file that is no zip archive, or one whose directory and entries agree.
-// The local headers are read in one pass, in the blocks the reader reads the archive in.
-std::optional<std::string> ZipDirectoryRefusal(int fd);
+// its directory record, a directory that is missing or does not describe the file, or
+// an entry declared empty that is not. Nothing for a file that is no zip archive, or one
+// whose directory and entries agree. The local headers are read in one pass, in the
+// blocks the reader reads the archive in.
+std::optional<ZipProblem> ZipDirectoryRefusal(int fd);
 
 // Whether the open file holds a zip archive, at its start or behind a program: an end
 // record that places a central directory beginning with a directory record, as the

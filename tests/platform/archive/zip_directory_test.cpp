@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tarn::archive::testing {
 namespace {
@@ -156,6 +158,9 @@ struct HandMadeEntry {
     // As Java's writer lays out a deflated entry it streams: sizes behind the data (8
     // bytes each, with a signature) and a zip64 field in the directory record only.
     bool zip64AfterData = false;
+    // The size and CRC both headers declare, where damage changed them.
+    std::optional<uint32_t> declaredSize = std::nullopt;
+    std::optional<uint32_t> declaredCrc = std::nullopt;
 };
 
 // A deflate stream holding data in one stored block.
@@ -174,10 +179,11 @@ QByteArray handMadeZip(const HandMadeEntry& entry)
 {
     const bool java = entry.zip64AfterData;
     const QByteArray packed = java ? storedDeflate(entry.data) : entry.data;
-    const uint32_t crc = crc32Of(entry.data);
+    const uint32_t crc = entry.declaredCrc.value_or(crc32Of(entry.data));
     const QByteArray method = littleEndianBytes(java ? 0x0808 : 0, 2) + littleEndianBytes(java ? 8 : 0, 2)
         + littleEndianBytes(0x21, 2) + littleEndianBytes(0x21, 2);
-    const QByteArray sizes = littleEndianBytes(crc, 4) + littleEndianBytes(packed.size(), 4) + littleEndianBytes(entry.data.size(), 4);
+    const QByteArray sizes = littleEndianBytes(crc, 4) + littleEndianBytes(packed.size(), 4)
+        + littleEndianBytes(entry.declaredSize.value_or(entry.data.size()), 4);
     const QByteArray localSizes = java ? QByteArray(12, '\0') : sizes;
     const QByteArray descriptor = java ? littleEndianBytes(0x08074b50, 4) + littleEndianBytes(crc, 4)
             + littleEndianBytes(packed.size(), 8) + littleEndianBytes(entry.data.size(), 8)
@@ -303,9 +309,19 @@ TEST_F(ZipDirectoryTest, EveryWritersLayoutIsHeldAgainstTheDirectoryAsItMeansIt)
         {"the Unicode path fields differ",
          {cafeDos, cafeLatin, unicodePathField(cafeDos, "cafe.txt"), unicodePathField(cafeLatin, cafeUtf8)}, nullptr,
          ": its local header disagrees with the central directory (name \"cafe.txt\")"},
-        // A field whose checksum is not its own name's is stale: the names as stored count.
-        {"a stale Unicode path field",
+        // The same field in both headers, its checksum the local name's only (as in
+        // libarchive's own test zip): the reader takes the field's name, as the directory
+        // means it.
+        {"the same Unicode path field, its checksum the local name's",
+         {cafeDos, cafeLatin, unicodePathField(cafeDos, cafeUtf8), unicodePathField(cafeDos, cafeUtf8)},
+         cafeUtf8.constData(), nullptr},
+        // Its checksum the directory's name's only: the reader takes the local name as stored.
+        {"the same Unicode path field, its checksum the directory's name's",
          {cafeDos, cafeLatin, unicodePathField(cafeLatin, cafeUtf8), unicodePathField(cafeLatin, cafeUtf8)}, nullptr,
+         ": its local header disagrees with the central directory (name \"caf"},
+        // A field whose checksum is not its own name's is stale: the names as stored count.
+        {"a stale Unicode path field in one header only",
+         {cafeDos, cafeLatin, unicodePathField(cafeLatin, cafeUtf8), {}}, nullptr,
          ": its local header disagrees with the central directory (name \"caf"},
     };
     for (const auto& c : cases) {
@@ -318,7 +334,8 @@ TEST_F(ZipDirectoryTest, EveryWritersLayoutIsHeldAgainstTheDirectoryAsItMeansIt)
         const bool extracted = ExtractArchiveFiles(archive, {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason);
         if (c.extracted) {
             EXPECT_TRUE(extracted) << reason.toStdString();
-            EXPECT_EQ(readWholeFile(target + "/" + QString::fromUtf8(c.extracted)), c.entry.data);
+            EXPECT_EQ(readWholeFile(target + "/" + QString::fromUtf8(c.extracted)), c.entry.data)
+                << QDir(target).entryList(QDir::Files).join(' ').toStdString();
         } else {
             EXPECT_FALSE(extracted);
             EXPECT_EQ(error, QString::fromLatin1(kArchiveCannotBeOpenedText));
@@ -384,9 +401,8 @@ TEST_F(ZipDirectoryTest, AZipBehindAProgramIsCheckedAsAZipAlone)
     }
 }
 
-// A 7z archive stored in a zip behind a program is the zip's data where the reader's own
-// search for a self-extractor does not reach it: the zip reads. Within that search the
-// reader would take the 7z for the archive, so the file is refused.
+// A 7z archive stored in a zip behind a program is the zip's data, wherever it lies: a
+// file that is a whole zip is read as that zip, whatever its entries hold.
 TEST_F(ZipDirectoryTest, ASevenZipStoredInAZipBehindAProgramIsTheZipsData)
 {
     QByteArray startHeader = QByteArray("7z\xBC\xAF\x27\x1C\x00\x04", 8) + QByteArray(4, '\0') + QByteArray(20, '\0');
@@ -397,8 +413,9 @@ TEST_F(ZipDirectoryTest, ASevenZipStoredInAZipBehindAProgramIsTheZipsData)
         qsizetype programSize;
         bool reads;
     } cases[] = {
-        {"beyond the reader's search", 0x70000, true},
-        {"within the reader's search", 0x1000, false},
+        {"close behind the program", 0x1000, true},
+        {"where the reader looks for a self-extractor's archive", 0x30000, true},
+        {"beyond that", 0x70000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,6 +431,44 @@ TEST_F(ZipDirectoryTest, ASevenZipStoredInAZipBehindAProgramIsTheZipsData)
         } else {
             EXPECT_FALSE(extracted);
             EXPECT_EQ(reason, QStringLiteral("a 7z archive behind a program (a self-extractor) is not read"));
+        }
+        QDir(target).removeRecursively();
+    }
+}
+
+// An entry whose size was damaged to 0 in both headers would extract as an empty file:
+// its CRC or the bytes stored behind it show the damage.
+TEST_F(ZipDirectoryTest, AnEntryDeclaredEmptyThatIsNotIsRefusedAsDamaged)
+{
+    const struct {
+        const char* what;
+        HandMadeEntry entry;
+        const char* reason; // how the refusal goes on behind the entry's name, or nullptr
+    } cases[] = {
+        {"a truly empty entry", {"empty.txt", "empty.txt", {}, {}, QByteArray()}, nullptr},
+        {"its size damaged to 0, its CRC left",
+         {"file.txt", "file.txt", {}, {}, "hand made\n", false, 0u, std::nullopt},
+         ": it is declared empty, but its CRC is "},
+        {"its size and CRC damaged to 0, the data stored behind it",
+         {"file.txt", "file.txt", {}, {}, "hand made\n", false, 0u, 0u},
+         ": it is declared empty, but 10 bytes are stored behind it: its data is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path("damaged.zip");
+        writeWholeFile(archive, handMadeZip(c.entry));
+        const QString target = path("damaged");
+        QString error;
+        QString reason;
+        const bool extracted = ExtractArchiveFiles(archive, {}, target, true, true, error, nullptr, {}, {}, {}, {}, &reason);
+        if (!c.reason) {
+            EXPECT_TRUE(extracted) << error.toStdString() << " " << reason.toStdString();
+            EXPECT_TRUE(QFileInfo(target + "/" + QString::fromLatin1(c.entry.localName)).isFile());
+        } else {
+            EXPECT_FALSE(extracted);
+            EXPECT_EQ(error, ArchiveErrorText(VAQ_ERROR_DAMAGED_DATA));
+            EXPECT_TRUE(reason.startsWith("\"file.txt\"" + QString::fromLatin1(c.reason))) << reason.toStdString();
+            EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         }
         QDir(target).removeRecursively();
     }
