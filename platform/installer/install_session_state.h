@@ -10,6 +10,7 @@
 #include "platform/installer/cabinet.h"
 #include "platform/installer/desktop_entry.h"
 #include "platform/installer/file_replacement.h"
+#include "platform/installer/install_condition.h"
 #include "platform/installer/install_journal.h"
 #include "platform/installer/install_session.h"
 #include "platform/installer/launch_checks.h"
@@ -20,6 +21,7 @@
 #include "platform/installer/self_reg_rows.h"
 #include "platform/registry/registry.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -97,7 +99,12 @@ private:
 
     bool prepareProperties();
     bool refuseForeignActions(QString* error) const;
-    bool applySequenceActions(QString* error);
+    // The rows of the sequence that decide what the run does, in number order, before
+    // anything changes (session_sequence.cpp).
+    bool runSequenceRows(Database& db, QString* error);
+    void fillInstalledStates();
+    bool chooseFeaturesAndComponents(Database& db, QString* error);
+    std::optional<QString> refusalOfSkippedActions(Database& db, bool removing) const;
     void resolveFolders();
     QString folderPath(const QString& key) const { return folders_.value(key); }
     QString format(const QString& text) const;
@@ -121,16 +128,9 @@ private:
     std::optional<registry::Root> rootOf(int root) const;
     registry::Value registryValue(const QString& raw) const;
 
-    // Whether the package's sequence lets the action run; nullopt, with missing_ set,
-    // when its condition cannot be read.
-    std::optional<bool> actionConditionHolds(const QString& action)
-    {
-        QString unread;
-        const std::optional<bool> holds = ActionConditionHolds(model_.executeSequence, action, props_, &unread);
-        if (!holds)
-            missing_ = QStringLiteral("The condition of action %1 cannot be read: %2").arg(action, unread);
-        return holds;
-    }
+    // Whether the package's sequence lets the action run, its condition read at its row
+    // (runSequenceRows); an action the sequence does not list runs.
+    bool actionConditionHolds(const QString& action) const { return conditionHolds_.value(action, true); }
 
     bool removeReplacedProducts();
     // What the run takes away of the components it no longer installs, each at its
@@ -170,6 +170,8 @@ private:
     QStringList features_;
     QSet<QString> components_;
     QSet<QString> removed_; // installed before, removed by this run
+    InstallStates states_; // the features' and components' states, as conditions read them
+    QHash<QString, bool> conditionHolds_; // action -> its condition, read at its row
     RelatedProducts related_;
     Database* db_ = nullptr; // the package, open for the whole run
     QString unpacked_; // native: the package's files, unpacked in the journal's folder
