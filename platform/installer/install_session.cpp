@@ -95,13 +95,25 @@ bool InstallSession::runActions(RowContext& rows, bool removing)
         const Step& step = *std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.action == action; });
         if (!step.runs)
             continue;
-        if (actionConditionHolds(action) && (!actionStart(action, step.description) || !step.run()))
+        if (!actionConditionHolds(action)) {
+            // What a removal the package leaves out would have taken away stays, and so
+            // stays in the product's record, for a later run to take away.
+            if (before_ && action == QLatin1String("RemoveRegistryValues"))
+                values_ += before_->registryValues;
+            else if (before_ && action == QLatin1String("RemoveFiles"))
+                files_ += before_->files;
+            else if (before_ && action == QLatin1String("RemoveFolders"))
+                folderList_ += before_->folders;
+            continue;
+        }
+        if (!actionStart(action, step.description) || !step.run())
             return false;
     }
     // The product's record lists what the actions above placed, so it is written after
-    // them wherever the package puts RegisterProduct; a removal takes it away there.
+    // them wherever the package puts RegisterProduct; a removal takes it away there too,
+    // as the standard action that takes a removed product's information away.
     if (removing)
-        return actionStart(QStringLiteral("RegisterProduct"), QStringLiteral("Unregistering product"))
+        return actionStart(QStringLiteral("UnpublishFeatures"), QStringLiteral("Unregistering product"))
                && unregisterProduct();
     return actionStart(QStringLiteral("RegisterProduct"), QStringLiteral("Registering product")) && registerProduct();
 }

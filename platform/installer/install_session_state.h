@@ -165,6 +165,7 @@ private:
     QMap<QString, QString> props_;
     QMap<QString, QString> folders_; // directory key -> Windows path with a trailing backslash
     QMap<QString, QString> unresolved_; // the properties before the first pass over the folders
+    QSet<QString> chosenFolders_; // folders an action or a search set since that pass
     QSet<QString> searched_; // properties set only when a search or an upgrade row finds something
     std::optional<InstalledProduct> before_;
     QStringList features_;

@@ -58,14 +58,16 @@ bool InstallSession::prepareProperties()
 void InstallSession::resolveFolders()
 {
     // A later pass starts again from the properties as they stood before the first one,
-    // keeping what set-folder actions chose since: the folders below a chosen folder
-    // move with it.
+    // keeping what set-folder actions and searches chose since, in any pass: the folders
+    // below a chosen folder move with it.
     if (folders_.isEmpty()) {
         unresolved_ = props_;
     } else {
         for (auto it = folders_.cbegin(); it != folders_.cend(); ++it) {
-            if (props_.value(it.key()) != it.value())
-                continue; // an action set this folder
+            if (props_.value(it.key()) != it.value() || chosenFolders_.contains(it.key())) {
+                chosenFolders_.insert(it.key());
+                continue;
+            }
             if (unresolved_.contains(it.key()))
                 props_.insert(it.key(), unresolved_.value(it.key()));
             else
