@@ -8,8 +8,8 @@
 #include "platform/installer/file_rows.h"
 #include "platform/installer/file_type_rows.h"
 #include "platform/installer/ini_rows.h"
-#include "platform/installer/package_conditions.h"
 #include "platform/installer/install_session_state.h"
+#include "platform/installer/package_conditions.h"
 #include "platform/installer/refused_tables.h"
 #include "platform/paths/account_part.h"
 

@@ -11,6 +11,7 @@
 #include "platform/installer/app_search.h"
 #include "platform/installer/feature_conditions.h"
 #include "platform/installer/install_condition.h"
+#include "platform/installer/launch_checks.h"
 
 #include <QSet>
 #include <QString>
@@ -152,7 +153,7 @@ std::optional<QString> InstallSession::refusalOfSkippedActions(Database& db, boo
     const bool typesPlaced = placing && rowsOf("Extension", "Component_", components_);
     struct Folded {
         const char* action;
-        const char* within;
+        const char* within; // the action, or the work, that does it here
         bool hasWork;
     };
     const Folded folded[] = {
@@ -163,8 +164,8 @@ std::optional<QString> InstallSession::refusalOfSkippedActions(Database& db, boo
         {"UnregisterMIMEInfo", "RemoveRegistryValues", typesRemoved && tableHasRows("MIME")},
         {"RegisterProgIdInfo", "RegisterExtensionInfo", typesPlaced && tableHasRows("ProgId")},
         {"RegisterMIMEInfo", "RegisterExtensionInfo", typesPlaced && tableHasRows("MIME")},
-        {"RegisterProduct", "the product's record", !removing},
-        {"PublishProduct", "the product's record", !removing},
+        {"RegisterProduct", "writing the product's record", !removing},
+        {"PublishProduct", "writing the product's record", !removing},
     };
     for (const Folded& f : folded) {
         const QString action = QString::fromLatin1(f.action);
@@ -174,8 +175,8 @@ std::optional<QString> InstallSession::refusalOfSkippedActions(Database& db, boo
         for (const ActionRow& row : model_.executeSequence)
             if (row.action == action && row.sequence > 0 && condition.isEmpty())
                 condition = row.condition;
-        return QStringLiteral("The installer package's sequence leaves out %1 in this run (its condition: %2), "
-                              "whose work this installer does within %3: the run does not go on.")
+        return QStringLiteral("The installer package's sequence leaves out %1 in this run (its condition: %2); "
+                              "this installer does its work as part of %3, so the run does not go on.")
             .arg(action, condition, QString::fromLatin1(f.within));
     }
     return std::nullopt;
