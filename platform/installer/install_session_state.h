@@ -2,8 +2,9 @@
 // each family of standard actions is carried out in a file of its own: the files
 // (session_files.cpp), registry values (session_registry.cpp), shortcuts and their desktop
 // export (session_shortcuts.cpp), the product's record (session_registration.cpp) and the
-// removal of what the run no longer installs (session_removal.cpp); the properties and
-// folders, the components chosen and the refusals before anything is done have theirs.
+// removal of what the run no longer installs (session_removal.cpp); the sequence's rows
+// that decide what the run does (session_sequence.cpp), the properties and folders, the
+// components chosen and the refusals before anything is done have theirs.
 #pragma once
 
 #include "platform/installer/action_sequence.h"
