@@ -1,7 +1,5 @@
 #include "platform/installer/action_sequence.h"
 
-#include "platform/installer/install_condition.h"
-
 #include <QHash>
 
 #include <algorithm>
@@ -69,20 +67,6 @@ QStringList ActionsInSequence(const QVector<ActionRow>& packageSequence, const Q
     for (const Placed& p : placed)
         out.append(p.action);
     return out;
-}
-
-std::optional<bool> ActionConditionHolds(const QVector<ActionRow>& packageSequence, const QString& action,
-                                         const QMap<QString, QString>& properties, QString* unread)
-{
-    for (const ActionRow& row : packageSequence) {
-        if (row.action != action || row.sequence <= 0)
-            continue;
-        const std::optional<bool> holds = evaluateCondition(row.condition, properties);
-        if (!holds)
-            *unread = row.condition;
-        return holds;
-    }
-    return true;
 }
 
 } // namespace tarn::installer

@@ -8,12 +8,9 @@
 
 #include "platform/installer/package_model.h"
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-#include <optional>
 
 namespace tarn::installer {
 
@@ -22,11 +19,5 @@ namespace tarn::installer {
 // removal of empty folders comes after the removal of files wherever a package numbers
 // it: the files' removal must go first, or the folders it empties would stay.
 QStringList ActionsInSequence(const QVector<ActionRow>& packageSequence, const QStringList& actions);
-
-// Whether the action runs, by the condition the package's sequence gives it (an action
-// the sequence does not list, or lists without a condition, runs); nullopt when the
-// condition cannot be read (its text then in `unread`).
-std::optional<bool> ActionConditionHolds(const QVector<ActionRow>& packageSequence, const QString& action,
-                                         const QMap<QString, QString>& properties, QString* unread);
 
 } // namespace tarn::installer

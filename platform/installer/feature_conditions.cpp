@@ -4,12 +4,13 @@
 
 namespace tarn::installer {
 
-std::optional<QString> applyFeatureConditions(Database& db, PackageModel& model, const QMap<QString, QString>& props)
+std::optional<QString> applyFeatureConditions(Database& db, PackageModel& model, const QMap<QString, QString>& props,
+                                              const InstallStates& states)
 {
     if (!db.tableExists(QStringLiteral("Condition")))
         return std::nullopt;
     for (const Record& r : db.select(QStringLiteral("SELECT `Feature_`, `Level`, `Condition` FROM `Condition`"))) {
-        const std::optional<bool> holds = evaluateCondition(r.text(3), props);
+        const std::optional<bool> holds = evaluateCondition(r.text(3), props, &states);
         if (!holds)
             return QStringLiteral("The condition of feature %1 cannot be read: %2").arg(r.text(1), r.text(3));
         if (!*holds)

@@ -5,11 +5,11 @@
 #include "platform/installer/desktop_caches.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/environment_rows.h"
-#include "platform/installer/feature_conditions.h"
 #include "platform/installer/file_rows.h"
 #include "platform/installer/file_type_rows.h"
 #include "platform/installer/ini_rows.h"
 #include "platform/installer/install_session_state.h"
+#include "platform/installer/package_conditions.h"
 #include "platform/installer/refused_tables.h"
 #include "platform/paths/account_part.h"
 
@@ -95,14 +95,25 @@ bool InstallSession::runActions(RowContext& rows, bool removing)
         const Step& step = *std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.action == action; });
         if (!step.runs)
             continue;
-        const std::optional<bool> holds = actionConditionHolds(action);
-        if (!holds || (*holds && (!actionStart(action, step.description) || !step.run())))
+        if (!actionConditionHolds(action)) {
+            // What a removal the package leaves out would have taken away stays, and so
+            // stays in the product's record, for a later run to take away.
+            if (before_ && action == QLatin1String("RemoveRegistryValues"))
+                values_ += before_->registryValues;
+            else if (before_ && action == QLatin1String("RemoveFiles"))
+                files_ += before_->files;
+            else if (before_ && action == QLatin1String("RemoveFolders"))
+                folderList_ += before_->folders;
+            continue;
+        }
+        if (!actionStart(action, step.description) || !step.run())
             return false;
     }
     // The product's record lists what the actions above placed, so it is written after
-    // them wherever the package puts RegisterProduct.
+    // them wherever the package puts RegisterProduct; a removal takes it away there too,
+    // as the standard action that takes a removed product's information away.
     if (removing)
-        return actionStart(QStringLiteral("UnregisterProduct"), QStringLiteral("Unregistering product"))
+        return actionStart(QStringLiteral("UnpublishFeatures"), QStringLiteral("Unregistering product"))
                && unregisterProduct();
     return actionStart(QStringLiteral("RegisterProduct"), QStringLiteral("Registering product")) && registerProduct();
 }
@@ -129,6 +140,8 @@ unsigned InstallSession::run()
     searched_ = propertiesOfSearches(*db);
     if (!refuseForeignActions(&error))
         return fail(error);
+    if (std::optional<QString> unreadable = refusalOfUnreadableConditions(*db, model_))
+        return fail(*unreadable);
     if (!prepareProperties())
         return fail(QStringLiteral("The installer package has no ProductCode."));
     QChar unknownLetter;
@@ -153,26 +166,17 @@ unsigned InstallSession::run()
     if (!tell(message::CommonData, QStringLiteral("1: 0 2: 1033 3: 1252 ")))
         return cancel();
     resolveFolders();
-    if (!applySequenceActions(&error))
+    db_ = db.get();
+    if (!runSequenceRows(*db, &error))
         return fail(error);
     resolveFolders();
-    db_ = db.get();
-    if (std::optional<QString> refusal =
-            runLaunchChecks(reg_, *db, model_, props_, [this](const QString& text) { return format(text); }, related_))
-        return fail(*refusal);
-    if (std::optional<QString> unreadable = applyFeatureConditions(*db, model_, props_))
-        return fail(*unreadable);
-    if (!chooseComponents(&error))
-        return fail(error);
     const bool removing = components_.isEmpty();
     if (removing && !before_)
         return result::Success; // nothing installed, nothing to install
     if (!removing && !related_.newer.isEmpty())
         return fail(related_.newer);
-    if (before_)
-        for (const QString& c : before_->components)
-            if (!components_.contains(c))
-                removed_.insert(c);
+    if (std::optional<QString> refusal = refusalOfSkippedActions(*db, removing))
+        return fail(*refusal);
     if (!removing && !refuseTargetsOutsideRoot(&error))
         return fail(error);
     if (before_ && !refuseUnreachableRecord(&error))
@@ -233,11 +237,7 @@ unsigned InstallSession::run()
         tell(message::Info, note);
     if (!stale.isEmpty())
         return fail(stale.join(QLatin1Char('\n')));
-    const std::optional<bool> selfReg =
-        removing || advertise_ ? false : actionConditionHolds(QStringLiteral("SelfRegModules"));
-    if (!selfReg)
-        return fail(missing_);
-    if (*selfReg) {
+    if (!removing && !advertise_ && actionConditionHolds(QStringLiteral("SelfRegModules"))) {
         QStringList registered;
         if (!registerSelfRegRows(rows, registered, &error)) {
             undoSelfRegistrations(registered, true);

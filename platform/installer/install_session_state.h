@@ -2,14 +2,16 @@
 // each family of standard actions is carried out in a file of its own: the files
 // (session_files.cpp), registry values (session_registry.cpp), shortcuts and their desktop
 // export (session_shortcuts.cpp), the product's record (session_registration.cpp) and the
-// removal of what the run no longer installs (session_removal.cpp); the properties and
-// folders, the components chosen and the refusals before anything is done have theirs.
+// removal of what the run no longer installs (session_removal.cpp); the sequence's rows
+// that decide what the run does (session_sequence.cpp), the properties and folders, the
+// components chosen and the refusals before anything is done have theirs.
 #pragma once
 
 #include "platform/installer/action_sequence.h"
 #include "platform/installer/cabinet.h"
 #include "platform/installer/desktop_entry.h"
 #include "platform/installer/file_replacement.h"
+#include "platform/installer/install_condition.h"
 #include "platform/installer/install_journal.h"
 #include "platform/installer/install_session.h"
 #include "platform/installer/launch_checks.h"
@@ -20,6 +22,7 @@
 #include "platform/installer/self_reg_rows.h"
 #include "platform/registry/registry.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -97,7 +100,12 @@ private:
 
     bool prepareProperties();
     bool refuseForeignActions(QString* error) const;
-    bool applySequenceActions(QString* error);
+    // The rows of the sequence that decide what the run does, in number order, before
+    // anything changes (session_sequence.cpp).
+    bool runSequenceRows(Database& db, QString* error);
+    void fillInstalledStates();
+    bool chooseFeaturesAndComponents(Database& db, QString* error);
+    std::optional<QString> refusalOfSkippedActions(Database& db, bool removing) const;
     void resolveFolders();
     QString folderPath(const QString& key) const { return folders_.value(key); }
     QString format(const QString& text) const;
@@ -121,16 +129,9 @@ private:
     std::optional<registry::Root> rootOf(int root) const;
     registry::Value registryValue(const QString& raw) const;
 
-    // Whether the package's sequence lets the action run; nullopt, with missing_ set,
-    // when its condition cannot be read.
-    std::optional<bool> actionConditionHolds(const QString& action)
-    {
-        QString unread;
-        const std::optional<bool> holds = ActionConditionHolds(model_.executeSequence, action, props_, &unread);
-        if (!holds)
-            missing_ = QStringLiteral("The condition of action %1 cannot be read: %2").arg(action, unread);
-        return holds;
-    }
+    // Whether the package's sequence lets the action run, its condition read at its row
+    // (runSequenceRows); an action the sequence does not list runs.
+    bool actionConditionHolds(const QString& action) const { return conditionHolds_.value(action, true); }
 
     bool removeReplacedProducts();
     // What the run takes away of the components it no longer installs, each at its
@@ -165,11 +166,14 @@ private:
     QMap<QString, QString> props_;
     QMap<QString, QString> folders_; // directory key -> Windows path with a trailing backslash
     QMap<QString, QString> unresolved_; // the properties before the first pass over the folders
+    QSet<QString> chosenFolders_; // folders an action or a search set since that pass
     QSet<QString> searched_; // properties set only when a search or an upgrade row finds something
     std::optional<InstalledProduct> before_;
     QStringList features_;
     QSet<QString> components_;
     QSet<QString> removed_; // installed before, removed by this run
+    InstallStates states_; // the features' and components' states, as conditions read them
+    QHash<QString, bool> conditionHolds_; // action -> its condition, read at its row
     RelatedProducts related_;
     Database* db_ = nullptr; // the package, open for the whole run
     QString unpacked_; // native: the package's files, unpacked in the journal's folder

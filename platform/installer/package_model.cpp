@@ -138,7 +138,7 @@ std::optional<PackageModel> loadPackage(Database& db, QString* error)
                               "AdminUISequence", "AdvtExecuteSequence"})
         for (const Record& r : rowsOf(db, QString::fromLatin1(table), QStringLiteral("`Action`")))
             m.sequencedActions.append(r.text(1));
-    std::sort(m.executeSequence.begin(), m.executeSequence.end(),
+    std::stable_sort(m.executeSequence.begin(), m.executeSequence.end(),
               [](const ActionRow& a, const ActionRow& b) { return a.sequence < b.sequence; });
     for (const Record& r :
          rowsOf(db, QStringLiteral("CustomAction"), QStringLiteral("`Action`, `Type`, `Source`, `Target`")))

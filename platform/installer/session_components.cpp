@@ -93,7 +93,7 @@ bool InstallSession::chooseComponents(QString* error)
                     components_.insert(c);
                 continue;
             }
-            const std::optional<bool> on = evaluateCondition(row->condition, props_);
+            const std::optional<bool> on = evaluateCondition(row->condition, props_, &states_);
             if (!on) {
                 *error = QStringLiteral("The condition of component %1 cannot be read: %2").arg(c, row->condition);
                 return false;

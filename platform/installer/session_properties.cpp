@@ -3,7 +3,6 @@
 // formatted texts.
 #include "platform/installer/install_session_state.h"
 
-#include "platform/installer/install_condition.h"
 #include "platform/installer/standard_folders.h"
 #include "platform/paths/paths.h"
 
@@ -18,8 +17,9 @@ namespace tarn::installer {
 
 namespace {
 
-// Custom actions that only set a property (51) or a folder (35) are applied; every other
-// kind would run code of the package, which this installer does not do.
+// Custom actions that only set a property (51) or a folder (35) are carried out, at
+// their rows (session_sequence.cpp); every other kind would run code of the package,
+// which this installer does not do.
 constexpr int SetPropertyAction = 51;
 constexpr int SetDirectoryAction = 35;
 
@@ -58,14 +58,16 @@ bool InstallSession::prepareProperties()
 void InstallSession::resolveFolders()
 {
     // A later pass starts again from the properties as they stood before the first one,
-    // keeping what set-folder actions chose since: the folders below a chosen folder
-    // move with it.
+    // keeping what set-folder actions and searches chose since, in any pass: the folders
+    // below a chosen folder move with it.
     if (folders_.isEmpty()) {
         unresolved_ = props_;
     } else {
         for (auto it = folders_.cbegin(); it != folders_.cend(); ++it) {
-            if (props_.value(it.key()) != it.value())
-                continue; // an action set this folder
+            if (props_.value(it.key()) != it.value() || chosenFolders_.contains(it.key())) {
+                chosenFolders_.insert(it.key());
+                continue;
+            }
             if (unresolved_.contains(it.key()))
                 props_.insert(it.key(), unresolved_.value(it.key()));
             else
@@ -155,29 +157,6 @@ bool InstallSession::refuseForeignActions(QString* error) const
             continue;
         *error = QStringLiteral("The installer package needs the custom action %1, which this installer does not run.")
                      .arg(action);
-        return false;
-    }
-    return true;
-}
-
-bool InstallSession::applySequenceActions(QString* error)
-{
-    for (const ActionRow& a : model_.executeSequence) {
-        const std::optional<bool> when = evaluateCondition(a.condition, props_);
-        if (a.action == QLatin1String("ScheduleReboot") && when.value_or(false))
-            restart_ = true;
-        if (!model_.customActions.contains(a.action))
-            continue;
-        if (when && !*when)
-            continue;
-        const CustomActionRow& ca = model_.customActions.value(a.action);
-        const int kind = ca.type & 0x3F;
-        if (kind == SetPropertyAction || kind == SetDirectoryAction) {
-            props_.insert(ca.source, format(ca.target));
-            continue;
-        }
-        *error = QStringLiteral("The installer package needs the custom action %1, which this installer does not run.")
-                     .arg(a.action);
         return false;
     }
     return true;

@@ -108,7 +108,7 @@ TEST_F(InstallerSequenceTest, RowsActOnTheInstalledFilesAtInstallationRepairAndR
                                     QStringLiteral("MoveFiles"),            QStringLiteral("InstallFiles"),
                                     QStringLiteral("DuplicateFiles"),       QStringLiteral("WriteRegistryValues"),
                                     QStringLiteral("WriteIniValues"),       QStringLiteral("RegisterProduct"),
-                                    QStringLiteral("UnregisterProduct")};
+                                    QStringLiteral("UnpublishFeatures")};
     const auto checkInstalled = [&](const QByteArray& ini) {
         EXPECT_EQ(readAll(appIni), ini);
         EXPECT_EQ(readAll(native("C:\\Program Files\\Order Probe\\logs\\log.ini")), "[Log]\r\nLevel=3\r\n");
@@ -149,7 +149,7 @@ TEST_F(InstallerSequenceTest, RowsActOnTheInstalledFilesAtInstallationRepairAndR
     ASSERT_EQ(run(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success)
         << errors.join('\n').toStdString();
     EXPECT_EQ(actionsAmong(rowActions),
-              "RemoveRegistryValues RemoveIniValues RemoveFiles RemoveFolders UnregisterProduct");
+              "RemoveRegistryValues RemoveIniValues RemoveFiles RemoveFolders UnpublishFeatures");
     EXPECT_EQ(Installer::queryProductState(OrderProbe), state::Unknown);
     EXPECT_FALSE(QFileInfo::exists(folder));
     QMap<QString, QByteArray> after = entriesUnder(root.path());
@@ -313,7 +313,8 @@ TEST_F(InstallerActionConditionTest, AStandardActionRunsOnlyWhenItsConditionHold
     edit(package, {{QStringLiteral("UPDATE `InstallExecuteSequence` SET `Condition` = ? WHERE `Action` = ?"),
                     {"SKIP = (1", "InstallFiles"}}});
     EXPECT_EQ(run(package, {}), result::InstallFailure);
-    EXPECT_EQ(errors.join(u'\n').toStdString(), "The condition of action InstallFiles cannot be read: SKIP = (1");
+    EXPECT_EQ(errors.join(u'\n').toStdString(),
+              "The condition of the InstallExecuteSequence row InstallFiles cannot be read: SKIP = (1");
     EXPECT_FALSE(QFileInfo::exists(app));
     EXPECT_EQ(Installer::queryProductState(DemoProduct), state::Unknown);
 }

@@ -306,7 +306,7 @@ TEST_F(InstallerTablesTest, SelfRegLibrariesRegisterAtInstallationAndUnregisterA
     Installer cancelling;
     cancelling.setExternalUi(
         [](unsigned type, const QString& text) {
-            return type == message::ActionStart && text.contains(QLatin1String("UnregisterProduct")) ? IdCancel : IdOk;
+            return type == message::ActionStart && text.contains(QLatin1String("Unregistering product")) ? IdCancel : IdOk;
         },
         0x7FDF);
     EXPECT_EQ(cancelling.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}),

@@ -153,7 +153,7 @@ TEST_F(InstallerTest, CancelLeavesNothingHalfInstalled)
               result::Success);
     const QByteArray tool = readAll(installed(QStringLiteral("tool.bin")));
     answer = [](unsigned type, const QString& text) {
-        return type == message::ActionStart && text.contains(QLatin1String("UnregisterProduct")) ? IdCancel : IdOk;
+        return type == message::ActionStart && text.contains(QLatin1String("Unregistering product")) ? IdCancel : IdOk;
     };
     EXPECT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}),
               result::UserExit);
