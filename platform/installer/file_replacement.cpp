@@ -129,6 +129,7 @@ bool FileReplacement::replaces(const QString& fileKey, const QString& target, co
     if (!package.version && !parentPlace.isEmpty()) {
         package.version = ParseFileVersion(parent->version);
         package.languages = parent->languages;
+        package.companion = true;
         existing.version = versionOnDisk(row.version, parentPlace);
         if (!existing.version)
             return true; // the parent is missing or unversioned: the versioned file comes

@@ -62,6 +62,10 @@ bool ReplacesExistingFile(const ReinstallMode& mode, const PackageFileFacts& pac
     if (!existing.version)
         return true; // the versioned file wins
     const int order = files::CompareVersions(*existing.version, *package.version);
+    // A companion comes wherever its parent would, whatever became of the companion
+    // itself; only a newer parent on disk keeps it (and d replaces that one too).
+    if (package.companion)
+        return order <= 0 || mode.different;
     if (order < 0)
         return true;
     if (order > 0)

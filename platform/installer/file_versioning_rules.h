@@ -34,11 +34,13 @@ struct ReinstallMode {
 };
 
 // The package's side: the File row's version (nullopt: unversioned) and languages
-// (empty: language-neutral).
+// (empty: language-neutral). A companion file brings its parent's version and
+// languages, and the existing side is then its parent's on disk.
 struct PackageFileFacts {
     std::optional<files::FileVersion> version;
     QList<quint16> languages;
     bool checksummed = false; // the row asks for its checksum to be verified (attribute 0x400)
+    bool companion = false;   // the row's Version names its parent's File row
 };
 
 // The side of the file already there.

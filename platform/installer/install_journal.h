@@ -12,6 +12,7 @@
 // new file's handle before it takes the name.
 #pragma once
 
+#include "platform/installer/journal_identity.h"
 #include "platform/installer/journal_replay.h"
 #include "platform/registry/registry.h"
 
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 #include <thread>
 
@@ -136,7 +138,8 @@ private:
     int folderToPlaceIn(const QString& folder, FileHandle& opened);
     void forgetRecentFolder();
     FileHandle openSource(const QString& source);
-    QString keepAside(int folderFd, const QByteArray& name, const QString& target, bool link);
+    QString keepAside(int folderFd, const QByteArray& name, const QString& target,
+                      const std::optional<FileIdentity>& replacement);
     FileHandle createBeside(int folderFd, const QString& target, QByteArray* tempName);
     bool putInPlace(int folderFd, const QByteArray& tempName, int tempFd, const QString& target, const Access& access);
     int nameMadeFile(int fd, const QByteArray& own, int folderFd, const QByteArray& name, const QString& target);

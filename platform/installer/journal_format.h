@@ -3,7 +3,10 @@
 // percent-encoded lines, and the files kept for the roll-back under plain names. A "new"
 // line (a file the run made where nothing stood) names the file by its device and inode
 // as its third field ("device:inode"); a journal written before that field existed is
-// still read, and the roll-back leaves such a file where it is, saying why.
+// still read, and the roll-back leaves such a file where it is, saying why. A "kept" line
+// (a file moved or linked into the journal folder under a plain name, its third field)
+// names, when a file of the run replaced it, that file by its device and inode as its
+// fourth field.
 #pragma once
 
 #include "platform/registry/registry.h"

@@ -95,15 +95,21 @@ FileHandle InstallJournal::openSource(const QString& source)
 }
 
 // Keeps the file for the roll-back: as a second link when it must stay in place until
-// its replacement is renamed over it, else moved. Empty, or why it cannot be kept.
-QString InstallJournal::keepAside(int folderFd, const QByteArray& name, const QString& target, bool link)
+// its `replacement` is renamed over it, else moved. The replacement is journalled by its
+// device and inode, so that the roll-back tells it from a file another program puts at
+// the name later. Empty, or why it cannot be kept.
+QString InstallJournal::keepAside(int folderFd, const QByteArray& name, const QString& target,
+                                  const std::optional<FileIdentity>& replacement)
 {
     if (const QString why = files::WhyNameIsForeignLink(folderFd, name); !why.isEmpty())
         return why;
     const QByteArray kept = QByteArray::number(++asideCount_);
-    if (!note({QStringLiteral("kept"), paths::toWindows(target), QString::fromLatin1(kept)}))
+    QStringList fields{QStringLiteral("kept"), paths::toWindows(target), QString::fromLatin1(kept)};
+    if (replacement)
+        fields.append(IdentityField(*replacement));
+    if (!note(fields))
         return error_;
-    if (!link) {
+    if (!replacement) {
         if (::renameat(folderFd, name.constData(), folderFd_.get(), kept.constData()) == 0)
             return {};
         return SystemErrorText(errno);
@@ -153,7 +159,10 @@ bool InstallJournal::putInPlace(int folderFd, const QByteArray& tempName, int te
     }
     struct stat st {};
     if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (const QString why = keepAside(folderFd, name, target, true); !why.isEmpty())
+        const std::optional<FileIdentity> replacement = IdentityOf(tempFd);
+        if (!replacement)
+            return fail(SystemErrorText(errno));
+        if (const QString why = keepAside(folderFd, name, target, replacement); !why.isEmpty())
             return fail(why);
         if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0)
             return fail(SystemErrorText(errno));
@@ -390,7 +399,7 @@ bool InstallJournal::removeFile(const QString& target)
     struct stat st {};
     if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return true;
-    if (const QString why = keepAside(folder.get(), name, target, false); !why.isEmpty()) {
+    if (const QString why = keepAside(folder.get(), name, target, std::nullopt); !why.isEmpty()) {
         error_ = QStringLiteral("Cannot remove %1: %2").arg(target, why);
         return false;
     }

@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -128,6 +131,72 @@ QString removeMadeFile(const Located& at, const QStringList& e)
     return {};
 }
 
+// The name beside `name` that a kept file stays under when another file has taken its
+// own: "<name>.kept", then "<name>.kept-2" and on; the name's end gives way to the
+// mark where the whole would be too long for a name.
+QByteArray besideName(const QByteArray& name, int attempt)
+{
+    const QByteArray mark = attempt == 1 ? QByteArray(".kept") : ".kept-" + QByteArray::number(attempt);
+    qsizetype keep = qMin(name.size(), qsizetype(NAME_MAX) - mark.size());
+    while (keep > 0 && keep < name.size() && (uchar(name[keep]) & 0xC0) == 0x80)
+        --keep; // never within a character
+    return name.left(keep) + mark;
+}
+
+// Keeps the kept file beside the other file that now stands at its name, out of the
+// journal folder, which the roll-back removes; where, for the trace log.
+QString keepBeside(const Located& at, int folderFd, const QByteArray& kept, const QString& path)
+{
+    const QString because = QStringLiteral("The file %1 is not put back: another file now stands at its name and "
+                                           "stays as it is.")
+                                .arg(path);
+    int code = EEXIST;
+    for (int attempt = 1; attempt <= 100 && code == EEXIST; ++attempt) {
+        const QByteArray beside = besideName(at.name, attempt);
+        code = RenameWithoutReplacing(folderFd, kept, at.parent.get(), beside);
+        if (code == 0)
+            return because
+                   + QStringLiteral(" The file as it was before the run is kept beside it as %1.")
+                         .arg(QFileInfo(path).path() + QLatin1Char('/') + QFile::decodeName(beside));
+    }
+    return because + QStringLiteral(" The file as it was before the run cannot be kept beside it (%1) and is lost.")
+                         .arg(errorText(code));
+}
+
+// Puts a file the run moved or linked aside back at its name, only while the name is
+// free or stands for the file that replaced it in the run: a file another program put
+// there meanwhile is never replaced, and the kept file then stays beside it. Empty, or
+// what it left and why.
+QString putBack(const Located& at, int folderFd, const QStringList& e)
+{
+    const QByteArray kept = QFile::encodeName(e.value(2));
+    struct stat keptStatus{};
+    if (::fstatat(folderFd, kept.constData(), &keptStatus, AT_SYMLINK_NOFOLLOW) != 0
+        || !(S_ISREG(keptStatus.st_mode) || S_ISLNK(keptStatus.st_mode)))
+        return {}; // never kept: the run ended before
+    const int code = RenameWithoutReplacing(folderFd, kept, at.parent.get(), at.name);
+    if (code == 0)
+        return {};
+    const QString path = paths::toNative(e.value(1));
+    if (code != EEXIST)
+        return QStringLiteral("The file %1 cannot be put back (%2) and is lost.").arg(path, errorText(code));
+    // The run ended between keeping the file and replacing it: the name stands for it still.
+    struct stat named{};
+    if (::fstatat(at.parent.get(), at.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && named.st_dev == keptStatus.st_dev && named.st_ino == keptStatus.st_ino)
+        return {};
+    // The run's replacement is swapped for the kept file in one step, and goes with the
+    // journal folder; should another file have taken the name just before, it gets it back.
+    const std::optional<FileIdentity> replacement = ParseIdentityField(e.value(3));
+    if (replacement && NameIsFile(at.parent.get(), at.name, *replacement)
+        && ::renameat2(folderFd, kept.constData(), at.parent.get(), at.name.constData(), RENAME_EXCHANGE) == 0) {
+        if (NameIsFile(folderFd, kept, *replacement))
+            return {};
+        ::renameat2(folderFd, kept.constData(), at.parent.get(), at.name.constData(), RENAME_EXCHANGE);
+    }
+    return keepBeside(at, folderFd, kept, path);
+}
+
 // Undoes one entry; empty, or what it left and why.
 QString undo(registry::Registry& reg, int rootFd, int folderFd, const QStringList& e)
 {
@@ -164,7 +233,9 @@ QString undo(registry::Registry& reg, int rootFd, int folderFd, const QStringLis
             QDir().rmdir(place->base);
         return {};
     }
-    const std::optional<Located> at = locate(rootFd, *place, op == QLatin1String("rmdir"));
+    // A kept file comes back even where its folder went meanwhile.
+    const std::optional<Located> at =
+        locate(rootFd, *place, op == QLatin1String("rmdir") || op == QLatin1String("kept"));
     if (!at)
         return {};
     const char* name = at->name.constData();
@@ -174,9 +245,7 @@ QString undo(registry::Registry& reg, int rootFd, int folderFd, const QStringLis
         if (isFileOrLink(at->parent.get(), at->name))
             ::unlinkat(at->parent.get(), name, 0);
     } else if (op == QLatin1String("kept")) {
-        const QByteArray kept = QFile::encodeName(e.value(2));
-        if (isFileOrLink(folderFd, kept))
-            ::renameat(folderFd, kept.constData(), at->parent.get(), name);
+        return putBack(*at, folderFd, e);
     } else if (op == QLatin1String("dir")) {
         ::unlinkat(at->parent.get(), name, AT_REMOVEDIR);
     } else if (op == QLatin1String("rmdir")) {
@@ -322,6 +391,8 @@ QString WhyJournalCannotReplay(const QVector<QStringList>& entries)
         }
         if (op == QLatin1String("new") && e.size() > 2 && !ParseIdentityField(e.value(2)))
             return QStringLiteral("%1 names no file by its device and inode (%2)").arg(line, e.value(2));
+        if (op == QLatin1String("kept") && e.size() > 3 && !ParseIdentityField(e.value(3)))
+            return QStringLiteral("%1 names no file by its device and inode (%2)").arg(line, e.value(3));
         const bool known = op == QLatin1String("new") || op == QLatin1String("temp") || op == QLatin1String("kept")
                            || op == QLatin1String("dir") || op == QLatin1String("rmdir");
         if (!known)

@@ -108,12 +108,18 @@ bool RegisterDllServer(const QString& nativeFile, bool doRegister, QString* why)
     // Loaded from the file reached through its folder's handle (a link of another
     // account in its place is not followed, and only a regular file is loaded), by the
     // name that stands for the handle; as root only a file no other account could change.
-    const files::FileHandle file = paths::OpenFileToRun(nativeFile, why);
+    files::FileHandle file = paths::OpenFileToRun(nativeFile, why);
     if (!file)
         return false;
     void* library = ::dlopen(QFile::encodeName(files::HeldName(file.get())).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return fail(why, nativeFile + QStringLiteral(": ") + QString::fromLocal8Bit(::dlerror()));
+    // The loader knows the library by that name ("/proc/self/fd/<n>") and answers a
+    // later load by the same name with it, while it stays loaded: a library that
+    // registered is never unloaded, and closing one need not unload it. So the handle
+    // stays open for the rest of the process: its number, and with it the name, never
+    // passes to another library's file.
+    file.release();
     const QString name = exportName(doRegister);
     const auto entry = reinterpret_cast<ServerEntry>(::dlsym(library, name.toLatin1().constData()));
     if (!entry) {

@@ -16,7 +16,8 @@ namespace tarn::process {
 bool RegisterServerFile(const QString& nativeFile, bool doRegister, QString* why = nullptr);
 
 // Loads the library by its absolute native path and calls the export; true when the
-// export exists and returns 0. A library that registered stays loaded. What the library
+// export exists and returns 0. A library that registered stays loaded, and the handle
+// each library was loaded through stays open, so that every load is of its own file. What the library
 // reports through Qt's messages while it registers joins `why` when it fails.
 bool RegisterDllServer(const QString& nativeFile, bool doRegister, QString* why = nullptr);
 // Type libraries are a Windows format this machine cannot read: always false.

@@ -1,6 +1,7 @@
 // A file another program puts where a run has placed (or is about to place) one of its
-// own: the run's roll-back, at a failure, a cancel or after a kill, removes only the file
-// the run made, and the trace log says which file it left and why. The gap between the
+// own, or where it took one away: the run's roll-back, at a failure, a cancel or after a
+// kill, removes only the file the run made and puts back only what it finds room for,
+// and the trace log says which file it left and why. The gap between the
 // journal's line and the name itself is held open by running the installer under
 // ptrace, stopped at the call that names the file.
 //
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -60,6 +62,20 @@ protected:
         for (const QString& line : QString::fromUtf8(readAll(trace)).split(QLatin1Char('\n')))
             if (line.contains(QStringLiteral("The file %1 is left where it is: ").arg(path)))
                 return line;
+        return {};
+    }
+
+    // Where the trace log says the file the run had kept aside stays, as another file
+    // stands at its name; empty when it says nothing of that.
+    QString keptBeside(const QString& path) const
+    {
+        const QRegularExpression said(QStringLiteral("The file %1 is not put back: another file now stands at its "
+                                                     "name and stays as it is\\. The file as it was before the run "
+                                                     "is kept beside it as (.+)\\.$")
+                                          .arg(QRegularExpression::escape(path)));
+        for (const QString& line : QString::fromUtf8(readAll(trace)).split(QLatin1Char('\n')))
+            if (const QRegularExpressionMatch m = said.match(line); m.hasMatch())
+                return m.captured(1);
         return {};
     }
 
@@ -135,6 +151,68 @@ TEST_F(InstallerRacingFileTest, TheRecoveryAfterAKillLeavesTheOtherProgramsFiles
     EXPECT_TRUE(leftLine(app).contains(QLatin1String("it is not the file the run made there"))) << leftLine(app).toStdString();
     EXPECT_FALSE(leftLine(tool).isEmpty());
     EXPECT_EQ(Installer::queryProductState(Demo), state::Unknown);
+}
+
+// A removal takes the files away and a repair replaces them, each kept aside for the
+// roll-back; another program then puts its own file at app.txt (free during the
+// removal, the run's new file during the repair), and the run is cancelled, or killed
+// and recovered by the next run. Each kept file goes back only where its name is free:
+// the other program's file stays, and the earlier app.txt is kept beside it, where the
+// trace log says.
+TEST_F(InstallerRacingFileTest, APutBackNeverReplacesTheOtherProgramsFile)
+{
+    {
+        Installer installer;
+        ASSERT_EQ(installer.installProduct(demo, {{QStringLiteral("ADDLOCAL"), QStringLiteral("ALL")}}),
+                  result::Success);
+    }
+    const QByteArray shippedApp = readAll(app), shippedTool = readAll(tool);
+    const PropertyList removal{{QStringLiteral("REMOVE"), QStringLiteral("ALL")}};
+    const PropertyList repair{{QStringLiteral("REINSTALL"), QStringLiteral("ALL")},
+                              {QStringLiteral("REINSTALLMODE"), QStringLiteral("amus")}};
+    for (const PropertyList& properties : {removal, repair}) {
+        for (const bool kill : {false, true}) {
+            SCOPED_TRACE(std::string(properties == removal ? "removal" : "repair") + (kill ? ", killed" : ", cancelled"));
+            QFile::remove(trace);
+            if (kill) {
+                QProcess runner;
+                runner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                QStringList arguments{demo, QStringLiteral("InstallFinalize"), QStringLiteral("1")};
+                for (const auto& [name, value] : properties)
+                    arguments.append(name + QLatin1Char('=') + value);
+                runner.start(QStringLiteral(TARN_INSTALLER_RUNNER), arguments);
+                ASSERT_TRUE(runner.waitForFinished(120000));
+                ASSERT_EQ(runner.exitStatus(), QProcess::CrashExit);
+                putOthersFile(app, OtherApp);
+                Installer installer;
+                installer.enableLog(trace);
+                EXPECT_EQ(installer.installProduct(work.filePath(QStringLiteral("none.msi")), {}),
+                          result::PackageOpenFailed);
+            } else {
+                Installer installer;
+                installer.enableLog(trace);
+                installer.setExternalUi(
+                    [&](unsigned type, const QString& text) {
+                        if (type != message::ActionStart || !text.contains(QLatin1String("InstallFinalize")))
+                            return IdOk;
+                        putOthersFile(app, OtherApp);
+                        return IdCancel;
+                    },
+                    0x7FDF);
+                EXPECT_EQ(installer.installProduct(demo, properties), result::UserExit);
+            }
+            EXPECT_EQ(readAll(app), OtherApp);
+            const QString kept = keptBeside(app);
+            EXPECT_EQ(kept, app + QStringLiteral(".kept")) << readAll(trace).toStdString();
+            EXPECT_EQ(readAll(kept), shippedApp);
+            EXPECT_EQ(readAll(tool), shippedTool);
+            EXPECT_TRUE(journalFolders().isEmpty());
+            EXPECT_EQ(Installer::queryProductState(Demo), state::Installed);
+            // As installed again, for the next case.
+            ASSERT_TRUE(QFile::remove(app));
+            ASSERT_TRUE(QFile::rename(kept, app));
+        }
+    }
 }
 
 // The run has journalled the file it is about to name and is held at the call that

@@ -266,24 +266,46 @@ TEST_F(InstallerTablesTest, IniRowsEditTheFilesInWindows1252AndTheRemovalUndoesT
 
 const QString ServerProduct = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E70}");
 
+// Builds data/<fixture>.wxs into <folder>/<fixture>.msi with the libraries given (each
+// copied into the folder under the file name it is given for: wixl takes sources by
+// relative paths only, and each is the variable of that name without ".dll" and with
+// a capital), and a SelfReg row for each library's File row, in that order.
+QString buildSelfRegPackage(const QString& folder, const QString& fixture, const QList<QPair<QString, QString>>& libraries)
+{
+    QStringList arguments;
+    QList<Statement> rows{{QStringLiteral("CREATE TABLE `SelfReg` (`File_` CHAR(72) NOT NULL, `Cost` SHORT PRIMARY KEY `File_`)"), {}}};
+    for (const auto& [name, library] : libraries) {
+        if (!QFile::copy(library, QDir(folder).filePath(name))) {
+            ADD_FAILURE() << "cannot copy " << library.toStdString();
+            return {};
+        }
+        QString variable = QFileInfo(name).completeBaseName();
+        variable[0] = variable[0].toUpper();
+        arguments << QStringLiteral("-D") << variable + QLatin1Char('=') + name;
+        rows.append({QStringLiteral("INSERT INTO `SelfReg` (`File_`) VALUES (?)"), {variable}});
+    }
+    const QString package = QDir(folder).filePath(fixture + QStringLiteral(".msi"));
+    QProcess wixl;
+    wixl.setWorkingDirectory(folder);
+    wixl.start(QStringLiteral("wixl"), arguments + QStringList{QStringLiteral("-o"), package,
+                                                               testing::fixtureFolder() + u'/' + fixture + QStringLiteral(".wxs")});
+    if (!wixl.waitForFinished(60000) || wixl.exitCode() != 0) {
+        ADD_FAILURE() << "wixl failed: " << wixl.readAllStandardError().toStdString();
+        return {};
+    }
+    edit(package, rows);
+    return package;
+}
+
 // The library of a SelfReg row registers itself once the installation is in place and
 // unregisters before the removal takes it away; a registration that fails fails the
 // installation, which leaves nothing; a removal cancelled after the unregistration
 // registers the library again.
 TEST_F(InstallerTablesTest, SelfRegLibrariesRegisterAtInstallationAndUnregisterAtRemoval)
 {
-    const QString package = QDir(work.path()).filePath(QStringLiteral("selfreg.msi"));
-    // wixl takes sources by relative paths only.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TARN_SELF_REGISTERING_LIBRARY),
-                            QDir(work.path()).filePath(QStringLiteral("meters.dll"))));
-    QProcess wixl;
-    wixl.setWorkingDirectory(work.path());
-    wixl.start(QStringLiteral("wixl"), {QStringLiteral("-D"), QStringLiteral("Library=meters.dll"), QStringLiteral("-o"),
-                                        package, testing::fixtureFolder() + QStringLiteral("/selfreg.wxs")});
-    ASSERT_TRUE(wixl.waitForFinished(60000) && wixl.exitCode() == 0) << wixl.readAllStandardError().toStdString();
-    edit(package,
-         {{QStringLiteral("CREATE TABLE `SelfReg` (`File_` CHAR(72) NOT NULL, `Cost` SHORT PRIMARY KEY `File_`)"), {}},
-          {QStringLiteral("INSERT INTO `SelfReg` (`File_`) VALUES (?)"), {"Meters"}}});
+    const QString package = buildSelfRegPackage(work.path(), QStringLiteral("selfreg"),
+                                                 {{QStringLiteral("meters.dll"), QStringLiteral(TARN_SELF_REGISTERING_LIBRARY)}});
+    ASSERT_FALSE(package.isEmpty());
     const QString calls = QDir(work.path()).filePath(QStringLiteral("calls.txt"));
     qputenv("TARN_SELF_REG_LOG", QFile::encodeName(calls));
     const QString library = native("C:\\Program Files\\Server Product\\meters.dll");
@@ -318,6 +340,56 @@ TEST_F(InstallerTablesTest, SelfRegLibrariesRegisterAtInstallationAndUnregisterA
     ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
     EXPECT_EQ(readAll(calls), "DllRegisterServer\nDllUnregisterServer\nDllRegisterServer\nDllUnregisterServer\n");
     EXPECT_FALSE(QFileInfo::exists(library));
+    qunsetenv("TARN_SELF_REG_LOG");
+}
+
+// Each SelfReg row's library is loaded from its own file and answers for itself: with
+// the first registered (and loaded still), the second's failure is its own and fails
+// the run, which undoes the first; the same when they unregister at a removal.
+TEST_F(InstallerTablesTest, EachSelfRegLibraryAnswersForItself)
+{
+    const QString package = buildSelfRegPackage(
+        work.path(), QStringLiteral("selfreg_pair"),
+        {{QStringLiteral("meters.dll"), QStringLiteral(TARN_SELF_REGISTERING_LIBRARY)},
+         {QStringLiteral("needles.dll"), QStringLiteral(TARN_SECOND_SELF_REGISTERING_LIBRARY)}});
+    ASSERT_FALSE(package.isEmpty());
+    const QString calls = QDir(work.path()).filePath(QStringLiteral("calls.txt"));
+    qputenv("TARN_SELF_REG_LOG", QFile::encodeName(calls));
+    const QString needles = native("C:\\Program Files\\Server Pair\\needles.dll");
+    const QString pair = QStringLiteral("{5A1E0C4B-2B6E-4C59-9C8E-0F4D3B2A7E71}");
+    struct Run {
+        const char* what;
+        PropertyList properties;
+        const char* failed;
+        const char* called;
+        int state;
+    };
+    const Run runs[] = {
+        {"installed", {}, "registered", "DllRegisterServer\nneedles DllRegisterServer\nDllUnregisterServer\n",
+         state::Unknown},
+        {"removed", {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}, "unregistered",
+         "DllUnregisterServer\nneedles DllUnregisterServer\nDllRegisterServer\n", state::Installed},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        QFile::remove(calls);
+        errors.clear();
+        qputenv("TARN_NEEDLES_REG_FAIL", "1");
+        EXPECT_EQ(installer.installProduct(package, run.properties), result::InstallFailure);
+        qunsetenv("TARN_NEEDLES_REG_FAIL");
+        const QString said = errors.join('\n');
+        EXPECT_TRUE(said.contains(QStringLiteral("The library %1 of the installer package could not be %2: %1: ")
+                                      .arg(needles, QLatin1String(run.failed))))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String("returned 0x00000001"))) << said.toStdString();
+        EXPECT_EQ(readAll(calls), run.called);
+        EXPECT_EQ(Installer::queryProductState(pair), run.state);
+        // Whole, for the next run.
+        if (run.state == state::Unknown) {
+            ASSERT_EQ(installer.installProduct(package, {}), result::Success) << errors.join('\n').toStdString();
+        }
+    }
+    ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
     qunsetenv("TARN_SELF_REG_LOG");
 }
 

@@ -161,8 +161,9 @@ TEST_F(InstallerVersioningTest, ARepairReplacesAFileOnlyWhenTheRulesAndTheModeSa
 }
 
 // A companion file (its Version names another File row) goes as its parent goes,
-// whatever became of it: it stays beside a newer parent and comes again with the
-// package's parent over an older one.
+// whatever became of it: it comes with the package's parent wherever that would come,
+// over an older parent or one of the same version and language, and stays only beside
+// a newer parent (which d replaces too).
 TEST_F(InstallerVersioningTest, ACompanionFileGoesAsItsParentGoes)
 {
     const QString package = buildVersioning(QStringLiteral("companion"), Notes);
@@ -171,10 +172,14 @@ TEST_F(InstallerVersioningTest, ACompanionFileGoesAsItsParentGoes)
     const struct {
         const char* what;
         setup::testing::PeVersion parent;
+        const char* mode;
         bool replaced;
     } cases[] = {
-        {"beside a newer parent", {1, 2, 0, 0}, false},
-        {"with the package's parent over an older one", {1, 0, 0, 0}, true},
+        {"beside a newer parent", {1, 2, 0, 0}, "omus", false},
+        {"with the package's parent over an older one", {1, 0, 0, 0}, "omus", true},
+        {"beside a parent of the package's version and language", Shipped, "omus", true},
+        {"beside a parent of the package's version and language, with d", Shipped, "dmus", true},
+        {"beside a newer parent, with d", {1, 2, 0, 0}, "dmus", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +188,7 @@ TEST_F(InstallerVersioningTest, ACompanionFileGoesAsItsParentGoes)
         ASSERT_EQ(install(package, {}), result::Success) << errors.join('\n').toStdString();
         ASSERT_TRUE(writeAll(installedFile("library.dll"), library(c.parent)));
         ASSERT_TRUE(writeAll(installedFile("notes.txt"), "the user's notes\n"));
-        ASSERT_EQ(repair(package, QStringLiteral("omus")), result::Success) << errors.join('\n').toStdString();
+        ASSERT_EQ(repair(package, QString::fromLatin1(c.mode)), result::Success) << errors.join('\n').toStdString();
         EXPECT_EQ(readAll(installedFile("notes.txt")), c.replaced ? Notes : QByteArray("the user's notes\n"));
     }
 }

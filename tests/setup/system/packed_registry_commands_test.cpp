@@ -114,6 +114,47 @@ TEST(PackedRegisterLibrary, AFailedRegistrationIsNamedInTheTraceLogWithItsReason
         EXPECT_FALSE(registry.keyExists(Root::ClassesRoot, key)) << key.toStdString();
 }
 
+// Each registration loads its own file and answers for itself: after the control
+// library registered (and stays loaded), a failing library is loaded in its turn and
+// answers "FALSE" with its reason; the same when both unregister.
+TEST(PackedRegisterLibrary, EachRegistrationAnswersForItsOwnLibrary)
+{
+    SetupFolder f;
+    const QString programFiles = tarn::paths::toNative("C:\\Program Files");
+    QDir().mkpath(programFiles + QStringLiteral("/Tarn"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CELTA10_FILE), programFiles + QStringLiteral("/Tarn/CELTA10.ocx")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FAILING_SERVER_FILE), programFiles + QStringLiteral("/Tarn/failing.so")));
+    const struct {
+        const char* variable;
+        const char* file; // in C:\Program Files\Tarn
+        const char* doRegister;
+        const char* answer;
+    } calls[] = {
+        {"GOOD", "CELTA10.ocx", "TRUE", "TRUE"},
+        {"FAILING", "failing.so", "TRUE", "FALSE"},
+        {"GOOD_OFF", "CELTA10.ocx", "FALSE", "TRUE"},
+        {"FAILING_OFF", "failing.so", "FALSE", "FALSE"},
+    };
+    QString body;
+    for (const auto& call : calls)
+        body += Command("Register Library",
+                        {QStringLiteral("C:\\Program Files\\Tarn\\") + call.file, call.doRegister, call.variable})
+                + Keep(call.variable);
+    const QString log = f.path("trace.log");
+    const PackedOutcome outcome = RunPackedWith(f, body, {"/s", "/l=" + log});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    for (const auto& call : calls)
+        EXPECT_EQ(outcome.kept.value(QStringLiteral("K_") + call.variable), call.answer) << call.variable;
+    const QString traced = QString::fromUtf8(ReadAll(log));
+    for (const char* reason : {"DllRegisterServer returned 0x80004005 (DllRegisterServer: the registry is locked)",
+                               "DllUnregisterServer returned 0x80004005 (DllUnregisterServer: the registry is locked)"})
+        EXPECT_TRUE(traced.contains("Register Library: " + programFiles + "/Tarn/failing.so: " + reason))
+            << reason << "\n" << traced.toStdString();
+    Registry registry;
+    for (const QString& key : kControlClasses)
+        EXPECT_FALSE(registry.keyExists(Root::ClassesRoot, key)) << key.toStdString();
+}
+
 TEST(PackedRegistryCommands, RunByTheSetupProgram)
 {
     SetupFolder f;
