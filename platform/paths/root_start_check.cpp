@@ -167,7 +167,8 @@ public:
                                                                "makes the loader do cannot be judged"));
                 const bool namesFolders = variable->names == LoaderNames::FoldersSearched
                     || variable->names == LoaderNames::FileWritten;
-                if (variable->names == LoaderNames::Nothing || namesFolders != folders)
+                // An empty value is no value to the loader.
+                if (variable->names == LoaderNames::Nothing || namesFolders != folders || value.isEmpty())
                     continue;
                 for (const QString& entry : splitOn(value, variable->separators))
                     if (!variableEntry(*variable, name, entry))

@@ -10,12 +10,11 @@
 #include "platform/files/elf_loading.h"
 #include "platform/files/held_name.h"
 #include "platform/paths/native_files.h"
+#include "tests/support/c_program.h"
 #include "tests/support/local_user.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,7 +30,10 @@
 namespace tarn::paths {
 namespace {
 
+using tarn::testing::CompileC;
 using tarn::testing::LocalUser;
+using tarn::testing::MarkingC;
+using tarn::testing::PlantedLibraryC;
 
 // The system's own loader, as the test program itself names it.
 QString systemLoader()
@@ -49,12 +51,12 @@ public:
             GTEST_SKIP() << "the rule is root's; making the second account needs root too";
         if (!account.exists())
             GTEST_SKIP() << "useradd could not make the test user";
-        if (QStandardPaths::findExecutable(QStringLiteral("cc")).isEmpty())
+        if (!tarn::testing::HaveCCompiler())
             GTEST_SKIP() << "no C compiler to build the programs with";
         ASSERT_TRUE(top.isValid());
         root = QDir(top.path()).canonicalPath();
         ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
-        for (const char* folder : {"bin", "lib", "ann", "sticky", "marks", "src", "lib2"})
+        for (const char* folder : {"bin", "lib", "ann", "sticky", "marks", "lib2"})
             ASSERT_TRUE(QDir().mkpath(at(folder)));
         ASSERT_EQ(::chmod(QFile::encodeName(at("sticky")).constData(), 01777), 0);
     }
@@ -70,28 +72,13 @@ public:
         ASSERT_EQ(::chmod(QFile::encodeName(at(relative)).constData(), mode), 0);
     }
 
-    // Compiles the C source into `output` with the compiler's further arguments.
     void compile(const QString& output, const QByteArray& source, const QStringList& arguments)
     {
-        const QString file = at(QStringLiteral("src/%1.c").arg(QFileInfo(output).fileName()));
-        QFile text(file);
-        ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        text.write(source);
-        text.close();
-        QProcess cc;
-        cc.setProcessChannelMode(QProcess::MergedChannels);
-        cc.start(QStringLiteral("cc"), QStringList{file, QStringLiteral("-o"), at(output)} + arguments);
-        ASSERT_TRUE(cc.waitForFinished(-1));
-        ASSERT_EQ(cc.exitCode(), 0) << cc.readAll().toStdString();
+        const QString failed = CompileC(source, at(output), arguments);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     }
 
-    // C code that leaves the mark `name` when it runs.
-    QByteArray marking(const char* name) const
-    {
-        return "#include <fcntl.h>\n#include <unistd.h>\nstatic void mark(void) { int fd = open(\""
-            + QFile::encodeName(at(QStringLiteral("marks/"))) + name
-            + "\", O_WRONLY | O_CREAT, 0644); if (fd >= 0) close(fd); }\n";
-    }
+    QByteArray marking(const char* name) const { return MarkingC(at(QStringLiteral("marks/")) + QLatin1String(name)); }
 
     void giveToAccount(const QString& relative)
     {
@@ -151,8 +138,7 @@ TEST_F(RootStartCheck, RootStartsOnlyWhatLoadsNothingAnotherAccountCouldChange)
     ASSERT_FALSE(loader.isEmpty());
     // The account's interpreter, library and loader.
     write("ann/interp", "#!/bin/sh\n: > " + QFile::encodeName(at("marks/ann-interpreter")) + "\n");
-    compile("ann/libplant.so", marking("ann-library") + "__attribute__((constructor)) static void planted(void) { mark(); }\n"
-                                   "int plant(void) { return 0; }\n", {"-shared", "-fPIC"});
+    compile("ann/libplant.so", PlantedLibraryC(at("marks/ann-library")), {"-shared", "-fPIC"});
     ASSERT_TRUE(QFile::copy(loader, at("ann/ld.so")));
     for (const char* name : {"ann", "ann/interp", "ann/libplant.so", "ann/ld.so"})
         giveToAccount(name);
@@ -160,8 +146,7 @@ TEST_F(RootStartCheck, RootStartsOnlyWhatLoadsNothingAnotherAccountCouldChange)
     // in a folder of root's.
     write("bin/own-interp", "#!/bin/sh\n: > " + QFile::encodeName(at("marks/own-script")) + "\n");
     write("bin/own-script", "#!" + QFile::encodeName(at("bin/own-interp")) + " -x\n");
-    compile("lib/libplant.so", marking("own-library") + "__attribute__((constructor)) static void own(void) { mark(); }\n"
-                                   "int plant(void) { return 0; }\n", {"-shared", "-fPIC"});
+    compile("lib/libplant.so", PlantedLibraryC(at("marks/own-library")), {"-shared", "-fPIC"});
     ASSERT_TRUE(QFile::copy(at("ann/libplant.so"), at("lib2/libplant.so")));
     giveToAccount("lib2/libplant.so");
     // Root's programs, naming what they load.
