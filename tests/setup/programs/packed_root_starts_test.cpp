@@ -59,7 +59,7 @@ TEST(PackedProgramRuns, RootStartsNothingThatLoadsAnotherAccountsCode)
     script(tools + "/via-theirs", "#!" + QFile::encodeName(theirs) + "/interp\n");
     compile(PlantedLibraryC(marks + "/own-library"), tools + "/lib/libplant.so", {"-shared", "-fPIC"});
     const QByteArray server = "int plant(void);\nint DllRegisterServer(void) { return plant(); }\n";
-    compile(server, tools + "/own.so", {"-shared", "-fPIC", "-L" + tools + "/lib", "-lplant", "-Wl,-rpath,$ORIGIN/lib"});
+    compile(server, tools + "/own.so", {"-shared", "-fPIC", "-L" + tools + "/lib", "-lplant", "-Wl,-rpath," + tools + "/lib"});
     compile(server, tools + "/theirs.so", {"-shared", "-fPIC", "-L" + theirs, "-lplant", "-Wl,-rpath," + theirs});
     const auto entry = [&](const QString& name, const QString& program, const QStringList& arguments) {
         WriteAll(tools + "/" + name, ("[Desktop Entry]\nType=Application\nName=x\nExec="
