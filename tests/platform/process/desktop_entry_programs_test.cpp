@@ -46,7 +46,7 @@ TEST(DesktopEntryPrograms, NamesEachProgramOpeningTheEntryStarts)
     struct Case {
         QString entry;
         std::optional<QStringList> programs; // nullopt: refused
-        QStringList environment;             // what env sets for them
+        QStringList environment = {};        // what env sets for them
     };
     const QString head = QStringLiteral("# made by hand\n[Desktop Entry]\nType=Application\nName=x\n");
     const Case cases[] = {
