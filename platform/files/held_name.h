@@ -11,4 +11,9 @@ namespace tarn::files {
 // names now.
 QString HeldName(int fd);
 
+// Where the handle's file or folder lies now, as the system tells it (for a reason to
+// name it, and for the folder a program's "$ORIGIN" stands for); the handle's name when
+// the system cannot tell.
+QString WhereHeld(int fd);
+
 } // namespace tarn::files

@@ -3,12 +3,9 @@
 #include "platform/files/below_folder.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/folder_trust.h"
-
-#include <QByteArray>
-#include <QFile>
+#include "platform/files/held_name.h"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,21 +16,9 @@ namespace tarn::files {
 
 namespace {
 
-// Where the handle's file or folder lies now, as the system tells it; the handle
-// number when it cannot.
-QString whereHeld(int fd)
-{
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
-    if (length <= 0 || length >= ssize_t(sizeof target))
-        return QStringLiteral("the file held as ") + QFile::decodeName(link);
-    return QFile::decodeName(QByteArray(target, int(length)));
-}
-
 QString refusal(int fd, const QString& reason)
 {
-    return whereHeld(fd) + QStringLiteral(": ") + reason
+    return WhereHeld(fd) + QStringLiteral(": ") + reason
         + QStringLiteral(": a run as root starts or loads nothing that another account could have changed");
 }
 
@@ -50,6 +35,36 @@ QString whyNotRootsAlone(int fd, const struct stat& status, bool rootsNameBelow)
     return {};
 }
 
+// The folder held by `folderFd` and every folder above it up to "/": root's alone.
+// `rootsNameBelow` tells that the name on the way below the folder is root's, which a
+// sticky folder keeps root's.
+QString whyFoldersNotRootsAlone(int folderFd, bool rootsNameBelow)
+{
+    FileHandle folder(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!folder)
+        return refusal(folderFd, SystemErrorText(errno));
+    // Upwards through ".." from the handle, not down from "/" by names: the folders
+    // checked are those that hold the file now, and once each is root's alone, no other
+    // account can move it elsewhere.
+    for (;;) {
+        struct stat status {};
+        if (::fstat(folder.get(), &status) != 0)
+            return refusal(folder.get(), SystemErrorText(errno));
+        if (const QString why = whyNotRootsAlone(folder.get(), status, rootsNameBelow); !why.isEmpty())
+            return why;
+        rootsNameBelow = true;
+        FileHandle parent(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent)
+            return refusal(folder.get(), SystemErrorText(errno));
+        struct stat above {};
+        if (::fstat(parent.get(), &above) != 0)
+            return refusal(parent.get(), SystemErrorText(errno));
+        if (above.st_dev == status.st_dev && above.st_ino == status.st_ino)
+            return {}; // "/": its own parent
+        folder = std::move(parent);
+    }
+}
+
 } // namespace
 
 QString WhyRootMayNotRun(int folderFd, int fileFd)
@@ -61,27 +76,14 @@ QString WhyRootMayNotRun(int folderFd, int fileFd)
         return refusal(fileFd, SystemErrorText(errno));
     if (const QString why = whyNotRootsAlone(fileFd, status, false); !why.isEmpty())
         return why;
-    FileHandle folder(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
-    if (!folder)
-        return refusal(folderFd, SystemErrorText(errno));
-    // Upwards through ".." from the handle, not down from "/" by names: the folders
-    // checked are those that hold the file now, and once each is root's alone, no other
-    // account can move it elsewhere.
-    for (;;) {
-        if (::fstat(folder.get(), &status) != 0)
-            return refusal(folder.get(), SystemErrorText(errno));
-        if (const QString why = whyNotRootsAlone(folder.get(), status, true); !why.isEmpty())
-            return why;
-        FileHandle parent(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!parent)
-            return refusal(folder.get(), SystemErrorText(errno));
-        struct stat above {};
-        if (::fstat(parent.get(), &above) != 0)
-            return refusal(parent.get(), SystemErrorText(errno));
-        if (above.st_dev == status.st_dev && above.st_ino == status.st_ino)
-            return {}; // "/": its own parent
-        folder = std::move(parent);
-    }
+    return whyFoldersNotRootsAlone(folderFd, true);
+}
+
+QString WhyRootMayNotLoadFrom(int folderFd)
+{
+    if (::geteuid() != 0)
+        return {};
+    return whyFoldersNotRootsAlone(folderFd, false);
 }
 
 } // namespace tarn::files

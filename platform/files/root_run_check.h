@@ -17,4 +17,11 @@ namespace tarn::files {
 // (HeldName()) is what was checked, whatever its name leads to meanwhile.
 QString WhyRootMayNotRun(int folderFd, int fileFd);
 
+// The same for a folder that a start searches for the files it loads (a program's
+// library folders): empty when the running account is not root, or when the folder held
+// by `folderFd` and every folder above it belong to root and no other account may write
+// them. The folder itself may not be open to others even with its sticky bit: anyone
+// could then add a name the search finds.
+QString WhyRootMayNotLoadFrom(int folderFd);
+
 } // namespace tarn::files

@@ -2,7 +2,6 @@
 
 #include "platform/files/existing_below.h"
 #include "platform/files/file_copy.h"
-#include "platform/files/root_run_check.h"
 #include "platform/files/whole_file_in_folder.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
@@ -210,38 +209,6 @@ files::FileHandle OpenRegularFileAt(const QString& native, QString* why, bool* m
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         failWith(why, native, files::NotARegularFileText());
-        return {};
-    }
-    return file;
-}
-
-files::FileHandle OpenFileToRun(const QString& native, QString* why)
-{
-    if (::geteuid() != 0)
-        return OpenRegularFileAt(native, why);
-    const std::optional<files::PlaceBelow> place = PlaceOf(cleanNative(native), files::MissingFolders::Refuse, why);
-    if (!place)
-        return {};
-    QString reason;
-    const std::optional<files::PlaceBelow> final = files::FinalPlaceInFolder(place->folder.get(), place->name, &reason);
-    if (!final) {
-        failWith(why, native, reason);
-        return {};
-    }
-    files::FileHandle file(::openat(final->folder.get(), final->name.constData(),
-                                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file) {
-        failWith(why, native, files::SystemErrorText(errno));
-        return {};
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        failWith(why, native, files::NotARegularFileText());
-        return {};
-    }
-    if (const QString refused = files::WhyRootMayNotRun(final->folder.get(), file.get()); !refused.isEmpty()) {
-        if (why)
-            *why = refused;
         return {};
     }
     return file;

@@ -59,11 +59,12 @@ files::FileHandle OpenRegularFileAt(const QString& native, QString* why, bool* m
 
 // Opens a program or library that is about to be started or loaded, as
 // OpenRegularFileAt() does. When the running account is root, only one that no other
-// account could have changed (files::WhyRootMayNotRun(), which `why` then gives): a
-// link at its name is followed only when root owns it, and the file and the folders
-// above where it lies are checked on the handle, so that what is started or loaded
-// through the handle (files::HeldName()) is what was checked.
-files::FileHandle OpenFileToRun(const QString& native, QString* why);
+// account could have changed, nor anything its start will load (WhyRootMayNotStart(),
+// root_start_check.h, which `why` then gives; `environment` as there): a link at its
+// name is followed only when root owns it, and the file and the folders above where it
+// lies are checked on the handle, so that what is started or loaded through the handle
+// (files::HeldName()) is what was checked. Defined with that check.
+files::FileHandle OpenFileToRun(const QString& native, QString* why, const QStringList& environment = {});
 
 // Whether a regular file stands at the path, as OpenRegularFileAt() would open it; a
 // folder, as OpenFolderAt() would open it. For the checks before a step: what the step

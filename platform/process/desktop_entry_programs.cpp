@@ -93,10 +93,21 @@ bool isEnv(const QString& program)
     return QFileInfo(program).fileName() == QLatin1String("env");
 }
 
+// A shell runs what its arguments say (a command line after -c, a script it reads),
+// which no check of files can judge.
+bool isShell(const QString& program)
+{
+    static const QStringList shells{"sh", "bash", "dash", "ash", "zsh", "ksh", "mksh", "yash", "posh",
+                                    "csh", "tcsh", "fish", "busybox"};
+    return shells.contains(QFileInfo(program).fileName());
+}
+
 // Exec's program, and the programs env starts in turn: env's variables ("NAME=value")
-// come before its program; "--" may end its options, any other option is refused, as
-// one may change where the program is found or what it is.
-bool addExecPrograms(const QList<DesktopExecWord>& words, QStringList& programs, QString* why)
+// come before its program, and are added to `environment`; "--" may end its options,
+// any other option is refused, as one may change where the program is found or what it
+// is. A shell given anything to run is refused.
+bool addExecPrograms(const QList<DesktopExecWord>& words, QStringList& programs, QStringList& environment,
+                     QString* why)
 {
     qsizetype at = 0;
     bool pathChanged = false;
@@ -108,13 +119,21 @@ bool addExecPrograms(const QList<DesktopExecWord>& words, QStringList& programs,
         if (!program)
             return false;
         programs.append(*program);
+        if (isShell(*program) && at + 1 < words.size())
+            return refuse(why, QStringLiteral("it starts the shell %1 with a command line (%2), whose commands cannot "
+                                              "be judged").arg(*program, words[at + 1].text));
         if (!isEnv(*program))
             return true;
         ++at;
         if (at < words.size() && words[at].text == QLatin1String("--") && !words[at].hasFieldCode)
             ++at;
-        for (; at < words.size() && words[at].text.contains(QLatin1Char('=')); ++at)
+        for (; at < words.size() && words[at].text.contains(QLatin1Char('=')); ++at) {
+            if (words[at].hasFieldCode)
+                return refuse(why, QStringLiteral("it gives env the variable %1, filled in when it is opened")
+                                       .arg(words[at].text));
             pathChanged = pathChanged || words[at].text.startsWith(QLatin1String("PATH="));
+            environment.append(words[at].text);
+        }
         if (at < words.size() && words[at].text.startsWith(QLatin1Char('-')))
             return refuse(why, QStringLiteral("it gives env the option %1").arg(words[at].text));
     }
@@ -123,8 +142,9 @@ bool addExecPrograms(const QList<DesktopExecWord>& words, QStringList& programs,
 
 } // namespace
 
-std::optional<QStringList> ProgramsDesktopEntryStarts(int entryFd, QString* why)
+std::optional<QStringList> ProgramsDesktopEntryStarts(int entryFd, QString* why, QStringList* environment)
 {
+    QStringList set;
     QString reason;
     const std::optional<QByteArray> bytes = files::ReadWholeOpenFile(entryFd, kDesktopEntrySizeLimit, &reason);
     if (!bytes) {
@@ -145,7 +165,7 @@ std::optional<QStringList> ProgramsDesktopEntryStarts(int entryFd, QString* why)
             refuse(why, QStringLiteral("its Exec value names no program"));
             return std::nullopt;
         }
-        if (!addExecPrograms(*words, programs, why))
+        if (!addExecPrograms(*words, programs, set, why))
             return std::nullopt;
     }
     if (keys.tryExec) {
@@ -160,6 +180,8 @@ std::optional<QStringList> ProgramsDesktopEntryStarts(int entryFd, QString* why)
             return std::nullopt;
         programs.append(*program);
     }
+    if (environment)
+        *environment = set;
     return programs;
 }
 

@@ -63,7 +63,7 @@ pid_t StartProgram(const ProgramStart& start, QString* why)
     // its place between the check and the start.
     tarn::files::FileHandle held;
     if (geteuid() == 0) {
-        held = tarn::paths::OpenFileToRun(start.program, why);
+        held = tarn::paths::OpenFileToRun(start.program, why, start.environment);
         if (!held) {
             errno = EACCES;
             return -1;

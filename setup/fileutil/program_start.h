@@ -24,8 +24,8 @@ struct ProgramStart {
 
 // The started process, or -1 (errno set, and `why` when given naming the program and
 // the reason) when it could not be started. A run as root starts only a program that
-// no other account could have changed (paths::OpenFileToRun()), through the handle it
-// checked.
+// no other account could have changed, nor anything it loads, the loader variables of
+// `environment` included (paths::OpenFileToRun()), through the handle it checked.
 pid_t StartProgram(const ProgramStart& start, QString* why = nullptr);
 // Blocks until the process has ended: its exit code, or -1 when a signal ended it.
 qint32 WaitForProgram(pid_t pid);

@@ -57,7 +57,7 @@ bool opensThroughDesktop(const QFileInfo& info)
 }
 
 // For root: the entry, and the programs opening it starts, are held to the rule of the
-// programs root starts itself. The entry is read through the handle its check opened;
+// programs root starts itself, with the loader variables env sets for them. The entry is read through the handle its check opened;
 // the programs are checked by the paths the opener then finds them at, which no other
 // account can change once the check has passed.
 bool rootMayOpenDesktopEntry(const QString& entry, QString* why)
@@ -66,14 +66,16 @@ bool rootMayOpenDesktopEntry(const QString& entry, QString* why)
     if (!handle)
         return false;
     QString reason;
-    const std::optional<QStringList> programs = tarn::process::ProgramsDesktopEntryStarts(handle.get(), &reason);
+    QStringList environment;
+    const std::optional<QStringList> programs
+        = tarn::process::ProgramsDesktopEntryStarts(handle.get(), &reason, &environment);
     if (!programs) {
         if (why)
             *why = entry + QStringLiteral(": ") + reason;
         return false;
     }
     for (const QString& program : *programs) {
-        if (!tarn::paths::OpenFileToRun(program, &reason)) {
+        if (!tarn::paths::OpenFileToRun(program, &reason, environment)) {
             if (why)
                 *why = entry + QStringLiteral(": the program it starts is refused: ") + reason;
             return false;

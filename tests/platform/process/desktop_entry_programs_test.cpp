@@ -46,6 +46,7 @@ TEST(DesktopEntryPrograms, NamesEachProgramOpeningTheEntryStarts)
     struct Case {
         QString entry;
         std::optional<QStringList> programs; // nullopt: refused
+        QStringList environment = {};        // what env sets for them
     };
     const QString head = QStringLiteral("# made by hand\n[Desktop Entry]\nType=Application\nName=x\n");
     const Case cases[] = {
@@ -53,8 +54,10 @@ TEST(DesktopEntryPrograms, NamesEachProgramOpeningTheEntryStarts)
         {head + "Exec=tool\n", QStringList{tool}},
         {head + "  Exec =  " + tarn::process::DesktopExecValue(spaced, {"%f"}, 0) + "\n", QStringList{spaced}},
         {head + "Exec=" + tarn::process::DesktopExecValueInRoot("/r oot", spaced, {"a"}) + "\n",
-         QStringList{env, spaced}},
-        {head + "Exec=env A=1 B=2 tool\n", QStringList{env, tool}},
+         QStringList{env, spaced}, {"TARN_ROOT=/r oot"}},
+        {head + "Exec=env A=1 B=2 tool\n", QStringList{env, tool}, {"A=1", "B=2"}},
+        {head + "Exec=env -- LD_PRELOAD=/x.so tool\n", QStringList{env, tool}, {"LD_PRELOAD=/x.so"}},
+        {head + "Exec=/bin/sh\n", QStringList{"/bin/sh"}}, // a shell given nothing to run
         {head + "Exec=/bin/true\nTryExec=tool\n", QStringList{"/bin/true", tool}},
         {"[Desktop Entry]\nType=Link\nURL=https://example.org/\n", QStringList{}},
         {head + "[Desktop Action more]\nExec=/elsewhere/tool\n", QStringList{}},
@@ -70,6 +73,11 @@ TEST(DesktopEntryPrograms, NamesEachProgramOpeningTheEntryStarts)
         {head + "Exec=env -S \"/elsewhere/tool a\"\n", std::nullopt}, // an option of env
         {head + "Exec=env PATH=/elsewhere tool\n", std::nullopt}, // looked up in the entry's PATH
         {head + "Exec=env A=1 %f\n", std::nullopt}, // env's program is the opened file
+        {head + "Exec=env LD_PRELOAD=%f tool\n", std::nullopt}, // a variable filled in when opened
+        // A shell runs a command line, or a script, that no check of files can judge.
+        {head + "Exec=sh -c \"tool --now\"\n", std::nullopt},
+        {head + "Exec=/bin/bash -lc tool\n", std::nullopt},
+        {head + "Exec=env A=1 /bin/dash /elsewhere/script\n", std::nullopt},
         {head + "Exec=/bin/true\nTryExec=no-such-program-here\n", std::nullopt},
         {head + "Exec=/bin/true\nTryExec=a\\q\n", std::nullopt},
         {head + "not a key\n", std::nullopt},
@@ -83,9 +91,12 @@ TEST(DesktopEntryPrograms, NamesEachProgramOpeningTheEntryStarts)
         const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         QString why;
-        const std::optional<QStringList> programs = ProgramsDesktopEntryStarts(fd, &why);
+        QStringList environment;
+        const std::optional<QStringList> programs = ProgramsDesktopEntryStarts(fd, &why, &environment);
         ::close(fd);
         EXPECT_EQ(programs, c.programs) << c.entry.toStdString() << "\n" << why.toStdString();
+        if (programs)
+            EXPECT_EQ(environment, c.environment) << c.entry.toStdString();
         if (!c.programs) {
             EXPECT_FALSE(why.isEmpty()) << c.entry.toStdString();
         }
