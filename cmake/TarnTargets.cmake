@@ -97,13 +97,27 @@ function(tarn_gtest_suites entry)
     set(ARG_TIMEOUT 300)
   endif()
   set(listing ${CMAKE_CURRENT_BINARY_DIR}/${entry}.suites)
-  add_custom_command(TARGET ${ARG_PROGRAM} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${ARG_PROGRAM}> -D OUTPUT=${listing}
-      "-D FILTER=${ARG_FILTER}" -D EACH_TEST=${ARG_EACH_TEST} -P ${CMAKE_SOURCE_DIR}/cmake/list_test_suites.cmake
-    VERBATIM)
+  get_target_property(joined ${ARG_PROGRAM} TARN_JOINED_INTO)
+  if(joined)
+    # The entry's tests are those of its part's own files in the joined program, listed
+    # once that program is linked (tarn_link_joined_tests).
+    set(program ${joined})
+    get_target_property(part_sources ${ARG_PROGRAM} TARN_TEST_SOURCES)
+    set(sources_file ${CMAKE_CURRENT_BINARY_DIR}/${entry}.sources)
+    list(JOIN part_sources "\n" sources_text)
+    file(CONFIGURE OUTPUT ${sources_file} CONTENT "${sources_text}\n" @ONLY)
+    set_property(GLOBAL APPEND PROPERTY TARN_JOINED_LISTINGS_${joined}
+      "-D OUTPUT=${listing}|-D FILTER=${ARG_FILTER}|-D EACH_TEST=${ARG_EACH_TEST}|-D SOURCES=${sources_file}")
+  else()
+    set(program ${ARG_PROGRAM})
+    add_custom_command(TARGET ${ARG_PROGRAM} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${ARG_PROGRAM}> -D OUTPUT=${listing}
+        "-D FILTER=${ARG_FILTER}" -D EACH_TEST=${ARG_EACH_TEST} -P ${CMAKE_SOURCE_DIR}/cmake/list_test_suites.cmake
+      VERBATIM)
+  endif()
 
   set(command)
-  foreach(word IN LISTS ARG_COMMAND_PREFIX ITEMS $<TARGET_FILE:${ARG_PROGRAM}>)
+  foreach(word IN LISTS ARG_COMMAND_PREFIX ITEMS $<TARGET_FILE:${program}>)
     string(APPEND command " [==[${word}]==]")
   endforeach()
   set(timeouts "set(timeout ${ARG_TIMEOUT})\n")
@@ -146,15 +160,110 @@ set(TARN_TEST_ENVIRONMENT
 # whose tests each talk to the simulator, a window or an installation at length.
 function(tarn_test name)
   cmake_parse_arguments(ARG "EACH_TEST" "TIMEOUT" "SOURCES;LIBS;SUITE_TIMEOUTS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE tarn_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
-  tarn_speed_up(${name} TESTS)
+  if(TARN_JOIN_TESTS)
+    tarn_joined_test_part(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE tarn_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
+    tarn_speed_up(${name} TESTS)
+  endif()
   set(each)
   if(ARG_EACH_TEST)
     set(each EACH_TEST)
   endif()
   tarn_gtest_suites(${name} PROGRAM ${name} ${each} TIMEOUT ${ARG_TIMEOUT} SUITE_TIMEOUTS ${ARG_SUITE_TIMEOUTS}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${TARN_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
+endfunction()
+
+# Joined test programs (TARN_JOIN_TESTS). Each test program links the big libraries it
+# tests, and with the sanitizers linking them is a large part of a two-core build. Joined,
+# each tarn_test() program becomes a part (an object library of the same name, which keeps
+# its own compile definitions and dependencies) of one program per group of test folders,
+# bin/tarn_tests_<group>. Its ctest entries keep their names, <program>/<suite>, their
+# settings and their serialisation, and run only the suites of the part's own files. A
+# group holds the folders below tests/ that start with one of these, the longest first;
+# two parts of a group must not share a suite's name (the listing stops the build when they
+# do) nor a name outside an anonymous namespace.
+option(TARN_JOIN_TESTS "Link the test programs of each group of test folders as one program" OFF)
+set(TARN_TEST_GROUPS platform configurator/mainwin configurator loader setup Controls tools)
+
+# The group of the current test folder: "platform", "configurator_mainwin", ...
+function(tarn_test_group out_variable)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  set(found "")
+  foreach(group IN LISTS TARN_TEST_GROUPS)
+    string(LENGTH "${group}" length)
+    string(LENGTH "${found}" found_length)
+    if((folder STREQUAL group OR folder MATCHES "^${group}/") AND length GREATER found_length)
+      set(found "${group}")
+    endif()
+  endforeach()
+  if(found STREQUAL "")
+    string(REGEX REPLACE "/.*" "" found "${folder}")
+  endif()
+  string(REPLACE "/" "_" found "${found}")
+  set(${out_variable} ${found} PARENT_SCOPE)
+endfunction()
+
+# tarn_joined_test_part(<name> SOURCES ... LIBS ...)
+# One tarn_test() program as a part of its group's program. A source that an earlier part
+# of the group already compiles (a shared fixture) is compiled there only.
+function(tarn_joined_test_part name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  tarn_test_group(group)
+  set(program tarn_tests_${group})
+  get_property(compiled GLOBAL PROPERTY TARN_JOINED_SOURCES_${program})
+  set(own)
+  set(tree_paths)
+  foreach(source IN LISTS ARG_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE absolute)
+    file(RELATIVE_PATH tree_path ${CMAKE_SOURCE_DIR} ${absolute})
+    list(APPEND tree_paths ${tree_path})
+    if(NOT absolute IN_LIST compiled)
+      list(APPEND own ${absolute})
+      set_property(GLOBAL APPEND PROPERTY TARN_JOINED_SOURCES_${program} ${absolute})
+    endif()
+  endforeach()
+  add_library(${name} OBJECT ${own})
+  target_link_libraries(${name} PUBLIC tarn_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # Compiled as the program's own code would be: position-independent executable code,
+  # which the shared precompiled header for tests matches.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF
+    TARN_JOINED_INTO ${program} TARN_TEST_SOURCES "${tree_paths}")
+  target_compile_options(${name} PRIVATE -fPIE)
+  tarn_speed_up(${name} TESTS)
+  get_property(groups GLOBAL PROPERTY TARN_JOINED_PROGRAMS)
+  if(NOT groups)
+    # The programs are made once every test folder has added its parts.
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarn_link_joined_tests)
+  endif()
+  if(NOT program IN_LIST groups)
+    set_property(GLOBAL APPEND PROPERTY TARN_JOINED_PROGRAMS ${program})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TARN_JOINED_PARTS_${program} ${name})
+endfunction()
+
+# Run at the end of the top folder: each group's program, linked from its parts, then its
+# tests listed once and each entry's suites picked from that list.
+function(tarn_link_joined_tests)
+  set(unit ${CMAKE_BINARY_DIR}/tarn_joined_unit.cpp)
+  file(WRITE ${unit} "// A joined test program's own source: its tests are all in its parts.\n")
+  get_property(programs GLOBAL PROPERTY TARN_JOINED_PROGRAMS)
+  foreach(program IN LISTS programs)
+    get_property(parts GLOBAL PROPERTY TARN_JOINED_PARTS_${program})
+    add_executable(${program} ${unit})
+    target_link_libraries(${program} PRIVATE ${parts})
+    set(all_tests ${CMAKE_BINARY_DIR}/${program}.tests.xml)
+    set(commands COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${program}> -D ALL_TESTS=${all_tests}
+      -P ${CMAKE_SOURCE_DIR}/cmake/list_test_suites.cmake)
+    get_property(listings GLOBAL PROPERTY TARN_JOINED_LISTINGS_${program})
+    foreach(listing IN LISTS listings)
+      string(REPLACE "|" ";" definitions "${listing}")
+      list(APPEND commands COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${program}> -D ALL_TESTS=${all_tests}
+        -D SOURCE_DIR=${CMAKE_SOURCE_DIR} ${definitions} -P ${CMAKE_SOURCE_DIR}/cmake/list_test_suites.cmake)
+    endforeach()
+    add_custom_command(TARGET ${program} POST_BUILD ${commands} VERBATIM)
+  endforeach()
 endfunction()
 
 # tarn_fuzz(<name> SOURCES ... LIBS ... [CORPUS dir])
