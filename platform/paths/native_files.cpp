@@ -2,10 +2,12 @@
 
 #include "platform/files/existing_below.h"
 #include "platform/files/file_copy.h"
+#include "platform/files/new_folder.h"
 #include "platform/files/root_run_check.h"
 #include "platform/files/whole_file_in_folder.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +84,30 @@ bool emptyFolder(int folder, const QString& shown, QString* why, bool recurse = 
     return emptied;
 }
 
+// The folder of a path outside the machine root and its last name, for a file root is
+// about to start or load: the folder reached by the walk from "/" that the root itself
+// gets (trusted_folder.h), so that another account's link or folder on the way is
+// refused rather than followed. Opened by path, the folder would be wherever that
+// account's link leads at that moment, and the check of the file on its handle would
+// then judge a place the account chose.
+std::optional<files::PlaceBelow> trustedPlaceOf(const QString& clean, QString* why)
+{
+    const qsizetype cut = clean.lastIndexOf(QLatin1Char('/'));
+    const QByteArray name = QFile::encodeName(clean.mid(cut + 1));
+    if (name.isEmpty()) {
+        failWith(why, clean, QStringLiteral("it names no file in a folder"));
+        return std::nullopt;
+    }
+    QString reason;
+    files::FileHandle folder = OpenTrustedFolder(cut == 0 ? QStringLiteral("/") : clean.left(cut),
+                                                 files::MissingFolders::Refuse, &reason, 0755, TrustedFor::RootsStart);
+    if (!folder) {
+        failWith(why, clean, reason);
+        return std::nullopt;
+    }
+    return files::PlaceBelow{std::move(folder), name};
+}
+
 QByteArray freshName()
 {
     return ".tarn" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
@@ -110,7 +136,7 @@ std::optional<files::PlaceBelow> PlaceOf(const QString& native, files::MissingFo
         return std::nullopt;
     }
     if (missing == files::MissingFolders::Make)
-        QDir().mkpath(folder);
+        files::MakeFoldersOnPath(folder, files::SharedFolderMode());
     files::FileHandle handle(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!handle) {
         // As the system says it for the whole path, which the caller names.
@@ -219,7 +245,9 @@ files::FileHandle OpenFileToRun(const QString& native, QString* why)
 {
     if (::geteuid() != 0)
         return OpenRegularFileAt(native, why);
-    const std::optional<files::PlaceBelow> place = PlaceOf(cleanNative(native), files::MissingFolders::Refuse, why);
+    const QString clean = cleanNative(native);
+    const std::optional<files::PlaceBelow> place
+        = isBelowRoot(clean) ? PlaceOf(clean, files::MissingFolders::Refuse, why) : trustedPlaceOf(clean, why);
     if (!place)
         return {};
     QString reason;

@@ -59,8 +59,10 @@ files::FileHandle OpenRegularFileAt(const QString& native, QString* why, bool* m
 
 // Opens a program or library that is about to be started or loaded, as
 // OpenRegularFileAt() does. When the running account is root, only one that no other
-// account could have changed (files::WhyRootMayNotRun(), which `why` then gives): a
-// link at its name is followed only when root owns it, and the file and the folders
+// account could have changed (files::WhyRootMayNotRun(), which `why` then gives): its
+// folder outside the machine root is reached by the walk from "/" that the root gets
+// (trusted_folder.h), below it from the root's handle; a link on the way or at its
+// name is followed only when root owns it, and the file and the folders
 // above where it lies are checked on the handle, so that what is started or loaded
 // through the handle (files::HeldName()) is what was checked.
 files::FileHandle OpenFileToRun(const QString& native, QString* why);

@@ -1,6 +1,7 @@
 #include "platform/paths/trusted_folder.h"
 
 #include "platform/files/folder_trust.h"
+#include "platform/files/new_folder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,7 +25,6 @@ namespace {
 constexpr int kTrustedFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // As many links as the system itself follows in one path.
 constexpr int kMaxTrustedLinks = 40;
-constexpr mode_t kMadeFolderMode = 0755;
 
 bool trustedOwner(uid_t owner)
 {
@@ -41,25 +41,35 @@ QString anotherRootText()
                          "...");
 }
 
-QString foreignFolderText(const QString& folder, uid_t owner)
+// What a refusal offers as the way out: another machine root, or for a file root is
+// about to start, the rule that refuses it.
+QString wayOut(TrustedFor purpose, const QString& instead)
 {
-    return QStringLiteral("the folder %1 belongs to the account %2, which could put anything in its place; run the "
-                          "program as %3, or %4")
-        .arg(folder, files::AccountText(owner), files::AccountName(owner), anotherRootText());
+    if (purpose == TrustedFor::RootsStart)
+        return QStringLiteral(": a run as root starts or loads nothing that another account could have changed");
+    return QStringLiteral("; ") + instead + QStringLiteral(", or ") + anotherRootText();
 }
 
-QString writableFolderText(const QString& folder, const struct stat& status)
+QString foreignFolderText(const QString& folder, uid_t owner, TrustedFor purpose)
 {
-    return QStringLiteral("the folder %1 of the account %2 may be changed by other accounts (mode %3); make it "
-                          "writable by its owner alone (chmod go-w %1), or %4")
-        .arg(folder, files::AccountText(status.st_uid), QString::number(status.st_mode & 07777, 8), anotherRootText());
+    return QStringLiteral("the folder %1 belongs to the account %2, which could put anything in its place%3")
+        .arg(folder, files::AccountText(owner),
+             wayOut(purpose, QStringLiteral("run the program as ") + files::AccountName(owner)));
 }
 
-QString foreignLinkText(const QString& link, uid_t owner)
+QString writableFolderText(const QString& folder, const struct stat& status, TrustedFor purpose)
+{
+    return QStringLiteral("the folder %1 of the account %2 may be changed by other accounts (mode %3)%4")
+        .arg(folder, files::AccountText(status.st_uid), QString::number(status.st_mode & 07777, 8),
+             wayOut(purpose, QStringLiteral("make it writable by its owner alone (chmod go-w %1)").arg(folder)));
+}
+
+QString foreignLinkText(const QString& link, uid_t owner, TrustedFor purpose)
 {
     return QStringLiteral("the link %1 belongs to the account %2, which could make it lead anywhere, and is not "
-                          "followed; run the program as %3, or %4")
-        .arg(link, files::AccountText(owner), files::AccountName(owner), anotherRootText());
+                          "followed%3")
+        .arg(link, files::AccountText(owner),
+             wayOut(purpose, QStringLiteral("run the program as ") + files::AccountName(owner)));
 }
 
 QString joined(const QString& folder, const QByteArray& name)
@@ -75,8 +85,8 @@ struct Reached {
 
 class TrustedWalk {
 public:
-    TrustedWalk(files::MissingFolders missing, mode_t lastFolderMode)
-        : missing_(missing), lastFolderMode_(lastFolderMode)
+    TrustedWalk(files::MissingFolders missing, mode_t lastFolderMode, TrustedFor purpose)
+        : missing_(missing), lastFolderMode_(lastFolderMode), purpose_(purpose)
     {
     }
 
@@ -108,7 +118,7 @@ public:
         if (::fstat(last.folder.get(), &status) != 0)
             return fail(QStringLiteral("%1: %2").arg(last.path, files::SystemErrorText(errno)));
         if (files::OthersMayWrite(status))
-            return fail(writableFolderText(last.path, status));
+            return fail(writableFolderText(last.path, status, purpose_));
         return std::move(trail_.back().folder);
     }
 
@@ -122,8 +132,8 @@ private:
         const QString path = joined(here.path, name);
         files::FileHandle next(::openat(here.folder.get(), name.constData(), kTrustedFolderFlags));
         if (!next && errno == ENOENT && missing_ == files::MissingFolders::Make) {
-            const mode_t mode = onlyThisFolderLeft() ? lastFolderMode_ : kMadeFolderMode;
-            if (::mkdirat(here.folder.get(), name.constData(), mode) != 0 && errno != EEXIST)
+            const mode_t mode = onlyThisFolderLeft() ? lastFolderMode_ : files::SharedFolderMode();
+            if (files::MakeFolderAt(here.folder.get(), name.constData(), mode) != 0 && errno != EEXIST)
                 return failed(QStringLiteral("%1: %2").arg(path, files::SystemErrorText(errno)));
             next = files::FileHandle(::openat(here.folder.get(), name.constData(), kTrustedFolderFlags));
         }
@@ -137,7 +147,7 @@ private:
         if (!S_ISLNK(entry.st_mode))
             return failed(QStringLiteral("%1: it is not a folder").arg(path));
         if (!trustedOwner(entry.st_uid))
-            return failed(foreignLinkText(path, entry.st_uid));
+            return failed(foreignLinkText(path, entry.st_uid, purpose_));
         if (++links_ > kMaxTrustedLinks)
             return failed(QStringLiteral("%1: %2").arg(path, files::SystemErrorText(ELOOP)));
         QByteArray target(PATH_MAX, '\0');
@@ -159,11 +169,11 @@ private:
         if (!folder || ::fstat(folder.get(), &status) != 0)
             return failed(QStringLiteral("%1: %2").arg(path, files::SystemErrorText(errno)));
         if (!trustedOwner(status.st_uid))
-            return failed(foreignFolderText(path, status.st_uid));
+            return failed(foreignFolderText(path, status.st_uid, purpose_));
         // Others may add names to a sticky folder but change none of another's: its next
         // name is judged by its own owner on the next step.
         if (files::OthersMayReplaceNamesIn(status))
-            return failed(writableFolderText(path, status));
+            return failed(writableFolderText(path, status, purpose_));
         trail_.push_back(Reached{std::move(folder), path});
         return true;
     }
@@ -198,6 +208,7 @@ private:
 
     files::MissingFolders missing_;
     mode_t lastFolderMode_;
+    TrustedFor purpose_;
     std::vector<Reached> trail_;
     std::deque<QByteArray> pending_;
     int links_ = 0;
@@ -207,9 +218,9 @@ private:
 } // namespace
 
 files::FileHandle OpenTrustedFolder(const QString& absolutePath, files::MissingFolders missing, QString* why,
-                                    mode_t lastFolderMode)
+                                    mode_t lastFolderMode, TrustedFor purpose)
 {
-    TrustedWalk walk(missing, lastFolderMode);
+    TrustedWalk walk(missing, lastFolderMode, purpose);
     files::FileHandle folder = walk.open(QFile::encodeName(absolutePath));
     if (!folder && why)
         *why = walk.why();
