@@ -102,7 +102,9 @@ std::optional<files::PlaceBelow> trustedPlaceOf(const QString& clean, QString* w
     files::FileHandle folder = OpenTrustedFolder(cut == 0 ? QStringLiteral("/") : clean.left(cut),
                                                  files::MissingFolders::Refuse, &reason, 0755, TrustedFor::RootsStart);
     if (!folder) {
-        failWith(why, clean, reason);
+        // The reason names the folder or link that failed, as the check of the file does.
+        if (why)
+            *why = reason;
         return std::nullopt;
     }
     return files::PlaceBelow{std::move(folder), name};

@@ -41,35 +41,40 @@ QString anotherRootText()
                          "...");
 }
 
-// What a refusal offers as the way out: another machine root, or for a file root is
-// about to start, the rule that refuses it.
-QString wayOut(TrustedFor purpose, const QString& instead)
+// For a file a run as root is about to start, a refusal names the folder or link and
+// gives the rule, in the words the check of the file itself uses (root_run_check.h).
+QString rootsStartText(const QString& path, const QString& reason)
 {
-    if (purpose == TrustedFor::RootsStart)
-        return QStringLiteral(": a run as root starts or loads nothing that another account could have changed");
-    return QStringLiteral("; ") + instead + QStringLiteral(", or ") + anotherRootText();
+    return path + QStringLiteral(": ") + reason
+        + QStringLiteral(": a run as root starts or loads nothing that another account could have changed");
 }
 
 QString foreignFolderText(const QString& folder, uid_t owner, TrustedFor purpose)
 {
-    return QStringLiteral("the folder %1 belongs to the account %2, which could put anything in its place%3")
-        .arg(folder, files::AccountText(owner),
-             wayOut(purpose, QStringLiteral("run the program as ") + files::AccountName(owner)));
+    if (purpose == TrustedFor::RootsStart)
+        return rootsStartText(folder, QStringLiteral("it belongs to ") + files::AccountText(owner) + QStringLiteral(", not to root"));
+    return QStringLiteral("the folder %1 belongs to the account %2, which could put anything in its place; run the "
+                          "program as %3, or %4")
+        .arg(folder, files::AccountText(owner), files::AccountName(owner), anotherRootText());
 }
 
 QString writableFolderText(const QString& folder, const struct stat& status, TrustedFor purpose)
 {
-    return QStringLiteral("the folder %1 of the account %2 may be changed by other accounts (mode %3)%4")
-        .arg(folder, files::AccountText(status.st_uid), QString::number(status.st_mode & 07777, 8),
-             wayOut(purpose, QStringLiteral("make it writable by its owner alone (chmod go-w %1)").arg(folder)));
+    if (purpose == TrustedFor::RootsStart)
+        return rootsStartText(folder, QStringLiteral("accounts other than its owner %1 may write it")
+                                          .arg(files::AccountName(status.st_uid)));
+    return QStringLiteral("the folder %1 of the account %2 may be changed by other accounts (mode %3); make it "
+                          "writable by its owner alone (chmod go-w %1), or %4")
+        .arg(folder, files::AccountText(status.st_uid), QString::number(status.st_mode & 07777, 8), anotherRootText());
 }
 
 QString foreignLinkText(const QString& link, uid_t owner, TrustedFor purpose)
 {
+    if (purpose == TrustedFor::RootsStart)
+        return rootsStartText(link, files::ForeignLinkText(owner));
     return QStringLiteral("the link %1 belongs to the account %2, which could make it lead anywhere, and is not "
-                          "followed%3")
-        .arg(link, files::AccountText(owner),
-             wayOut(purpose, QStringLiteral("run the program as ") + files::AccountName(owner)));
+                          "followed; run the program as %3, or %4")
+        .arg(link, files::AccountText(owner), files::AccountName(owner), anotherRootText());
 }
 
 QString joined(const QString& folder, const QByteArray& name)
@@ -112,12 +117,13 @@ public:
                 return {};
         }
         // The folder itself is the last one reached: others may write no name in it,
-        // sticky or not.
+        // sticky or not; but a file root starts may lie in a sticky folder, as /tmp, whose
+        // names are each their owner's (the file is then judged as root's alone).
         const Reached& last = trail_.back();
         struct stat status {};
         if (::fstat(last.folder.get(), &status) != 0)
             return fail(QStringLiteral("%1: %2").arg(last.path, files::SystemErrorText(errno)));
-        if (files::OthersMayWrite(status))
+        if (purpose_ == TrustedFor::RootsStart ? files::OthersMayReplaceNamesIn(status) : files::OthersMayWrite(status))
             return fail(writableFolderText(last.path, status, purpose_));
         return std::move(trail_.back().folder);
     }

@@ -14,9 +14,10 @@
 
 namespace tarn::paths {
 
-// What the folder is opened for; it decides what a refusal offers as the way out: the
-// machine root (another root), or the folder of a file a run as root is about to start
-// or load (nothing: the rule itself is the reason).
+// What the folder is opened for. The machine root: a refusal offers another root as the
+// way out. The folder of a file a run as root is about to start or load: the folder may
+// be sticky, as /tmp (the file is judged on its own), and a refusal names the folder or
+// link and gives the rule, as files::WhyRootMayNotRun() does.
 enum class TrustedFor { MachineRoot, RootsStart };
 
 // Opens the folder at `absolutePath` ("/a/b/c") by walking from "/". Every folder on

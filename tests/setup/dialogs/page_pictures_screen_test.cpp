@@ -18,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+using tarn::setup::ScriptOutcome;
 using namespace tarn::setup::testing;
 
 namespace {
@@ -33,6 +36,7 @@ const QByteArray kPageForm = R"(object Page: TPoolTemplate
     Top = 0
     Width = 400
     Height = 250
+    Tag = 1
   end
   object btnNext: TButton
     Left = 300
@@ -45,12 +49,18 @@ const QByteArray kPageForm = R"(object Page: TPoolTemplate
 end
 )";
 
+// Whether some pixel has the colour, near enough for a display of few colours (the X
+// server of xvfb-run has 8 bits per pixel unless told otherwise).
 bool shows(const QImage& shot, QRgb colour)
 {
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if ((shot.pixel(x, y) & 0xffffff) == (colour & 0xffffff))
+    const auto near = [](int a, int b) { return std::abs(a - b) < 64; };
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (near(qRed(pixel), qRed(colour)) && near(qGreen(pixel), qGreen(colour)) && near(qBlue(pixel), qBlue(colour)))
                 return true;
+        }
+    }
     return false;
 }
 
@@ -65,16 +75,15 @@ bool savePicture(const QString& file, QRgb colour)
 // there (or the wait gives up).
 QImage viewerOnScreen(PoolTemplate& form, QRgb shownColour)
 {
-    auto* browser = static_cast<QTextBrowser*>(Control(form, "htmInfo").widget());
-    if (!QTest::qWaitForWindowExposed(&form))
+    QWidget* viewport = static_cast<QTextBrowser*>(Control(form, "htmInfo").widget())->viewport();
+    QWidget* window = form.window();
+    if (!QTest::qWaitForWindowExposed(window))
         return {};
-    const QPoint at = browser->viewport()->mapTo(&form, QPoint());
+    const QPoint at = viewport->mapTo(window, QPoint());
     QImage shot;
     const QDeadlineTimer patience(60000);
     while (!patience.hasExpired()) {
-        shot = form.screen()
-                   ->grabWindow(form.winId(), at.x(), at.y(), browser->viewport()->width(), browser->viewport()->height())
-                   .toImage();
+        shot = window->screen()->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
         if (shows(shot, shownColour))
             break;
         QTest::qWait(20);

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,13 +66,11 @@ TEST(PackedOutsideTheRoot, RootFollowsNoLinkOfAnotherAccountToItsProgramOrLibrar
     struct Case {
         const char* variable;
         QString folder; // the way to root's folder
-        QString because;
+        QString because; // the folder or link refused, and why
     };
     const Case cases[] = {
-        {"HOME", place.filePath("ann/pub/x"),
-         "the folder " + place.filePath("ann") + " belongs to the account " + account.name()},
-        {"SHARED", place.filePath("shared/x"),
-         "the link " + place.filePath("shared/x") + " belongs to the account " + account.name()},
+        {"HOME", place.filePath("ann/pub/x"), place.filePath("ann") + ": it belongs to " + account.name()},
+        {"SHARED", place.filePath("shared/x"), place.filePath("shared/x") + ": it is a link of another account"},
     };
     QString body = Command("Run Program", {windowsForm(only + "/prog"), "TRUE", "", "TRUE", "OWN"}) + Keep("OWN");
     for (const Case& c : cases) {
@@ -90,10 +87,8 @@ TEST(PackedOutsideTheRoot, RootFollowsNoLinkOfAnotherAccountToItsProgramOrLibrar
     for (const Case& c : cases) {
         EXPECT_EQ(outcome.kept.value(QStringLiteral("K_RUN") + c.variable), "-1") << c.variable;
         EXPECT_EQ(outcome.kept.value(QStringLiteral("K_REG") + c.variable), "FALSE") << c.variable;
-        for (const QString& line : {"Run Program: " + c.folder + "/prog: ", "Register Library: " + c.folder + "/lib.so: "})
-            EXPECT_TRUE(traced.contains(QRegularExpression(QRegularExpression::escape(line) + "[^\\n]*"
-                                                           + QRegularExpression::escape(c.because))))
-                << line.toStdString() << "\n" << traced.toStdString();
+        for (const QString& command : {"Run Program: ", "Register Library: "})
+            EXPECT_TRUE(traced.contains(command + c.because)) << command.toStdString() << "\n" << traced.toStdString();
     }
     EXPECT_EQ(QDir(started).entryList(QDir::Files), QStringList{"prog"}) << "only the run by root's own way";
     EXPECT_FALSE(QFileInfo::exists(f.machineRoot() + "/foreign-library-loaded")) << "root loaded the library";
