@@ -72,5 +72,6 @@ TEST(SuiteShippedFiles, FindTheirLibrariesBesideThemselvesAndInTheSystemOnly)
 
     SuiteMachine m;
     ASSERT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s")}), 0) << m.output().toStdString();
-    EXPECT_EQ(checkElfFilesBelow(m.root()), (QStringList{"Quillon", "TarnQ750", "libCELTA10.so"}));
+    // The programs and the control library, and the setup's copy kept for the removal.
+    EXPECT_EQ(checkElfFilesBelow(m.root()), (QStringList{"Quillon", "TarnQ750", "libCELTA10.so", "libvaq.so", "setup"}));
 }
