@@ -1,6 +1,7 @@
 #include "platform/archive/target_folder.h"
 
 #include "platform/archive/archive_library.h"
+#include "platform/files/new_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,7 +68,7 @@ int TargetFolder::openChild(int parent, const std::string& name, int& code)
             return handle;
         if (errno != ENOENT || attempt > 0)
             break;
-        if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
+        if (tarn::files::MakeFolderAt(parent, name.c_str(), tarn::files::SharedFolderMode()) != 0 && errno != EEXIST)
             break;
     }
     code = isLinkIn(parent, name) ? VAQ_ERROR_UNSAFE_ENTRY : VAQ_ERROR_CANNOT_WRITE;

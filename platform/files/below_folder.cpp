@@ -1,5 +1,7 @@
 #include "platform/files/below_folder.h"
 
+#include "platform/files/new_folder.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -29,7 +31,7 @@ public:
             *made = false;
         FileHandle next(::openat(at, name.constData(), kFolderFlags));
         if (!next && errno == ENOENT && missing_ == MissingFolders::Make) {
-            if (::mkdirat(at, name.constData(), 0777) == 0) {
+            if (MakeFolderAt(at, name.constData(), SharedFolderMode()) == 0) {
                 if (made)
                     *made = true;
             } else if (errno != EEXIST) {

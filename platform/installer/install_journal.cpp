@@ -6,6 +6,7 @@
 
 #include "platform/files/below_folder.h"
 #include "platform/files/held_name.h"
+#include "platform/files/new_folder.h"
 #include "platform/installer/journal_folder_flags.h"
 #include "platform/installer/journal_format.h"
 #include "platform/installer/journal_replay.h"
@@ -40,7 +41,7 @@ InstallJournal::InstallJournal(registry::Registry& reg) : reg_(reg)
     for (int attempt = 0; rootFd_ && made != 0 && attempt < 100; ++attempt) {
         folderName_ = QFile::encodeName(kFolderPrefix)
             + QByteArray::number(QRandomGenerator::system()->generate64() & 0xffffffffffULL, 36);
-        made = ::mkdirat(rootFd_.get(), folderName_.constData(), 0700);
+        made = files::MakeFolderAt(rootFd_.get(), folderName_.constData(), 0700);
         if (made != 0 && errno != EEXIST)
             why = SystemErrorText(errno);
     }
@@ -126,7 +127,7 @@ QString InstallJournal::windowsPathOf(const QString& native)
 QString InstallJournal::makeUnpackFolder()
 {
     const QByteArray name("files");
-    if (::mkdirat(folderFd_.get(), name.constData(), 0700) == 0)
+    if (files::MakeFolderAt(folderFd_.get(), name.constData(), 0700) == 0)
         unpackFd_ = FileHandle(::openat(folderFd_.get(), name.constData(), kFolderFlags));
     if (!unpackFd_) {
         error_ = QStringLiteral("Cannot create a folder for the package's files: %1").arg(SystemErrorText(errno));

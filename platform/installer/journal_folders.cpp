@@ -3,6 +3,7 @@
 
 #include "platform/files/below_folder.h"
 #include "platform/files/existing_below.h"
+#include "platform/files/new_folder.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_folder_flags.h"
 #include "platform/paths/machine_root_access.h"
@@ -84,7 +85,7 @@ FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* mi
         path += QLatin1Char('/') + QFile::decodeName(name);
         if (!note({QStringLiteral("dir"), paths::toWindows(path)}))
             return {};
-        if (::mkdirat(at.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
+        if (files::MakeFolderAt(at.get(), name.constData(), files::SharedFolderMode()) != 0 && errno != EEXIST) {
             error_ = QStringLiteral("Cannot create the folder %1: %2").arg(path, SystemErrorText(errno));
             return {};
         }
@@ -124,7 +125,7 @@ FileHandle InstallJournal::openExportFolder(const QString& folder, bool make, bo
     for (const QString& f : absent) {
         if (!note({QStringLiteral("dir"), paths::toWindows(f)}))
             return {};
-        if (!QDir().mkdir(f)) {
+        if (!files::MakeFoldersOnPath(f, files::SharedFolderMode())) {
             error_ = QStringLiteral("Cannot create the folder %1").arg(f);
             return {};
         }

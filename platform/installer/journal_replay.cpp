@@ -1,5 +1,6 @@
 #include "platform/installer/journal_replay.h"
 
+#include "platform/files/new_folder.h"
 #include "platform/installer/desktop_caches.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_format.h"
@@ -249,7 +250,7 @@ QString undo(registry::Registry& reg, int rootFd, int folderFd, const QStringLis
     } else if (op == QLatin1String("dir")) {
         ::unlinkat(at->parent.get(), name, AT_REMOVEDIR);
     } else if (op == QLatin1String("rmdir")) {
-        ::mkdirat(at->parent.get(), name, 0777);
+        files::MakeFolderAt(at->parent.get(), name, files::SharedFolderMode());
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "platform/paths/account_part.h"
 
 #include "platform/files/file_handle.h"
+#include "platform/files/new_folder.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 #include "platform/paths/trusted_folder.h"
@@ -52,7 +53,7 @@ QString CommonDataFileToWrite(const QString& windowsPath)
         return toNative(windowsPath);
     const QString own = ownCopyOf(windowsPath);
     if (!own.isEmpty())
-        QDir().mkpath(QFileInfo(own).path());
+        files::MakeFoldersOnPath(QFileInfo(own).path(), files::SharedFolderMode());
     return own;
 }
 

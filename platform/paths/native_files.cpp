@@ -2,9 +2,11 @@
 
 #include "platform/files/existing_below.h"
 #include "platform/files/file_copy.h"
+#include "platform/files/new_folder.h"
 #include "platform/files/whole_file_in_folder.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +83,32 @@ bool emptyFolder(int folder, const QString& shown, QString* why, bool recurse = 
     return emptied;
 }
 
+// The folder of a path outside the machine root and its last name, for a file root is
+// about to start or load: the folder reached by the walk from "/" that the root itself
+// gets (trusted_folder.h), so that another account's link or folder on the way is
+// refused rather than followed. Opened by path, the folder would be wherever that
+// account's link leads at that moment, and the check of the file on its handle would
+// then judge a place the account chose.
+std::optional<files::PlaceBelow> trustedPlaceOf(const QString& clean, QString* why)
+{
+    const qsizetype cut = clean.lastIndexOf(QLatin1Char('/'));
+    const QByteArray name = QFile::encodeName(clean.mid(cut + 1));
+    if (name.isEmpty()) {
+        failWith(why, clean, QStringLiteral("it names no file in a folder"));
+        return std::nullopt;
+    }
+    QString reason;
+    files::FileHandle folder = OpenTrustedFolder(cut == 0 ? QStringLiteral("/") : clean.left(cut),
+                                                 files::MissingFolders::Refuse, &reason, 0755, TrustedFor::RootsStart);
+    if (!folder) {
+        // The reason names the folder or link that failed, as the check of the file does.
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    }
+    return files::PlaceBelow{std::move(folder), name};
+}
+
 QByteArray freshName()
 {
     return ".tarn" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
@@ -109,7 +137,7 @@ std::optional<files::PlaceBelow> PlaceOf(const QString& native, files::MissingFo
         return std::nullopt;
     }
     if (missing == files::MissingFolders::Make)
-        QDir().mkpath(folder);
+        files::MakeFoldersOnPath(folder, files::SharedFolderMode());
     files::FileHandle handle(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!handle) {
         // As the system says it for the whole path, which the caller names.
@@ -212,6 +240,20 @@ files::FileHandle OpenRegularFileAt(const QString& native, QString* why, bool* m
         return {};
     }
     return file;
+}
+
+std::optional<files::PlaceBelow> PlaceToRun(const QString& native, QString* why)
+{
+    const QString clean = cleanNative(native);
+    return isBelowRoot(clean) ? PlaceOf(clean, files::MissingFolders::Refuse, why) : trustedPlaceOf(clean, why);
+}
+
+files::FileHandle OpenFolderToRunFrom(const QString& native, QString* why)
+{
+    const QString clean = cleanNative(native);
+    if (isRoot(clean) || isBelowRoot(clean))
+        return OpenFolderAt(clean, files::MissingFolders::Refuse, why);
+    return OpenTrustedFolder(clean, files::MissingFolders::Refuse, why, 0755, TrustedFor::RootsStart);
 }
 
 bool IsFileAt(const QString& native)

@@ -60,11 +60,22 @@ files::FileHandle OpenRegularFileAt(const QString& native, QString* why, bool* m
 // Opens a program or library that is about to be started or loaded, as
 // OpenRegularFileAt() does. When the running account is root, only one that no other
 // account could have changed, nor anything its start will load (WhyRootMayNotStart(),
-// root_start_check.h, which `why` then gives; `environment` as there): a link at its
-// name is followed only when root owns it, and the file and the folders above where it
-// lies are checked on the handle, so that what is started or loaded through the handle
-// (files::HeldName()) is what was checked. Defined with that check.
+// root_start_check.h, which `why` then gives; `environment` as there): its folder outside
+// the machine root is reached by the walk from "/" that the root gets (trusted_folder.h),
+// below it from the root's handle; a link on the way or at its name is followed only when
+// root owns it, and the file and the folders above where it lies are checked on the
+// handle, so that what is started or loaded through the handle (files::HeldName()) is
+// what was checked. Defined with that check.
 files::FileHandle OpenFileToRun(const QString& native, QString* why, const QStringList& environment = {});
+
+// Where a file root is about to start or load lies, and a folder its loader searches:
+// below the machine root reached from the root's handle, outside it by the walk from "/"
+// that the root itself gets (trusted_folder.h), so that another account's link or folder
+// on the way is refused rather than followed. Opened by path, the folder would be
+// wherever that account's link leads at that moment, and the check on the handle would
+// judge a place the account chose.
+std::optional<files::PlaceBelow> PlaceToRun(const QString& native, QString* why);
+files::FileHandle OpenFolderToRunFrom(const QString& native, QString* why);
 
 // Whether a regular file stands at the path, as OpenRegularFileAt() would open it; a
 // folder, as OpenFolderAt() would open it. For the checks before a step: what the step

@@ -34,11 +34,6 @@ constexpr int kScriptHeadBytes = 256;
 // Far more libraries than a program loads; a larger web is refused rather than walked.
 constexpr qsizetype kMostFilesJudged = 1024;
 
-QString cleanNative(const QString& native)
-{
-    return QDir::cleanPath(QDir::current().absoluteFilePath(native));
-}
-
 struct ToRun {
     files::FileHandle folder;
     files::FileHandle file;
@@ -85,7 +80,7 @@ std::optional<ToRun> openInFolderToRun(int folderFd, const QByteArray& name, con
 // The same for a file named by a native path.
 std::optional<ToRun> openToRun(const QString& native, QString* why)
 {
-    const std::optional<files::PlaceBelow> place = PlaceOf(cleanNative(native), files::MissingFolders::Refuse, why);
+    const std::optional<files::PlaceBelow> place = PlaceToRun(native, why);
     if (!place)
         return std::nullopt;
     return openInFolderToRun(place->folder.get(), place->name, native, why);
@@ -327,7 +322,7 @@ private:
             QString reason;
             files::FileHandle folder = at == QLatin1String("/")
                 ? files::FileHandle(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-                : OpenFolderAt(at, files::MissingFolders::Refuse, &reason);
+                : OpenFolderToRunFrom(at, &reason);
             if (!folder && reason.endsWith(gone))
                 continue;
             if (!folder) {

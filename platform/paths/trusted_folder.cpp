@@ -1,6 +1,7 @@
 #include "platform/paths/trusted_folder.h"
 
 #include "platform/files/folder_trust.h"
+#include "platform/files/new_folder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,7 +25,6 @@ namespace {
 constexpr int kTrustedFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // As many links as the system itself follows in one path.
 constexpr int kMaxTrustedLinks = 40;
-constexpr mode_t kMadeFolderMode = 0755;
 
 bool trustedOwner(uid_t owner)
 {
@@ -41,22 +41,37 @@ QString anotherRootText()
                          "...");
 }
 
-QString foreignFolderText(const QString& folder, uid_t owner)
+// For a file a run as root is about to start, a refusal names the folder or link and
+// gives the rule, in the words the check of the file itself uses (root_run_check.h).
+QString rootsStartText(const QString& path, const QString& reason)
 {
+    return path + QStringLiteral(": ") + reason
+        + QStringLiteral(": a run as root starts or loads nothing that another account could have changed");
+}
+
+QString foreignFolderText(const QString& folder, uid_t owner, TrustedFor purpose)
+{
+    if (purpose == TrustedFor::RootsStart)
+        return rootsStartText(folder, QStringLiteral("it belongs to ") + files::AccountText(owner) + QStringLiteral(", not to root"));
     return QStringLiteral("the folder %1 belongs to the account %2, which could put anything in its place; run the "
                           "program as %3, or %4")
         .arg(folder, files::AccountText(owner), files::AccountName(owner), anotherRootText());
 }
 
-QString writableFolderText(const QString& folder, const struct stat& status)
+QString writableFolderText(const QString& folder, const struct stat& status, TrustedFor purpose)
 {
+    if (purpose == TrustedFor::RootsStart)
+        return rootsStartText(folder, QStringLiteral("accounts other than its owner %1 may write it")
+                                          .arg(files::AccountName(status.st_uid)));
     return QStringLiteral("the folder %1 of the account %2 may be changed by other accounts (mode %3); make it "
                           "writable by its owner alone (chmod go-w %1), or %4")
         .arg(folder, files::AccountText(status.st_uid), QString::number(status.st_mode & 07777, 8), anotherRootText());
 }
 
-QString foreignLinkText(const QString& link, uid_t owner)
+QString foreignLinkText(const QString& link, uid_t owner, TrustedFor purpose)
 {
+    if (purpose == TrustedFor::RootsStart)
+        return rootsStartText(link, files::ForeignLinkText(owner));
     return QStringLiteral("the link %1 belongs to the account %2, which could make it lead anywhere, and is not "
                           "followed; run the program as %3, or %4")
         .arg(link, files::AccountText(owner), files::AccountName(owner), anotherRootText());
@@ -75,8 +90,8 @@ struct Reached {
 
 class TrustedWalk {
 public:
-    TrustedWalk(files::MissingFolders missing, mode_t lastFolderMode)
-        : missing_(missing), lastFolderMode_(lastFolderMode)
+    TrustedWalk(files::MissingFolders missing, mode_t lastFolderMode, TrustedFor purpose)
+        : missing_(missing), lastFolderMode_(lastFolderMode), purpose_(purpose)
     {
     }
 
@@ -102,13 +117,14 @@ public:
                 return {};
         }
         // The folder itself is the last one reached: others may write no name in it,
-        // sticky or not.
+        // sticky or not; but a file root starts may lie in a sticky folder, as /tmp, whose
+        // names are each their owner's (the file is then judged as root's alone).
         const Reached& last = trail_.back();
         struct stat status {};
         if (::fstat(last.folder.get(), &status) != 0)
             return fail(QStringLiteral("%1: %2").arg(last.path, files::SystemErrorText(errno)));
-        if (files::OthersMayWrite(status))
-            return fail(writableFolderText(last.path, status));
+        if (purpose_ == TrustedFor::RootsStart ? files::OthersMayReplaceNamesIn(status) : files::OthersMayWrite(status))
+            return fail(writableFolderText(last.path, status, purpose_));
         return std::move(trail_.back().folder);
     }
 
@@ -122,8 +138,8 @@ private:
         const QString path = joined(here.path, name);
         files::FileHandle next(::openat(here.folder.get(), name.constData(), kTrustedFolderFlags));
         if (!next && errno == ENOENT && missing_ == files::MissingFolders::Make) {
-            const mode_t mode = onlyThisFolderLeft() ? lastFolderMode_ : kMadeFolderMode;
-            if (::mkdirat(here.folder.get(), name.constData(), mode) != 0 && errno != EEXIST)
+            const mode_t mode = onlyThisFolderLeft() ? lastFolderMode_ : files::SharedFolderMode();
+            if (files::MakeFolderAt(here.folder.get(), name.constData(), mode) != 0 && errno != EEXIST)
                 return failed(QStringLiteral("%1: %2").arg(path, files::SystemErrorText(errno)));
             next = files::FileHandle(::openat(here.folder.get(), name.constData(), kTrustedFolderFlags));
         }
@@ -137,7 +153,7 @@ private:
         if (!S_ISLNK(entry.st_mode))
             return failed(QStringLiteral("%1: it is not a folder").arg(path));
         if (!trustedOwner(entry.st_uid))
-            return failed(foreignLinkText(path, entry.st_uid));
+            return failed(foreignLinkText(path, entry.st_uid, purpose_));
         if (++links_ > kMaxTrustedLinks)
             return failed(QStringLiteral("%1: %2").arg(path, files::SystemErrorText(ELOOP)));
         QByteArray target(PATH_MAX, '\0');
@@ -159,11 +175,11 @@ private:
         if (!folder || ::fstat(folder.get(), &status) != 0)
             return failed(QStringLiteral("%1: %2").arg(path, files::SystemErrorText(errno)));
         if (!trustedOwner(status.st_uid))
-            return failed(foreignFolderText(path, status.st_uid));
+            return failed(foreignFolderText(path, status.st_uid, purpose_));
         // Others may add names to a sticky folder but change none of another's: its next
         // name is judged by its own owner on the next step.
         if (files::OthersMayReplaceNamesIn(status))
-            return failed(writableFolderText(path, status));
+            return failed(writableFolderText(path, status, purpose_));
         trail_.push_back(Reached{std::move(folder), path});
         return true;
     }
@@ -198,6 +214,7 @@ private:
 
     files::MissingFolders missing_;
     mode_t lastFolderMode_;
+    TrustedFor purpose_;
     std::vector<Reached> trail_;
     std::deque<QByteArray> pending_;
     int links_ = 0;
@@ -207,9 +224,9 @@ private:
 } // namespace
 
 files::FileHandle OpenTrustedFolder(const QString& absolutePath, files::MissingFolders missing, QString* why,
-                                    mode_t lastFolderMode)
+                                    mode_t lastFolderMode, TrustedFor purpose)
 {
-    TrustedWalk walk(missing, lastFolderMode);
+    TrustedWalk walk(missing, lastFolderMode, purpose);
     files::FileHandle folder = walk.open(QFile::encodeName(absolutePath));
     if (!folder && why)
         *why = walk.why();

@@ -14,6 +14,12 @@
 
 namespace tarn::paths {
 
+// What the folder is opened for. The machine root: a refusal offers another root as the
+// way out. The folder of a file a run as root is about to start or load: the folder may
+// be sticky, as /tmp (the file is judged on its own), and a refusal names the folder or
+// link and gives the rule, as files::WhyRootMayNotRun() does.
+enum class TrustedFor { MachineRoot, RootsStart };
+
 // Opens the folder at `absolutePath` ("/a/b/c") by walking from "/". Every folder on
 // the way, "/" and the folder itself included, must belong to root or the running
 // account and be writable by no other account; a folder others may write (as /tmp) is
@@ -21,10 +27,10 @@ namespace tarn::paths {
 // must be root or the running account, can change that name; the folder itself never.
 // A link on the way is followed only when root or the running account owns it, its
 // target walked by the same rule. With MissingFolders::Make, missing folders are made
-// (the running account's, writable by it alone: 0755, the last one `lastFolderMode`,
-// both less the umask). Invalid, with `why` naming the folder, its owner and what to do
-// instead, when any of this fails.
+// (the running account's, writable by it alone: files::SharedFolderMode(), the last one
+// `lastFolderMode`, whatever else the umask says: files::MakeFolderAt()). Invalid, with `why` naming the
+// folder, its owner and what to do instead, when any of this fails.
 files::FileHandle OpenTrustedFolder(const QString& absolutePath, files::MissingFolders missing, QString* why,
-                                    mode_t lastFolderMode = 0755);
+                                    mode_t lastFolderMode = 0755, TrustedFor purpose = TrustedFor::MachineRoot);
 
 } // namespace tarn::paths

@@ -1,9 +1,12 @@
 #include "setup/dialogs/page_browser.h"
 
 #include "platform/paths/native_files.h"
+#include "setup/dialogs/page_pictures.h"
 
 #include <QByteArray>
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QTextFormat>
 
 #include <optional>
 
@@ -22,6 +25,9 @@ PageBrowser::PageBrowser(QWidget* parent)
     // Links are the dialog's to follow (see the hot-spot handler), never Qt's.
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    // Its pictures are laid out and painted from loadResource() alone, never opened by
+    // their names (page_pictures.h).
+    document()->documentLayout()->registerHandler(QTextFormat::ImageObject, new PagePictures(this));
 }
 
 QVariant PageBrowser::loadResource(int, const QUrl& name)

@@ -1,7 +1,8 @@
 // The HTML viewer's widget. The pictures and style sheets of its page are read through
 // their folder's handle (below the machine root reached from the root's held handle),
 // only regular files of bounded size and without waiting on a pipe; nothing is fetched
-// from any other place. Its links are left to the dialog.
+// from any other place, and the pictures are laid out and painted from what is read
+// alone (page_pictures.h). Its links are left to the dialog.
 #pragma once
 
 #include <QString>

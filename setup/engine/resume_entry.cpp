@@ -3,6 +3,7 @@
 #include "setup/engine/command_line_tail.h"
 #include "setup/engine/engine_context.h"
 #include "setup/engine/secret_names.h"
+#include "platform/files/new_folder.h"
 #include "platform/files/whole_file.h"
 #include "platform/paths/paths.h"
 #include "platform/process/desktop_exec.h"
@@ -123,7 +124,7 @@ void RegisterResumeEntry(EngineContext& ctx)
         error = QStringLiteral("the product code gives no file name");
     else if (!text)
         error = QStringLiteral("an argument holds a line break");
-    else if (!QDir().mkpath(AutostartFolder(entry.allUsers)))
+    else if (!tarn::files::MakeFoldersOnPath(AutostartFolder(entry.allUsers), tarn::files::SharedFolderMode()))
         error = QStringLiteral("cannot create ") + AutostartFolder(entry.allUsers);
     else
         tarn::files::WriteWholeFile(file, *text, &error);

@@ -4,6 +4,7 @@
 #include "platform/files/existing_below.h"
 #include "platform/files/file_copy.h"
 #include "platform/files/file_handle.h"
+#include "platform/files/new_folder.h"
 #include "platform/paths/native_files.h"
 
 #include <QByteArray>
@@ -211,7 +212,7 @@ QString MakePrivateFolder(const QString& parent, const QString& prefix, QString*
         QByteArray name = QFile::encodeName(prefix);
         for (int i = 0; i < 6; ++i)
             name += kLetters[QRandomGenerator::system()->bounded(static_cast<int>(sizeof kLetters - 1))];
-        if (::mkdirat(at.get(), name.constData(), 0700) == 0)
+        if (tarn::files::MakeFolderAt(at.get(), name.constData(), 0700) == 0)
             return folder + u'/' + QFile::decodeName(name);
         if (errno != EEXIST)
             break;

@@ -1,4 +1,5 @@
 #include "setup/services/service_rows.h"
+#include "platform/files/new_folder.h"
 #include "platform/files/whole_file.h"
 
 #include "platform/installer/install_condition.h"
@@ -172,7 +173,7 @@ void installService(RowRun& run, const ServiceDefinition& service)
     const QString unit = service.name.endsWith(QLatin1String(".service")) ? service.name
                                                                          : service.name + QStringLiteral(".service");
     const QString file = folder + u'/' + unit;
-    if (!QDir().mkpath(folder) || !tarn::files::WriteWholeFile(file, *text)) {
+    if (!tarn::files::MakeFoldersOnPath(folder, tarn::files::SharedFolderMode()) || !tarn::files::WriteWholeFile(file, *text)) {
         run.note(QStringLiteral("Service \"") + service.name + QStringLiteral("\" not installed: cannot write ") + file);
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "platform/files/existing_below.h"
 #include "platform/files/file_copy.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/new_folder.h"
 #include "platform/paths/native_files.h"
 
 #include <QDir>
@@ -68,7 +70,10 @@ bool isPrivate(const struct stat& status)
 QString ownPrivateFolder(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    const tarn::files::FileHandle parent(
+        ::open(QFile::encodeName(QFileInfo(folder).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray name = QFile::encodeName(QFileInfo(folder).fileName());
+    if (!parent || (tarn::files::MakeFolderAt(parent.get(), name.constData(), 0700) != 0 && errno != EEXIST))
         return {};
     struct stat status {};
     if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
@@ -235,7 +240,7 @@ QString PrivateFallbackFolder()
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty() || !QDir::isAbsolutePath(data))
         data = QDir::homePath() + QStringLiteral("/.local/share");
-    if (!QDir().mkpath(data))
+    if (!tarn::files::MakeFoldersOnPath(data, 0700))
         return {};
     return ownPrivateFolder(QDir(data).filePath(QStringLiteral("vaqstub-temp")));
 }
@@ -280,7 +285,7 @@ bool SupportFolder::create(const QString& baseFolder, QString* error)
         const QString name = QLatin1String(kNamePrefix) + random;
         const QByteArray encoded = QFile::encodeName(name);
         const QByteArray unlocked = QByteArray(kUnlockedPrefix) + encoded;
-        if (::mkdirat(baseHandle_, unlocked.constData(), 0700) != 0) {
+        if (tarn::files::MakeFolderAt(baseHandle_, unlocked.constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
             break;
