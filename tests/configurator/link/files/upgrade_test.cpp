@@ -417,9 +417,9 @@ TEST_F(Upgrade, ARefusedLockFolderStopsTheBackupWithItsReason)
     const QString lockFile = tarn::serial::PortLock::lockFilePath(QFileInfo(sim->devicePath()).canonicalFilePath());
     {
         ScriptedAnswerer boxes;
-        boxes.expect(QStringLiteral("COM%1: cannot create the lock file %2: lock: %3.")
+        boxes.expect(QStringLiteral("COM%1: cannot use the lock folder %2: %3.")
                          .arg(sim->port())
-                         .arg(lockFile, tarn::files::ForeignLinkText(owner.uid())),
+                         .arg(QFileInfo(lockFile).absolutePath(), tarn::files::ForeignLinkText(owner.uid())),
                      file_text::CommunicationErrorTitle);
         EXPECT_FALSE(BackupSettingsBeforeUpgrade(context()));
     }
