@@ -266,9 +266,14 @@ TEST_F(Upgrade, AnEarlierBackupNotYetRestoredIsNotOverwritten)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     factoryReset(); // as a failed restore would leave the regulator
+    const std::optional<UpgradeBackup> earlier = LoadUpgradeBackup(backupPath());
+    ASSERT_TRUE(earlier);
     {
         ScriptedAnswerer boxes;
-        boxes.expect(file_text::EarlierBackupKept.arg(QDir::toNativeSeparators(backupPath())), file_text::UpgradeTitle);
+        boxes.expect(file_text::KeptBackupQuestion.arg(QDir::toNativeSeparators(backupPath()), ShownBackupTime(*earlier),
+                                                       ShownBackupUnit(*earlier), ShownBackupUnit(*earlier),
+                                                       file_text::KeptBackupSameUnit),
+                     file_text::UpgradeTitle, tarn::ui::Answer::Yes);
         EXPECT_TRUE(BackupSettingsBeforeUpgrade(context()));
     }
     QFile f(backupPath());
