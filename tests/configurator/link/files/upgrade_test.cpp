@@ -14,6 +14,7 @@
 #include "tests/configurator/link/files/support/upgrade_fixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -520,6 +521,35 @@ TEST_F(Upgrade, AKeptBackupGoesBackOnlyIntoItsOwnUnitThroughTheChosenPort)
             EXPECT_TRUE(bystander->heardLines().isEmpty()) << "nothing went to the port the file names";
         }
     }
+}
+
+// The unit on the chosen port is asked before anything is sent: a unit of another model
+// than the backup's gets nothing, not even the reset to defaults, and the backup stays.
+TEST_F(Upgrade, ARestoreSendsNothingToAUnitOfAnotherModel)
+{
+    startSim();
+    applyUserSettings(*sim);
+    {
+        ScriptedAnswerer boxes;
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    const std::optional<UpgradeBackup> backup = LoadUpgradeBackup(backupPath());
+    ASSERT_TRUE(backup);
+    // Another unit is cabled to the port while the loader runs.
+    startSimAs(QStringLiteral("Tarn Q750-A"), {});
+    const QStringList before = simState();
+    const UpgradeUnit other{QStringLiteral("Tarn Q750-A"), QStringLiteral("Q750-100"), QStringLiteral("1.06.02 PC.01")};
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(file_text::RestoreOtherUnit.arg(sim->port())
+                         .arg(DescribeUnit(other), ShownBackupUnit(*backup), QDir::toNativeSeparators(backupPath())),
+                     file_text::RestoreTitle);
+        EXPECT_FALSE(RestoreSettingsAfterUpgrade(context()));
+    }
+    EXPECT_EQ(simState(), before);
+    EXPECT_EQ(heardLines().filter(QRegularExpression(QStringLiteral("^(EDIT|DEFAULT|SAVE)"))), QStringList());
+    EXPECT_TRUE(QFile::exists(backupPath()));
+    EXPECT_FALSE(parts->state.CommPortOpen);
 }
 
 // The link of a simulator that was killed may lead to another program's terminal now:
