@@ -383,7 +383,7 @@ enum class KeptOutcome {
 };
 
 struct KeptCase {
-    const char* name;
+    const char* id;
     const char* keptModel;   // the unit the earlier backup was read from ("": the simulator's own)
     bool firstFormat;        // rewritten as the first format left it: no unit, no time
     bool keptNamesCom2;      // it names COM2, where another unit answers
@@ -403,125 +403,127 @@ void rewriteBackup(const QString& path, const std::function<void(QStringList&)>&
     f.write(lines.join(QStringLiteral("\r\n")).toLatin1());
 }
 
+const KeptCase KeptCases[]{
+    {"AnotherModelWithValuesOfItsOwn", "Tarn Q750-A", false, false, "", false, false,
+     KeptOutcome::SetAsideAsOtherUnit},
+    {"AnotherModelAtTheLoadersDefaults", "Tarn Q750-A", false, false, "", true, false,
+     KeptOutcome::SetAsideAsOtherUnit},
+    {"TheSameUnitAfterAnUpgradeCutOff", "", false, false, "", true, true, KeptOutcome::AskedYes},
+    {"TheSameModelAtDefaultsWithNewFirmwareDeclined", "", false, false, "1.07.00 PC.02", true, false,
+     KeptOutcome::AskedNo},
+    {"TheSameUnitWithTheFileNamingCom2", "", false, true, "", true, true, KeptOutcome::AskedYes},
+    {"AFirstFormatFileAndAUnitWithValuesOfItsOwn", "", true, false, "", false, false,
+     KeptOutcome::SetAsideAsOtherUnit},
+    {"AFirstFormatFileAndAUnitAtDefaults", "", true, false, "1.07.00 PC.02", true, false, KeptOutcome::AskedYes},
+};
+
 // A backup left by an upgrade that never reached its restore (the programs were killed)
 // goes back only into the unit it was read from, only on the engineer's Yes, and only
 // through the port chosen for this upgrade; any other unit keeps the values just read
 // from it, and the earlier file is kept under a name of its own.
-TEST_F(Upgrade, AKeptBackupGoesBackOnlyIntoItsOwnUnitThroughTheChosenPort)
+class KeptBackup : public Upgrade, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(KeptBackup, GoesBackOnlyIntoItsOwnUnitThroughTheChosenPort)
 {
-    const QList<KeptCase> cases{
-        {"another model with values of its own", "Tarn Q750-A", false, false, "", false, false,
-         KeptOutcome::SetAsideAsOtherUnit},
-        {"another model at the loader's defaults", "Tarn Q750-A", false, false, "", true, false,
-         KeptOutcome::SetAsideAsOtherUnit},
-        {"the same unit after an upgrade cut off", "", false, false, "", true, true, KeptOutcome::AskedYes},
-        {"the same model at defaults with new firmware, declined", "", false, false, "1.07.00 PC.02", true, false,
-         KeptOutcome::AskedNo},
-        {"the same unit, the file naming COM2", "", false, true, "", true, true, KeptOutcome::AskedYes},
-        {"a first-format file, a unit with values of its own", "", true, false, "", false, false,
-         KeptOutcome::SetAsideAsOtherUnit},
-        {"a first-format file, a unit at defaults", "", true, false, "1.07.00 PC.02", true, false,
-         KeptOutcome::AskedYes},
-    };
+    const KeptCase& k = GetParam();
     const QString folder = QFileInfo(backupPath()).absolutePath();
     const QString shownPath = QDir::toNativeSeparators(backupPath());
-    for (const KeptCase& k : cases) {
-        SCOPED_TRACE(k.name);
-        QDir(folder).removeRecursively();
 
-        // The earlier upgrade: read, then killed before its restore.
-        startSimAs(QString::fromLatin1(k.keptModel), {});
-        applyUserSettings(*sim);
-        ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1300, true));
-        ASSERT_TRUE(sim->setItem(QStringLiteral("cnt"), 3, 450, true));
-        const QStringList keptState = simState();
-        restartProgram();
-        {
-            ScriptedAnswerer boxes;
-            ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
-        }
-        if (k.firstFormat)
-            rewriteBackup(backupPath(), [](QStringList& lines) {
-                lines[0] = QStringLiteral("TarnQ750 settings backup 1");
-                lines.remove(4, 4);
-            });
-        if (k.keptNamesCom2)
-            rewriteBackup(backupPath(), [](QStringList& lines) { lines[1] = QStringLiteral("port=2"); });
-        const QByteArray keptBytes = readBytes(backupPath());
-        const std::optional<UpgradeBackup> kept = LoadUpgradeBackup(backupPath());
-        ASSERT_TRUE(kept);
+    // The earlier upgrade: read, then killed before its restore.
+    startSimAs(QString::fromLatin1(k.keptModel), {});
+    applyUserSettings(*sim);
+    ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1300, true));
+    ASSERT_TRUE(sim->setItem(QStringLiteral("cnt"), 3, 450, true));
+    const QStringList keptState = simState();
+    restartProgram();
+    {
+        ScriptedAnswerer boxes;
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    if (k.firstFormat)
+        rewriteBackup(backupPath(), [](QStringList& lines) {
+            lines[0] = QStringLiteral("TarnQ750 settings backup 1");
+            lines.remove(4, 4);
+        });
+    if (k.keptNamesCom2)
+        rewriteBackup(backupPath(), [](QStringList& lines) { lines[1] = QStringLiteral("port=2"); });
+    const QByteArray keptBytes = readBytes(backupPath());
+    const std::optional<UpgradeBackup> kept = LoadUpgradeBackup(backupPath());
+    ASSERT_TRUE(kept);
 
-        // This upgrade, of the unit attached now, in a program started anew.
-        startSimAs({}, QString::fromLatin1(k.unitVersion));
-        if (k.unitAtDefaults) {
-            factoryReset();
-        } else {
-            ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1250, true));
-            ASSERT_TRUE(sim->setItem(QStringLiteral("cnt"), 3, 350, true));
-        }
-        const QStringList unitState = simState();
-        std::unique_ptr<tarn::test::RegSim> bystander;
-        if (k.keptNamesCom2) {
-            tarn::test::RegSimOptions onCom2;
-            onCom2.port = 2;
-            onCom2.baud = Baud;
-            onCom2.root = root.path();
-            bystander = std::make_unique<tarn::test::RegSim>(onCom2);
-            ASSERT_TRUE(bystander->isRunning()) << bystander->errorText().toStdString();
-        }
-        const UpgradeUnit unitNow{QStringLiteral("Tarn Q750"), QStringLiteral("Q750-100"),
-                                  *k.unitVersion ? QString::fromLatin1(k.unitVersion) : QStringLiteral("1.06.02 PC.01")};
-        restartProgram();
-        {
-            ScriptedAnswerer boxes;
-            if (k.outcome == KeptOutcome::SetAsideAsOtherUnit) {
-                boxes.expect(file_text::KeptBackupOfOtherUnit.arg(
-                                 shownPath, ShownBackupUnit(*kept), ShownBackupTime(*kept), DescribeUnit(unitNow),
-                                 QDir::toNativeSeparators(folder + QStringLiteral("/UpgradeBackup.other-unit-1.txt"))),
-                             file_text::UpgradeTitle);
-            } else {
-                boxes.expect(file_text::KeptBackupQuestion.arg(shownPath, ShownBackupTime(*kept),
-                                                               ShownBackupUnit(*kept), DescribeUnit(unitNow),
-                                                               k.namesItselfAsKept ? file_text::KeptBackupSameUnit
-                                                                                   : file_text::KeptBackupUnitAtDefaults),
-                             file_text::UpgradeTitle,
-                             k.outcome == KeptOutcome::AskedYes ? tarn::ui::Answer::Yes : tarn::ui::Answer::No);
-            }
-            if (k.outcome == KeptOutcome::AskedNo)
-                boxes.expect(file_text::KeptBackupNotRestored.arg(QDir::toNativeSeparators(
-                                 folder + QStringLiteral("/UpgradeBackup.not-restored-1.txt"))),
-                             file_text::UpgradeTitle);
-            ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
-        }
-        const QStringList aside = QDir(folder).entryList({QStringLiteral("UpgradeBackup.*-1.txt")});
-        if (k.outcome == KeptOutcome::AskedYes) {
-            EXPECT_EQ(readBytes(backupPath()), keptBytes) << "kept as it was";
-            EXPECT_TRUE(aside.isEmpty());
-        } else {
-            ASSERT_EQ(aside.size(), 1);
-            EXPECT_EQ(readBytes(folder + QLatin1Char('/') + aside[0]), keptBytes) << "kept under a name of its own";
-        }
-
-        // The loader, then the restore.
+    // This upgrade, of the unit attached now, in a program started anew.
+    startSimAs({}, QString::fromLatin1(k.unitVersion));
+    if (k.unitAtDefaults) {
         factoryReset();
-        const qsizetype heardBefore = heardLines().size();
-        {
-            ScriptedAnswerer boxes;
-            EXPECT_TRUE(RestoreSettingsAfterUpgrade(context()));
-        }
-        const QStringList restoreLines = heardLines().mid(heardBefore);
-        if (k.outcome == KeptOutcome::AskedYes) {
-            EXPECT_EQ(simState(), keptState);
+    } else {
+        ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1250, true));
+        ASSERT_TRUE(sim->setItem(QStringLiteral("cnt"), 3, 350, true));
+    }
+    const QStringList unitState = simState();
+    std::unique_ptr<tarn::test::RegSim> bystander;
+    if (k.keptNamesCom2) {
+        tarn::test::RegSimOptions onCom2;
+        onCom2.port = 2;
+        onCom2.baud = Baud;
+        onCom2.root = root.path();
+        bystander = std::make_unique<tarn::test::RegSim>(onCom2);
+        ASSERT_TRUE(bystander->isRunning()) << bystander->errorText().toStdString();
+    }
+    const UpgradeUnit unitNow{QStringLiteral("Tarn Q750"), QStringLiteral("Q750-100"),
+                              *k.unitVersion ? QString::fromLatin1(k.unitVersion) : QStringLiteral("1.06.02 PC.01")};
+    restartProgram();
+    {
+        ScriptedAnswerer boxes;
+        if (k.outcome == KeptOutcome::SetAsideAsOtherUnit) {
+            boxes.expect(file_text::KeptBackupOfOtherUnit.arg(
+                             shownPath, ShownBackupUnit(*kept), ShownBackupTime(*kept), DescribeUnit(unitNow),
+                             QDir::toNativeSeparators(folder + QStringLiteral("/UpgradeBackup.other-unit-1.txt"))),
+                         file_text::UpgradeTitle);
         } else {
-            EXPECT_EQ(simState(), unitState) << "the unit's own values, as read before the upgrade";
-            for (const char* never : {"EDIT SET 2 =1300", "EDIT CNT 3 =450"})
-                EXPECT_FALSE(restoreLines.contains(QString::fromLatin1(never))) << never;
+            boxes.expect(file_text::KeptBackupQuestion.arg(shownPath, ShownBackupTime(*kept),
+                                                           ShownBackupUnit(*kept), DescribeUnit(unitNow),
+                                                           k.namesItselfAsKept ? file_text::KeptBackupSameUnit
+                                                                               : file_text::KeptBackupUnitAtDefaults),
+                         file_text::UpgradeTitle,
+                         k.outcome == KeptOutcome::AskedYes ? tarn::ui::Answer::Yes : tarn::ui::Answer::No);
         }
-        if (bystander) {
-            EXPECT_TRUE(bystander->heardLines().isEmpty()) << "nothing went to the port the file names";
-        }
+        if (k.outcome == KeptOutcome::AskedNo)
+            boxes.expect(file_text::KeptBackupNotRestored.arg(QDir::toNativeSeparators(
+                             folder + QStringLiteral("/UpgradeBackup.not-restored-1.txt"))),
+                         file_text::UpgradeTitle);
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("UpgradeBackup.*-1.txt")});
+    if (k.outcome == KeptOutcome::AskedYes) {
+        EXPECT_EQ(readBytes(backupPath()), keptBytes) << "kept as it was";
+        EXPECT_TRUE(aside.isEmpty());
+    } else {
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readBytes(folder + QLatin1Char('/') + aside[0]), keptBytes) << "kept under a name of its own";
+    }
+
+    // The loader, then the restore.
+    factoryReset();
+    const qsizetype heardBefore = heardLines().size();
+    {
+        ScriptedAnswerer boxes;
+        EXPECT_TRUE(RestoreSettingsAfterUpgrade(context()));
+    }
+    const QStringList restoreLines = heardLines().mid(heardBefore);
+    if (k.outcome == KeptOutcome::AskedYes) {
+        EXPECT_EQ(simState(), keptState);
+    } else {
+        EXPECT_EQ(simState(), unitState) << "the unit's own values, as read before the upgrade";
+        for (const char* never : {"EDIT SET 2 =1300", "EDIT CNT 3 =450"})
+            EXPECT_FALSE(restoreLines.contains(QString::fromLatin1(never))) << never;
+    }
+    if (bystander) {
+        EXPECT_TRUE(bystander->heardLines().isEmpty()) << "nothing went to the port the file names";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptBackup, ::testing::ValuesIn(KeptCases),
+                         [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.id); });
 
 // The unit on the chosen port is asked before anything is sent: a unit of another model
 // than the backup's gets nothing, not even the reset to defaults, and the backup stays.
