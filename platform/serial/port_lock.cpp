@@ -6,6 +6,7 @@
 #include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <optional>
@@ -45,9 +46,18 @@ PortLock::Result PortLock::acquire(const QString& devicePath)
     // is not followed.
     QString why;
     const std::optional<files::PlaceBelow> place = paths::PlaceOf(path, files::MissingFolders::Make, &why);
-    files::FileHandle opened = place ? files::OpenInFolder(place->folder.get(), place->name,
-                                                           O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666, &why)
-                                     : files::FileHandle();
+    if (!place) {
+        // The folder is at fault, not the file: say which folder, and the reason
+        // without the folder's own name in front of it.
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString reason = paths::ReasonAfterPath(path, why);
+        const QString named = QFileInfo(folder).fileName() + QStringLiteral(": ");
+        errorText_ = QStringLiteral("cannot use the lock folder %1: %2")
+                         .arg(folder, reason.startsWith(named) ? reason.mid(named.size()) : reason);
+        return Result::Failed;
+    }
+    files::FileHandle opened =
+        files::OpenInFolder(place->folder.get(), place->name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666, &why);
     struct stat status {};
     if (opened && (::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode))) {
         why = QStringLiteral("it is not a regular file");

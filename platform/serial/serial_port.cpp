@@ -155,7 +155,7 @@ OpenResult SerialPort::open()
     for (const QString& root : PortLinkRoots())
         if (const SimulatorPortFiles simulator = SimulatorPortFilesOf(root, commPort_);
             where == simulator.link && IsStaleSimulatorLink(simulator))
-            return fail(OpenResult::NoSuchPort,
+            return fail(OpenResult::SimulatorEnded,
                         QStringLiteral("%1: the regulator simulator that made %2 has ended; start it again, or remove "
                                        "the link.")
                             .arg(name, where));

@@ -16,10 +16,11 @@ namespace tarn::serial {
 
 enum class OpenResult {
     Ok,
-    NoSuchPort,  // no device behind the port number
-    Busy,        // another program, or another port object, holds the device
-    BadSettings, // the settings cannot be set on this device
-    IoError,     // anything else; errorText() says what
+    NoSuchPort,     // no device behind the port number
+    Busy,           // another program, or another port object, holds the device
+    BadSettings,    // the settings cannot be set on this device
+    SimulatorEnded, // the simulator that made the port's link has ended; errorText() says so
+    IoError,        // anything else; errorText() says what
 };
 
 // A port that is missing or held elsewhere: the user is told so in the programs' own

@@ -213,8 +213,8 @@ TEST_F(LoaderControllerTest, ARefusedLockIsToldWithItsReason)
     ASSERT_EQ(::lchown(QFile::encodeName(lockFolder).constData(), owner.uid(), owner.gid()), 0);
     controller.load();
 
-    const QString refused = QStringLiteral("COM5: cannot create the lock file %1: lock: %2.")
-                                .arg(tarn::serial::PortLock::lockFilePath(device),
+    const QString refused = QStringLiteral("COM5: cannot use the lock folder %1: %2.")
+                                .arg(QFileInfo(tarn::serial::PortLock::lockFilePath(device)).absolutePath(),
                                      tarn::files::ForeignLinkText(owner.uid()));
     {
         ScriptedAnswerer boxes;

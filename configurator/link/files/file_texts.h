@@ -58,14 +58,44 @@ inline const QString BackupIncomplete = QStringLiteral(
 inline const QString BackupNotKept = QStringLiteral(
     "The settings backup could not be written to %1 (%2). The firmware upgrade was stopped, so that no settings "
     "are lost.");
-// %1: the backup file.
-inline const QString EarlierBackupKept = QStringLiteral(
-    "The settings backup of an earlier upgrade in %1 has not been restored yet. It is kept, and it is the one "
-    "restored after this upgrade.");
 // %1: the backup file, %2: why it cannot be read, %3: where it was put.
 inline const QString EarlierBackupSetAside = QStringLiteral(
     "The settings backup of an earlier upgrade in %1 cannot be read (%2). It was kept as %3, and the settings "
     "just read from the unit are the backup restored after this upgrade.");
+// %1: the backup file, %2: when it was read, %3: the unit it was read from, %4: the unit
+// attached now, %5: KeptBackupSameUnit or KeptBackupUnitAtDefaults.
+inline const QString KeptBackupQuestion = QStringLiteral(
+    "The settings backup in %1 was read on %2 from %3, and it was never restored. The unit attached now is %4%5.\r\n"
+    "Restore that backup into this unit after the upgrade?\r\n"
+    "Yes: it is restored after this upgrade.\r\n"
+    "No: it is set aside, and the settings just read from this unit are restored.");
+inline const QString KeptBackupSameUnit = QStringLiteral(", which names itself as that unit did");
+inline const QString KeptBackupUnitAtDefaults = QStringLiteral(
+    ", which holds the loader's default settings, as a unit does after an upgrade that was cut off");
+// %1: where the earlier backup was put.
+inline const QString KeptBackupNotRestored = QStringLiteral(
+    "The earlier settings backup was set aside as %1. The settings just read from the unit are the backup restored "
+    "after this upgrade.");
+// %1: the backup file, %2: the unit it was read from, %3: when, %4: the unit attached now,
+// %5: where it was put.
+inline const QString KeptBackupOfOtherUnit = QStringLiteral(
+    "The settings backup of an earlier upgrade in %1 was read from %2 on %3, not from the unit attached now (%4). "
+    "It is not restored into this unit: it was kept as %5, and the settings just read from this unit are the backup "
+    "restored after this upgrade.");
+// %1: the backup file, %2: why it could not be set aside.
+inline const QString EarlierBackupNotMoved = QStringLiteral(
+    "The settings backup of an earlier upgrade in %1 could not be set aside (%2). The firmware upgrade was stopped, "
+    "so that no settings are lost.");
+// %1: the port.
+inline const QString UnitNotNamed = QStringLiteral(
+    "The unit on COM%1 did not tell its model. The firmware upgrade was stopped, so that no settings are lost.");
+// %1: the port, %2: the backup file.
+inline const QString RestoreUnitNotNamed = QStringLiteral(
+    "The unit on COM%1 did not tell its model. Nothing was sent to the unit; the settings backup is kept in %2.");
+// %1: the port, %2: the unit attached there, %3: the unit the backup was read from, %4: the backup file.
+inline const QString RestoreOtherUnit = QStringLiteral(
+    "The unit on COM%1 is %2, but the settings backup was read from %3. Nothing was sent to the unit; the settings "
+    "backup is kept in %4.");
 // %1: the backup file, %2: why it cannot be read, %3: why it could not be put aside.
 inline const QString EarlierBackupInTheWay = QStringLiteral(
     "The settings backup of an earlier upgrade in %1 cannot be read (%2), and it could not be set aside (%3). "

@@ -168,7 +168,7 @@ qint16 FirmwareVersionNumberFrom(const QString& kept)
     return qint16(digits.toInt());
 }
 
-qint16 ReadFirmwareVersionNumber(UpgradeContext& c)
+UnitIdentity ReadUnitIdentity(UpgradeContext& c)
 {
     const QString query = QStringLiteral("gf-ver");
     QString reply = Exchange(c, query).text;
@@ -177,7 +177,7 @@ qint16 ReadFirmwareVersionNumber(UpgradeContext& c)
         reply = Exchange(c, query).text;
         at = reply.indexOf(QLatin1String("VER"));
     }
-    return FirmwareVersionNumberFrom(at < 0 ? reply : reply.mid(at + 3, 15));
+    return {ParseUpgradeUnit(reply), FirmwareVersionNumberFrom(at < 0 ? reply : reply.mid(at + 3, 15))};
 }
 
 bool SendDefaultAll(UpgradeContext& c)

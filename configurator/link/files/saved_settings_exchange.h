@@ -3,6 +3,7 @@
 #pragma once
 
 #include "configurator/link/files/upgrade_context.h"
+#include "configurator/link/files/upgrade_unit.h"
 #include "configurator/link/settings_model.h"
 
 #include <QString>
@@ -33,8 +34,14 @@ void ReadAndCheckSavedSettings(UpgradeContext& c);
 // Unread records of the last pass, skipped set items not counted.
 int UnreadSavedRecords(const UpgradeContext& c);
 
-// The two-digit number after the version text's point; 0 when there is none.
-qint16 ReadFirmwareVersionNumber(UpgradeContext& c);
+// What the identity reply to "gf-ver" tells: the unit as it names itself, and the
+// two-digit number after the version text's point (0 when there is none).
+struct UnitIdentity {
+    UpgradeUnit unit;
+    qint16 firmwareVersion = 0;
+};
+// Asks once more when the first reply has no "VER".
+UnitIdentity ReadUnitIdentity(UpgradeContext& c);
 // The digits after the first "." at or past the 10th character of the text kept from
 // the reply ("VER" and the 15 characters behind it).
 qint16 FirmwareVersionNumberFrom(const QString& reply);

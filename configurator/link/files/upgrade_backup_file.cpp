@@ -12,14 +12,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QStringList>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace tarn::link {
 namespace {
 
-const QString Header = QStringLiteral("TarnQ750 settings backup 1");
+// The first format did not name the unit nor the time; it is still read, never written.
+const QString FirstHeader = QStringLiteral("TarnQ750 settings backup 1");
+const QString Header = QStringLiteral("TarnQ750 settings backup 2");
+const QStringList UnitKeys{QStringLiteral("unit-model"), QStringLiteral("unit-style"), QStringLiteral("unit-firmware")};
+const QString TakenKey = QStringLiteral("taken");
+const QString TakenFormat = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'");
 const QString ReadWord = QStringLiteral("read");
 const QString UnreadWord = QStringLiteral("unread");
 
@@ -32,6 +39,21 @@ std::optional<int> keyValue(const QString& line, const QString& key, int low, in
     if (!ok || value < low || value > high)
         return std::nullopt;
     return value;
+}
+
+// A unit text as FormatUpgradeBackup writes it: printable ASCII, no blank at either
+// end, within the limit (an empty text stands for a field the unit did not tell).
+std::optional<QString> keyText(const QString& line, const QString& key)
+{
+    if (!line.startsWith(key + QLatin1Char('=')))
+        return std::nullopt;
+    const QString text = line.mid(key.size() + 1);
+    if (text.size() > UpgradeUnitTextLimit || text != text.trimmed())
+        return std::nullopt;
+    for (QChar ch : text)
+        if (ch.unicode() < 0x20 || ch.unicode() >= 0x7F)
+            return std::nullopt;
+    return text;
 }
 
 std::optional<UpgradeBackup> fail(QString* error, const QString& why)
@@ -54,9 +76,13 @@ QString UpgradeBackupFilePath()
 
 QByteArray FormatUpgradeBackup(const UpgradeBackup& b)
 {
-    QStringList lines{Header, QStringLiteral("port=%1").arg(b.commPort),
+    QStringList lines{b.unit ? Header : FirstHeader, QStringLiteral("port=%1").arg(b.commPort),
                       QStringLiteral("model-a=%1").arg(b.unitIsModelA ? 1 : 0),
                       QStringLiteral("firmware=%1").arg(b.firmwareVersion)};
+    if (b.unit)
+        lines << UnitKeys[0] + QLatin1Char('=') + b.unit->model << UnitKeys[1] + QLatin1Char('=') + b.unit->styleNumber
+              << UnitKeys[2] + QLatin1Char('=') + b.unit->firmware
+              << TakenKey + QLatin1Char('=') + b.taken.toUTC().toString(TakenFormat);
     for (int g = 1; g <= SettingGroupCount; ++g) {
         const SettingGroup group = SettingGroup(g);
         const auto& records = b.saved.records(group);
@@ -79,12 +105,14 @@ std::optional<UpgradeBackup> ParseUpgradeBackup(const QByteArray& bytes, QString
     UpgradeBackup b;
     InitSavedSettingsBounds(b.saved);
     b.read.reset(b.saved);
-    qsizetype expected = 4;
+    const bool namesUnit = !lines.isEmpty() && lines[0] == Header;
+    const int heading = namesUnit ? 8 : 4;
+    qsizetype expected = heading;
     for (const auto& group : b.saved.groups)
         expected += qsizetype(group.size());
     if (lines.size() != expected)
         return fail(error, QStringLiteral("it has %1 lines instead of %2").arg(lines.size()).arg(expected));
-    if (lines[0] != Header)
+    if (!namesUnit && lines[0] != FirstHeader)
         return fail(error, QStringLiteral("line 1 is not the backup's first line"));
     const std::optional<int> port = keyValue(lines[1], QStringLiteral("port"), 1, 255);
     const std::optional<int> modelA = keyValue(lines[2], QStringLiteral("model-a"), 0, 1);
@@ -94,9 +122,21 @@ std::optional<UpgradeBackup> ParseUpgradeBackup(const QByteArray& bytes, QString
     b.commPort = *port;
     b.unitIsModelA = *modelA == 1;
     b.firmwareVersion = qint16(*firmware);
+    if (namesUnit) {
+        const std::optional<QString> model = keyText(lines[4], UnitKeys[0]);
+        const std::optional<QString> style = keyText(lines[5], UnitKeys[1]);
+        const std::optional<QString> version = keyText(lines[6], UnitKeys[2]);
+        const QDateTime taken = lines[7].startsWith(TakenKey + QLatin1Char('='))
+            ? QDateTime::fromString(lines[7].mid(TakenKey.size() + 1), TakenFormat)
+            : QDateTime();
+        if (!model || model->isEmpty() || !style || !version || !taken.isValid())
+            return fail(error, QStringLiteral("lines 5 to 8 do not name the unit and the time"));
+        b.unit = UpgradeUnit{*model, *style, *version};
+        b.taken = QDateTime(taken.date(), taken.time(), QTimeZone::utc());
+    }
 
     static const QRegularExpression record(QStringLiteral(R"(^([A-Z]{3}) (\d{1,2})=(\S{1,20}) (read|unread)$)"));
-    int index = 4;
+    int index = heading;
     for (int g = 1; g <= SettingGroupCount; ++g) {
         const SettingGroup group = SettingGroup(g);
         auto& records = b.saved.records(group);
@@ -133,7 +173,12 @@ std::optional<UpgradeBackup> LoadUpgradeBackup(const QString& path, QString* err
     const std::optional<QByteArray> bytes = paths::ReadWholeFileAt(path, UpgradeBackupSizeLimit, error);
     if (!bytes)
         return std::nullopt;
-    return ParseUpgradeBackup(*bytes, error);
+    std::optional<UpgradeBackup> backup = ParseUpgradeBackup(*bytes, error);
+    if (backup && !backup->unit) {
+        if (const std::optional<struct stat> entry = tarn::paths::EntryAt(path))
+            backup->taken = QDateTime::fromSecsSinceEpoch(entry->st_mtime, QTimeZone::utc());
+    }
+    return backup;
 }
 
 bool UpgradeBackupPending(const QString& path)
@@ -141,14 +186,17 @@ bool UpgradeBackupPending(const QString& path)
     return tarn::paths::EntryAt(path).has_value();
 }
 
-std::optional<QString> SetUpgradeBackupAside(const QString& path, QString* why)
+std::optional<QString> SetUpgradeBackupAside(const QString& path, AsideReason reason, QString* why)
 {
     const QFileInfo info(path);
+    const QString word = reason == AsideReason::Unreadable ? QStringLiteral("unreadable")
+        : reason == AsideReason::OtherUnit                 ? QStringLiteral("other-unit")
+                                                           : QStringLiteral("not-restored");
     // Enough tries for every leftover a user may have let pile up; the rename itself
     // never replaces a name taken meanwhile.
     constexpr int Tries = 1000;
     for (int n = 1; n <= Tries; ++n) {
-        const QString name = QStringLiteral("%1.unreadable-%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
+        const QString name = QStringLiteral("%1.%2-%3.%4").arg(info.completeBaseName(), word).arg(n).arg(info.suffix());
         const QString aside = info.absolutePath() + QLatin1Char('/') + name;
         if (tarn::paths::EntryAt(aside))
             continue;
@@ -159,6 +207,20 @@ std::optional<QString> SetUpgradeBackupAside(const QString& path, QString* why)
     if (why)
         *why = QStringLiteral("%1 names beside it are taken").arg(Tries);
     return std::nullopt;
+}
+
+QString ShownBackupTime(const UpgradeBackup& backup)
+{
+    return backup.taken.isValid() ? backup.taken.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                  : QStringLiteral("an unknown date");
+}
+
+QString ShownBackupUnit(const UpgradeBackup& backup)
+{
+    if (backup.unit)
+        return DescribeUnit(*backup.unit);
+    return backup.unitIsModelA ? QStringLiteral("a Tarn Q750-A unit the file does not name")
+                               : QStringLiteral("a Tarn Q750 unit the file does not name");
 }
 
 } // namespace tarn::link

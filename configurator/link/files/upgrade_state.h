@@ -2,7 +2,10 @@
 // saved copy of the settings in the link state.
 #pragma once
 
+#include "configurator/link/files/upgrade_unit.h"
 #include "configurator/link/saved_settings.h"
+
+#include <QDateTime>
 
 #include <QtGlobal>
 
@@ -36,6 +39,11 @@ struct SavedRecordMarks {
 };
 
 struct UpgradeState {
+    // Set once the engineer picked the port for an upgrade in this run of the program:
+    // the restore goes through that port and no other.
+    bool PortChosen = false;
+    UpgradeUnit Unit;     // the unit the backup read, as it named itself
+    QDateTime BackupTime; // when the backup read it (UTC)
     bool IdentityConfirmed = false;
     bool UserSettingsOutOfRange = false;
     bool CalibrationOutOfRange = false;

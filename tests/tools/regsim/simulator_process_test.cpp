@@ -446,7 +446,7 @@ TEST_F(SimulatorProcess, APortIsNotOpenedThroughTheLinkOfASimulatorThatEnded)
     // Another program takes pseudo-terminals now, perhaps the very number.
     const int other = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(other, 0);
-    EXPECT_EQ(port.open(), tarn::serial::OpenResult::NoSuchPort);
+    EXPECT_EQ(port.open(), tarn::serial::OpenResult::SimulatorEnded);
     EXPECT_TRUE(port.errorText().contains("has ended")) << port.errorText().toStdString();
 
     ASSERT_EQ(::grantpt(other), 0);

@@ -178,9 +178,9 @@ TEST_F(OpenTest, ARefusedLockFolderIsNamedNotTakenForAPortInUse)
     const QString lockFile = tarn::serial::PortLock::lockFilePath(QFileInfo(c->sim.devicePath()).canonicalFilePath());
 
     ScriptedAnswerer boxes;
-    boxes.expect(QStringLiteral("COM%1: cannot create the lock file %2: lock: %3.")
+    boxes.expect(QStringLiteral("COM%1: cannot use the lock folder %2: %3.")
                      .arg(SimPort)
-                     .arg(lockFile, tarn::files::ForeignLinkText(owner.uid())),
+                     .arg(QFileInfo(lockFile).absolutePath(), tarn::files::ForeignLinkText(owner.uid())),
                  CommError);
     controller->Initialize();
     EXPECT_FALSE(c->link.CommPortOpen);

@@ -5,6 +5,9 @@
 #include "configurator/link/files/upgrade_backup_file.h"
 
 #include <QLabel>
+#include <QTimeZone>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,8 @@ UpgradeBackup SampleBackup()
     b.commPort = 7;
     b.unitIsModelA = true;
     b.firmwareVersion = 12;
+    b.unit = UpgradeUnit{QStringLiteral("Tarn Q750-A"), QStringLiteral("Q750-200"), QStringLiteral("1.07.00 PC.12")};
+    b.taken = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), QTimeZone::utc());
     float v = -3.25F;
     for (int g = 1; g <= SettingGroupCount; ++g) {
         for (int item = 1; item <= int(b.saved.records(SettingGroup(g)).size()); ++item) {
@@ -82,6 +87,8 @@ TEST(UpgradeBackupFile, EveryRecordAndItsReadMarkComeBack)
     EXPECT_EQ(back->commPort, 7);
     EXPECT_TRUE(back->unitIsModelA);
     EXPECT_EQ(back->firmwareVersion, 12);
+    EXPECT_EQ(back->unit, written.unit);
+    EXPECT_EQ(back->taken, written.taken);
     for (int g = 1; g <= SettingGroupCount; ++g) {
         const SettingGroup group = SettingGroup(g);
         for (int item = 1; item <= int(written.saved.records(group).size()); ++item) {
@@ -92,6 +99,22 @@ TEST(UpgradeBackupFile, EveryRecordAndItsReadMarkComeBack)
                       written.saved.records(group)[std::size_t(item - 1)].High);
         }
     }
+}
+
+// A file of the first format, which did not name the unit, is still read: the kept
+// backup it holds is then treated as one of an unknown unit.
+TEST(UpgradeBackupFile, AFileOfTheFirstFormatIsReadWithoutAUnit)
+{
+    UpgradeBackup first = SampleBackup();
+    first.unit.reset();
+    const QByteArray bytes = FormatUpgradeBackup(first);
+    ASSERT_TRUE(bytes.startsWith("TarnQ750 settings backup 1\r\nport=7\r\nmodel-a=1\r\nfirmware=12\r\nCNF 1="));
+    QString error;
+    const std::optional<UpgradeBackup> back = ParseUpgradeBackup(bytes, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_FALSE(back->unit);
+    EXPECT_TRUE(back->unitIsModelA);
+    EXPECT_EQ(ShownBackupUnit(*back), QStringLiteral("a Tarn Q750-A unit the file does not name"));
 }
 
 TEST(UpgradeBackupFile, ADamagedFileIsRefusedWhole)
@@ -114,13 +137,46 @@ TEST(UpgradeBackupFile, ADamagedFileIsRefusedWhole)
         {"not a number at all", replaced("CAL 20=", "CAL 20=nan ").replace("nan ", "nan")},
         {"port out of bounds", replaced("port=7", "port=0")},
         {"unknown read mark", replaced(" unread\r\n", " maybe\r\n")},
-        {"another header", replaced("backup 1", "backup 2")},
+        {"another header", replaced("backup 2", "backup 3")},
+        {"the unit not named", replaced("unit-model=Tarn Q750-A", "unit-model=")},
+        {"a control character in the unit", replaced("style=Q750-200", "style=Q750\t200")},
+        {"a blank around the unit", replaced("firmware=1.07.00 PC.12", "firmware=1.07.00 PC.12 ")},
+        {"no time", replaced("taken=2026-03-14T09:26:53Z", "taken=yesterday")},
+        {"a time of no day", replaced("taken=2026-03-14", "taken=2026-02-30")},
+        {"the first format with a unit", replaced("backup 2", "backup 1")},
         {"LF line ends", QByteArray(good).replace("\r\n", "\n")},
     };
     for (const Case& c : cases) {
         QString error;
         EXPECT_FALSE(ParseUpgradeBackup(c.bytes, &error)) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+TEST(UpgradeUnitTest, TheIdentityReplyNamesTheUnit)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        UpgradeUnit unit;
+        bool modelA;
+    };
+    const QList<Case> cases{
+        {"the standard model",
+         "gf-ver\r\nModel: Tarn Q750\r\nStyle Number: Q750-100\r\nFirmware VER 1.06.02 PC.01\r\nDSP VER 1.00\r\n"
+         "Boot VER 1.00\r\nTarn Q750>",
+         {"Tarn Q750", "Q750-100", "1.06.02 PC.01"}, false},
+        {"the -A variant without a style line", "GF-VER\r\nModel: Tarn Q750-A\r\nFirmware VER 1.07.00 PC.02\r\n>",
+         {"Tarn Q750-A", "", "1.07.00 PC.02"}, true},
+        {"no model line", "gf-ver\r\nFirmware VER 1.06.02 PC.01\r\n>", {"", "", "1.06.02 PC.01"}, false},
+        {"control characters and an overlong style",
+         "Model: Tarn Q750\x01\r\nStyle Number: " + std::string(80, 'x') + "\r\n>",
+         {"Tarn Q750", QString(64, QLatin1Char('x')), ""}, false},
+    };
+    for (const Case& c : cases) {
+        const UpgradeUnit unit = ParseUpgradeUnit(QString::fromStdString(c.reply));
+        EXPECT_EQ(unit, c.unit) << c.name << ": " << DescribeUnit(unit).toStdString();
+        EXPECT_EQ(unit.isModelA(), c.modelA) << c.name;
     }
 }
 

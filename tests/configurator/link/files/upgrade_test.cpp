@@ -14,11 +14,14 @@
 #include "tests/configurator/link/files/support/upgrade_fixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,9 +269,14 @@ TEST_F(Upgrade, AnEarlierBackupNotYetRestoredIsNotOverwritten)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     factoryReset(); // as a failed restore would leave the regulator
+    const std::optional<UpgradeBackup> earlier = LoadUpgradeBackup(backupPath());
+    ASSERT_TRUE(earlier);
     {
         ScriptedAnswerer boxes;
-        boxes.expect(file_text::EarlierBackupKept.arg(QDir::toNativeSeparators(backupPath())), file_text::UpgradeTitle);
+        boxes.expect(file_text::KeptBackupQuestion.arg(QDir::toNativeSeparators(backupPath()), ShownBackupTime(*earlier),
+                                                       ShownBackupUnit(*earlier), ShownBackupUnit(*earlier),
+                                                       file_text::KeptBackupSameUnit),
+                     file_text::UpgradeTitle, tarn::ui::Answer::Yes);
         EXPECT_TRUE(BackupSettingsBeforeUpgrade(context()));
     }
     QFile f(backupPath());
@@ -367,6 +375,206 @@ TEST_F(Upgrade, AnUnreadableEarlierBackupMakesWayForTheValuesJustRead)
     }
 }
 
+// What an earlier upgrade may have left, and what the engineer answers for it.
+enum class KeptOutcome {
+    SetAsideAsOtherUnit, // told, never asked: the values just read are the backup
+    AskedYes,            // the earlier backup is restored after this upgrade
+    AskedNo,             // set aside, the values just read are the backup
+};
+
+struct KeptCase {
+    const char* id;
+    const char* keptModel;   // the unit the earlier backup was read from ("": the simulator's own)
+    bool firstFormat;        // rewritten as the first format left it: no unit, no time
+    bool keptNamesCom2;      // it names COM2, where another unit answers
+    const char* unitVersion; // the firmware of the unit attached now ("": as the earlier one's)
+    bool unitAtDefaults;     // as the loader leaves a unit; otherwise with values of its own
+    bool namesItselfAsKept;  // the question says it is the same unit, not one at defaults
+    KeptOutcome outcome;
+};
+
+// Rewrites the backup at `path` line by line.
+void rewriteBackup(const QString& path, const std::function<void(QStringList&)>& change)
+{
+    QStringList lines = QString::fromLatin1(readBytes(path)).split(QStringLiteral("\r\n"));
+    change(lines);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join(QStringLiteral("\r\n")).toLatin1());
+}
+
+const KeptCase KeptCases[]{
+    {"AnotherModelWithValuesOfItsOwn", "Tarn Q750-A", false, false, "", false, false,
+     KeptOutcome::SetAsideAsOtherUnit},
+    {"AnotherModelAtTheLoadersDefaults", "Tarn Q750-A", false, false, "", true, false,
+     KeptOutcome::SetAsideAsOtherUnit},
+    {"TheSameUnitAfterAnUpgradeCutOff", "", false, false, "", true, true, KeptOutcome::AskedYes},
+    {"TheSameModelAtDefaultsWithNewFirmwareDeclined", "", false, false, "1.07.00 PC.02", true, false,
+     KeptOutcome::AskedNo},
+    {"TheSameUnitWithTheFileNamingCom2", "", false, true, "", true, true, KeptOutcome::AskedYes},
+    {"AFirstFormatFileAndAUnitWithValuesOfItsOwn", "", true, false, "", false, false,
+     KeptOutcome::SetAsideAsOtherUnit},
+    {"AFirstFormatFileAndAUnitAtDefaults", "", true, false, "1.07.00 PC.02", true, false, KeptOutcome::AskedYes},
+};
+
+// A backup left by an upgrade that never reached its restore (the programs were killed)
+// goes back only into the unit it was read from, only on the engineer's Yes, and only
+// through the port chosen for this upgrade; any other unit keeps the values just read
+// from it, and the earlier file is kept under a name of its own.
+class KeptBackup : public Upgrade, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(KeptBackup, GoesBackOnlyIntoItsOwnUnitThroughTheChosenPort)
+{
+    const KeptCase& k = GetParam();
+    const QString folder = QFileInfo(backupPath()).absolutePath();
+    const QString shownPath = QDir::toNativeSeparators(backupPath());
+
+    // The earlier upgrade: read, then killed before its restore.
+    startSimAs(QString::fromLatin1(k.keptModel), {});
+    applyUserSettings(*sim);
+    ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1300, true));
+    ASSERT_TRUE(sim->setItem(QStringLiteral("cnt"), 3, 450, true));
+    const QStringList keptState = simState();
+    restartProgram();
+    {
+        ScriptedAnswerer boxes;
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    if (k.firstFormat)
+        rewriteBackup(backupPath(), [](QStringList& lines) {
+            lines[0] = QStringLiteral("TarnQ750 settings backup 1");
+            lines.remove(4, 4);
+        });
+    if (k.keptNamesCom2)
+        rewriteBackup(backupPath(), [](QStringList& lines) { lines[1] = QStringLiteral("port=2"); });
+    const QByteArray keptBytes = readBytes(backupPath());
+    const std::optional<UpgradeBackup> kept = LoadUpgradeBackup(backupPath());
+    ASSERT_TRUE(kept);
+
+    // This upgrade, of the unit attached now, in a program started anew.
+    startSimAs({}, QString::fromLatin1(k.unitVersion));
+    if (k.unitAtDefaults) {
+        factoryReset();
+    } else {
+        ASSERT_TRUE(sim->setItem(QStringLiteral("set"), 2, 1250, true));
+        ASSERT_TRUE(sim->setItem(QStringLiteral("cnt"), 3, 350, true));
+    }
+    const QStringList unitState = simState();
+    std::unique_ptr<tarn::test::RegSim> bystander;
+    if (k.keptNamesCom2) {
+        tarn::test::RegSimOptions onCom2;
+        onCom2.port = 2;
+        onCom2.baud = Baud;
+        onCom2.root = root.path();
+        bystander = std::make_unique<tarn::test::RegSim>(onCom2);
+        ASSERT_TRUE(bystander->isRunning()) << bystander->errorText().toStdString();
+    }
+    const UpgradeUnit unitNow{QStringLiteral("Tarn Q750"), QStringLiteral("Q750-100"),
+                              *k.unitVersion ? QString::fromLatin1(k.unitVersion) : QStringLiteral("1.06.02 PC.01")};
+    restartProgram();
+    {
+        ScriptedAnswerer boxes;
+        if (k.outcome == KeptOutcome::SetAsideAsOtherUnit) {
+            boxes.expect(file_text::KeptBackupOfOtherUnit.arg(
+                             shownPath, ShownBackupUnit(*kept), ShownBackupTime(*kept), DescribeUnit(unitNow),
+                             QDir::toNativeSeparators(folder + QStringLiteral("/UpgradeBackup.other-unit-1.txt"))),
+                         file_text::UpgradeTitle);
+        } else {
+            boxes.expect(file_text::KeptBackupQuestion.arg(shownPath, ShownBackupTime(*kept),
+                                                           ShownBackupUnit(*kept), DescribeUnit(unitNow),
+                                                           k.namesItselfAsKept ? file_text::KeptBackupSameUnit
+                                                                               : file_text::KeptBackupUnitAtDefaults),
+                         file_text::UpgradeTitle,
+                         k.outcome == KeptOutcome::AskedYes ? tarn::ui::Answer::Yes : tarn::ui::Answer::No);
+        }
+        if (k.outcome == KeptOutcome::AskedNo)
+            boxes.expect(file_text::KeptBackupNotRestored.arg(QDir::toNativeSeparators(
+                             folder + QStringLiteral("/UpgradeBackup.not-restored-1.txt"))),
+                         file_text::UpgradeTitle);
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("UpgradeBackup.*-1.txt")});
+    if (k.outcome == KeptOutcome::AskedYes) {
+        EXPECT_EQ(readBytes(backupPath()), keptBytes) << "kept as it was";
+        EXPECT_TRUE(aside.isEmpty());
+    } else {
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readBytes(folder + QLatin1Char('/') + aside[0]), keptBytes) << "kept under a name of its own";
+    }
+
+    // The loader, then the restore.
+    factoryReset();
+    const qsizetype heardBefore = heardLines().size();
+    {
+        ScriptedAnswerer boxes;
+        EXPECT_TRUE(RestoreSettingsAfterUpgrade(context()));
+    }
+    const QStringList restoreLines = heardLines().mid(heardBefore);
+    if (k.outcome == KeptOutcome::AskedYes) {
+        EXPECT_EQ(simState(), keptState);
+    } else {
+        EXPECT_EQ(simState(), unitState) << "the unit's own values, as read before the upgrade";
+        for (const char* never : {"EDIT SET 2 =1300", "EDIT CNT 3 =450"})
+            EXPECT_FALSE(restoreLines.contains(QString::fromLatin1(never))) << never;
+    }
+    if (bystander) {
+        EXPECT_TRUE(bystander->heardLines().isEmpty()) << "nothing went to the port the file names";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptBackup, ::testing::ValuesIn(KeptCases),
+                         [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.id); });
+
+// The unit on the chosen port is asked before anything is sent: a unit of another model
+// than the backup's gets nothing, not even the reset to defaults, and the backup stays.
+TEST_F(Upgrade, ARestoreSendsNothingToAUnitOfAnotherModel)
+{
+    startSim();
+    applyUserSettings(*sim);
+    {
+        ScriptedAnswerer boxes;
+        ASSERT_TRUE(BackupSettingsBeforeUpgrade(context()));
+    }
+    const std::optional<UpgradeBackup> backup = LoadUpgradeBackup(backupPath());
+    ASSERT_TRUE(backup);
+    // Another unit is cabled to the port while the loader runs.
+    startSimAs(QStringLiteral("Tarn Q750-A"), {});
+    const QStringList before = simState();
+    const UpgradeUnit other{QStringLiteral("Tarn Q750-A"), QStringLiteral("Q750-100"), QStringLiteral("1.06.02 PC.01")};
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(file_text::RestoreOtherUnit.arg(sim->port())
+                         .arg(DescribeUnit(other), ShownBackupUnit(*backup), QDir::toNativeSeparators(backupPath())),
+                     file_text::RestoreTitle);
+        EXPECT_FALSE(RestoreSettingsAfterUpgrade(context()));
+    }
+    EXPECT_EQ(simState(), before);
+    EXPECT_EQ(heardLines().filter(QRegularExpression(QStringLiteral("^(EDIT|DEFAULT|SAVE)"))), QStringList());
+    EXPECT_TRUE(QFile::exists(backupPath()));
+    EXPECT_FALSE(parts->state.CommPortOpen);
+}
+
+// The link of a simulator that was killed may lead to another program's terminal now:
+// the upgrade refuses the port with the reason, and nothing is read or started.
+TEST_F(Upgrade, TheLinkOfAKilledSimulatorIsRefusedWithItsReason)
+{
+    startSim();
+    const QString link = sim->devicePath();
+    ASSERT_EQ(::kill(pid_t(sim->processId()), SIGKILL), 0);
+    sim->stop();
+    ASSERT_TRUE(QFileInfo(link).isSymLink()) << "a killed simulator leaves its link";
+    {
+        ScriptedAnswerer boxes;
+        boxes.expect(QStringLiteral("COM4: the regulator simulator that made %1 has ended; start it again, or remove "
+                                    "the link.")
+                         .arg(link),
+                     file_text::CommunicationErrorTitle);
+        EXPECT_FALSE(BackupSettingsBeforeUpgrade(context()));
+    }
+    EXPECT_FALSE(parts->upgrade.IdentityConfirmed);
+    EXPECT_FALSE(QFile::exists(backupPath()));
+}
+
 // Another account's link at the backup's name is neither followed nor moved: the
 // loader is not started, so the regulator keeps the settings.
 TEST_F(Upgrade, AnotherAccountsLinkAtTheBackupStopsTheUpgrade)
@@ -417,9 +625,9 @@ TEST_F(Upgrade, ARefusedLockFolderStopsTheBackupWithItsReason)
     const QString lockFile = tarn::serial::PortLock::lockFilePath(QFileInfo(sim->devicePath()).canonicalFilePath());
     {
         ScriptedAnswerer boxes;
-        boxes.expect(QStringLiteral("COM%1: cannot create the lock file %2: lock: %3.")
+        boxes.expect(QStringLiteral("COM%1: cannot use the lock folder %2: %3.")
                          .arg(sim->port())
-                         .arg(lockFile, tarn::files::ForeignLinkText(owner.uid())),
+                         .arg(QFileInfo(lockFile).absolutePath(), tarn::files::ForeignLinkText(owner.uid())),
                      file_text::CommunicationErrorTitle);
         EXPECT_FALSE(BackupSettingsBeforeUpgrade(context()));
     }

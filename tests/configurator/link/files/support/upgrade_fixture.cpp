@@ -63,12 +63,25 @@ void UpgradeTest::TearDown()
 
 void UpgradeTest::startSim(const QStringList& faults)
 {
-    sim.reset();
     tarn::test::RegSimOptions options;
+    options.faults = faults;
+    startSimWith(options);
+}
+
+void UpgradeTest::startSimAs(const QString& model, const QString& version)
+{
+    tarn::test::RegSimOptions options;
+    options.model = model;
+    options.version = version;
+    startSimWith(options);
+}
+
+void UpgradeTest::startSimWith(tarn::test::RegSimOptions options)
+{
+    sim.reset();
     options.port = 4;
     options.baud = Baud;
     options.root = root.path();
-    options.faults = faults;
     sim = std::make_unique<tarn::test::RegSim>(options);
     ASSERT_TRUE(sim->isRunning()) << sim->errorText().toStdString();
     if (dialogs)

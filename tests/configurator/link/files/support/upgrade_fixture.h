@@ -94,6 +94,9 @@ protected:
 
     // Starts the simulator on the fixture's machine root.
     void startSim(const QStringList& faults = {});
+    // The same, the simulator naming itself as `model` with the firmware `version`
+    // (empty: the simulator's own).
+    void startSimAs(const QString& model, const QString& version);
     // A program as if just started: fresh state, parts and dialogs.
     void restartProgram();
     // Every item the simulator holds now, working copy and EEPROM.
@@ -108,6 +111,8 @@ protected:
     UpgradeContext& context() { return *context_; }
     FilesContext& files() { return *filesContext_; }
     QString backupPath() const;
+
+    void startSimWith(tarn::test::RegSimOptions options);
 
     QTemporaryDir root;
     QByteArray previousRoot;
