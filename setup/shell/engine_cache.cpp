@@ -346,16 +346,16 @@ void KeepInstanceData(EngineContext& ctx, const ComponentModel& model)
 {
     if (ctx.ScriptVariables.PersistentVariables().isEmpty())
         return;
-    // A first installation the user cancelled, or one that failed, leaves nothing of the
-    // product behind, instance data included; a repair or change that ends so keeps the
-    // installed product's. Only the installer's codes of success (a restart asked for or
-    // started) count as an installation that took place.
-    const bool installed = ctx.exitCode == kExitNormal || ctx.exitCode == kExitRestartRequired
-                           || ctx.exitCode == kExitRestartStarted;
-    if (!installed && !ScriptTextToBool(ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("MAINTENANCE")))) {
-        ctx.services().WriteTraceLog(ctx.exitCode == kExitCancelled
-                                         ? QStringLiteral("The cancelled installation keeps no instance data")
-                                         : QStringLiteral("The failed installation keeps no instance data"));
+    // A first installation the user cancelled leaves nothing of the product behind,
+    // instance data included; a cancelled repair or change keeps the installed product's.
+    if (ctx.exitCode == kExitCancelled
+        && !ScriptTextToBool(ctx.ScriptVariables.GetExpandedVariable(QStringLiteral("MAINTENANCE")))) {
+        ctx.services().WriteTraceLog(QStringLiteral("The cancelled installation keeps no instance data"));
+        return;
+    }
+    // So does a run that failed after its first installation failed.
+    if (ctx.firstInstallationFailed && ctx.exitCode != kExitNormal) {
+        ctx.services().WriteTraceLog(QStringLiteral("The failed installation keeps no instance data"));
         return;
     }
     const QString file = InstanceDataFile(ctx);

@@ -13,10 +13,6 @@ inline constexpr int kExitNoInstallerDatabase = 16;
 // What a setup the user cancelled ends with (the installer's own code for a run the
 // user ended); install scripts end with it through "Terminate with Exit Code".
 inline constexpr int kExitCancelled = 1602;
-// The installer's codes of a run that succeeded and needs the computer restarted, or
-// has started that restart.
-inline constexpr int kExitRestartRequired = 3010;
-inline constexpr int kExitRestartStarted = 1641;
 // What a setup ends with when the running account may not change the machine (the
 // installer's own code for too few rights to install for all users of the machine).
 inline constexpr int kExitMayNotChangeMachine = 1925;
