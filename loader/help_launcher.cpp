@@ -10,10 +10,15 @@ namespace tarn::loader {
 
 namespace {
 
-// The opener hands the file to the program the desktop names for it and ends; it ends
-// in failure when there is none. Its own words go to standard error.
+// The desktop opener's status when it found no program for the file ("a required tool
+// could not be found"); any other failure status may come from a viewer it did start.
+constexpr int kOpenerFoundNoViewer = 3;
+
+// The opener hands the file to the program the desktop names for it; it ends in failure
+// when there is none, or with the failure of that program. Its own words go to standard
+// error.
 void startFollowed(const QString& program, const QStringList& arguments,
-                   std::function<void(HelpLauncher::Failure)> failed)
+                   std::function<void(HelpLauncher::Failure, int)> failed)
 {
     auto* viewer = new QProcess;
     viewer->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -21,12 +26,16 @@ void startFollowed(const QString& program, const QStringList& arguments,
     QObject::connect(viewer, &QProcess::errorOccurred, viewer, [viewer, failed](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        failed(HelpLauncher::Failure::NotStarted);
+        failed(HelpLauncher::Failure::NotStarted, -1);
         viewer->deleteLater();
     });
     QObject::connect(viewer, &QProcess::finished, viewer, [viewer, failed](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            failed(HelpLauncher::Failure::ShowedNothing);
+        if (status != QProcess::NormalExit)
+            failed(HelpLauncher::Failure::EndedInFailure, -1);
+        else if (code == kOpenerFoundNoViewer)
+            failed(HelpLauncher::Failure::NoViewer, code);
+        else if (code != 0)
+            failed(HelpLauncher::Failure::EndedInFailure, code);
         viewer->deleteLater();
     });
     viewer->start(program, arguments);
@@ -59,14 +68,25 @@ QString HelpLauncher::open(const QString& helpFile, Report report) const
     if (viewer.isEmpty())
         return QStringLiteral("No program to show help files was found on this computer. "
                               "You can open the help file %1 yourself.").arg(helpFile);
-    starter_(viewer, {helpFile}, [viewer, helpFile, report](Failure failure) {
-        if (failure == Failure::NotStarted)
+    starter_(viewer, {helpFile}, [viewer, helpFile, report](Failure failure, int status) {
+        switch (failure) {
+        case Failure::NotStarted:
             report(QStringLiteral("The help viewer %1 could not be started. "
                                   "You can open the help file %2 yourself.").arg(viewer, helpFile));
-        else
+            break;
+        case Failure::NoViewer:
             report(QStringLiteral("No viewer could be started for the help file %1. "
                                   "You can open the file yourself in a web browser.")
                        .arg(helpFile));
+            break;
+        case Failure::EndedInFailure:
+            report(QStringLiteral("The help viewer ended with an error (%1) after it was given the help file %2. "
+                                  "If the help was not shown, you can open the file yourself in a web browser.")
+                       .arg(status < 0 ? QStringLiteral("it was stopped by a signal")
+                                       : QStringLiteral("exit status %1").arg(status),
+                            helpFile));
+            break;
+        }
     });
     return {};
 }

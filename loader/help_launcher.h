@@ -10,13 +10,16 @@ namespace tarn::loader {
 
 class HelpLauncher {
 public:
-    // How a started viewer let the user down.
-    enum class Failure { NotStarted, ShowedNothing };
+    // How the opener let the user down: it could not be started; it found no viewer for
+    // the file (the opener's own status for that); or it, or the viewer it started, ended
+    // in failure with another status (-1 for an end by a signal), after which the file
+    // may well have been shown.
+    enum class Failure { NotStarted, NoViewer, EndedInFailure };
     using Finder = std::function<QString()>;   // the viewer program, empty when none
     // Starts the program and returns; `failed` runs later, from the event loop, when it
-    // could not be started or ended without showing the file.
+    // could not be started or ended in failure, with its exit status.
     using Starter = std::function<void(const QString& program, const QStringList& arguments,
-                                       std::function<void(Failure)> failed)>;
+                                       std::function<void(Failure, int status)> failed)>;
     using Report = std::function<void(const QString& text)>;
 
     HelpLauncher();   // xdg-open from PATH, followed until it ends

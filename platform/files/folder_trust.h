@@ -25,6 +25,14 @@ inline bool OthersMayReplaceNamesIn(const struct stat& folder)
     return OthersMayWrite(folder) && (folder.st_mode & S_ISVTX) == 0;
 }
 
+// Who besides its owner may write the entry, as a reason names them: every account, or
+// the members of its group, named as they are now (a group whose only member is the
+// owner, as a user's own group, is called so), and whoever is added to it later, which
+// is why a group's write access counts whoever its members are; or those an access list
+// lets write. `fd` is a handle of the entry, for its access list (-1: not looked at).
+// Empty when no one may.
+QString WhoElseMayWrite(int fd, const struct stat& entry);
+
 // The account's login name, or its number when it has none; what a reason tells a user
 // to run a program as.
 QString AccountName(uid_t uid);

@@ -31,7 +31,7 @@ QString whyNotRootsAlone(int fd, const struct stat& status, bool rootsNameBelow)
     const bool othersMayChangeIt = S_ISDIR(status.st_mode) && rootsNameBelow ? OthersMayReplaceNamesIn(status)
                                                                               : OthersMayWrite(status);
     if (othersMayChangeIt)
-        return refusal(fd, QStringLiteral("accounts other than its owner root may write it"));
+        return refusal(fd, QStringLiteral("besides its owner root, it may be written by ") + WhoElseMayWrite(fd, status));
     return {};
 }
 

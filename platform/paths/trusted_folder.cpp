@@ -58,14 +58,17 @@ QString foreignFolderText(const QString& folder, uid_t owner, TrustedFor purpose
         .arg(folder, files::AccountText(owner), files::AccountName(owner), anotherRootText());
 }
 
-QString writableFolderText(const QString& folder, const struct stat& status, TrustedFor purpose)
+// A group's write access is refused whoever its members are now, the owner alone
+// included: an administrator may add an account to it at any time, and no run would
+// notice.
+QString writableFolderText(const QString& folder, int fd, const struct stat& status, TrustedFor purpose)
 {
     if (purpose == TrustedFor::RootsStart)
-        return rootsStartText(folder, QStringLiteral("accounts other than its owner %1 may write it")
-                                          .arg(files::AccountName(status.st_uid)));
-    return QStringLiteral("the folder %1 of the account %2 may be changed by other accounts (mode %3); make it "
-                          "writable by its owner alone (chmod go-w %1), or %4")
-        .arg(folder, files::AccountText(status.st_uid), QString::number(status.st_mode & 07777, 8), anotherRootText());
+        return rootsStartText(folder, QStringLiteral("%1 may write it").arg(files::WhoElseMayWrite(fd, status)));
+    return QStringLiteral("the folder %1 of the account %2 may be changed by %3 (mode %4); make it writable by its "
+                          "owner alone (chmod go-w %1), or %5")
+        .arg(folder, files::AccountText(status.st_uid), files::WhoElseMayWrite(fd, status),
+             QString::number(status.st_mode & 07777, 8), anotherRootText());
 }
 
 QString foreignLinkText(const QString& link, uid_t owner, TrustedFor purpose)
@@ -124,7 +127,7 @@ public:
         if (::fstat(last.folder.get(), &status) != 0)
             return fail(QStringLiteral("%1: %2").arg(last.path, files::SystemErrorText(errno)));
         if (purpose_ == TrustedFor::RootsStart ? files::OthersMayReplaceNamesIn(status) : files::OthersMayWrite(status))
-            return fail(writableFolderText(last.path, status, purpose_));
+            return fail(writableFolderText(last.path, last.folder.get(), status, purpose_));
         return std::move(trail_.back().folder);
     }
 
@@ -179,7 +182,7 @@ private:
         // Others may add names to a sticky folder but change none of another's: its next
         // name is judged by its own owner on the next step.
         if (files::OthersMayReplaceNamesIn(status))
-            return failed(writableFolderText(path, status, purpose_));
+            return failed(writableFolderText(path, folder.get(), status, purpose_));
         trail_.push_back(Reached{std::move(folder), path});
         return true;
     }

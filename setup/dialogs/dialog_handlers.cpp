@@ -2,6 +2,7 @@
 
 #include "platform/paths/paths.h"
 #include "platform/ui/message_box.h"
+#include "setup/dialogs/destination_check.h"
 #include "setup/dialogs/dialog_rules.h"
 #include "setup/dialogs/dialog_texts.h"
 #include "setup/dialogs/feature_tree.h"
@@ -92,7 +93,9 @@ void buttonClick(PoolTemplate& form, DialogControl& c, const QString& handler)
     const bool skipsEmptyChoice = handler == u"Button1Click" || handler == u"RzBmpButton1Click";
     switch (c.tag) {
     case 1:
-        form.result = 6;
+        // A folder the installation would refuse is refused here, with its reason.
+        if (!RefuseUnusableDestination(form))
+            form.result = 6;
         break;
     case 2:
         form.result = 7;

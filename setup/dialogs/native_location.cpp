@@ -58,7 +58,8 @@ void showNote(DialogControl& control, const QString& windowsPath)
     const QString text = NativeLocationText(windowsPath);
     const QRect place(shown->x(), shown->geometry().bottom() + 3, shown->width(), note->fontMetrics().height() + 2);
     note->setGeometry(place);
-    note->setText(note->fontMetrics().elidedText(text, Qt::ElideMiddle, place.width()));
+    // A pixel to spare: at a fractional scale the text's width rounds up when shown.
+    note->setText(note->fontMetrics().elidedText(text, Qt::ElideMiddle, place.width() - 1));
     note->setToolTip(text);
     note->setVisible(!text.isEmpty() && !shown->isHidden() && roomFor(note, place));
 }

@@ -4,6 +4,8 @@
 #include "platform/paths/paths.h"
 #include "setup/dialogs/dialog_rules.h"
 #include "setup/dialogs/feature_tree.h"
+#include "setup/dialogs/native_location.h"
+#include "setup/dialogs/page_fit.h"
 #include "setup/dialogs/progress_refresh.h"
 #include "setup/dialogs/vista_glass.h"
 #include "setup/dialogs/wizard_session.h"
@@ -176,15 +178,24 @@ bool WizardDialogManager::ShowDialog(const QString& key, QString* customText, bo
     if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     form->applyFrame();
+    // The frame the window manager drew around the page on screen, for the pages to come.
+    if (s.shown && s.shown->isVisible() && s.shown->frameGeometry() != s.shown->geometry()) {
+        const QRect outer = s.shown->frameGeometry(), inner = s.shown->geometry();
+        s.frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                           outer.bottom() - inner.bottom());
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QMargins frame = s.frame.value_or(EstimatedFrame());
+    if (FitPageInto(*form, frame, area.size()))
+        ShowNativeLocations(s, *form);
 
     // Dialogs of one size open where the user left the previous one; a dialog of
     // another size is centred and becomes the new reference.
     if (!s.centre && (form->width() != s.lastSize.width() || form->height() != s.lastSize.height()))
         s.centre = true;
     if (s.centre) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        form->setGeometry(QRect(area.center() - QPoint(form->width() / 2, form->height() / 2), form->size()));
+        form->setGeometry(CentredInArea(form->size(), frame, area));
         s.lastSize = form->size();
     } else {
         form->setGeometry(QRect(s.lastPosition, form->size()));

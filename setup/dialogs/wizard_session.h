@@ -8,11 +8,13 @@
 #include "setup/dialogs/dialog_texts.h"
 #include "setup/dialogs/pool_template.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tarn::setup {
 struct EngineContext;
@@ -52,6 +54,8 @@ public:
     QPoint lastPosition;
     QSize lastSize;
     bool centre = true;
+    // The window manager's frame around a page, as the last page shown had it.
+    std::optional<QMargins> frame;
     QString releaseKey; // the dialog to release before the next one is prepared
     bool hasReleaseKey = false;
 

@@ -80,6 +80,7 @@ struct EngineContext {
     QString mode64 = QStringLiteral("Win32");
     bool allowMissingMediaId = false;
     bool engineCacheRemoved = false;
+    bool firstInstallationFailed = false; // the last "Apply Changes" of a first installation
     bool writeInstanceDataAnew = false;
     std::atomic<bool> busy{false}; // raised while the interpreter waits for a worker
     MathGenerator generator;

@@ -79,6 +79,7 @@ void resetEngineState(EngineContext& ctx)
     ctx.mode64 = QStringLiteral("Win32");
     ctx.allowMissingMediaId = false;
     ctx.engineCacheRemoved = false;
+    ctx.firstInstallationFailed = false;
     ctx.writeInstanceDataAnew = false;
     ctx.lastScriptError.clear();
     ctx.exec = ExecutionState();

@@ -84,6 +84,23 @@ bool rootMayOpenDesktopEntry(const QString& entry, QString* why)
     return true;
 }
 
+// What the desktop's opener said by its exit status (as it documents them), after the
+// reason the file went to it rather than being started.
+QString whyNotOpened(const QFileInfo& info, qint32 status)
+{
+    const QString what = info.isDir()           ? QStringLiteral("it is a folder")
+                         : isDesktopEntry(info) ? QStringLiteral("it is a desktop entry")
+                                                : QStringLiteral("it may not be executed (no execute permission)");
+    const QString said = status == 1   ? QStringLiteral("it was called wrongly")
+                         : status == 2 ? QStringLiteral("the file does not exist or cannot be read")
+                         : status == 3 ? QStringLiteral("no program on this machine opens it")
+                         : status == 4 ? QStringLiteral("the program it started for the file failed")
+                         : status < 0  ? QStringLiteral("it did not end normally")
+                                       : QStringLiteral("it failed");
+    return QStringLiteral("%1: %2, so it was handed to xdg-open, which could not open it: %3 (exit status %4)")
+        .arg(info.absoluteFilePath(), what, said, QString::number(status));
+}
+
 } // namespace
 
 qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool show, bool wait, QString* why)
@@ -120,8 +137,14 @@ qint32 ShellExecuteAndWait(const QString& file, const QString& parameters, bool 
         return kStillActive;
     }
     const qint32 code = WaitForProgram(pid);
-    // The opener's own failure means no program could open the file.
-    return throughDesktop && code != 0 ? -1 : code;
+    // The opener's own failure means no program could open the file; its words went to
+    // standard error, so the reason is told here too.
+    if (throughDesktop && code != 0) {
+        if (why)
+            *why = whyNotOpened(info, code);
+        return -1;
+    }
+    return code;
 }
 
 } // namespace tarn::setup

@@ -221,6 +221,10 @@ void applyChanges(CommandCall& call)
             text = failures.join(u'\n');
         }
     }
+    // A first installation that failed or was cancelled has no engine cache: a run that
+    // then ends in failure keeps no instance data there either.
+    if (install && !ScriptTextToBool(call.vars().GetExpandedVariable(QStringLiteral("MAINTENANCE"))))
+        ctx.firstInstallationFailed = r != 1 && r != 2;
     publishOutcome(call, 2, r, text);
 }
 

@@ -102,17 +102,20 @@ void removeBlockFolder(const QString& blockFolder)
 }
 
 // One line per reason: a download from several mirrors gives one for each address.
+void traceLine(EngineContext& ctx, const QString& line)
+{
+    ctx.services().WriteTraceLog(line);
+    // A silent run shows no box: whoever started it reads why on standard error.
+    if (ctx.run.SilentMode)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+}
+
 void traceFailure(EngineContext& ctx, const QString& what, const MediaWorker* worker)
 {
     if (!worker)
         return;
-    for (const QString& reason : worker->failure().split(u'\n', Qt::SkipEmptyParts)) {
-        const QString line = what + QStringLiteral(": ") + reason;
-        ctx.services().WriteTraceLog(line);
-        // A silent run shows no box: whoever started it reads why on standard error.
-        if (ctx.run.SilentMode)
-            std::fprintf(stderr, "%s\n", qUtf8Printable(line));
-    }
+    for (const QString& reason : worker->failure().split(u'\n', Qt::SkipEmptyParts))
+        traceLine(ctx, what + QStringLiteral(": ") + reason);
 }
 
 // The block's name as the progress captions show it.
@@ -249,6 +252,18 @@ void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
         if (!useLocal)
             downloaded = downloadArchive(ctx, media, block);
 
+        // What reads as a wrong password is tried again at once, up to ten times in a
+        // row; the same reason each time is written once, with the number of attempts.
+        QString lastReason;
+        int alike = 0;
+        const auto endAlike = [&] {
+            if (alike > 1)
+                traceLine(ctx, QStringLiteral("Extraction of %1: the same again, %2 attempts in all")
+                                   .arg(shownName(block))
+                                   .arg(alike));
+            lastReason.clear();
+            alike = 0;
+        };
         for (int passwordFailures = 0;;) {
             ExtractMediaParams params;
             params.archive = NativePath(useLocal ? candidate : media.archivePath);
@@ -273,10 +288,16 @@ void FetchWebMediaBlock(EngineContext& ctx, const QString& block)
                 break;
             }
             const bool passwordError = !cancelled && extractor->passwordError();
-            traceFailure(ctx, QStringLiteral("Extraction of ") + shownName(block), worker.get());
+            if (!passwordError || worker->failure() != lastReason) {
+                endAlike();
+                traceFailure(ctx, QStringLiteral("Extraction of ") + shownName(block), worker.get());
+                lastReason = worker->failure();
+            }
+            ++alike;
             removeBlockFolder(blockFolder);
             if (passwordError && ++passwordFailures < 10)
                 continue;
+            endAlike();
             if (cancelled || ctx.run.SilentMode || !media.forms)
                 raiseFetchError(ctx, ExtractFailedText);
             const ExtractRetryChoice choice = media.forms->askExtract(ctx);

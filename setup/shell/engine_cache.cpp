@@ -353,6 +353,11 @@ void KeepInstanceData(EngineContext& ctx, const ComponentModel& model)
         ctx.services().WriteTraceLog(QStringLiteral("The cancelled installation keeps no instance data"));
         return;
     }
+    // So does a run that failed after its first installation failed.
+    if (ctx.firstInstallationFailed && ctx.exitCode != kExitNormal) {
+        ctx.services().WriteTraceLog(QStringLiteral("The failed installation keeps no instance data"));
+        return;
+    }
     const QString file = InstanceDataFile(ctx);
     if (file.isEmpty())
         return;

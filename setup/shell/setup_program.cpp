@@ -153,6 +153,9 @@ void SetupProgram::showError(const QString& text)
         reportToStandardError(text);
         return;
     }
+    // The run ends here: behind the box, no form may still say that a wizard is being
+    // prepared to install or remove the product.
+    hideForms();
     tarn::ui::MessageBox(text, GetWizardCaption(m_ctx.wizardTitle, m_ctx.wizardTitleOnly), tarn::ui::Icon::Critical);
 }
 

@@ -176,7 +176,7 @@ TEST_F(LoaderControllerTest, FilesThatAreThereButRefusedAreNamedWithTheirReason)
         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
     controller.setHelpLauncher(HelpLauncher([] { return QStringLiteral("/usr/bin/viewer"); },
                                             [](const QString&, const QStringList&,
-                                               const std::function<void(HelpLauncher::Failure)>&) {}));
+                                               const std::function<void(HelpLauncher::Failure, int)>&) {}));
 
     ScriptedAnswerer boxes;
     boxes.expect(QStringLiteral("The help file %1 cannot be opened: %2").arg(help, tarn::files::NotARegularFileText()),
@@ -241,11 +241,11 @@ TEST_F(LoaderControllerTest, HelpOpensTheFileAsOneArgumentOrSaysWhyNot)
     QString viewer = QStringLiteral("/usr/bin/viewer");
     controller.setHelpLauncher(HelpLauncher([&] { return viewer; },
                                             [&](const QString& p, const QStringList& a,
-                                                const std::function<void(HelpLauncher::Failure)>& failed) {
+                                                const std::function<void(HelpLauncher::Failure, int)>& failed) {
                                                 program = p;
                                                 arguments = a;
                                                 if (!starts)
-                                                    failed(HelpLauncher::Failure::NotStarted);
+                                                    failed(HelpLauncher::Failure::NotStarted, -1);
                                             }));
     const QString help = controller.helpFile();
     EXPECT_TRUE(help.startsWith(programFolder));
@@ -281,22 +281,40 @@ TEST_F(LoaderControllerTest, HelpOpensTheFileAsOneArgumentOrSaysWhyNot)
     }
 }
 
-// The desktop's opener is there but no program opens web pages: it ends in failure after
-// the menu command returned, and the user is told that no viewer could be started.
-TEST_F(LoaderControllerTest, HelpSaysSoWhenTheOpenerFindsNoViewer)
+// The desktop's opener, run for real: when it finds no program for web pages, the user
+// is told that no viewer could be started; when the viewer it started ends in failure
+// (the help may have been shown), the user is told that, not that none started.
+TEST_F(LoaderControllerTest, HelpTellsANoViewerFromAViewerThatEndedInFailure)
 {
     writeFile("program/tarn load.html", "<html></html>");
-    const QString opener = writeFile("bin/xdg-open", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
-    ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
+    struct Case {
+        const char* opener;
+        QString text;
+    };
+    const QString help = controller.helpFile();
+    const Case cases[] = {
+        {"#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+         QStringLiteral("No viewer could be started for the help file %1. "
+                        "You can open the file yourself in a web browser.")
+             .arg(help)},
+        {"#!/bin/sh\nexit 4\n",
+         QStringLiteral("The help viewer ended with an error (exit status 4) after it was given the help file %1. "
+                        "If the help was not shown, you can open the file yourself in a web browser.")
+             .arg(help)},
+        {"#!/bin/sh\nkill -TERM $$\n",
+         QStringLiteral("The help viewer ended with an error (it was stopped by a signal) after it was given the help "
+                        "file %1. If the help was not shown, you can open the file yourself in a web browser.")
+             .arg(help)},
+    };
     const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(QFileInfo(opener).path()));
-    controller.setHelpLauncher(HelpLauncher());
-    {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener);
+        const QString opener = writeFile("bin/xdg-open", c.opener);
+        ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner));
+        qputenv("PATH", QFile::encodeName(QFileInfo(opener).path()));
+        controller.setHelpLauncher(HelpLauncher());
         ScriptedAnswerer boxes;
-        boxes.expect(QStringLiteral("No viewer could be started for the help file %1. "
-                                    "You can open the file yourself in a web browser.")
-                         .arg(controller.helpFile()),
-                     QStringLiteral("Help"));
+        boxes.expect(c.text, QStringLiteral("Help"));
         controller.helpContents();
         qputenv("PATH", savedPath);
         EXPECT_EQ(tarn::ui::WaitUntil([&] { return boxes.allShown(); }, 60000), tarn::ui::WaitEnd::Condition);

@@ -74,7 +74,7 @@ struct Row {
 TEST_F(FileToRunTest, RootRunsOnlyWhatNoOtherAccountCouldHaveChanged)
 {
     const QString belongs = QStringLiteral("it belongs to ") + account.name();
-    const QString othersWrite = QStringLiteral("accounts other than its owner root may write it");
+    const QString othersWrite = QStringLiteral("besides its owner root, it may be written by ");
     const Row rows[] = {
         {"root's program in root's folder", [](FileToRunTest& t) { t.folder("bin"); t.program("bin/prog"); }, {}, ""},
         {"in a sticky folder others may write, as /tmp, the names there being root's",

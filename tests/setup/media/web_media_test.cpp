@@ -191,9 +191,12 @@ TEST_F(WebMediaFetch, ABrokenArchiveIsDownloadedAfreshOnlyAFewTimes)
                             ExtractRetryChoice::DownloadAfresh};
     EXPECT_EQ(fetch("Broken\\"), "Unable to extract installation data downloaded from the web");
     EXPECT_EQ(forms.extractAsks, 5);
-    // Ten attempts for what reads as a wrong password before each question; "extract
-    // again" tries once more.
-    EXPECT_EQ(r.services.traceLines.filter("Extraction of Broken").size(), 10 + 1 + 10 * kMaxFreshDownloads);
+    // Ten attempts for what reads as a wrong password before each question, their one
+    // reason written once with the number of attempts; "extract again" tries once more.
+    const QStringList traced = r.services.traceLines.filter("Extraction of Broken");
+    EXPECT_EQ(traced.size(), 2 + 1 + 2 * kMaxFreshDownloads) << traced.join(u'\n').toStdString();
+    EXPECT_EQ(traced.filter("Extraction of Broken: the same again, 10 attempts in all").size(), 1 + kMaxFreshDownloads);
+    EXPECT_EQ(traced.at(2), traced.at(0)) << "extracting again tells its reason again";
     EXPECT_EQ(gets().size(), 1 + kMaxFreshDownloads);
     EXPECT_FALSE(QFileInfo::exists(data("Broken")));
     EXPECT_EQ(privateFoldersLeft(), QStringList());

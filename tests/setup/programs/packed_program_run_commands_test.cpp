@@ -280,14 +280,16 @@ TEST(PackedProgramRuns, RunLightModeSetupFollowsNoLinkOfTheMachineRootsOwner)
     EXPECT_EQ(ReadAll(moved.filePath("light.vaq")), inner);
 }
 
+// A document goes to the desktop's opener; one it cannot open gives -1, and the trace
+// log says why (the opener's own words go to standard error only).
 TEST(PackedProgramRuns, RunProgramOpensADocumentThroughTheDesktopsOpener)
 {
     SetupFolder f;
     QTemporaryDir standIns;
     const QString log = standIns.path() + "/xdg-open.log";
     const QString opener = standIns.path() + "/xdg-open";
-    WriteAll(opener, ("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + log + "'\necho >> '" + log
-                      + "'\n")
+    WriteAll(opener, ("#!/bin/sh\ncase \"$1\" in *unopened*) echo \"xdg-open: no method available\" >&2; exit 3;; esac\n"
+                      "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + log + "'\necho >> '" + log + "'\n")
                          .toUtf8());
     QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
@@ -295,12 +297,21 @@ TEST(PackedProgramRuns, RunProgramOpensADocumentThroughTheDesktopsOpener)
 
     const QString document = f.path("read me.txt");
     WriteAll(document, "hello");
+    const QString unopened = f.path("unopened.dat");
+    WriteAll(unopened, "data");
     const QString body = Command("Run Program", {windowsForm(document), "FALSE", "--not-for-the-opener", "TRUE", "CODE"})
-        + Keep("CODE");
-    const PackedOutcome outcome = RunPacked(f, body);
+        + Keep("CODE") + Command("Run Program", {windowsForm(unopened), "FALSE", "", "TRUE", "UNOPENED"}) + Keep("UNOPENED");
+    const QString trace = f.path("trace.log");
+    const PackedOutcome outcome = RunPackedWith(f, body, {"/s", "/l=" + trace});
     qputenv("PATH", path);
     EXPECT_EQ(outcome.kept.value("K_CODE"), "0") << outcome.output.toStdString();
     EXPECT_EQ(linesOf(log), QStringList{"[" + document + "]"});
+    EXPECT_EQ(outcome.kept.value("K_UNOPENED"), "-1") << outcome.output.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(trace))
+                    .contains("Run Program: " + unopened
+                              + ": it may not be executed (no execute permission), so it was handed to xdg-open, which "
+                                "could not open it: no program on this machine opens it (exit status 3)"))
+        << ReadAll(trace).toStdString();
 }
 
 // A run as root starts no program that another account could have changed: neither by

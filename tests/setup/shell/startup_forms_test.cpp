@@ -157,6 +157,30 @@ TEST(StartupForms, NoFormsInSilentOrUpdateRunsAndEnglishWithoutALanguageFile)
     }
 }
 
+// Notes, for each box, whether a start-up form was still on screen behind it, and
+// leaves the answer to the answerer it was put over.
+class FormsBehindBoxes : public tarn::ui::BoxAnswerer {
+public:
+    FormsBehindBoxes() : previous_(tarn::ui::installAnswerer(this)) {}
+    ~FormsBehindBoxes() override { tarn::ui::installAnswerer(previous_); }
+    FormsBehindBoxes(const FormsBehindBoxes&) = delete;
+    FormsBehindBoxes& operator=(const FormsBehindBoxes&) = delete;
+
+    QStringList seen; // the texts of the start-up forms visible behind a box
+
+    tarn::ui::Answer answerMessage(const QString& text, const QString& title, tarn::ui::Icon icon,
+                                   tarn::ui::Buttons buttons, tarn::ui::Answer defaultAnswer) override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (dynamic_cast<SetupSplash*>(w) || dynamic_cast<SetupInit*>(w)))
+                seen << (dynamic_cast<SetupInit*>(w) ? static_cast<SetupInit*>(w)->label()->text() : w->objectName());
+        return previous_->answerMessage(text, title, icon, buttons, defaultAnswer);
+    }
+
+private:
+    tarn::ui::BoxAnswerer* previous_;
+};
+
 TEST(StartupForms, StartupFailuresShowTheirMessagesUnlessSilent)
 {
     struct Case {
@@ -192,8 +216,13 @@ TEST(StartupForms, StartupFailuresShowTheirMessagesUnlessSilent)
             tarn::ui::ScriptedAnswerer answers;
             if (!silent)
                 answers.expect(c.text, "Kestrel Wizard");
-            SetupProgram program(environmentOf(f, silent ? QStringList{"/s"} : QStringList{}, nullptr));
+            FormsBehindBoxes behind;
+            // Started as a removal: no box of a failure may stand over a form that says
+            // one is under way.
+            SetupProgram program(environmentOf(
+                f, silent ? QStringList{"/s"} : QStringList{"REMOVE=TRUE", "MODIFY=FALSE"}, nullptr));
             EXPECT_EQ(program.run(), c.code) << c.name;
+            EXPECT_TRUE(behind.seen.isEmpty()) << c.name << ": " << behind.seen.join(u'|').toStdString();
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "setup/shell/setup_program.h"
 #include "tests/setup/dialogs/wizard_keyboard.h"
 #include "tests/setup/suite/suite_machine.h"
+#include "tests/support/layout_check.h"
 #include "tests/support/local_user.h"
 #include "tests/support/patient_replies.h"
 #include "tests/support/regsim_process.h"
@@ -35,6 +36,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QScreen>
@@ -806,6 +808,136 @@ TEST(SuiteSetup, AtTheKeyboardASecondRunRepairsModifiesThenRemovesTheSuite)
     EXPECT_TRUE(desktopEntries().isEmpty());
 }
 
+// On the folder page, a folder the installation would refuse (outside the machine root,
+// or a native path) is refused on Next with its reason, before anything is installed;
+// Cancel then leaves nothing in the machine root.
+TEST(SuiteSetup, AtTheKeyboardTheFolderPageRefusesAFolderTheInstallationWouldRefuse)
+{
+    SuiteMachine m;
+    const QSet<QString> before = m.files();
+    WizardRun wizard(m, QStringLiteral("suite-setup-refused-folder-"));
+    const QString caption = SuiteTitle + QStringLiteral(" - Kestrel Wizard");
+    tarn::ui::ScriptedAnswerer boxes;
+    boxes
+        .expect(QStringLiteral("Setup cannot install into this folder: Z:\\opt\\x lies outside the machine root %1. "
+                               "Choose another folder.")
+                    .arg(tarn::paths::machineRoot()),
+                caption)
+        .expect(QStringLiteral("Setup cannot install into this folder: /opt/x is no Windows folder path with a drive "
+                               "letter (C:\\...). Choose another folder."),
+                caption)
+        .expect(QStringLiteral("Are you sure you want to cancel?"), caption, tarn::ui::Answer::Yes);
+    wizard.user.then("Welcome", [](QWidget* w) { Press(w, Qt::Key_Return); });
+    wizard.user.then("Licence", [](QWidget* w) {
+        Press(w, Qt::Key_Space); // accept
+        Press(w, Qt::Key_Return);
+    });
+    wizard.user.then("Folder", [&](QWidget* w) {
+        auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+        ASSERT_TRUE(form);
+        for (const QString& typed : {QStringLiteral("Z:\\opt\\x"), QStringLiteral("/opt/x")}) {
+            Press(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(Focused(w), typed);
+            Press(w, Qt::Key_Return);
+            EXPECT_TRUE(form->isVisible() && form->result == -1) << "the page stays for " << typed.toStdString();
+            EXPECT_EQ(Focused(w), w) << "the folder box has the focus again";
+        }
+        Press(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(wizard.run(), kExitCancelled) << wizard.lastError.toStdString();
+    EXPECT_EQ(wizard.user.left(), 0);
+    EXPECT_EQ(wizard.camera.taken, (QStringList{"Welcome", "Licence", "Folder"})) << "no progress page";
+    expectNothingInstalled(m, before);
+}
+
+// Each page as the user sees it on a small screen with larger fonts (640x480, every
+// window scaled by one and a half): the whole window with its frame on the screen, every
+// button (Cancel among them) in sight, nothing of the page cut or lying over another
+// control, and wrapped texts whole. A picture of the screen is saved for each page.
+namespace {
+
+void expectPageFitsTheScreen(QWidget* w, QStringList* checked)
+{
+    auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+    ASSERT_TRUE(form);
+    placeOf(w);
+    const QString page = form->self().hint.section(u'.', 0, 0);
+    SCOPED_TRACE(page.toStdString());
+    const QRect screen = form->screen()->availableGeometry();
+    ASSERT_LT(screen.width(), 480) << "the screen is meant to be too narrow for the design";
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("%1x%2 at (%3, %4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+    };
+    EXPECT_TRUE(screen.contains(form->frameGeometry())) << text(form->frameGeometry()) << " on " << text(screen);
+    bool cancel = false;
+    for (const auto& c : form->controls()) {
+        QWidget* control = c->widget();
+        if (!control || control == form)
+            continue;
+        if (qobject_cast<QPushButton*>(control)) {
+            cancel = cancel || c->name() == QLatin1String("btnCancel");
+            EXPECT_TRUE(control->isVisible()) << c->name().toStdString();
+            EXPECT_TRUE(screen.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())))
+                << c->name().toStdString();
+        }
+        if (auto* label = qobject_cast<QLabel*>(control); label && label->wordWrap() && label->isVisible()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                << c->name().toStdString() << ": " << label->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(cancel || page == QLatin1String("Finish")) << "every page but the last has Cancel";
+    const QStringList problems = tarn::test::LayoutProblems(*form, *form);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    const QString shot = QStringLiteral(TARN_SHOT_DIR "/suite-setup-640x480-large-fonts-%1.png").arg(page);
+    EXPECT_TRUE(form->screen()->grabWindow(0).save(shot)) << shot.toStdString();
+    *checked << page;
+}
+
+} // namespace
+
+TEST(SuiteSetup, LargeFontsOnASmallScreenEveryPageFitsWithCancelInSight)
+{
+    SuiteMachine m;
+    QStringList checked;
+    {
+        WizardRun wizard(m, QStringLiteral("suite-setup-large-fonts-"));
+        for (const char* page : {"Welcome", "Licence", "Folder", "Features", "Finish"})
+            wizard.user.then(page, [&checked, page](QWidget* w) {
+                expectPageFitsTheScreen(w, &checked);
+                if (QLatin1String(page) == QLatin1String("Licence"))
+                    Press(w, Qt::Key_Space); // accept
+                if (QLatin1String(page) == QLatin1String("Finish"))
+                    Press(w, Qt::Key_Space); // unticks "Start TarnQ750 now"
+                Press(w, Qt::Key_Return);
+            });
+        ProgressWatch progress;
+        progress.onShow = [&checked](dialogs::PoolTemplate* form) { expectPageFitsTheScreen(form, &checked); };
+        qApp->installEventFilter(&progress);
+        EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        qApp->removeEventFilter(&progress);
+        EXPECT_EQ(wizard.user.left(), 0);
+    }
+    {
+        WizardRun wizard(m, QStringLiteral("suite-setup-large-fonts-again-"));
+        wizard.user.then("Maintenance", [&checked](QWidget* w) {
+            expectPageFitsTheScreen(w, &checked);
+            // Remove, which cleans up (the button takes Alt+E after showing the press).
+            auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
+            auto* remove = qobject_cast<QAbstractButton*>(form->findControl(QStringLiteral("rbRemove"))->widget());
+            Press(w, Qt::Key_E, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return remove->isChecked(); }, 5000));
+            Press(w, Qt::Key_Return);
+        });
+        tarn::ui::ScriptedAnswerer boxes;
+        boxes.expect(SuiteTitle + QStringLiteral(" has been removed from this computer."), SuiteTitle,
+                     tarn::ui::Answer::Ok);
+        EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
+        EXPECT_EQ(wizard.user.left(), 0);
+    }
+    checked.sort();
+    EXPECT_EQ(checked, (QStringList{"Features", "Finish", "Folder", "Licence", "Maintenance", "Progress", "Welcome"}));
+}
+
 // Every page of the suite's design: no two of its controls answer the same Alt+letter.
 TEST(SuiteSetup, AtTheKeyboardNoTwoControlsOfAPageShareAMnemonic)
 {
@@ -931,6 +1063,23 @@ TEST(SuiteSetup, SilentInstallOverADamagedRegistryEndsAtOnceSayingWhy)
     const QSet<QString> added = m.files() - before;
     EXPECT_TRUE(added.isEmpty()) << QStringList(added.values()).join(u'\n').toStdString();
     EXPECT_EQ(contents(registry), QByteArray(8192, 'x'));
+}
+
+// An installation that fails (a folder outside the machine root given on the command
+// line, which no page checks) ends with the installer's failure code and leaves nothing
+// of the suite in the machine root, its instance data included.
+TEST(SuiteSetup, SilentInstallThatFailsLeavesNothingInTheMachineRoot)
+{
+    SuiteMachine m;
+    const QSet<QString> before = m.files();
+    const QString log = m.path(QStringLiteral("failed.log"));
+    EXPECT_EQ(m.run(m.setupProgram(), {QStringLiteral("/s"), QStringLiteral("TARGETDIR=Z:\\opt\\x"),
+                                       QStringLiteral("/l=") + log}),
+              255)
+        << m.output().toStdString();
+    EXPECT_TRUE(contents(log).contains("<ExitCode>1603</ExitCode>")) << contents(log).toStdString();
+    EXPECT_TRUE(contents(log).contains("lies outside the machine root")) << contents(log).toStdString();
+    expectNothingInstalled(m, before);
 }
 
 // A machine root whose own path holds a backslash (a folder a user named so) takes the
