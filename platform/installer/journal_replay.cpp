@@ -5,7 +5,9 @@
 #include "platform/installer/journal_format.h"
 #include "platform/installer/journal_identity.h"
 #include "platform/installer/root_boundary.h"
+#include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/run_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,8 +95,13 @@ std::optional<Located> locate(int rootFd, const Place& place, bool make)
     }
     if (place.kind != Place::Root || place.parts.isEmpty())
         return std::nullopt;
-    std::optional<files::PlaceBelow> at = files::ReachBelow(
-        rootFd, place.parts.join(QLatin1Char('/')), make ? files::MissingFolders::Make : files::MissingFolders::Refuse, nullptr);
+    const QString below = place.parts.join(QLatin1Char('/'));
+    const files::MissingFolders missing = make ? files::MissingFolders::Make : files::MissingFolders::Refuse;
+    // A roll-back within a run reaches its files through the folders the run holds.
+    std::optional<files::PlaceBelow> at =
+        paths::RunFolders::Current()
+            ? paths::ReachInMachineRoot(paths::machineRoot() + QLatin1Char('/') + below, missing, nullptr)
+            : files::ReachBelow(rootFd, below, missing, nullptr);
     if (!at)
         return std::nullopt;
     return Located{std::move(at->folder), at->name};
@@ -126,6 +133,13 @@ QString removeMadeFile(const Located& at, const QStringList& e)
             .arg(path);
     ::unlinkat(at.parent.get(), at.name.constData(), 0);
     return {};
+}
+
+// A name the roll-back gives back below the root: the run's list of its folder gains it.
+void madeAgain(const Place& place)
+{
+    if (place.kind == Place::Root)
+        paths::TellRunMade(paths::machineRoot() + QLatin1Char('/') + place.parts.join(QLatin1Char('/')));
 }
 
 // Undoes one entry; empty, or what it left and why.
@@ -175,12 +189,13 @@ QString undo(registry::Registry& reg, int rootFd, int folderFd, const QStringLis
             ::unlinkat(at->parent.get(), name, 0);
     } else if (op == QLatin1String("kept")) {
         const QByteArray kept = QFile::encodeName(e.value(2));
-        if (isFileOrLink(folderFd, kept))
-            ::renameat(folderFd, kept.constData(), at->parent.get(), name);
+        if (isFileOrLink(folderFd, kept) && ::renameat(folderFd, kept.constData(), at->parent.get(), name) == 0)
+            madeAgain(*place);
     } else if (op == QLatin1String("dir")) {
         ::unlinkat(at->parent.get(), name, AT_REMOVEDIR);
     } else if (op == QLatin1String("rmdir")) {
-        ::mkdirat(at->parent.get(), name, 0777);
+        if (::mkdirat(at->parent.get(), name, 0777) == 0)
+            madeAgain(*place);
     }
     return {};
 }
