@@ -90,7 +90,8 @@ TEST_F(RunFolders, AFolderRemovedDuringTheRunIsOpenedAnewAtItsName)
 
 // The folder the run opened is the one checked when it was opened: another account that
 // exchanges it for its own link afterwards leads none of the run's files to where the
-// link points, and a folder opened after the exchange is refused as the walk refuses it.
+// link points (they land in the folder opened, wherever it went), and a folder first
+// opened through such a link is refused as the walk refuses it.
 TEST_F(RunFolders, AFolderExchangedForAnotherAccountsLinkLeadsNothingThere)
 {
     if (::geteuid() != 0)
@@ -112,7 +113,11 @@ TEST_F(RunFolders, AFolderExchangedForAnotherAccountsLinkLeadsNothingThere)
     ASSERT_TRUE(tarn::paths::WriteWholeFileAt(nativeFolder() + "/b.txt", "2", &why)) << why.toStdString();
     EXPECT_FALSE(QFileInfo::exists(elsewhere + "/Deeper/b.txt"));
     EXPECT_EQ(contentsOf(root + QStringLiteral("/drive_c/Program Files/Maker/Moved/Deeper/b.txt")), "2");
-    EXPECT_FALSE(tarn::paths::WriteWholeFileAt(deep + "/Other/c.txt", "3", &why, tarn::files::FileAccess::Usual,
+    // A folder the run opens only after another account's link stands at its name.
+    const QString linked = root + QStringLiteral("/drive_c/Program Files/Maker/Linked");
+    ASSERT_TRUE(QFile::link(elsewhere, linked));
+    ASSERT_EQ(::lchown(QFile::encodeName(linked).constData(), other.uid(), other.gid()), 0);
+    EXPECT_FALSE(tarn::paths::WriteWholeFileAt(linked + "/Other/c.txt", "3", &why, tarn::files::FileAccess::Usual,
                                                MissingFolders::Make));
     EXPECT_TRUE(why.contains(QStringLiteral("another account"))) << why.toStdString();
     EXPECT_FALSE(QFileInfo::exists(elsewhere + "/Other"));
