@@ -206,28 +206,36 @@ QString entryMatchingIn(int folder, const QString& name)
 // The same through the folders a run holds and the names it listed once: a run that
 // converts the paths of thousands of files in a few hundred folders reads each folder
 // once.
-QString joinHeld(RunFolders& run, QString native, const QStringList& components)
+QString joinHeld(RunFolders& run, QString native, const QStringList& components, bool checked = false)
 {
+    const QString start = native;
     QString below = PathBelowMachineRoot(native); // empty for the root itself
+    QString deepest = below;
     bool inFolder = true;
     for (qsizetype i = 0; i < components.size(); ++i) {
         QString name = components[i];
         if (inFolder) {
-            const FolderNames* names = run.names(below);
+            const FolderNames* names = checked ? run.names(below) : run.heldNames(below);
             const QString found = names ? names->matching(name) : QString();
             inFolder = !found.isEmpty();
             if (inFolder) {
                 name = found;
                 below += (below.isEmpty() ? QString() : QStringLiteral("/")) + name;
                 // Only a folder with more to come is opened: nothing is below the last.
-                inFolder = i + 1 < components.size() && run.folder(below, files::MissingFolders::Refuse, nullptr) >= 0;
+                inFolder = i + 1 < components.size()
+                           && (checked ? run.folder(below, files::MissingFolders::Refuse, nullptr)
+                                       : run.heldFolder(below))
+                                  >= 0;
+                if (inFolder)
+                    deepest = below;
             }
         }
         if (!native.endsWith(u'/'))
             native += u'/';
         native += name;
     }
-    return native;
+    // A folder removed on the way takes the deepest along: then each is looked at.
+    return checked || run.stands(deepest) ? native : joinHeld(run, start, components, true);
 }
 
 // Below the machine root the folders are looked into from the root's handle: a link that

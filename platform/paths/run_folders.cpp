@@ -141,6 +141,32 @@ void RunFolders::makeRoom()
         it = it->second.used < cut && !it->first.isEmpty() ? held_.erase(it) : std::next(it);
 }
 
+int RunFolders::heldFolder(const QString& below)
+{
+    const auto found = held_.find(below);
+    if (found != held_.end()) {
+        found->second.used = ++clock_;
+        return found->second.folder.get();
+    }
+    return folder(below, files::MissingFolders::Refuse, nullptr);
+}
+
+const FolderNames* RunFolders::heldNames(const QString& below)
+{
+    const auto found = held_.find(below);
+    if (found != held_.end() && found->second.names) {
+        found->second.used = ++clock_;
+        return &*found->second.names;
+    }
+    return names(below);
+}
+
+bool RunFolders::stands(const QString& below)
+{
+    const auto found = held_.find(below);
+    return found == held_.end() || stillStands(found->second.folder.get());
+}
+
 int RunFolders::folder(const QString& below, files::MissingFolders missing, QString* why, QStringList* made)
 {
     const Held* h = hold(below, missing, why, made);
@@ -191,6 +217,11 @@ void RunFolders::emptied(const QString& below)
         else
             it = atOrBelow(it->first, below) ? held_.erase(it) : std::next(it);
     }
+}
+
+bool RunHoldsMachineRoot(const QString& root)
+{
+    return currentRun && currentRun->rootPath() == root;
 }
 
 void TellRunMade(const QString& native)

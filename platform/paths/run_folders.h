@@ -47,6 +47,14 @@ public:
     // The handle stays the run's: a caller that keeps it copies it.
     int folder(const QString& below, files::MissingFolders missing, QString* why, QStringList* made = nullptr);
 
+    // The same without looking whether a folder held already still stands: for a walk
+    // through many held folders that looks at the last one alone (stands()), since a
+    // folder removed takes those below it along.
+    int heldFolder(const QString& below);
+    const FolderNames* heldNames(const QString& below);
+    // Whether the folder `below` still stands, when the run holds it.
+    bool stands(const QString& below);
+
     // The names the folder `below` holds, listed once and kept current by added() and
     // removed(); nullptr when the folder cannot be opened.
     const FolderNames* names(const QString& below);
@@ -60,6 +68,9 @@ public:
     // The folder `below` was emptied, wholly or in part: its list is read again and
     // the folders below it are let go.
     void emptied(const QString& below);
+
+    // The root the run works in.
+    const QString& rootPath() const { return rootPath_; }
 
 private:
     struct Held {
@@ -77,6 +88,9 @@ private:
     qsizetype limit_ = 0; // folders held at most, within the process's descriptors
     RunFolders* outer_ = nullptr;
 };
+
+// Whether the run of this thread works in the machine root at `root`, which it holds.
+bool RunHoldsMachineRoot(const QString& root);
 
 // Tells the run of this thread, if there is one, that the entry at the native path was
 // made, or removed, by a routine of the caller's own (renameat(), unlinkat() on a
