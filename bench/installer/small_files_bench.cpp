@@ -1,24 +1,26 @@
-// Time of the installer for packages of many small files in nested folders, against
-// `msiextract` of the same package followed by a `cp` of the package (the same work: the
-// files unpacked into their folders, and the package kept), and how both grow with the
-// package's size.
-//
-// Builds packages of 3,000, 30,000 and 100,000 small files (some 200 bytes each) in a tree
-// of nested folders (each folder holds three more and a hundred files), each in two
-// layouts: one component per folder, as wixl builds it, and one component per file, as
-// packages are usually authored (small_files_packages.h). In every round the sides take
-// turns on each package: `msiextract -C` into a fresh folder then `cp` of the package, and
-// the installer layer into a fresh machine root on the same file system, each in a
-// process of its own, with everything written before synced first. Prints for each
-// package each side's median and best time with the machine's load, the installer
-// against the peer (goal at most 2 at every size) and the installer's peak resident
-// memory; from each size to the next, each side's growth per ten times the files (goal
-// for the installer at most 11: it grows with the files, not with their square) and the
-// growth of the installer's peak memory against that of the files (goal: no faster). It
-// exits 1 only when a side fails or installs the wrong files, never because of a figure.
-// Building the largest packages takes some minutes (wixl). Run by hand on an otherwise
-// idle machine, pinned to two cores (Release build):
+// Time of the installer for packages of many small files in folders nested thirty deep,
+// one component per file as packages are usually authored, without and with one
+// shortcut per component, against the same work done by plain tools, and how both grow
+// with the package's size. For each package it measures three steps in turn:
+//   - install: the installer into a fresh machine root, against `msiextract -C` into a
+//     fresh folder followed by a `cp` of the package (the files unpacked into their
+//     folders, and the package kept);
+//   - repair: every second file deleted from both, then the installer's repair
+//     (REINSTALL=ALL) against `msiextract` + `cp` again over the same folder;
+//   - removal: the installer's (REMOVE=ALL) against `rm -r` of the unpacked files.
+// Each side runs as a process of its own, with everything written before synced first.
+// Prints for each package and step each side's median and best time with the machine's
+// load, the installer against the peer (goal at most 2 at every size), the installer's
+// peak resident memory and, with --opens, the files and folders it opens per file of
+// the package (an extra run under `strace -f -c`, not timed; goal at most 3); from each
+// size to the next, each side's growth per ten times the files (goal for the installer
+// at most 11: it grows with the files, not with their square) and of the installer's
+// peak memory against that of the files. It exits 1 only when a side fails or leaves
+// the wrong files, never because of a figure. Building the largest packages takes some
+// minutes (wixl). Run by hand on an otherwise idle machine, pinned to two cores
+// (Release build):
 //   taskset -c 2,3 bench_installer_small_files [--rounds N] [--sizes 3000,30000,100000]
+//       [--opens] [--shortcuts yes|no|both]
 #include "bench/installer/installer_child.h"
 #include "bench/installer/small_files_packages.h"
 #include "bench/support/machine_load.h"
@@ -29,6 +31,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStringList>
 
 #include <unistd.h>
 
@@ -39,20 +42,42 @@
 
 namespace {
 
+enum class Step { Install, Repair, Removal };
+constexpr Step Steps[] = {Step::Install, Step::Repair, Step::Removal};
+
+const char* stepName(Step step)
+{
+    return step == Step::Install ? "install" : step == Step::Repair ? "repair (half the files missing)" : "removal";
+}
+
+const char* peerName(Step step)
+{
+    return step == Step::Removal ? "rm -r" : "msiextract + cp";
+}
+
 struct Options {
     std::vector<int> sizes{3000, 30000, 100000};
     int rounds = 3;
+    bool opens = false;
+    std::vector<bool> shortcuts{false, true};
 };
 
 Options parseOptions(const QStringList& arguments)
 {
     Options options;
-    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
-        if (arguments[i] == QLatin1String("--rounds")) {
-            options.rounds = std::max(1, arguments[i + 1].toInt());
-        } else if (arguments[i] == QLatin1String("--sizes")) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--opens")) {
+            options.opens = true;
+        } else if (i + 1 < arguments.size() && arguments[i] == QLatin1String("--rounds")) {
+            options.rounds = std::max(1, arguments[++i].toInt());
+        } else if (i + 1 < arguments.size() && arguments[i] == QLatin1String("--shortcuts")) {
+            const QString which = arguments[++i];
+            options.shortcuts = which == QLatin1String("yes")  ? std::vector<bool>{true}
+                                : which == QLatin1String("no") ? std::vector<bool>{false}
+                                                               : std::vector<bool>{false, true};
+        } else if (i + 1 < arguments.size() && arguments[i] == QLatin1String("--sizes")) {
             options.sizes.clear();
-            for (const QString& size : arguments[i + 1].split(QLatin1Char(','), Qt::SkipEmptyParts))
+            for (const QString& size : arguments[++i].split(QLatin1Char(','), Qt::SkipEmptyParts))
                 options.sizes.push_back(std::max(1, size.toInt()));
             std::sort(options.sizes.begin(), options.sizes.end());
         }
@@ -73,12 +98,31 @@ int filesBelow(const QString& folder)
     return count;
 }
 
+// Deletes every second file below the folder (in the order of their names); how many.
+int deleteHalf(const QString& folder)
+{
+    QStringList all;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all.append(it.next());
+    std::sort(all.begin(), all.end());
+    int deleted = 0;
+    for (qsizetype i = 0; i < all.size(); i += 2)
+        deleted += QFile::remove(all[i]) ? 1 : 0;
+    return deleted;
+}
+
+struct Figures {
+    std::vector<double> peer, installer, installerMegabytes;
+    double opensPerFile = -1;
+};
+
 struct Package {
     int files = 0;
     int folders = 0;
-    tarn::bench::ComponentLayout layout = tarn::bench::ComponentLayout::PerFolder;
+    bool shortcuts = false;
     QString path;
-    std::vector<double> peer, installer, installerMegabytes;
+    Figures steps[3];
 };
 
 // Each folder holds a hundred files.
@@ -103,39 +147,80 @@ double perTenfold(double ratio, int filesFrom, int filesTo)
     return std::pow(ratio, 1.0 / std::log10(double(filesTo) / filesFrom));
 }
 
-const char* layoutName(tarn::bench::ComponentLayout layout)
+const char* layoutName(bool shortcuts)
 {
-    return layout == tarn::bench::ComponentLayout::PerFile ? "one component per file" : "one component per folder";
+    return shortcuts ? "one component per file, one shortcut per component" : "one component per file";
 }
 
-void printFigures(const std::vector<Package>& packages, tarn::bench::ComponentLayout layout)
+void printFigures(const std::vector<Package>& packages, bool shortcuts)
 {
     using tarn::bench::median;
-    std::printf("%s:\n", layoutName(layout));
-    const Package* before = nullptr;
-    for (const Package& p : packages) {
-        if (p.layout != layout)
-            continue;
-        std::printf("  %d files in %d folders: msiextract + cp median %.3f s, best %.3f s; installer median %.3f s, "
-                    "best %.3f s; installer / (msiextract + cp) of medians %.2f, of bests %.2f (goal <= 2); "
-                    "installer's peak memory %.1f MB\n",
-                    p.files, p.folders, median(p.peer), best(p.peer), median(p.installer), best(p.installer),
-                    median(p.installer) / median(p.peer), best(p.installer) / best(p.peer),
-                    highest(p.installerMegabytes));
-        if (before) {
-            const double files = double(p.files) / before->files;
-            std::printf("  from %d to %d files (x%.2f): growth per 10x files: installer of medians %.2f, of bests "
-                        "%.2f (goal <= 11); msiextract + cp of medians %.2f, of bests %.2f (for reading); installer's "
-                        "peak memory x%.2f (goal <= x%.2f, the files')\n",
-                        before->files, p.files, files,
-                        perTenfold(median(p.installer) / median(before->installer), before->files, p.files),
-                        perTenfold(best(p.installer) / best(before->installer), before->files, p.files),
-                        perTenfold(median(p.peer) / median(before->peer), before->files, p.files),
-                        perTenfold(best(p.peer) / best(before->peer), before->files, p.files),
-                        highest(p.installerMegabytes) / highest(before->installerMegabytes), files);
+    std::printf("%s:\n", layoutName(shortcuts));
+    for (const Step step : Steps) {
+        const int s = int(step);
+        const Package* before = nullptr;
+        for (const Package& p : packages) {
+            if (p.shortcuts != shortcuts)
+                continue;
+            const Figures& f = p.steps[s];
+            std::printf("  %s, %d files in %d folders: %s median %.3f s, best %.3f s; installer median %.3f s, "
+                        "best %.3f s; installer / (%s) of medians %.2f, of bests %.2f (goal <= 2); "
+                        "installer's peak memory %.1f MB",
+                        stepName(step), p.files, p.folders, peerName(step), median(f.peer), best(f.peer),
+                        median(f.installer), best(f.installer), peerName(step), median(f.installer) / median(f.peer),
+                        best(f.installer) / best(f.peer), highest(f.installerMegabytes));
+            if (f.opensPerFile >= 0)
+                std::printf("; opens per file %.2f (goal <= 3)", f.opensPerFile);
+            std::printf("\n");
+            if (before) {
+                const Figures& b = before->steps[s];
+                const double files = double(p.files) / before->files;
+                std::printf("  %s from %d to %d files (x%.2f): growth per 10x files: installer of medians %.2f, of "
+                            "bests %.2f (goal <= 11); %s of medians %.2f, of bests %.2f (for reading); installer's "
+                            "peak memory x%.2f (goal <= x%.2f, the files')\n",
+                            stepName(step), before->files, p.files, files,
+                            perTenfold(median(f.installer) / median(b.installer), before->files, p.files),
+                            perTenfold(best(f.installer) / best(b.installer), before->files, p.files), peerName(step),
+                            perTenfold(median(f.peer) / median(b.peer), before->files, p.files),
+                            perTenfold(best(f.peer) / best(b.peer), before->files, p.files),
+                            highest(f.installerMegabytes) / highest(b.installerMegabytes), files);
+            }
+            before = &p;
         }
-        before = &p;
     }
+}
+
+QString propertyOf(Step step)
+{
+    return step == Step::Install  ? QString()
+           : step == Step::Repair ? QStringLiteral("REINSTALL=ALL")
+                                  : QStringLiteral("REMOVE=ALL");
+}
+
+// The calls to open files and folders that the installer's step makes, counted by
+// strace in a run of its own; -1 when strace cannot count them.
+double countOpens(const QString& self, const QString& package, Step step, const QString& root, const QString& work)
+{
+    const QString counts = work + QStringLiteral("/opens.txt");
+    QFile::remove(counts);
+    QStringList command = {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-c"),
+                           QStringLiteral("-e"), QStringLiteral("trace=open,openat,openat2"),
+                           QStringLiteral("-o"), counts, self, QStringLiteral("--install"), package};
+    if (const QString property = propertyOf(step); !property.isEmpty())
+        command.append(property);
+    if (tarn::bench::RunChild(command, QFile::encodeName(root)).seconds < 0)
+        return -1;
+    QFile file(counts);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // The summary's lines: "% time seconds usecs/call calls errors syscall"; the total last.
+    double total = -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 4 && fields.last() == "total")
+            total = fields[3].toDouble();
+    }
+    return total;
 }
 
 } // namespace
@@ -153,29 +238,31 @@ int main(int argc, char** argv)
                    : 1;
     }
 
-    using tarn::bench::ComponentLayout;
     const Options options = parseOptions(arguments);
     QTemporaryDir work;
+    // The shortcuts' desktop entries are exported to the desktop's folders: these.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(work.filePath(QStringLiteral("desktop-home"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(work.filePath(QStringLiteral("desktop-system"))));
     std::vector<Package> packages;
     const QString self = QCoreApplication::applicationFilePath();
     for (const int files : options.sizes) {
         const int folders = foldersFor(files);
         const QString folder = work.filePath(QStringLiteral("package-%1").arg(files));
-        const QString perFolder = folder + QStringLiteral("/per-folder.msi");
-        const QString perFile = folder + QStringLiteral("/per-file.msi");
+        const QString plain = folder + QStringLiteral("/per-file.msi");
+        const QString withShortcuts = folder + QStringLiteral("/per-file-shortcuts.msi");
         std::printf("building the packages of %d files in %d folders (wixl)\n", files, folders);
         std::fflush(stdout);
         // In a process of its own: a child of this one counts the memory this one holds
         // when it starts in its own peak, and building the largest packages takes much.
-        if (tarn::bench::RunChild({self, QStringLiteral("--build-packages"), folder, QString::number(files), perFolder,
-                                   perFile})
+        if (tarn::bench::RunChild({self, QStringLiteral("--build-packages"), folder, QString::number(files), plain,
+                                   withShortcuts})
                 .seconds
             < 0) {
             std::fprintf(stderr, "cannot build the packages of %d files\n", files);
             return 1;
         }
-        packages.push_back({files, folders, ComponentLayout::PerFolder, perFolder, {}, {}, {}});
-        packages.push_back({files, folders, ComponentLayout::PerFile, perFile, {}, {}, {}});
+        for (const bool shortcuts : options.shortcuts)
+            packages.push_back({files, folders, shortcuts, shortcuts ? withShortcuts : plain, {}});
     }
     const QString root = work.filePath(QStringLiteral("machine"));
     const QString extracted = work.filePath(QStringLiteral("extracted"));
@@ -186,45 +273,87 @@ int main(int argc, char** argv)
         QDir().mkpath(folder);
         sync();
     };
+    const auto peerExtract = [&](const Package& p) {
+        QFile::remove(packageCopy);
+        sync();
+        const tarn::bench::ChildFigures extract =
+            tarn::bench::RunChild({QStringLiteral("msiextract"), QStringLiteral("-C"), extracted, p.path});
+        const tarn::bench::ChildFigures copy =
+            tarn::bench::RunChild({QStringLiteral("cp"), QStringLiteral("--"), p.path, packageCopy});
+        return extract.seconds < 0 || copy.seconds < 0 ? -1.0 : extract.seconds + copy.seconds;
+    };
     std::printf("load at the start: %s\n", tarn::bench::machineLoad().constData());
     for (int round = 0; round < options.rounds; ++round) {
         for (Package& p : packages) {
-            fresh(extracted);
-            QFile::remove(packageCopy);
-            sync();
-            const tarn::bench::ChildFigures extract =
-                tarn::bench::RunChild({QStringLiteral("msiextract"), QStringLiteral("-C"), extracted, p.path});
-            const tarn::bench::ChildFigures copy =
-                tarn::bench::RunChild({QStringLiteral("cp"), QStringLiteral("--"), p.path, packageCopy});
-            const int extractedFiles = filesBelow(extracted);
+            double peer[3] = {};
+            tarn::bench::ChildFigures run[3];
+            int left[3] = {}, peerLeft[3] = {};
             fresh(extracted);
             fresh(root);
-            const tarn::bench::ChildFigures install =
-                tarn::bench::RunChild({self, QStringLiteral("--install"), p.path}, QFile::encodeName(root));
-            const int installedFiles = filesBelow(installed);
-            if (extract.seconds < 0 || copy.seconds < 0 || install.seconds < 0 || extractedFiles != p.files
-                || installedFiles != p.files) {
+            for (const Step step : Steps) {
+                const int s = int(step);
+                if (step == Step::Repair) {
+                    deleteHalf(extracted);
+                    deleteHalf(installed);
+                    sync();
+                }
+                if (step == Step::Removal) {
+                    sync();
+                    const tarn::bench::ChildFigures removal =
+                        tarn::bench::RunChild({QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--"), extracted});
+                    peer[s] = removal.seconds;
+                } else {
+                    peer[s] = peerExtract(p);
+                }
+                peerLeft[s] = filesBelow(extracted);
+                sync();
+                QStringList command = {self, QStringLiteral("--install"), p.path};
+                if (const QString property = propertyOf(step); !property.isEmpty())
+                    command.append(property);
+                run[s] = tarn::bench::RunChild(command, QFile::encodeName(root));
+                left[s] = filesBelow(installed);
+            }
+            const bool right = left[0] == p.files && left[1] == p.files && left[2] == 0 && peerLeft[0] == p.files
+                               && peerLeft[1] == p.files && peerLeft[2] == 0;
+            if (!right || std::any_of(std::begin(run), std::end(run), [](const auto& r) { return r.seconds < 0; })
+                || std::any_of(std::begin(peer), std::end(peer), [](double t) { return t < 0; })) {
                 std::fprintf(stderr,
-                             "round %d, %d files, %s failed (msiextract %.3f s, %d files; cp %.3f s; installer "
-                             "%.3f s, %d files)\n",
-                             round + 1, p.files, layoutName(p.layout), extract.seconds, extractedFiles, copy.seconds,
-                             install.seconds, installedFiles);
+                             "round %d, %d files, %s failed: installer %.3f s / %.3f s / %.3f s leaving %d / %d / %d "
+                             "files, peer %.3f s / %.3f s / %.3f s leaving %d / %d / %d files\n",
+                             round + 1, p.files, layoutName(p.shortcuts), run[0].seconds, run[1].seconds,
+                             run[2].seconds, left[0], left[1], left[2], peer[0], peer[1], peer[2], peerLeft[0],
+                             peerLeft[1], peerLeft[2]);
                 return 1;
             }
-            p.peer.push_back(extract.seconds + copy.seconds);
-            p.installer.push_back(install.seconds);
-            p.installerMegabytes.push_back(install.peakMegabytes);
-            std::printf("round %d, %d files in %d folders, %s: msiextract + cp %.3f s, installer %.3f s (%.1f MB); "
-                        "load %s\n",
-                        round + 1, p.files, p.folders, layoutName(p.layout), p.peer.back(), p.installer.back(),
-                        p.installerMegabytes.back(), tarn::bench::machineLoad().constData());
+            for (const Step step : Steps) {
+                const int s = int(step);
+                p.steps[s].peer.push_back(peer[s]);
+                p.steps[s].installer.push_back(run[s].seconds);
+                p.steps[s].installerMegabytes.push_back(run[s].peakMegabytes);
+            }
+            std::printf("round %d, %d files in %d folders, %s: install %.3f s (%.1f MB) against %.3f s, repair %.3f s "
+                        "(%.1f MB) against %.3f s, removal %.3f s (%.1f MB) against %.3f s; load %s\n",
+                        round + 1, p.files, p.folders, layoutName(p.shortcuts), run[0].seconds, run[0].peakMegabytes,
+                        peer[0], run[1].seconds, run[1].peakMegabytes, peer[1], run[2].seconds, run[2].peakMegabytes,
+                        peer[2], tarn::bench::machineLoad().constData());
             std::fflush(stdout);
+        }
+    }
+    if (options.opens) {
+        for (Package& p : packages) {
+            fresh(root);
+            for (const Step step : Steps) {
+                if (step == Step::Repair)
+                    deleteHalf(installed);
+                const double opens = countOpens(self, p.path, step, root, work.path());
+                p.steps[int(step)].opensPerFile = opens < 0 ? -1 : opens / p.files;
+            }
         }
         fresh(root);
     }
     std::printf("%d rounds\n", options.rounds);
-    printFigures(packages, ComponentLayout::PerFolder);
-    printFigures(packages, ComponentLayout::PerFile);
+    for (const bool shortcuts : options.shortcuts)
+        printFigures(packages, shortcuts);
     std::printf("load at the end: %s\n", tarn::bench::machineLoad().constData());
     std::fflush(stdout); // before the work folder's many files are removed
     return 0;

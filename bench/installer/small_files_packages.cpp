@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace tarn::bench {
 
@@ -83,10 +85,17 @@ bool writeTable(const QString& path, const ExportedTable& table)
     return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.flush();
 }
 
-// A folder's Directory element with its component and files, and its three sub-folders.
-void writeFolder(QByteArray& wxs, const QString& sources, int folder, int folders, int perFolder, int depth)
+// How deep the folders go: real packages nest their folders up to about thirty deep.
+constexpr int ChainDepth = 30;
+
+// A folder's Directory element with its component and files (and a shortcut to each in
+// the start menu's folder of the package when asked), and the next folder of its chain:
+// the folders form chains of ChainDepth, each one inside the one before, so that a
+// package of a few thousand files already reaches as deep as real ones.
+void writeFolder(QByteArray& wxs, const QString& sources, int folder, int folders, int perFolder, int depth,
+                 bool shortcuts)
 {
-    const QByteArray indent(2 * depth, ' ');
+    const QByteArray indent(2 * std::min(depth, 40), ' ');
     const QByteArray n = QByteArray::number(folder);
     wxs += indent + "<Directory Id=\"D" + n + "\" Name=\"folder" + n + "\">\n";
     wxs += indent + "  <Component Id=\"C" + n + "\" Guid=\"*\">\n";
@@ -97,14 +106,17 @@ void writeFolder(QByteArray& wxs, const QString& sources, int folder, int folder
             source.write(QByteArray("small file " + file + "\n").repeated(16));
         wxs += indent + "    <File Id=\"F" + file + "\" Name=\"file" + file + ".txt\" Source=\"src/f" + file + "\""
                + (k == 0 ? " KeyPath=\"yes\"" : "") + "/>\n";
+        if (shortcuts)
+            wxs += indent + "    <Shortcut Id=\"S" + file + "\" Directory=\"ShortcutMenu\" Name=\"Shortcut " + file
+                   + "\" Target=\"[#F" + file + "]\"/>\n";
     }
     wxs += indent + "  </Component>\n";
-    for (int child = 3 * folder + 1; child <= 3 * folder + 3 && child < folders; ++child)
-        writeFolder(wxs, sources, child, folders, perFolder, depth + 1);
+    if ((folder + 1) % ChainDepth != 0 && folder + 1 < folders)
+        writeFolder(wxs, sources, folder + 1, folders, perFolder, depth + 1, shortcuts);
     wxs += indent + "</Directory>\n";
 }
 
-bool buildWithWixl(const QString& folder, int files, int folders, const QString& package)
+bool buildWithWixl(const QString& folder, int files, int folders, const QString& package, bool shortcuts)
 {
     const QString sources = folder + QStringLiteral("/src");
     if (!QDir().mkpath(sources))
@@ -117,15 +129,19 @@ bool buildWithWixl(const QString& folder, int files, int folders, const QString&
     <Package InstallerVersion="200" Compressed="yes"/>
     <Media Id="1" Cabinet="small.cab" EmbedCab="yes"/>
     <Directory Id="TARGETDIR" Name="SourceDir">
-      <Directory Id="ProgramFilesFolder">
+)";
+    if (shortcuts)
+        wxs += "      <Directory Id=\"ProgramMenuFolder\"><Directory Id=\"ShortcutMenu\" Name=\"Small files\"/></Directory>\n";
+    wxs += R"(      <Directory Id="ProgramFilesFolder">
         <Directory Id="INSTALLDIR" Name="Small files">
 )";
-    writeFolder(wxs, sources, 0, folders, perFolder, 5);
+    for (int head = 0; head < folders; head += ChainDepth)
+        writeFolder(wxs, sources, head, folders, perFolder, 5, shortcuts);
     wxs += "        </Directory>\n      </Directory>\n    </Directory>\n    <Feature Id=\"Main\" Level=\"1\">";
     for (int i = 0; i < folders; ++i)
         wxs += "<ComponentRef Id=\"C" + QByteArray::number(i) + "\"/>";
     wxs += "</Feature>\n  </Product>\n</Wix>\n";
-    QFile out(folder + QStringLiteral("/small.wxs"));
+    QFile out(folder + (shortcuts ? QStringLiteral("/small-shortcuts.wxs") : QStringLiteral("/small.wxs")));
     if (!out.open(QIODevice::WriteOnly) || out.write(wxs) != wxs.size())
         return false;
     out.close();
@@ -200,12 +216,16 @@ bool splitCabinets(const QString& folder, const QString& package)
 
 // The same package with a component of its own for each file, in its file's folder,
 // the file its key path, in the features of the file's component before.
-bool componentPerFile(const QString& folder, const QString& from, const QString& to)
+bool componentPerFile(const QString& folder, const QString& from, const QString& to, bool shortcuts)
 {
-    ExportedTable files, components, featureComponents;
+    ExportedTable files, components, featureComponents, shortcutRows;
     if (!exportTable(folder, from, "File", &files) || !exportTable(folder, from, "Component", &components)
-        || !exportTable(folder, from, "FeatureComponents", &featureComponents))
+        || !exportTable(folder, from, "FeatureComponents", &featureComponents)
+        || (shortcuts && !exportTable(folder, from, "Shortcut", &shortcutRows)))
         return false;
+    // Each shortcut goes with its target's component: its Target is "[#<file key>]".
+    for (QList<QByteArray>& row : shortcutRows.rows)
+        row[3] = "C" + row.value(4).mid(2).chopped(1);
     QHash<QByteArray, QByteArray> folderOf; // component -> its Directory_
     for (const QList<QByteArray>& row : components.rows)
         folderOf.insert(row.value(0), row.value(2));
@@ -224,8 +244,11 @@ bool componentPerFile(const QString& folder, const QString& from, const QString&
         file[1] = component;
     }
     QStringList arguments = {to};
-    for (const auto& [name, table] : {std::pair{"File", &files}, std::pair{"Component", &components},
-                                      std::pair{"FeatureComponents", &featureComponents}}) {
+    std::vector<std::pair<const char*, ExportedTable*>> tables = {
+        {"File", &files}, {"Component", &components}, {"FeatureComponents", &featureComponents}};
+    if (shortcuts)
+        tables.emplace_back("Shortcut", &shortcutRows);
+    for (const auto& [name, table] : tables) {
         const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".idt");
         if (!writeTable(path, *table))
             return false;
@@ -237,12 +260,18 @@ bool componentPerFile(const QString& folder, const QString& from, const QString&
 
 } // namespace
 
-bool BuildSmallFilesPackages(const QString& folder, int files, int folders, const QString& perFolderPackage,
-                             const QString& perFilePackage)
+bool BuildSmallFilesPackages(const QString& folder, int files, int folders, const QString& perFilePackage,
+                             const QString& perFileShortcutsPackage)
 {
-    return buildWithWixl(folder, files, folders, perFolderPackage)
-           && (files <= FilesPerCabinet || splitCabinets(folder, perFolderPackage))
-           && componentPerFile(folder, perFolderPackage, perFilePackage);
+    for (const bool shortcuts : {false, true}) {
+        const QString perFolder = folder + (shortcuts ? QStringLiteral("/per-folder-shortcuts.msi")
+                                                      : QStringLiteral("/per-folder.msi"));
+        if (!buildWithWixl(folder, files, folders, perFolder, shortcuts)
+            || (files > FilesPerCabinet && !splitCabinets(folder, perFolder))
+            || !componentPerFile(folder, perFolder, shortcuts ? perFileShortcutsPackage : perFilePackage, shortcuts))
+            return false;
+    }
+    return true;
 }
 
 } // namespace tarn::bench

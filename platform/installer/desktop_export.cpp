@@ -3,6 +3,7 @@
 #include "platform/paths/paths.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -16,9 +17,27 @@ namespace {
 
 using paths::SpecialFolder;
 
+// The special folder's native path, looked up once per machine root and account: a run
+// asks for the same few for every entry it writes.
+QString nativeFolderOf(SpecialFolder folder)
+{
+    thread_local QString root;
+    thread_local uid_t account = uid_t(-1);
+    thread_local QHash<int, QString> known;
+    if (const QString now = paths::machineRoot(); now != root || account != ::geteuid()) {
+        root = now;
+        account = ::geteuid();
+        known.clear();
+    }
+    auto found = known.find(int(folder));
+    if (found == known.end())
+        found = known.insert(int(folder), QDir::cleanPath(paths::specialFolder(folder)));
+    return *found;
+}
+
 bool inside(const QString& path, SpecialFolder folder)
 {
-    const QString base = QDir::cleanPath(paths::specialFolder(folder));
+    const QString base = nativeFolderOf(folder);
     return !base.isEmpty() && QDir::cleanPath(path).startsWith(base + u'/');
 }
 

@@ -12,6 +12,7 @@
 #include "platform/installer/package_conditions.h"
 #include "platform/installer/refused_tables.h"
 #include "platform/paths/account_part.h"
+#include "platform/paths/run_folders.h"
 
 #include <QSet>
 #include <QString>
@@ -274,6 +275,9 @@ unsigned InstallSession::run()
 unsigned runInstallSession(const QString& packagePath, const PropertyList& properties, bool patch,
                            const Messenger& send)
 {
+    // First made and last gone: every step of the run, its journal and roll-back too,
+    // reaches its files through the folders the run holds.
+    paths::RunFolders folders;
     registry::Registry reg;
     InstallJournal journal(reg);
     QStringList unregistered;

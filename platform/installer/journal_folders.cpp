@@ -8,6 +8,7 @@
 #include "platform/installer/journal_folder_flags.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/run_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,13 @@ FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* mi
         return openExportFolder(clean, make, missing);
     if (recentFolder_ && clean == recentPath_)
         return FileHandle(::fcntl(recentFolder_.get(), F_DUPFD_CLOEXEC, 0));
+    // A folder the run holds already is lent from there, opened once per run.
+    if (paths::RunFolders* run = paths::RunFolders::Current(); run && !below.isEmpty())
+        if (const int held = run->folder(below, files::MissingFolders::Refuse, nullptr); held >= 0) {
+            recentFolder_ = FileHandle(::fcntl(held, F_DUPFD_CLOEXEC, 0));
+            recentPath_ = recentFolder_ ? clean : QString();
+            return FileHandle(::fcntl(held, F_DUPFD_CLOEXEC, 0));
+        }
     QString why;
     std::optional<files::ExistingPart> reached = files::ReachExistingPart(rootFd_.get(), below, &why);
     if (!reached) {
@@ -89,6 +97,7 @@ FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* mi
             error_ = QStringLiteral("Cannot create the folder %1: %2").arg(path, SystemErrorText(errno));
             return {};
         }
+        paths::TellRunMade(path);
         // Reached again by the routine's rule: the root's owner may have put a link there.
         at = files::OpenFolderBelow(at.get(), QFile::decodeName(name), files::MissingFolders::Refuse, &why);
         if (!at) {
@@ -167,8 +176,9 @@ void InstallJournal::removeEmptyFolder(const QString& folder)
     if (!held || !isEmptyFolder(held.get()))
         return;
     forgetRecentFolder();
-    if (note({QStringLiteral("rmdir"), paths::toWindows(clean)}))
-        ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR);
+    if (note({QStringLiteral("rmdir"), paths::toWindows(clean)})
+        && ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR) == 0)
+        paths::TellRunRemoved(clean);
 }
 
 void InstallJournal::forgetRecentFolder()

@@ -11,6 +11,7 @@
 #include "platform/installer/journal_identity.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/run_folders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -110,9 +111,10 @@ QString InstallJournal::keepAside(int folderFd, const QByteArray& name, const QS
     if (!note(fields))
         return error_;
     if (!replacement) {
-        if (::renameat(folderFd, name.constData(), folderFd_.get(), kept.constData()) == 0)
-            return {};
-        return SystemErrorText(errno);
+        if (::renameat(folderFd, name.constData(), folderFd_.get(), kept.constData()) != 0)
+            return SystemErrorText(errno);
+        paths::TellRunRemoved(target);
+        return {};
     }
     if (::linkat(folderFd, name.constData(), folderFd_.get(), kept.constData(), 0) == 0)
         return {};
@@ -180,6 +182,7 @@ bool InstallJournal::putInPlace(int folderFd, const QByteArray& tempName, int te
     }
     if (const int code = RenameWithoutReplacing(folderFd, tempName, folderFd, name); code != 0)
         return fail(SystemErrorText(code));
+    paths::TellRunMade(target);
     return true;
 }
 
@@ -307,6 +310,8 @@ int InstallJournal::nameMadeFile(int fd, const QByteArray& own, int folderFd, co
         return -1;
     if (code == 0)
         code = RenameWithoutReplacing(unpackFd_.get(), own, folderFd, name);
+    if (code == 0)
+        paths::TellRunMade(target);
     if (code != 0)
         error_ = QStringLiteral("Cannot write %1: %2").arg(target, SystemErrorText(code));
     return code;

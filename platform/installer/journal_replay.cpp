@@ -6,7 +6,9 @@
 #include "platform/installer/journal_format.h"
 #include "platform/installer/journal_identity.h"
 #include "platform/installer/root_boundary.h"
+#include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/run_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,8 +99,13 @@ std::optional<Located> locate(int rootFd, const Place& place, bool make)
     }
     if (place.kind != Place::Root || place.parts.isEmpty())
         return std::nullopt;
-    std::optional<files::PlaceBelow> at = files::ReachBelow(
-        rootFd, place.parts.join(QLatin1Char('/')), make ? files::MissingFolders::Make : files::MissingFolders::Refuse, nullptr);
+    const QString below = place.parts.join(QLatin1Char('/'));
+    const files::MissingFolders missing = make ? files::MissingFolders::Make : files::MissingFolders::Refuse;
+    // A roll-back within a run reaches its files through the folders the run holds.
+    std::optional<files::PlaceBelow> at =
+        paths::RunFolders::Current()
+            ? paths::ReachInMachineRoot(paths::machineRoot() + QLatin1Char('/') + below, missing, nullptr)
+            : files::ReachBelow(rootFd, below, missing, nullptr);
     if (!at)
         return std::nullopt;
     return Located{std::move(at->folder), at->name};
@@ -198,6 +205,13 @@ QString putBack(const Located& at, int folderFd, const QStringList& e)
     return keepBeside(at, folderFd, kept, path);
 }
 
+// A name the roll-back gives back below the root: the run's list of its folder gains it.
+void madeAgain(const Place& place)
+{
+    if (place.kind == Place::Root)
+        paths::TellRunMade(paths::machineRoot() + QLatin1Char('/') + place.parts.join(QLatin1Char('/')));
+}
+
 // Undoes one entry; empty, or what it left and why.
 QString undo(registry::Registry& reg, int rootFd, int folderFd, const QStringList& e)
 {
@@ -246,11 +260,15 @@ QString undo(registry::Registry& reg, int rootFd, int folderFd, const QStringLis
         if (isFileOrLink(at->parent.get(), at->name))
             ::unlinkat(at->parent.get(), name, 0);
     } else if (op == QLatin1String("kept")) {
-        return putBack(*at, folderFd, e);
+        const QString left = putBack(*at, folderFd, e);
+        // Whatever stands at the name now, the run's list of its folder holds it.
+        madeAgain(*place);
+        return left;
     } else if (op == QLatin1String("dir")) {
         ::unlinkat(at->parent.get(), name, AT_REMOVEDIR);
     } else if (op == QLatin1String("rmdir")) {
-        files::MakeFolderAt(at->parent.get(), name, files::SharedFolderMode());
+        if (files::MakeFolderAt(at->parent.get(), name, files::SharedFolderMode()) == 0)
+            madeAgain(*place);
     }
     return {};
 }

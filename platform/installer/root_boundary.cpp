@@ -1,7 +1,9 @@
 #include "platform/installer/root_boundary.h"
 
 #include "platform/files/existing_below.h"
+#include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/run_folders.h"
 
 #include <QFile>
 
@@ -30,6 +32,14 @@ QString WhyUnreachableInMachineRoot(const QString& native)
         return below.isEmpty() ? QStringLiteral("%1 is not below the machine root").arg(native) : unopened;
     const qsizetype cut = below.lastIndexOf(QLatin1Char('/'));
     const QString base = paths::machineRoot() + QLatin1Char('/');
+    // A folder the run holds stands whole, reached by the same rule: only the last name
+    // is left to judge. Any other is walked to for the part that exists, or the reason.
+    if (paths::RunFolders* run = paths::RunFolders::Current())
+        if (const int held = run->folder(cut < 0 ? QString() : below.left(cut), files::MissingFolders::Refuse, nullptr);
+            held >= 0) {
+            const QString foreign = files::WhyNameIsForeignLink(held, QFile::encodeName(below.mid(cut + 1)));
+            return foreign.isEmpty() ? QString() : QStringLiteral("%1%2: %3").arg(base, below, foreign);
+        }
     QString why;
     const std::optional<files::ExistingPart> reached =
         files::ReachExistingPart(root.get(), cut < 0 ? QString() : below.left(cut), &why);

@@ -5,13 +5,14 @@
 #include "platform/files/new_file_mode.h"
 #include "platform/installer/root_boundary.h"
 #include "platform/installer/unpack_progress.h"
-#include "platform/paths/folder_names.h"
 #include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
+#include "platform/paths/run_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -112,16 +113,22 @@ bool InstallSession::extractFiles(Database& db, QString* error)
 
 bool InstallSession::installFiles()
 {
-    // A package's files come many to a folder: each folder is converted once, and read
-    // once for the names it holds, which gain each name placed in it (as converting
-    // every file's path would find them, without reading the folder for each file).
+    // A package's files come many to a folder: each folder is converted once, and its
+    // names are the run's list, read once and gaining each name placed in it (as
+    // converting every file's path would find them, without reading the folder for each
+    // file).
     struct NativeFolder {
         QString path;
         bool belowRoot = false;
     };
-    QHash<QString, NativeFolder> nativeFolders;     // by the Windows path
-    QHash<QString, paths::FolderNames> folderNames; // by the native path
-    const mode_t umask = files::ProcessUmask();     // the same for every file of the run
+    QHash<QString, NativeFolder> nativeFolders; // by the Windows path
+    QSet<QString> seenFolders; // by the native path
+    // The folders the run holds, with their names (a run of its own when none holds them).
+    std::optional<paths::RunFolders> ownRun;
+    if (!paths::RunFolders::Current())
+        ownRun.emplace();
+    paths::RunFolders& run = *paths::RunFolders::Current();
+    const mode_t umask = files::ProcessUmask(); // the same for every file of the run
     FileReplacement& replacement = replacement_.emplace(
         *db_, FileReplacement::Run{mode_, quint16(props_.value(QStringLiteral("ProductLanguage")).toUInt()),
                                    model_.packageCode, before_ ? before_->patches : QStringList(), patch_,
@@ -146,16 +153,13 @@ bool InstallSession::installFiles()
         QString name = f.name;
         bool present = false;
         if (native->belowRoot) {
-            auto names = folderNames.find(native->path);
-            if (names == folderNames.end()) {
+            // The run's own list of the folder, which gains each name the run places.
+            if (!seenFolders.contains(native->path)) {
+                seenFolders.insert(native->path);
                 made = missingFolders(native->path);
-                const files::FileHandle there =
-                    made.isEmpty() ? paths::OpenFolderInMachineRoot(native->path, files::MissingFolders::Refuse, nullptr)
-                                   : files::FileHandle();
-                names = folderNames.insert(native->path,
-                                           there ? paths::FolderNames::Read(there.get()) : paths::FolderNames());
             }
-            if (const QString onDisk = names->matching(f.name); !onDisk.isEmpty()) {
+            const paths::FolderNames* names = made.isEmpty() ? run.names(PathBelowMachineRoot(native->path)) : nullptr;
+            if (const QString onDisk = names ? names->matching(f.name) : QString(); !onDisk.isEmpty()) {
                 name = onDisk;
                 present = true;
             }
@@ -181,12 +185,6 @@ bool InstallSession::installFiles()
         if (inMemory != unpackedInMemory_.cend() ? !journal_.placeUnpackedBytes(*inMemory, target)
                                                  : !journal_.placeUnpacked(f.key, target, umask))
             return false;
-        // The folders made are names that their parents' names, read before, lack.
-        QString up = native->path;
-        for (qsizetype i = 0; i < made.size(); ++i)
-            folderNames.remove(up = QFileInfo(up).path());
-        if (const auto names = folderNames.find(native->path); names != folderNames.end())
-            names->add(name);
         folderList_.append(made);
         // Without looking for it first: a package's thousands of files would each look
         // through all before them. The record drops repeats once, before it is kept.

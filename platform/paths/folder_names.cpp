@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace tarn::paths {
 
 FolderNames FolderNames::Read(int folderFd)
@@ -18,17 +20,31 @@ QString FolderNames::matching(const QString& name) const
 {
     if (names_.contains(name))
         return name;
-    return firstByFolded_.value(name.toCaseFolded());
+    const auto same = byFolded_.constFind(name.toCaseFolded());
+    return same == byFolded_.cend() ? QString() : same->first();
 }
 
 void FolderNames::add(const QString& name)
 {
+    if (names_.contains(name))
+        return;
     names_.insert(name);
-    // The first by code unit, so that the answer does not hang on the order the disk
+    // In order of code units, so that the first does not hang on the order the disk
     // lists the entries in.
-    QString& first = firstByFolded_[name.toCaseFolded()];
-    if (first.isEmpty() || name < first)
-        first = name;
+    QStringList& same = byFolded_[name.toCaseFolded()];
+    same.insert(std::lower_bound(same.begin(), same.end(), name), name);
+}
+
+void FolderNames::remove(const QString& name)
+{
+    if (!names_.remove(name))
+        return;
+    const auto same = byFolded_.find(name.toCaseFolded());
+    if (same == byFolded_.end())
+        return;
+    same->removeOne(name);
+    if (same->isEmpty())
+        byFolded_.erase(same);
 }
 
 } // namespace tarn::paths

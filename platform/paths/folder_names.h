@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace tarn::paths {
 
@@ -20,10 +21,11 @@ public:
     // by name of the entries that differ from it only in case; empty when none does.
     QString matching(const QString& name) const;
     void add(const QString& name);
+    void remove(const QString& name);
 
 private:
     QSet<QString> names_;
-    QHash<QString, QString> firstByFolded_; // case-folded name -> the first entry by name
+    QHash<QString, QStringList> byFolded_; // case-folded name -> its entries, by name
 };
 
 } // namespace tarn::paths

@@ -1,4 +1,5 @@
 #include "platform/paths/paths.h"
+#include "platform/paths/run_folders.h"
 #include "platform/paths/trusted_folder.h"
 
 #include <QDir>
@@ -46,9 +47,11 @@ QString machineRoot()
     if (root.isEmpty())
         root = DefaultMachineRoot();
     root = QDir::cleanPath(QDir::isAbsolutePath(root) ? root : QDir::current().absoluteFilePath(root));
-    // Asked for every path converted: one look when the folder is there. A failure to
-    // make it shows when the root is opened, which names the folder and the reason.
-    MakeMissingMachineRoot(root, nullptr);
+    // Asked for every path converted: one look when the folder is there (none while a
+    // run holds it). A failure to make it shows when the root is opened, which names
+    // the folder and the reason.
+    if (!RunHoldsMachineRoot(root))
+        MakeMissingMachineRoot(root, nullptr);
     return root;
 }
 

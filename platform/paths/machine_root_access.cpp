@@ -1,6 +1,7 @@
 #include "platform/paths/machine_root_access.h"
 
 #include "platform/paths/paths.h"
+#include "platform/paths/run_folders.h"
 #include "platform/paths/trusted_folder.h"
 
 #include <QFile>
@@ -95,6 +96,35 @@ void nativePaths(QStringList* made)
         path.prepend(root);
 }
 
+// The path below the root that a run's held folders answer for, or why there is none.
+// A NUL is refused here as the walk refuses it.
+std::optional<QString> heldBelow(const QString& native, QString* why)
+{
+    const QString below = PathBelowMachineRoot(native);
+    if (below.isEmpty() || below.contains(QChar(0))) {
+        if (why)
+            *why = below.isEmpty() ? QStringLiteral("%1 is not below the machine root %2").arg(native, machineRoot())
+                                   : QStringLiteral("%1: the path holds a NUL").arg(native);
+        return std::nullopt;
+    }
+    return below;
+}
+
+// A copy of a run's held folder `asked` for the caller to keep; invalid, with `why`
+// naming the native path as a walk to it names it, when the run could not open it.
+files::FileHandle copyOf(int held, const QString& native, const QString& asked, QString* why)
+{
+    if (held < 0) {
+        if (why && !asked.isEmpty() && why->startsWith(asked + QLatin1Char(':')))
+            *why = native + why->mid(asked.size());
+        return {};
+    }
+    files::FileHandle copy(::fcntl(held, F_DUPFD_CLOEXEC, 0));
+    if (!copy && why)
+        *why = QStringLiteral("%1: %2").arg(native, files::SystemErrorText(errno));
+    return copy;
+}
+
 using HeldRootCopy = int (*)(const char*);
 
 // The program's copy of tarn_held_machine_root_copy() when it is not this code's own:
@@ -158,6 +188,21 @@ files::FileHandle OpenMachineRoot(QString* why)
 std::optional<files::PlaceBelow> ReachInMachineRoot(const QString& native, files::MissingFolders missing, QString* why,
                                                     QStringList* made)
 {
+    if (RunFolders* run = RunFolders::Current()) {
+        const std::optional<QString> below = heldBelow(native, why);
+        if (!below)
+            return std::nullopt;
+        const qsizetype cut = below->lastIndexOf(QLatin1Char('/'));
+        const QString parent = cut < 0 ? QString() : below->left(cut);
+        QStringList madeBelow;
+        files::FileHandle folder = copyOf(run->folder(parent, missing, why, &madeBelow), native, parent, why);
+        nativePaths(&madeBelow);
+        if (made)
+            made->append(madeBelow);
+        if (!folder)
+            return std::nullopt;
+        return files::PlaceBelow{std::move(folder), QFile::encodeName(below->mid(cut + 1))};
+    }
     auto start = rootAndBelow(native, why);
     if (!start)
         return std::nullopt;
@@ -174,6 +219,17 @@ std::optional<files::PlaceBelow> ReachInMachineRoot(const QString& native, files
 files::FileHandle OpenFolderInMachineRoot(const QString& native, files::MissingFolders missing, QString* why,
                                           QStringList* made)
 {
+    if (RunFolders* run = RunFolders::Current()) {
+        const std::optional<QString> below = heldBelow(native, why);
+        if (!below)
+            return {};
+        QStringList madeBelow;
+        files::FileHandle folder = copyOf(run->folder(*below, missing, why, &madeBelow), native, *below, why);
+        nativePaths(&madeBelow);
+        if (made)
+            made->append(madeBelow);
+        return folder;
+    }
     auto start = rootAndBelow(native, why);
     if (!start)
         return {};

@@ -7,9 +7,11 @@
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 #include "platform/paths/trusted_folder.h"
+#include "platform/paths/run_folders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -109,6 +111,15 @@ std::optional<files::PlaceBelow> trustedPlaceOf(const QString& clean, QString* w
     return files::PlaceBelow{std::move(folder), name};
 }
 
+// Tells the run of this thread what became of a name below the root, so that the
+// folders it holds and the names it listed stay current.
+void tellRun(const QString& clean, void (RunFolders::*what)(const QString&))
+{
+    if (RunFolders* run = RunFolders::Current())
+        if (const QString below = PathBelowMachineRoot(clean); !below.isEmpty())
+            (run->*what)(below);
+}
+
 QByteArray freshName()
 {
     return ".tarn" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
@@ -184,7 +195,10 @@ bool WriteWholeFileAt(const QString& native, const QByteArray& bytes, QString* w
     const std::optional<files::PlaceBelow> place = PlaceOf(native, missing, why);
     if (!place)
         return false;
-    return files::WriteWholeFileInFolder(place->folder.get(), place->name, bytes, why, access);
+    if (!files::WriteWholeFileInFolder(place->folder.get(), place->name, bytes, why, access))
+        return false;
+    tellRun(cleanNative(native), &RunFolders::added);
+    return true;
 }
 
 std::optional<QByteArray> ReadWholeFileAt(const QString& native, qint64 sizeLimit, QString* why, bool* missing)
@@ -279,8 +293,10 @@ bool RemoveFileAt(const QString& native, QString* why)
         return failWith(why, native, QStringLiteral("it is a folder"));
     if (const QString foreign = foreignLinkAt(isBelowRoot(clean), place->folder.get(), place->name); !foreign.isEmpty())
         return failWith(why, native, foreign);
-    return ::unlinkat(place->folder.get(), place->name.constData(), 0) == 0 || errno == ENOENT
-        || failWith(why, native, files::SystemErrorText(errno));
+    if (::unlinkat(place->folder.get(), place->name.constData(), 0) != 0 && errno != ENOENT)
+        return failWith(why, native, files::SystemErrorText(errno));
+    tellRun(clean, &RunFolders::removed);
+    return true;
 }
 
 bool RemoveEmptyFolderAt(const QString& native, QString* why)
@@ -296,8 +312,10 @@ bool RemoveEmptyFolderAt(const QString& native, QString* why)
         return failWith(why, native, foreign);
     if (!S_ISDIR(status.st_mode))
         return failWith(why, native, QStringLiteral("it is no folder"));
-    return ::unlinkat(place->folder.get(), place->name.constData(), AT_REMOVEDIR) == 0
-        || failWith(why, native, files::SystemErrorText(errno));
+    if (::unlinkat(place->folder.get(), place->name.constData(), AT_REMOVEDIR) != 0)
+        return failWith(why, native, files::SystemErrorText(errno));
+    tellRun(cleanNative(native), &RunFolders::removed);
+    return true;
 }
 
 bool RemoveTreeAt(const QString& native, QString* why)
@@ -315,7 +333,9 @@ bool RemoveTreeAt(const QString& native, QString* why)
     const files::FileHandle folder(::openat(at, place->name.constData(), kFolderFlags));
     if (!folder)
         return failWith(why, native, files::SystemErrorText(errno));
-    if (!emptyFolder(folder.get(), clean, why))
+    const bool emptied = emptyFolder(folder.get(), clean, why);
+    tellRun(clean, emptied ? &RunFolders::movedAway : &RunFolders::emptied);
+    if (!emptied)
         return false;
     return ::unlinkat(at, place->name.constData(), AT_REMOVEDIR) == 0
         || failWith(why, native, files::SystemErrorText(errno));
@@ -324,7 +344,11 @@ bool RemoveTreeAt(const QString& native, QString* why)
 bool EmptyFolderAt(const QString& native, bool recurse, QString* why)
 {
     const files::FileHandle folder = OpenFolderAt(native, files::MissingFolders::Refuse, why);
-    return folder && emptyFolder(folder.get(), cleanNative(native), why, recurse);
+    if (!folder)
+        return false;
+    const bool emptied = emptyFolder(folder.get(), cleanNative(native), why, recurse);
+    tellRun(cleanNative(native), &RunFolders::emptied);
+    return emptied;
 }
 
 bool RenameInFolderAt(const QString& from, const QByteArray& to, QString* why)
@@ -336,9 +360,12 @@ bool RenameInFolderAt(const QString& from, const QByteArray& to, QString* why)
     const int folder = place->folder.get();
     if (const QString foreign = foreignLinkAt(isBelowRoot(clean), folder, place->name); !foreign.isEmpty())
         return failWith(why, from, foreign);
-    return ::renameat2(folder, place->name.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0
-        || failWith(why, from,
-                    QStringLiteral("cannot take the name %1: %2").arg(QFile::decodeName(to), files::SystemErrorText(errno)));
+    if (::renameat2(folder, place->name.constData(), folder, to.constData(), RENAME_NOREPLACE) != 0)
+        return failWith(why, from,
+                        QStringLiteral("cannot take the name %1: %2").arg(QFile::decodeName(to), files::SystemErrorText(errno)));
+    tellRun(clean, &RunFolders::movedAway);
+    tellRun(QFileInfo(clean).path() + QLatin1Char('/') + QFile::decodeName(to), &RunFolders::added);
+    return true;
 }
 
 bool CopyFileAt(const QString& source, const QString& target, QString* why, files::FileAccess access)
@@ -368,8 +395,10 @@ bool CopyFileAt(const QString& source, const QString& target, QString* why, file
     const bool copied = files::CopyFileContents(in.get(), out.get()) && ::fchmod(out.get(), mode) == 0
         && (::fsync(out.get()) == 0 || errno == EINVAL)
         && ::renameat(folder, fresh.constData(), folder, final->name.constData()) == 0;
-    if (copied)
+    if (copied) {
+        tellRun(cleanNative(target), &RunFolders::added);
         return true;
+    }
     const int error = errno;
     ::unlinkat(folder, fresh.constData(), 0);
     return failWith(why, target, files::SystemErrorText(error));

@@ -4,6 +4,7 @@
 #include "platform/paths/folder_names.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/native_files.h"
+#include "platform/paths/run_folders.h"
 #include "platform/paths/windows_path_parser.h"
 
 #include <QDir>
@@ -202,6 +203,41 @@ QString entryMatchingIn(int folder, const QString& name)
     return FolderNames::Read(folder).matching(name);
 }
 
+// The same through the folders a run holds and the names it listed once: a run that
+// converts the paths of thousands of files in a few hundred folders reads each folder
+// once.
+QString joinHeld(RunFolders& run, QString native, const QStringList& components, bool checked = false)
+{
+    const QString start = native;
+    QString below = PathBelowMachineRoot(native); // empty for the root itself
+    QString deepest = below;
+    bool inFolder = true;
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        QString name = components[i];
+        if (inFolder) {
+            const FolderNames* names = checked ? run.names(below) : run.heldNames(below);
+            const QString found = names ? names->matching(name) : QString();
+            inFolder = !found.isEmpty();
+            if (inFolder) {
+                name = found;
+                below += (below.isEmpty() ? QString() : QStringLiteral("/")) + name;
+                // Only a folder with more to come is opened: nothing is below the last.
+                inFolder = i + 1 < components.size()
+                           && (checked ? run.folder(below, files::MissingFolders::Refuse, nullptr)
+                                       : run.heldFolder(below))
+                                  >= 0;
+                if (inFolder)
+                    deepest = below;
+            }
+        }
+        if (!native.endsWith(u'/'))
+            native += u'/';
+        native += name;
+    }
+    // A folder removed on the way takes the deepest along: then each is looked at.
+    return checked || run.stands(deepest) ? native : joinHeld(run, start, components, true);
+}
+
 // Below the machine root the folders are looked into from the root's handle: a link that
 // another account put on the way is not followed, and the names below it keep the case
 // given.
@@ -209,6 +245,8 @@ QString joinResolved(QString native, const QStringList& components)
 {
     if (native != machineRoot() && PathBelowMachineRoot(native).isEmpty())
         return joinByPath(native, components);
+    if (RunFolders* run = RunFolders::Current())
+        return joinHeld(*run, native, components);
     files::FileHandle folder = OpenFolderAt(native, files::MissingFolders::Refuse, nullptr);
     for (const QString& component : components) {
         QString name = component;

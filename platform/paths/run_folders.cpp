@@ -1,0 +1,241 @@
+#include "platform/paths/run_folders.h"
+
+#include "platform/paths/machine_root_access.h"
+#include "platform/paths/paths.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace tarn::paths {
+
+namespace {
+
+thread_local RunFolders* currentRun = nullptr;
+
+// Whether the held folder still stands somewhere: one the run removed by a routine
+// that does not tell (a roll-back's rmdir) is opened anew at its name.
+bool stillStands(int folder)
+{
+    struct stat status {};
+    return ::fstat(folder, &status) == 0 && status.st_nlink > 0;
+}
+
+QString parentOf(const QString& below)
+{
+    const qsizetype cut = below.lastIndexOf(QLatin1Char('/'));
+    return cut < 0 ? QString() : below.left(cut);
+}
+
+QString lastNameOf(const QString& below)
+{
+    return below.mid(below.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Whether `path` is `folder` or lies below it.
+bool atOrBelow(const QString& path, const QString& folder)
+{
+    return path.size() >= folder.size() && path.startsWith(folder)
+           && (path.size() == folder.size() || path[folder.size()] == QLatin1Char('/'));
+}
+
+// The folders a run may hold: a deep package holds a few hundred, but a run must leave
+// the process descriptors for its files, its database and its libraries. The soft
+// limit is raised to the hard one first, as far as that goes.
+qsizetype folderLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 256;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    const rlim_t quarter = limit.rlim_cur == RLIM_INFINITY ? rlim_t(1) << 20 : limit.rlim_cur / 4;
+    return qsizetype(std::clamp<rlim_t>(quarter, 64, 16384));
+}
+
+} // namespace
+
+RunFolders::RunFolders() : rootPath_(machineRoot()), limit_(folderLimit()), outer_(currentRun)
+{
+    currentRun = this;
+}
+
+RunFolders::~RunFolders()
+{
+    currentRun = outer_;
+}
+
+RunFolders* RunFolders::Current()
+{
+    RunFolders* run = currentRun;
+    return run && run->rootPath_ == machineRoot() ? run : nullptr;
+}
+
+RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders missing, QString* why,
+                                   QStringList* made)
+{
+    const auto found = held_.find(below);
+    if (found != held_.end() && stillStands(found->second.folder.get())) {
+        found->second.used = ++clock_;
+        return &found->second;
+    }
+    if (found != held_.end())
+        held_.erase(found);
+    files::FileHandle opened;
+    if (below.isEmpty()) {
+        opened = OpenMachineRoot(why);
+    } else {
+        // The parent first, by the same rule: its why names the whole path already.
+        Held* parent = hold(parentOf(below), missing, why, made);
+        if (!parent)
+            return nullptr;
+        const QString name = lastNameOf(below);
+        QString reason;
+        QStringList madeHere;
+        opened = files::OpenFolderBelow(parent->folder.get(), name, missing, &reason, &madeHere);
+        if (!opened) {
+            // "name: name: reason" for the one step: the whole path, then the part and why.
+            if (why)
+                *why = QStringLiteral("%1: %2").arg(below, reason.mid(name.size() + 2));
+            return nullptr;
+        }
+        if (!madeHere.isEmpty()) {
+            if (made)
+                made->append(below);
+            if (parent->names)
+                parent->names->add(name);
+        }
+    }
+    if (!opened)
+        return nullptr;
+    makeRoom();
+    Held& entry = held_[below];
+    entry.folder = std::move(opened);
+    entry.names.reset();
+    entry.used = ++clock_;
+    return &entry;
+}
+
+// Past the limit the less recently used half is let go: a folder let go is opened
+// again from its parent's handle when next asked for, by the same rule.
+void RunFolders::makeRoom()
+{
+    if (qsizetype(held_.size()) < limit_)
+        return;
+    std::vector<quint64> uses;
+    uses.reserve(held_.size());
+    for (const auto& [below, h] : held_)
+        uses.push_back(h.used);
+    auto middle = uses.begin() + uses.size() / 2;
+    std::nth_element(uses.begin(), middle, uses.end());
+    const quint64 cut = *middle;
+    for (auto it = held_.begin(); it != held_.end();)
+        it = it->second.used < cut && !it->first.isEmpty() ? held_.erase(it) : std::next(it);
+}
+
+int RunFolders::heldFolder(const QString& below)
+{
+    const auto found = held_.find(below);
+    if (found != held_.end()) {
+        found->second.used = ++clock_;
+        return found->second.folder.get();
+    }
+    return folder(below, files::MissingFolders::Refuse, nullptr);
+}
+
+const FolderNames* RunFolders::heldNames(const QString& below)
+{
+    const auto found = held_.find(below);
+    if (found != held_.end() && found->second.names) {
+        found->second.used = ++clock_;
+        return &*found->second.names;
+    }
+    return names(below);
+}
+
+bool RunFolders::stands(const QString& below)
+{
+    const auto found = held_.find(below);
+    return found == held_.end() || stillStands(found->second.folder.get());
+}
+
+int RunFolders::folder(const QString& below, files::MissingFolders missing, QString* why, QStringList* made)
+{
+    const Held* h = hold(below, missing, why, made);
+    return h ? h->folder.get() : -1;
+}
+
+const FolderNames* RunFolders::names(const QString& below)
+{
+    Held* h = hold(below, files::MissingFolders::Refuse, nullptr, nullptr);
+    if (!h)
+        return nullptr;
+    if (!h->names)
+        h->names = FolderNames::Read(h->folder.get());
+    return &*h->names;
+}
+
+void RunFolders::added(const QString& below)
+{
+    if (below.isEmpty())
+        return;
+    const auto parent = held_.find(parentOf(below));
+    if (parent != held_.end() && parent->second.names)
+        parent->second.names->add(lastNameOf(below));
+}
+
+void RunFolders::removed(const QString& below)
+{
+    if (below.isEmpty())
+        return;
+    const auto parent = held_.find(parentOf(below));
+    if (parent != held_.end() && parent->second.names)
+        parent->second.names->remove(lastNameOf(below));
+    // A folder is removed empty: nothing below it is held any more.
+    held_.erase(below);
+}
+
+void RunFolders::movedAway(const QString& below)
+{
+    removed(below);
+    emptied(below);
+}
+
+void RunFolders::emptied(const QString& below)
+{
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->first == below)
+            (it++)->second.names.reset();
+        else
+            it = atOrBelow(it->first, below) ? held_.erase(it) : std::next(it);
+    }
+}
+
+bool RunHoldsMachineRoot(const QString& root)
+{
+    return currentRun && currentRun->rootPath() == root;
+}
+
+void TellRunMade(const QString& native)
+{
+    if (RunFolders* run = RunFolders::Current())
+        if (const QString below = PathBelowMachineRoot(native); !below.isEmpty())
+            run->added(below);
+}
+
+void TellRunRemoved(const QString& native)
+{
+    if (RunFolders* run = RunFolders::Current())
+        if (const QString below = PathBelowMachineRoot(native); !below.isEmpty())
+            run->removed(below);
+}
+
+} // namespace tarn::paths
