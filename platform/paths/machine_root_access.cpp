@@ -58,14 +58,6 @@ files::FileHandle openRoot(const QString& path, QString* why)
     return root;
 }
 
-// Whether the held folder still stands somewhere: a test, or an administrator, that
-// removes a root and makes a new one at the same name starts a new root.
-bool stillStands(int folder)
-{
-    struct stat status {};
-    return ::fstat(folder, &status) == 0 && status.st_nlink > 0;
-}
-
 // The root's handle and the path below it, or why there is none.
 std::optional<std::pair<files::FileHandle, QString>> rootAndBelow(const QString& native, QString* why)
 {
@@ -141,6 +133,12 @@ HeldRootCopy programsHeldRoot()
 
 } // namespace
 
+bool FolderStillStands(int folder)
+{
+    struct stat status {};
+    return ::fstat(folder, &status) == 0 && status.st_nlink > 0;
+}
+
 QString PathBelowMachineRoot(const QString& native)
 {
     const QString root = machineRoot() + QLatin1Char('/');
@@ -168,7 +166,7 @@ files::FileHandle OpenMachineRoot(QString* why)
     }
     const std::lock_guard<std::mutex> lock(heldRootMutex());
     HeldRoot& held = heldRoot();
-    if (held.path != path || (held.folder && !stillStands(held.folder.get()))) {
+    if (held.path != path || (held.folder && !FolderStillStands(held.folder.get()))) {
         held.path = path;
         held.why.clear();
         held.folder = openRoot(path, &held.why);

@@ -41,4 +41,8 @@ std::optional<files::PlaceBelow> ReachInMachineRoot(const QString& native, files
 files::FileHandle OpenFolderInMachineRoot(const QString& native, files::MissingFolders missing, QString* why,
                                           QStringList* made = nullptr);
 
+// Whether a held folder still stands somewhere: one removed meanwhile (a root removed
+// and made anew at its name, a folder a roll-back removed) is opened anew at its name.
+bool FolderStillStands(int folder);
+
 } // namespace tarn::paths

@@ -17,14 +17,6 @@ namespace {
 
 thread_local RunFolders* currentRun = nullptr;
 
-// Whether the held folder still stands somewhere: one the run removed by a routine
-// that does not tell (a roll-back's rmdir) is opened anew at its name.
-bool stillStands(int folder)
-{
-    struct stat status {};
-    return ::fstat(folder, &status) == 0 && status.st_nlink > 0;
-}
-
 QString parentOf(const QString& below)
 {
     const qsizetype cut = below.lastIndexOf(QLatin1Char('/'));
@@ -83,7 +75,7 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
                                    QStringList* made)
 {
     const auto found = held_.find(below);
-    if (found != held_.end() && stillStands(found->second.folder.get())) {
+    if (found != held_.end() && FolderStillStands(found->second.folder.get())) {
         found->second.used = ++clock_;
         return &found->second;
     }
@@ -164,7 +156,7 @@ const FolderNames* RunFolders::heldNames(const QString& below)
 bool RunFolders::stands(const QString& below)
 {
     const auto found = held_.find(below);
-    return found == held_.end() || stillStands(found->second.folder.get());
+    return found == held_.end() || FolderStillStands(found->second.folder.get());
 }
 
 int RunFolders::folder(const QString& below, files::MissingFolders missing, QString* why, QStringList* made)
