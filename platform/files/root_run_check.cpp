@@ -14,12 +14,27 @@
 
 namespace tarn::files {
 
+QString RootStartRefusal(const QString& path, const QString& reason)
+{
+    return path + QStringLiteral(": ") + reason
+        + QStringLiteral(": a run as root starts or loads nothing that another account could have changed");
+}
+
+QString NotRootsText(uid_t owner)
+{
+    return QStringLiteral("it belongs to ") + AccountText(owner) + QStringLiteral(", not to root");
+}
+
+QString WrittenBesidesRootText(int fd, const struct stat& status)
+{
+    return QStringLiteral("besides its owner root, it may be written by ") + WhoElseMayWrite(fd, status);
+}
+
 namespace {
 
 QString refusal(int fd, const QString& reason)
 {
-    return WhereHeld(fd) + QStringLiteral(": ") + reason
-        + QStringLiteral(": a run as root starts or loads nothing that another account could have changed");
+    return RootStartRefusal(WhereHeld(fd), reason);
 }
 
 // Why the entry is not root's alone; `rootsNameBelow` tells that the name on the way
@@ -27,11 +42,11 @@ QString refusal(int fd, const QString& reason)
 QString whyNotRootsAlone(int fd, const struct stat& status, bool rootsNameBelow)
 {
     if (status.st_uid != 0)
-        return refusal(fd, QStringLiteral("it belongs to ") + AccountText(status.st_uid) + QStringLiteral(", not to root"));
+        return refusal(fd, NotRootsText(status.st_uid));
     const bool othersMayChangeIt = S_ISDIR(status.st_mode) && rootsNameBelow ? OthersMayReplaceNamesIn(status)
                                                                               : OthersMayWrite(status);
     if (othersMayChangeIt)
-        return refusal(fd, QStringLiteral("besides its owner root, it may be written by ") + WhoElseMayWrite(fd, status));
+        return refusal(fd, WrittenBesidesRootText(fd, status));
     return {};
 }
 

@@ -5,7 +5,17 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 namespace tarn::files {
+
+// A refusal of a start as root, in the words each such refusal uses: the path, the
+// reason, and the rule.
+QString RootStartRefusal(const QString& path, const QString& reason);
+// The reasons: another account owns the entry; others than root may write it.
+QString NotRootsText(uid_t owner);
+QString WrittenBesidesRootText(int fd, const struct stat& status);
 
 // Empty when the running account is not root, or when the file held by `fileFd`, which
 // lies in the folder held by `folderFd`, and every folder above that one up to "/"

@@ -2,6 +2,7 @@
 
 #include "platform/files/folder_trust.h"
 #include "platform/files/new_folder.h"
+#include "platform/files/root_run_check.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -43,16 +44,11 @@ QString anotherRootText()
 
 // For a file a run as root is about to start, a refusal names the folder or link and
 // gives the rule, in the words the check of the file itself uses (root_run_check.h).
-QString rootsStartText(const QString& path, const QString& reason)
-{
-    return path + QStringLiteral(": ") + reason
-        + QStringLiteral(": a run as root starts or loads nothing that another account could have changed");
-}
 
 QString foreignFolderText(const QString& folder, uid_t owner, TrustedFor purpose)
 {
     if (purpose == TrustedFor::RootsStart)
-        return rootsStartText(folder, QStringLiteral("it belongs to ") + files::AccountText(owner) + QStringLiteral(", not to root"));
+        return files::RootStartRefusal(folder, files::NotRootsText(owner));
     return QStringLiteral("the folder %1 belongs to the account %2, which could put anything in its place; run the "
                           "program as %3, or %4")
         .arg(folder, files::AccountText(owner), files::AccountName(owner), anotherRootText());
@@ -64,7 +60,7 @@ QString foreignFolderText(const QString& folder, uid_t owner, TrustedFor purpose
 QString writableFolderText(const QString& folder, int fd, const struct stat& status, TrustedFor purpose)
 {
     if (purpose == TrustedFor::RootsStart)
-        return rootsStartText(folder, QStringLiteral("%1 may write it").arg(files::WhoElseMayWrite(fd, status)));
+        return files::RootStartRefusal(folder, files::WrittenBesidesRootText(fd, status));
     return QStringLiteral("the folder %1 of the account %2 may be changed by %3 (mode %4); make it writable by its "
                           "owner alone (chmod go-w %1), or %5")
         .arg(folder, files::AccountText(status.st_uid), files::WhoElseMayWrite(fd, status),
@@ -74,7 +70,7 @@ QString writableFolderText(const QString& folder, int fd, const struct stat& sta
 QString foreignLinkText(const QString& link, uid_t owner, TrustedFor purpose)
 {
     if (purpose == TrustedFor::RootsStart)
-        return rootsStartText(link, files::ForeignLinkText(owner));
+        return files::RootStartRefusal(link, files::ForeignLinkText(owner));
     return QStringLiteral("the link %1 belongs to the account %2, which could make it lead anywhere, and is not "
                           "followed; run the program as %3, or %4")
         .arg(link, files::AccountText(owner), files::AccountName(owner), anotherRootText());

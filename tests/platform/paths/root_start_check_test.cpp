@@ -166,24 +166,24 @@ TEST_F(RootStartCheck, RootStartsOnlyWhatLoadsNothingAnotherAccountCouldChange)
     compile("bin/gone-runpath", plain, {"-Wl,-rpath," + at("sticky/gone")});
 
     const QString belongs = QStringLiteral("it belongs to ") + account.name();
-    const QString othersWrite = QStringLiteral("accounts other than its owner root may write it");
+    const QString othersWrite = QStringLiteral("besides its owner root, it may be written by every account");
     const QString preloadAccount = "LD_PRELOAD=" + at("ann/libplant.so");
     const Row rows[] = {
         {"root's scripts, each the interpreter of the other", "bin/own-script", {}, {"own-script"}, {}, {}},
         {"root's program and library found through $ORIGIN", "bin/own-runpath", {}, {"own-library", "program"}, {}, {}},
         {"root's library preloaded", "bin/plain", {"LD_PRELOAD=" + at("lib/libplant.so"), "LD_BIND_NOW=1"},
          {"own-library", "plain"}, {}, {}},
-        {"the account's interpreter", "bin/via-account", {}, {}, "ann/interp", belongs},
+        {"the account's interpreter", "bin/via-account", {}, {}, "ann", belongs},
         {"an interpreter by a relative path", "bin/via-relative", {}, {}, "bin/via-relative", "not named by an absolute path"},
-        {"the account's copy of the loader", "bin/account-loader", {}, {}, "ann/ld.so", belongs},
+        {"the account's copy of the loader", "bin/account-loader", {}, {}, "ann", belongs},
         {"a RUNPATH to the account's folder", "bin/account-runpath", {}, {}, "ann", belongs},
         {"an RPATH to the account's folder", "bin/account-rpath", {}, {}, "ann", belongs},
         {"the account's library in root's library folder", "bin/account-library", {}, {}, "lib2/libplant.so", belongs},
         {"a RUNPATH with $LIB", "bin/lib-token", {}, {}, "bin/lib-token", "token other than $ORIGIN"},
         {"a relative RUNPATH", "bin/relative-runpath", {}, {}, "bin/relative-runpath", "no absolute path"},
         {"a missing RUNPATH folder that anyone could make", "bin/gone-runpath", {}, {}, "sticky", othersWrite},
-        {"the account's library preloaded", "bin/plain", {preloadAccount}, {}, "ann/libplant.so", belongs},
-        {"the account's library audits", "bin/plain", {"LD_AUDIT=" + at("ann/libplant.so")}, {}, "ann/libplant.so", belongs},
+        {"the account's library preloaded", "bin/plain", {preloadAccount}, {}, "ann", belongs},
+        {"the account's library audits", "bin/plain", {"LD_AUDIT=" + at("ann/libplant.so")}, {}, "ann", belongs},
         {"the account's folder searched first", "bin/account-library", {"LD_LIBRARY_PATH=" + at("ann")}, {}, "ann", belongs},
         {"a preloaded library by name alone", "bin/plain", {"LD_PRELOAD=libplant.so"}, {}, "bin/plain", "no absolute path"},
         {"a loader variable the check does not know", "bin/plain", {"LD_NEW_THING=" + at("ann")}, {}, "bin/plain",

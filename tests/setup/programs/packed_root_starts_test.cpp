@@ -93,12 +93,13 @@ TEST(PackedProgramRuns, RootStartsNothingThatLoadsAnotherAccountsCode)
     const Case cases[] = {
         {"MINE", runAs("mine", "MINE", "LD_BIND_NOW=1"), "7", {}},
         {"OWN", registered("own.so", "OWN"), "TRUE", {}},
-        {"INTERPRETER", run("via-theirs", "INTERPRETER"), "-1", "its interpreter is refused: " + theirs + "/interp" + belongs},
+        // A file in the account's folder is refused at that folder, on the walk from "/".
+        {"INTERPRETER", run("via-theirs", "INTERPRETER"), "-1", "its interpreter is refused: " + theirs + belongs},
         {"PRELOAD", runAs("mine", "PRELOAD", "LD_PRELOAD=" + theirs + "/libplant.so"), "-11",
-         "the loader variable LD_PRELOAD of its environment: " + theirs + "/libplant.so" + belongs},
+         "the loader variable LD_PRELOAD of its environment: " + theirs + belongs},
         {"SHELL", run("shell.desktop", "SHELL"), "-1", "it starts the shell"},
         {"ENVPRELOAD", run("preload.desktop", "ENVPRELOAD"), "-1",
-         "the loader variable LD_PRELOAD of its environment: " + theirs + "/libplant.so" + belongs},
+         "the loader variable LD_PRELOAD of its environment: " + theirs + belongs},
         {"RUNPATH", registered("theirs.so", "RUNPATH"), "FALSE", "its library folder is refused: " + theirs + belongs},
     };
     QString body;
