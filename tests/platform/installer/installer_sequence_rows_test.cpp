@@ -84,8 +84,9 @@ TEST_F(InstallerSequenceRowsTest, AnActionSeesTheFolderASearchBeforeItFound)
         SCOPED_TRACE(c.what);
         const QString package = freshPackage("demo");
         ASSERT_FALSE(package.isEmpty());
-        if (c.earlierThere)
+        if (c.earlierThere) {
             ASSERT_TRUE(QDir().mkpath(native("C:\\Earlier\\Demo")));
+        }
         edit(package, {
                           {InsertAction, {"AppSearch", QVariant(), 50}},
                           {QStringLiteral("INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES (?, ?)"),

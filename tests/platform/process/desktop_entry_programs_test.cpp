@@ -95,8 +95,9 @@ TEST(DesktopEntryPrograms, NamesEachProgramOpeningTheEntryStarts)
         const std::optional<QStringList> programs = ProgramsDesktopEntryStarts(fd, &why, &environment);
         ::close(fd);
         EXPECT_EQ(programs, c.programs) << c.entry.toStdString() << "\n" << why.toStdString();
-        if (programs)
+        if (programs) {
             EXPECT_EQ(environment, c.environment) << c.entry.toStdString();
+        }
         if (!c.programs) {
             EXPECT_FALSE(why.isEmpty()) << c.entry.toStdString();
         }

@@ -87,7 +87,7 @@ TEST(PackedOutsideTheRoot, RootFollowsNoLinkOfAnotherAccountToItsProgramOrLibrar
     for (const Case& c : cases) {
         EXPECT_EQ(outcome.kept.value(QStringLiteral("K_RUN") + c.variable), "-1") << c.variable;
         EXPECT_EQ(outcome.kept.value(QStringLiteral("K_REG") + c.variable), "FALSE") << c.variable;
-        for (const QString& command : {"Run Program: ", "Register Library: "})
+        for (const QString& command : {QStringLiteral("Run Program: "), QStringLiteral("Register Library: ")})
             EXPECT_TRUE(traced.contains(command + c.because)) << command.toStdString() << "\n" << traced.toStdString();
     }
     EXPECT_EQ(QDir(started).entryList(QDir::Files), QStringList{"prog"}) << "only the run by root's own way";

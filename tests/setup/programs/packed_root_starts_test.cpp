@@ -112,8 +112,9 @@ TEST(PackedProgramRuns, RootStartsNothingThatLoadsAnotherAccountsCode)
     const QString traced = QString::fromUtf8(ReadAll(log));
     for (const Case& c : cases) {
         EXPECT_EQ(outcome.kept.value(QStringLiteral("K_") + c.variable), c.result) << c.variable;
-        if (!c.traced.isEmpty())
+        if (!c.traced.isEmpty()) {
             EXPECT_TRUE(traced.contains(c.traced)) << c.variable << "\n" << traced.toStdString();
+        }
     }
     EXPECT_EQ(QDir(marks).entryList(QDir::Files, QDir::Name), (QStringList{"mine", "own-library"}))
         << "only root's own code ran";
