@@ -179,10 +179,14 @@ bool WizardDialogManager::ShowDialog(const QString& key, QString* customText, bo
         form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     form->applyFrame();
     // The frame the window manager drew around the page on screen, for the pages to come.
+    // Read while the window manager was still framing the page (a busy machine), the frame
+    // can come out smaller than the page itself: such a reading is not kept.
     if (s.shown && s.shown->isVisible() && s.shown->frameGeometry() != s.shown->geometry()) {
         const QRect outer = s.shown->frameGeometry(), inner = s.shown->geometry();
-        s.frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                           outer.bottom() - inner.bottom());
+        const QMargins measured(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                                outer.bottom() - inner.bottom());
+        if (measured.left() >= 0 && measured.top() >= 0 && measured.right() >= 0 && measured.bottom() >= 0)
+            s.frame = measured;
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);

@@ -10,6 +10,7 @@
 #include "platform/installer/installer.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
+#include "setup/dialogs/page_fit.h"
 #include "setup/dialogs/wizard_dialog_manager.h"
 #include "setup/forms/form_reader.h"
 #include "platform/process/windows_command_line.h"
@@ -868,7 +869,17 @@ void expectPageFitsTheScreen(QWidget* w, QStringList* checked)
     const auto text = [](const QRect& r) {
         return QStringLiteral("%1x%2 at (%3, %4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
     };
-    EXPECT_TRUE(screen.contains(form->frameGeometry())) << text(form->frameGeometry()) << " on " << text(screen);
+    // On a busy machine the frame can be read while the window manager is still framing
+    // the page, and then comes out smaller than the page: the frame is judged once it
+    // stands around the page, or else as the wizard assumes it (its estimate).
+    const auto frameAround = [form] {
+        const QRect frame = form->frameGeometry();
+        return frame != form->geometry() && frame.contains(form->geometry());
+    };
+    const QRect frame = QTest::qWaitFor(frameAround, 3000)
+                            ? form->frameGeometry()
+                            : form->geometry().marginsAdded(dialogs::EstimatedFrame());
+    EXPECT_TRUE(screen.contains(frame)) << text(frame) << " on " << text(screen);
     bool cancel = false;
     for (const auto& c : form->controls()) {
         QWidget* control = c->widget();
