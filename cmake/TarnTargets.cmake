@@ -111,7 +111,10 @@ set(TARN_NO_SYSTEM_BUS "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/tests-hav
 # One ctest entry per test suite of a GoogleTest program, named <entry>/<suite>, so that
 # each entry's time limit is about one suite's work and a failure names its suite. The
 # suites are listed when the program is linked (list_test_suites.cmake). The entries of
-# one <entry> never run at the same time, as the program's suites never did before.
+# one <entry> never run at the same time, as the program's suites never did before. An
+# entry's cost is its time limit: without times from an earlier run (a fresh build, as CI's),
+# ctest starts the entries given the longest limits first, so that a long run of serialised
+# entries does not start last and leave the other cores idle at the end.
 # EACH_TEST makes an entry of every single test instead, for programs whose tests are
 # each a long run of their own.
 function(tarn_gtest_suites entry)
@@ -161,7 +164,7 @@ if(EXISTS [==[${listing}]==])
     ${timeouts}
     add_test(\"${entry}/\${suite}\"${command} \"--gtest_filter=\${CMAKE_MATCH_2}\")
     set_tests_properties(\"${entry}/\${suite}\" PROPERTIES
-      TIMEOUT \${timeout} RESOURCE_LOCK [==[${entry}]==] ENVIRONMENT \"${ARG_ENVIRONMENT}\")
+      TIMEOUT \${timeout} COST \${timeout} RESOURCE_LOCK [==[${entry}]==] ENVIRONMENT \"${ARG_ENVIRONMENT}\")
   endforeach()
 else()
   # Not built (yet): an entry that fails and says so.
