@@ -17,6 +17,7 @@ function(tarn_shared_headers)
   add_library(tarn_pch_library OBJECT ${empty})
   target_link_libraries(tarn_pch_library PRIVATE ${qt})
   target_precompile_headers(tarn_pch_library PRIVATE ${header})
+  set_target_properties(tarn_pch_library PROPERTIES AUTOMOC OFF)
 
   # Test programs are executables: their code is compiled as position-independent
   # executable code, which a precompiled header must match.
@@ -27,6 +28,7 @@ function(tarn_shared_headers)
   # Not Qt6::Test: it defines the test's own folders, which differ between programs.
   target_link_libraries(tarn_pch_tests PRIVATE ${qt} GTest::gtest GTest::gmock)
   target_precompile_headers(tarn_pch_tests PRIVATE ${header})
+  set_target_properties(tarn_pch_tests PROPERTIES AUTOMOC OFF)
   tarn_test_code_options(tarn_pch_tests)
 endfunction()
 
@@ -60,6 +62,26 @@ function(tarn_speed_up name)
   endif()
 endfunction()
 
+# tarn_moc_where_needed(<target> <source> ...)
+# Automatic moc only for a library, test program or fuzz target whose own files declare a Qt
+# class (or one of its sources' same-named headers does): otherwise its scan and the empty
+# unit it makes are two build steps for nothing.
+function(tarn_moc_where_needed name)
+  foreach(source IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE file)
+    cmake_path(REPLACE_EXTENSION file LAST_ONLY .h OUTPUT_VARIABLE header)
+    foreach(candidate IN ITEMS ${file} ${header})
+      if(EXISTS ${candidate})
+        file(STRINGS ${candidate} declared REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(declared)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # tarn_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [SHARED])
 # One library per source folder; its folder is the public include root's anchor:
 # code includes "platform/registry/registry.h" relative to the source tree.
@@ -73,6 +95,7 @@ function(tarn_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${TARN_UNITY_BUILD})
+  tarn_moc_where_needed(${name} ${ARG_SOURCES})
   # A shared library may hide its symbols, which a shared precompiled header must match.
   if(NOT ARG_SHARED)
     tarn_speed_up(${name})
@@ -88,7 +111,10 @@ set(TARN_NO_SYSTEM_BUS "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/tests-hav
 # One ctest entry per test suite of a GoogleTest program, named <entry>/<suite>, so that
 # each entry's time limit is about one suite's work and a failure names its suite. The
 # suites are listed when the program is linked (list_test_suites.cmake). The entries of
-# one <entry> never run at the same time, as the program's suites never did before.
+# one <entry> never run at the same time, as the program's suites never did before. An
+# entry's cost is its time limit: without times from an earlier run (a fresh build, as CI's),
+# ctest starts the entries given the longest limits first, so that a long run of serialised
+# entries does not start last and leave the other cores idle at the end.
 # EACH_TEST makes an entry of every single test instead, for programs whose tests are
 # each a long run of their own.
 function(tarn_gtest_suites entry)
@@ -138,7 +164,7 @@ if(EXISTS [==[${listing}]==])
     ${timeouts}
     add_test(\"${entry}/\${suite}\"${command} \"--gtest_filter=\${CMAKE_MATCH_2}\")
     set_tests_properties(\"${entry}/\${suite}\" PROPERTIES
-      TIMEOUT \${timeout} RESOURCE_LOCK [==[${entry}]==] ENVIRONMENT \"${ARG_ENVIRONMENT}\")
+      TIMEOUT \${timeout} COST \${timeout} RESOURCE_LOCK [==[${entry}]==] ENVIRONMENT \"${ARG_ENVIRONMENT}\")
   endforeach()
 else()
   # Not built (yet): an entry that fails and says so.
@@ -166,6 +192,7 @@ function(tarn_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE tarn_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
     tarn_speed_up(${name} TESTS)
+    tarn_moc_where_needed(${name} ${ARG_SOURCES})
   endif()
   set(each)
   if(ARG_EACH_TEST)
@@ -207,7 +234,8 @@ endfunction()
 
 # tarn_joined_test_part(<name> SOURCES ... LIBS ...)
 # One tarn_test() program as a part of its group's program. A source that an earlier part
-# of the group already compiles (a shared fixture) is compiled there only.
+# of the group already compiles (a shared fixture) is compiled there only. A part's files are
+# joined into unity batches as a library's are (TARN_UNITY_BUILD).
 function(tarn_joined_test_part name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   tarn_test_group(group)
@@ -229,9 +257,10 @@ function(tarn_joined_test_part name)
   # Compiled as the program's own code would be: position-independent executable code,
   # which the shared precompiled header for tests matches.
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF
-    TARN_JOINED_INTO ${program} TARN_TEST_SOURCES "${tree_paths}")
+    TARN_JOINED_INTO ${program} TARN_TEST_SOURCES "${tree_paths}" UNITY_BUILD ${TARN_UNITY_BUILD})
   target_compile_options(${name} PRIVATE -fPIE)
   tarn_speed_up(${name} TESTS)
+  tarn_moc_where_needed(${name} ${own})
   get_property(groups GLOBAL PROPERTY TARN_JOINED_PROGRAMS)
   if(NOT groups)
     # The programs are made once every test folder has added its parts.
@@ -253,6 +282,7 @@ function(tarn_link_joined_tests)
     get_property(parts GLOBAL PROPERTY TARN_JOINED_PARTS_${program})
     add_executable(${program} ${unit})
     target_link_libraries(${program} PRIVATE ${parts})
+    set_target_properties(${program} PROPERTIES AUTOMOC OFF)
     set(all_tests ${CMAKE_BINARY_DIR}/${program}.tests.xml)
     set(commands COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${program}> -D ALL_TESTS=${all_tests}
       -P ${CMAKE_SOURCE_DIR}/cmake/list_test_suites.cmake)
@@ -271,7 +301,17 @@ endfunction()
 # starting from CORPUS (seed inputs kept in the source tree) when given.
 function(tarn_fuzz name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/quiet_messages.cpp)
+  if(NOT TARGET tarn_fuzz_quiet_messages)
+    # Compiled once for every fuzz target; an object library, so that its handler's
+    # installation is linked in although nothing refers to it.
+    add_library(tarn_fuzz_quiet_messages OBJECT ${CMAKE_SOURCE_DIR}/fuzz/quiet_messages.cpp)
+    target_link_libraries(tarn_fuzz_quiet_messages PUBLIC Qt6::Core)
+    target_compile_options(tarn_fuzz_quiet_messages PRIVATE -fsanitize=fuzzer)
+    set_target_properties(tarn_fuzz_quiet_messages PROPERTIES AUTOMOC OFF)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE tarn_fuzz_quiet_messages)
+  tarn_moc_where_needed(${name} ${ARG_SOURCES})
   if(ARG_CORPUS)
     set_property(GLOBAL APPEND PROPERTY TARN_FUZZ_TARGETS "${name}=${ARG_CORPUS}")
   else()

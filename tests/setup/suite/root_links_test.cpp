@@ -349,22 +349,17 @@ public:
     }
 
     // Plants at each reached path in turn (a link; a pipe at each file read) and checks
-    // each run: of all those plantings, every `shards`-th from `shard` on, so that the
-    // runs of one step can be spread over several suites. Runs as many at once as there
-    // are cores.
-    void plantEach(int shard, int shards)
+    // each run. Runs as many at once as there are cores.
+    void plantEach()
     {
-        std::deque<std::pair<QString, Plant>> all;
+        std::deque<std::pair<QString, Plant>> pending;
         QStringList paths(reached_.paths.begin(), reached_.paths.end());
         std::sort(paths.begin(), paths.end());
         for (const QString& path : paths)
-            all.emplace_back(path, Plant::Link);
+            pending.emplace_back(path, Plant::Link);
         for (const QString& path : paths)
             if (reached_.readFiles.contains(path))
-                all.emplace_back(path, Plant::Pipe);
-        std::deque<std::pair<QString, Plant>> pending;
-        for (std::size_t i = std::size_t(shard); i < all.size(); i += std::size_t(shards))
-            pending.push_back(all[i]);
+                pending.emplace_back(path, Plant::Pipe);
         const int parallel = std::clamp(QThread::idealThreadCount(), 1, 4);
         std::deque<std::unique_ptr<Planted>> running;
         int serial = 0;
@@ -555,9 +550,8 @@ private:
     int planted_ = 0;
 };
 
-// The plantings of one step are split in two halves, each its own suite, so that each
-// stays short; together they plant at every path.
-void plantAtEveryPath(Step step, int half)
+// One step recorded once, then planted at every path it reached.
+void plantAtEveryPath(Step step)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "running as root over a second account's machine root needs root";
@@ -570,7 +564,7 @@ void plantAtEveryPath(Step step, int half)
     links.record();
     if (::testing::Test::HasFatalFailure())
         return;
-    links.plantEach(half, 2);
+    links.plantEach();
     EXPECT_GT(links.planted(), 0);
     ::testing::Test::RecordProperty("planted_runs", links.planted());
     std::printf("%d planted runs\n", links.planted());
@@ -620,34 +614,19 @@ TEST(SuiteSetupAtALinkedRoot, RefusesTheLinkAndFails)
     }
 }
 
-TEST(SuiteInstallUnderTheRootOwnersLinksFirstHalf, NoPlantedLinkOrPipeLeadsTheInstallAstray)
+TEST(SuiteInstallUnderTheRootOwnersLinks, NoPlantedLinkOrPipeLeadsTheInstallAstray)
 {
-    plantAtEveryPath(Step::Install, 0);
+    plantAtEveryPath(Step::Install);
 }
 
-TEST(SuiteInstallUnderTheRootOwnersLinksSecondHalf, NoPlantedLinkOrPipeLeadsTheInstallAstray)
+TEST(SuiteRepairUnderTheRootOwnersLinks, NoPlantedLinkOrPipeLeadsTheRepairAstray)
 {
-    plantAtEveryPath(Step::Install, 1);
+    plantAtEveryPath(Step::Repair);
 }
 
-TEST(SuiteRepairUnderTheRootOwnersLinksFirstHalf, NoPlantedLinkOrPipeLeadsTheRepairAstray)
+TEST(SuiteRemovalUnderTheRootOwnersLinks, NoPlantedLinkOrPipeLeadsTheRemovalAstray)
 {
-    plantAtEveryPath(Step::Repair, 0);
-}
-
-TEST(SuiteRepairUnderTheRootOwnersLinksSecondHalf, NoPlantedLinkOrPipeLeadsTheRepairAstray)
-{
-    plantAtEveryPath(Step::Repair, 1);
-}
-
-TEST(SuiteRemovalUnderTheRootOwnersLinksFirstHalf, NoPlantedLinkOrPipeLeadsTheRemovalAstray)
-{
-    plantAtEveryPath(Step::Remove, 0);
-}
-
-TEST(SuiteRemovalUnderTheRootOwnersLinksSecondHalf, NoPlantedLinkOrPipeLeadsTheRemovalAstray)
-{
-    plantAtEveryPath(Step::Remove, 1);
+    plantAtEveryPath(Step::Remove);
 }
 
 } // namespace
