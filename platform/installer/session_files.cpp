@@ -196,6 +196,9 @@ bool InstallSession::installFiles()
         if (!tick(FileTicks))
             return false;
     }
+    // Every file is in place: the bytes unpacked into memory (a whole package's, where
+    // its cabinets hold only small files) are not held while the product is recorded.
+    unpackedInMemory_ = {};
     return true;
 }
 
