@@ -65,21 +65,62 @@ inline ChildFigures RunChild(const QStringList& command, const QByteArray& machi
     return f;
 }
 
+// Where the child writes the seconds from its start to the first message of progress
+// and to the first move of the bar (see FirstProgressOf), when the parent names a file.
+inline const char* const FirstProgressFileVariable = "TARN_BENCH_FIRST_PROGRESS";
+
+struct FirstProgress {
+    double message = -1; // the first progress message of any kind (the bar's length)
+    double move = -1;    // the first that moves the bar
+};
+
+// What the child wrote to the file; -1 for what it never saw.
+inline FirstProgress FirstProgressOf(const QString& file)
+{
+    QFile f(file);
+    FirstProgress p;
+    if (f.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+        p.message = fields.value(0).isEmpty() ? -1 : fields.value(0).toDouble();
+        p.move = fields.value(1).isEmpty() ? -1 : fields.value(1).toDouble();
+    }
+    return p;
+}
+
 // The child's work: installs the package with the properties given; 0 on success.
 inline int InstallAsChild(const QString& package, const QString& property)
 {
+    namespace message = tarn::installer::message;
     tarn::installer::Installer installer;
-    // A failed run says why on standard error, which the benchmark passes on.
+    QElapsedTimer clock;
+    clock.start();
+    FirstProgress first;
+    const QByteArray firstProgressFile = qgetenv(FirstProgressFileVariable);
+    // A failed run says why on standard error, which the benchmark passes on. Progress
+    // is read as the setup program's dialogs read it: "1: 0 ..." gives the bar its
+    // length, "1: 2 2: n" moves it by n.
     installer.setExternalUi(
-        [](unsigned, const QString& text) {
-            std::fprintf(stderr, "%s\n", qPrintable(text));
+        [&](unsigned type, const QString& text) {
+            if ((type & 0xFF000000u) != message::Progress) {
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+                return 0;
+            }
+            if (first.message < 0)
+                first.message = clock.nsecsElapsed() / 1e9;
+            if (first.move < 0 && text.startsWith(QLatin1String("1: 2 ")))
+                first.move = clock.nsecsElapsed() / 1e9;
             return 0;
         },
-        tarn::installer::message::maskBit(tarn::installer::message::Error));
+        message::maskBit(message::Error) | (firstProgressFile.isEmpty() ? 0u : message::maskBit(message::Progress)));
     tarn::installer::PropertyList list;
     if (!property.isEmpty())
         list.append({property.section(QLatin1Char('='), 0, 0), property.section(QLatin1Char('='), 1)});
     const unsigned code = installer.installProduct(package, list);
+    if (!firstProgressFile.isEmpty()) {
+        QFile out(QFile::decodeName(firstProgressFile));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(QByteArray::number(first.message) + ' ' + QByteArray::number(first.move) + '\n');
+    }
     if (code != tarn::installer::result::Success)
         std::fprintf(stderr, "installer result %u\n", code);
     return code == tarn::installer::result::Success ? 0 : 1;

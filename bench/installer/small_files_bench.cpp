@@ -11,16 +11,18 @@
 // Each side runs as a process of its own, with everything written before synced first.
 // Prints for each package and step each side's median and best time with the machine's
 // load, the installer against the peer (goal at most 2 at every size), the installer's
-// peak resident memory and, with --opens, the files and folders it opens per file of
+// peak resident memory, the time from its start to its first progress message and to the
+// first that moves the bar and, with --opens, the files and folders it opens per file of
 // the package (an extra run under `strace -f -c`, not timed; goal at most 3); from each
 // size to the next, each side's growth per ten times the files (goal for the installer
 // at most 11: it grows with the files, not with their square) and of the installer's
 // peak memory against that of the files. It exits 1 only when a side fails or leaves
 // the wrong files, never because of a figure. Building the largest packages takes some
-// minutes (wixl). Run by hand on an otherwise idle machine, pinned to two cores
+// minutes (wixl): with --packages they are kept in that folder, and taken from there by
+// the next run that names it. Run by hand on an otherwise idle machine, pinned to two cores
 // (Release build):
 //   taskset -c 2,3 bench_installer_small_files [--rounds N] [--sizes 3000,30000,100000]
-//       [--opens] [--shortcuts yes|no|both]
+//       [--opens] [--shortcuts yes|no|both] [--packages FOLDER]
 #include "bench/installer/installer_child.h"
 #include "bench/installer/small_files_packages.h"
 #include "bench/support/machine_load.h"
@@ -60,6 +62,7 @@ struct Options {
     int rounds = 3;
     bool opens = false;
     std::vector<bool> shortcuts{false, true};
+    QString packages; // where the packages are kept between runs; none when empty
 };
 
 Options parseOptions(const QStringList& arguments)
@@ -68,6 +71,8 @@ Options parseOptions(const QStringList& arguments)
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--opens")) {
             options.opens = true;
+        } else if (i + 1 < arguments.size() && arguments[i] == QLatin1String("--packages")) {
+            options.packages = QDir(arguments[++i]).absolutePath();
         } else if (i + 1 < arguments.size() && arguments[i] == QLatin1String("--rounds")) {
             options.rounds = std::max(1, arguments[++i].toInt());
         } else if (i + 1 < arguments.size() && arguments[i] == QLatin1String("--shortcuts")) {
@@ -114,6 +119,9 @@ int deleteHalf(const QString& folder)
 
 struct Figures {
     std::vector<double> peer, installer, installerMegabytes;
+    // From the installer's start to its first progress message, and to the first that
+    // moves the bar.
+    std::vector<double> firstProgress, firstMove;
     double opensPerFile = -1;
 };
 
@@ -171,6 +179,8 @@ void printFigures(const std::vector<Package>& packages, bool shortcuts)
                         best(f.installer) / best(f.peer), highest(f.installerMegabytes));
             if (f.opensPerFile >= 0)
                 std::printf("; opens per file %.2f (goal <= 3)", f.opensPerFile);
+            std::printf("; first progress after %.3f s, first move of the bar after %.3f s (medians)",
+                        median(f.firstProgress), median(f.firstMove));
             std::printf("\n");
             if (before) {
                 const Figures& b = before->steps[s];
@@ -247,17 +257,23 @@ int main(int argc, char** argv)
     const QString self = QCoreApplication::applicationFilePath();
     for (const int files : options.sizes) {
         const int folders = foldersFor(files);
-        const QString folder = work.filePath(QStringLiteral("package-%1").arg(files));
+        const QString name = QStringLiteral("package-%1").arg(files);
+        const QString folder = options.packages.isEmpty() ? work.filePath(name) : options.packages + QLatin1Char('/') + name;
         const QString plain = folder + QStringLiteral("/per-file.msi");
         const QString withShortcuts = folder + QStringLiteral("/per-file-shortcuts.msi");
-        std::printf("building the packages of %d files in %d folders (wixl)\n", files, folders);
+        const bool kept = !options.packages.isEmpty() && QFile::exists(plain) && QFile::exists(withShortcuts);
+        if (kept)
+            std::printf("taking the packages of %d files in %d folders from %s\n", files, folders, qPrintable(folder));
+        else
+            std::printf("building the packages of %d files in %d folders (wixl)\n", files, folders);
         std::fflush(stdout);
         // In a process of its own: a child of this one counts the memory this one holds
         // when it starts in its own peak, and building the largest packages takes much.
-        if (tarn::bench::RunChild({self, QStringLiteral("--build-packages"), folder, QString::number(files), plain,
-                                   withShortcuts})
-                .seconds
-            < 0) {
+        if (!kept
+            && tarn::bench::RunChild({self, QStringLiteral("--build-packages"), folder, QString::number(files), plain,
+                                      withShortcuts})
+                       .seconds
+                   < 0) {
             std::fprintf(stderr, "cannot build the packages of %d files\n", files);
             return 1;
         }
@@ -267,6 +283,7 @@ int main(int argc, char** argv)
     const QString root = work.filePath(QStringLiteral("machine"));
     const QString extracted = work.filePath(QStringLiteral("extracted"));
     const QString packageCopy = work.filePath(QStringLiteral("copy.msi"));
+    const QString firstProgressFile = work.filePath(QStringLiteral("first-progress.txt"));
     const QString installed = root + QStringLiteral("/drive_c/Program Files/Small files");
     const auto fresh = [](const QString& folder) {
         QDir(folder).removeRecursively();
@@ -288,6 +305,7 @@ int main(int argc, char** argv)
             double peer[3] = {};
             tarn::bench::ChildFigures run[3];
             int left[3] = {}, peerLeft[3] = {};
+            tarn::bench::FirstProgress first[3];
             fresh(extracted);
             fresh(root);
             for (const Step step : Steps) {
@@ -310,7 +328,11 @@ int main(int argc, char** argv)
                 QStringList command = {self, QStringLiteral("--install"), p.path};
                 if (const QString property = propertyOf(step); !property.isEmpty())
                     command.append(property);
+                QFile::remove(firstProgressFile);
+                qputenv(tarn::bench::FirstProgressFileVariable, QFile::encodeName(firstProgressFile));
                 run[s] = tarn::bench::RunChild(command, QFile::encodeName(root));
+                qunsetenv(tarn::bench::FirstProgressFileVariable);
+                first[s] = tarn::bench::FirstProgressOf(firstProgressFile);
                 left[s] = filesBelow(installed);
             }
             const bool right = left[0] == p.files && left[1] == p.files && left[2] == 0 && peerLeft[0] == p.files
@@ -330,12 +352,15 @@ int main(int argc, char** argv)
                 p.steps[s].peer.push_back(peer[s]);
                 p.steps[s].installer.push_back(run[s].seconds);
                 p.steps[s].installerMegabytes.push_back(run[s].peakMegabytes);
+                p.steps[s].firstProgress.push_back(first[s].message);
+                p.steps[s].firstMove.push_back(first[s].move);
             }
             std::printf("round %d, %d files in %d folders, %s: install %.3f s (%.1f MB) against %.3f s, repair %.3f s "
-                        "(%.1f MB) against %.3f s, removal %.3f s (%.1f MB) against %.3f s; load %s\n",
+                        "(%.1f MB) against %.3f s, removal %.3f s (%.1f MB, first move of the bar after %.3f s) "
+                        "against %.3f s; load %s\n",
                         round + 1, p.files, p.folders, layoutName(p.shortcuts), run[0].seconds, run[0].peakMegabytes,
                         peer[0], run[1].seconds, run[1].peakMegabytes, peer[1], run[2].seconds, run[2].peakMegabytes,
-                        peer[2], tarn::bench::machineLoad().constData());
+                        first[2].move, peer[2], tarn::bench::machineLoad().constData());
             std::fflush(stdout);
         }
     }

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace tarn::installer {
 
 namespace {
@@ -80,8 +82,9 @@ std::array<qint32, 4> hashParts(const QByteArray& md5)
 } // namespace
 
 FileReplacement::FileReplacement(Database& db, Run run)
-    : run_(std::move(run)), before_(InstalledFileRecord::fromLines(run_.recordBefore))
+    : run_(std::move(run)), before_(InstalledFileRecord::fromLines(std::exchange(run_.recordBefore, {})))
 {
+    // The record's lines are read once: the record read from them stands for them now.
     for (const Record& r : db.select(QStringLiteral("SELECT `File`, `Version`, `Language`, `Attributes` FROM `File`")))
         rows_.insert(r.text(1), Row{r.text(2), ParseLanguages(r.text(3)), r.integer(4).value_or(0), std::nullopt});
     if (!db.tableExists(QStringLiteral("MsiFileHash")))

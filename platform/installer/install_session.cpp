@@ -160,12 +160,19 @@ unsigned InstallSession::run()
     advertise_ = !patch_ && !before_ && !props_.value(QStringLiteral("ADVERTISE")).isEmpty();
     const bool allUsers = !props_.value(QStringLiteral("ALLUSERS")).isEmpty();
     const files::ModesForAllUsers modes(allUsers);
-    // A repair or removal finds what the product exported where its records say.
-    std::optional<RecordedDesktopData> recorded;
-    if (before_ && paths::MachineRecordsAreOwn())
-        recorded.emplace(recordedNativePaths(before_->files));
     if (!tell(message::CommonData, QStringLiteral("1: 0 2: 1033 3: 1252 ")))
         return cancel();
+    // A repair or removal finds what the product exported where its records say.
+    const bool recordsOwn = before_ && paths::MachineRecordsAreOwn();
+    if (before_ && !nested_
+        && !startPreparation((recordsOwn ? 2 : 1) * before_->files.size() + before_->folders.size()))
+        return cancel();
+    std::optional<RecordedDesktopData> recorded;
+    if (recordsOwn) {
+        recorded.emplace(recordedNativePaths(before_->files, [this] { return prepared(); }));
+        if (cancelled_)
+            return cancel();
+    }
     resolveFolders();
     db_ = db.get();
     if (!runSequenceRows(*db, &error))
@@ -181,7 +188,7 @@ unsigned InstallSession::run()
     if (!removing && !refuseTargetsOutsideRoot(&error))
         return fail(error);
     if (before_ && !refuseUnreachableRecord(&error))
-        return fail(error);
+        return cancelled_ ? cancel() : fail(error);
     if (std::optional<QString> refusal = advertise_ ? std::nullopt : refusalOfRowPaths())
         return fail(*refusal);
     if (!removing && !advertise_)
@@ -271,6 +278,27 @@ unsigned InstallSession::run()
     return restart_ ? result::RestartRequired : result::Success;
 }
 
+bool InstallSession::startPreparation(qint64 records)
+{
+    preparationTotal_ = records;
+    preparationDone_ = preparationTold_ = 0;
+    return tell(message::Progress, QStringLiteral("1: 0 2: %1 3: 0 4: 1 ").arg(records));
+}
+
+bool InstallSession::prepared()
+{
+    // In about a hundred steps, so that a large product's walk tells no more than a
+    // small one's.
+    ++preparationDone_;
+    if (preparationTotal_ <= 0 || nested_)
+        return !cancelled_;
+    const qint64 now = std::min(preparationDone_, preparationTotal_);
+    if (now - preparationTold_ < std::max<qint64>(1, preparationTotal_ / 100) && now < preparationTotal_)
+        return !cancelled_;
+    const qint64 step = now - preparationTold_;
+    preparationTold_ = now;
+    return step <= 0 ? !cancelled_ : tick(step);
+}
 
 unsigned runInstallSession(const QString& packagePath, const PropertyList& properties, bool patch,
                            const Messenger& send)

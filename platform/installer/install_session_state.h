@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,8 +41,9 @@ namespace tarn::installer {
 // few large files as they are unpacked.
 inline constexpr qint64 FileTicks = 4096;
 
-// The native paths of a product's recorded files ("component<TAB>Windows path").
-QStringList recordedNativePaths(const QStringList& records);
+// The native paths of a product's recorded files ("component<TAB>Windows path");
+// `each` (when given) is told after each, and the walk stops when it answers false.
+QStringList recordedNativePaths(const QStringList& records, const std::function<bool()>& each = {});
 
 class InstallSession {
 public:
@@ -74,6 +76,13 @@ private:
     {
         return tell(message::Progress, QStringLiteral("1: 2 2: %1 ").arg(ticks));
     }
+    // A repair, change or removal walks the product's record of what it installed
+    // (tens of thousands of files for some products) before its own work: the bar
+    // goes through that walk first, one step for each record, then starts again for
+    // the work itself.
+    bool startPreparation(qint64 records);
+    // One record more walked; false once the user has cancelled.
+    bool prepared();
     unsigned fail(const QString& text)
     {
         tell(message::Error, text);
@@ -111,7 +120,7 @@ private:
     QString format(const QString& text) const;
     bool chooseComponents(QString* error);
     bool refuseTargetsOutsideRoot(QString* error) const;
-    bool refuseUnreachableRecord(QString* error) const;
+    bool refuseUnreachableRecord(QString* error);
     std::optional<QString> refusalOfRowPaths();
     // An advertised shortcut's Target names one of the package's features; any other
     // Target is a path (formatted, as "[INSTALLDIR]tool.exe" or "C:\\Tools\\tool.exe").
@@ -186,6 +195,7 @@ private:
     ReinstallMode mode_;
     QString missing_;
     qint64 filesTotal_ = 0; // the bytes of the files to install: their share of the progress
+    qint64 preparationTotal_ = 0, preparationDone_ = 0, preparationTold_ = 0; // records
     bool patch_ = false;
     bool nested_ = false;
     bool advertise_ = false; // registers the product and its features, installs nothing

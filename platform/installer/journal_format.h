@@ -39,13 +39,29 @@ inline QString decodeField(const QByteArray& field)
     return QUrl::fromPercentEncoding(field);
 }
 
-// A registry value as one journal field; "none" for a value that did not exist.
+// A registry value as one journal field; "none" for a value that did not exist. The
+// value is compressed ("z:"): the product's own record lists every installed file by its
+// path, many megabytes of near-alike lines, which a repair or removal journals whole and
+// holds for its roll-back until it ends. A journal written before keeps its values plain
+// ("v:"), and is read as well.
 inline QString encodeValue(const registry::Value& v)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << quint32(v.type) << v.text << v.strings << v.dword << v.qword << v.bytes;
-    return QStringLiteral("v:") + QString::fromLatin1(bytes.toBase64());
+    return QStringLiteral("z:") + QString::fromLatin1(qCompress(bytes, 1).toBase64());
+}
+
+// What a compressed field holds, or empty when it cannot hold what it claims: its first
+// four bytes give the length unpacked, which deflate can make at most 1032 times the
+// bytes behind them, so a damaged or planted claim allocates nothing.
+inline QByteArray uncompressField(const QByteArray& packed)
+{
+    constexpr qint64 MostDeflateExpands = 1032;
+    if (packed.size() < 4
+        || qFromBigEndian<quint32>(packed.constData()) > (packed.size() - 4) * MostDeflateExpands + 64)
+        return {};
+    return qUncompress(packed);
 }
 
 // Whether the length that comes next in `in` (of a text, a byte array or a list, as
@@ -62,9 +78,15 @@ inline bool nextLengthFits(QDataStream& in, qint64 bytesPerItem)
 
 inline std::optional<registry::Value> decodeValue(const QString& field)
 {
-    if (!field.startsWith(QLatin1String("v:")))
+    const bool compressed = field.startsWith(QLatin1String("z:"));
+    if (!compressed && !field.startsWith(QLatin1String("v:")))
         return std::nullopt;
-    QByteArray bytes = QByteArray::fromBase64(field.mid(2).toLatin1());
+    QByteArray bytes = QByteArray::fromBase64(QStringView(field).mid(2).toLatin1());
+    if (compressed) {
+        bytes = uncompressField(bytes);
+        if (bytes.isEmpty())
+            return std::nullopt;
+    }
     QDataStream in(&bytes, QIODevice::ReadOnly);
     registry::Value v;
     quint32 type = 0;

@@ -3,6 +3,7 @@
 #include "platform/installer/installed_file_record.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 
@@ -44,7 +45,8 @@ std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, co
     const auto state = reg.value(hklm, key, QStringLiteral("State"));
     p.state = state ? int(state->dword) : 0;
     p.features = list("Features");
-    p.components = list("Components");
+    const QStringList components = list("Components");
+    p.components = QSet<QString>(components.begin(), components.end());
     p.files = list("Files");
     p.folders = list("Folders");
     p.registryValues = list("RegistryValues");

@@ -6,6 +6,7 @@
 #include "platform/installer/installer.h"
 #include "platform/registry/registry.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +18,10 @@ struct InstalledProduct {
     QString productCode, productName, version, manufacturer, packageCode, installLocation, upgradeCode;
     QString localPackage;       // Windows path
     int state = 0;
-    QStringList features, components;
+    QStringList features;
+    // Looked up once for each of the package's components, registry rows and shortcuts:
+    // a set, as a product may have tens of thousands.
+    QSet<QString> components;
     // Paths are Windows paths inside the machine root, mapped onto the current root when
     // used: a moved or copied root keeps its products.
     QStringList files;          // "component<TAB>path"

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -132,7 +133,9 @@ bool InstallSession::installFiles()
     FileReplacement& replacement = replacement_.emplace(
         *db_, FileReplacement::Run{mode_, quint16(props_.value(QStringLiteral("ProductLanguage")).toUInt()),
                                    model_.packageCode, before_ ? before_->patches : QStringList(), patch_,
-                                   before_ ? before_->fileStates : QStringList(), [this](const QString& key) {
+                                   // Read there only: the lines of a large product's record are held once.
+                                   before_ ? std::exchange(before_->fileStates, {}) : QStringList(),
+                                   [this](const QString& key) {
                                        const QString place = format(QStringLiteral("[#%1]").arg(key));
                                        return place.isEmpty() ? QString() : paths::toNative(place);
                                    }});
@@ -193,6 +196,9 @@ bool InstallSession::installFiles()
         if (!tick(FileTicks))
             return false;
     }
+    // Every file is in place: the bytes unpacked into memory (a whole package's, where
+    // its cabinets hold only small files) are not held while the product is recorded.
+    unpackedInMemory_ = {};
     return true;
 }
 

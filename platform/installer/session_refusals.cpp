@@ -91,19 +91,23 @@ bool InstallSession::refuseTargetsOutsideRoot(QString* error) const
 
 // What a repair or removal changes of the product installed before (its files and
 // folders) is held to the same rule before anything is done: the root's owner may have
-// turned a folder or file of it into a link since.
-bool InstallSession::refuseUnreachableRecord(QString* error) const
+// turned a folder or file of it into a link since. False with no error once the user
+// has cancelled.
+bool InstallSession::refuseUnreachableRecord(QString* error)
 {
-    for (const QString& entry : before_->files + before_->folders) {
-        const QString path = entry.contains(QLatin1Char('\t')) ? entry.section(QLatin1Char('\t'), 1) : entry;
-        const QString native = paths::toNative(path);
-        if (PathBelowMachineRoot(native).isEmpty())
-            continue; // exported to the desktop, or on no drive of this machine
-        if (const QString why = WhyUnreachableInMachineRoot(native); !why.isEmpty()) {
-            *error = QStringLiteral("The installed product's %1 cannot be changed: %2.").arg(path, why);
-            return false;
+    for (const QStringList* records : {&before_->files, &before_->folders})
+        for (const QString& entry : *records) {
+            const QString path = entry.contains(QLatin1Char('\t')) ? entry.section(QLatin1Char('\t'), 1) : entry;
+            const QString native = paths::toNative(path);
+            // Not below the root: exported to the desktop, or on no drive of this machine.
+            if (!PathBelowMachineRoot(native).isEmpty())
+                if (const QString why = WhyUnreachableInMachineRoot(native); !why.isEmpty()) {
+                    *error = QStringLiteral("The installed product's %1 cannot be changed: %2.").arg(path, why);
+                    return false;
+                }
+            if (!prepared())
+                return false;
         }
-    }
     return true;
 }
 

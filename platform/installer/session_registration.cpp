@@ -32,6 +32,10 @@ bool InstallSession::registerProduct()
     values_.removeDuplicates();
     QStringList folders = folderList_;
     folders.removeDuplicates();
+    // What was placed of each file, read once: the rules that placed them, with the old
+    // record they read, go before the record's values are journalled and written.
+    const QStringList fileStates = replacement_ ? replacement_->recordLines() : QStringList();
+    replacement_.reset();
     const QString key = productKeyPath(code);
     const QString installLocation = props_.value(QStringLiteral("ARPINSTALLLOCATION"));
     const QList<QPair<QString, Value>> product = {
@@ -50,8 +54,7 @@ bool InstallSession::registerProduct()
         {QStringLiteral("RegistryValues"), Value::fromMultiString(values_)},
         {QStringLiteral("Patches"), Value::fromMultiString(patches)},
         {QStringLiteral("Properties"), Value::fromMultiString(keptProperties())},
-        {InstalledFileRecord::valueName(),
-         Value::fromMultiString(replacement_ ? replacement_->recordLines() : QStringList())},
+        {InstalledFileRecord::valueName(), Value::fromMultiString(fileStates)},
     };
     const QString uninstall = uninstallKeyPath(code);
     auto flag = [&](const char* name) {

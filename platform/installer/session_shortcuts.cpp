@@ -12,17 +12,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
 
 namespace tarn::installer {
 
-QStringList recordedNativePaths(const QStringList& records)
+QStringList recordedNativePaths(const QStringList& records, const std::function<bool()>& each)
 {
     QStringList native;
-    for (const QString& entry : records)
+    native.reserve(records.size());
+    for (const QString& entry : records) {
         native.append(paths::toNative(entry.section(QLatin1Char('\t'), 1)));
+        if (each && !each())
+            break;
+    }
     return native;
 }
 

@@ -102,15 +102,17 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
     EXPECT_EQ(unpackedTicks, 70000 + 10 + 11);
     EXPECT_GE(unpackSteps, 2) << "the bar moves during the unpacking, not only at its end";
 
-    // A removal's bar goes a step with each file it takes away (as many ticks as
-    // placing one counts): the three files and the shortcut's two desktop entries; and
-    // as much again while the files it kept for the roll-back are deleted, once the run
-    // is kept, in steps as they go.
+    // A removal's bar first goes through its walk of the product's record, a step with
+    // each record, before any action starts; then it starts again and goes a step with
+    // each file it takes away (as many ticks as placing one counts): the three files and
+    // the shortcut's two desktop entries; and as much again while the files it kept for
+    // the roll-back are deleted, once the run is kept, in steps as they go.
     messages.clear();
+    phase.clear();
     ASSERT_EQ(installer.installProduct(package, {{QStringLiteral("REMOVE"), QStringLiteral("ALL")}}), result::Success);
     QStringList removal;
-    qint64 finalizeTicks = 0;
-    int finalizeSteps = 0;
+    qint64 finalizeTicks = 0, preparationTicks = 0;
+    int finalizeSteps = 0, preparationSteps = 0;
     for (const auto& [type, text] : messages) {
         if (type == message::ActionStart)
             phase = text.section(u' ', 2, 2);
@@ -118,13 +120,21 @@ TEST_F(InstallerTest, ReportsActionsAndProgressInTheInstallersRecords)
             removal << QStringLiteral("total ") + text.section(u' ', 3, 3);
         if (type == message::ActionData && phase == u"RemoveFiles.")
             removal << text;
-        if (type == message::Progress && text.startsWith(QLatin1String("1: 2 2: ")) && phase != u"InstallFinalize.")
+        if (type == message::Progress && text.startsWith(QLatin1String("1: 2 2: ")) && phase.isEmpty()) {
+            preparationTicks += text.section(u' ', 3, 3).toLongLong();
+            ++preparationSteps;
+        }
+        if (type == message::Progress && text.startsWith(QLatin1String("1: 2 2: ")) && !phase.isEmpty()
+            && phase != u"InstallFinalize.")
             removal << phase + QStringLiteral(" +") + text.section(u' ', 3, 3);
         if (type == message::Progress && text.startsWith(QLatin1String("1: 2 2: ")) && phase == u"InstallFinalize.") {
             finalizeTicks += text.section(u' ', 3, 3).toLongLong();
             ++finalizeSteps;
         }
     }
+    ASSERT_GE(removal.size(), 2);
+    EXPECT_EQ(removal.takeFirst(), QStringLiteral("total %1").arg(preparationTicks)) << "the walk's bar ends full";
+    EXPECT_EQ(preparationSteps, preparationTicks) << "a step with each record";
     EXPECT_EQ(removal.join(u'|').toStdString(),
               "total 40960|File: app.txt|RemoveFiles. +4096|File: tool.bin|RemoveFiles. +4096|File: readme.txt|"
               "RemoveFiles. +4096|File: Demo App.desktop|RemoveFiles. +4096|File: demo-product-demo-app.desktop|"

@@ -2,11 +2,13 @@
 // own runs made, leaves everything else where it is with the reason in the trace log,
 // changes nothing outside the root and never hangs.
 #include "platform/installer/installer.h"
+#include "platform/installer/journal_format.h"
 #include "platform/paths/paths.h"
 #include "package_fixture.h"
 #include "tests/support/local_user.h"
 #include "tests/support/test_files.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -214,6 +216,43 @@ TEST_F(JournalRecoveryTest, AFileADeadRunMadeGoesOnlyWhileItsNameStandsForThatFi
                                                     .replace(QLatin1String("%2"), folder);
         EXPECT_TRUE(note.isEmpty() ? !log.contains(pathOf(c)) : log.contains(note)) << log.toStdString();
     }
+}
+
+// A dead run's journal keeps a registry value's former state compressed, or, written
+// before values were compressed, plain: either is put back, a long list as a product's
+// record of its files is included.
+TEST_F(JournalRecoveryTest, ADeadRunsRegistryValuesGoBackInEitherFormOfItsJournal)
+{
+    QStringList files;
+    for (int i = 0; i < 2000; ++i)
+        files << QStringLiteral("Component%1\tC:\\Program Files\\Small\\d1\\d2\\d3\\file%1.txt").arg(i);
+    const registry::Value values[] = {registry::Value::fromMultiString(files), registry::Value::fromString("1.2.3"),
+                                      registry::Value::fromDWord(42)};
+    const auto plain = [](const registry::Value& v) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint32(v.type) << v.text << v.strings << v.dword << v.qword << v.bytes;
+        return QStringLiteral("v:") + QString::fromLatin1(bytes.toBase64());
+    };
+    const QString key = QStringLiteral("Software\\Kept");
+    QByteArray lines;
+    for (int i = 0; i < 3; ++i)
+        for (const bool compressed : {false, true})
+            lines += "value\t" + journal::encodeField(registry::rootName(registry::Root::LocalMachine)) + '\t'
+                     + journal::encodeField(key) + '\t' + journal::encodeField(QStringLiteral("%1-%2").arg(i).arg(compressed))
+                     + '\t' + journal::encodeField(compressed ? journal::encodeValue(values[i]) : plain(values[i])) + '\n';
+    const Planted dead{QStringLiteral("values"), Planted::Folder, 0700, Planted::Regular, Planted::Regular, lines, {}, {}};
+    plant(dead);
+    Installer installer;
+    EXPECT_EQ(installer.installProduct(demo, {}), result::Success);
+    EXPECT_FALSE(QFileInfo::exists(folderOf(dead)));
+    registry::Registry reg;
+    for (int i = 0; i < 3; ++i)
+        for (const bool compressed : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << i << (compressed ? " compressed" : " plain"));
+            EXPECT_EQ(reg.value(registry::Root::LocalMachine, key, QStringLiteral("%1-%2").arg(i).arg(compressed)),
+                      values[i]);
+        }
 }
 
 // An administrator installs into a machine root only root can change, in which journals

@@ -107,13 +107,21 @@ struct Sample {
     double files = 0; // the share of the run's work on files done
 };
 
-// Runs the installer with the setup's progress handler; at every record, the bar's share
-// and the share of the run's work on files done: of `changing` (the files the run places
-// anew or takes away), those that have changed from `before`, and of the files it kept
-// for the roll-back, those it has deleted once it was kept.
+// What the bar did before it started again for the run's own work: how often it moved,
+// and how many files had changed by then.
+struct Preparation {
+    int moves = 0;
+    int changed = 0;
+};
+
+// Runs the installer with the setup's progress handler; at every record of the bar's last
+// run from empty to full (the run's own work), the bar's share and the share of the
+// run's work on files done: of `changing` (the files the run places anew or takes away),
+// those that have changed from `before`, and of the files it kept for the roll-back,
+// those it has deleted once it was kept. What the bar did before is `preparation`.
 std::vector<Sample> runWatched(installer::Installer& installer, const QString& package,
                                const installer::PropertyList& properties, const QStringList& changing,
-                               unsigned* code)
+                               unsigned* code, Preparation* preparation)
 {
     const FileState before = stateOf(changing);
     InstallerProgressHandler handler;
@@ -134,6 +142,11 @@ std::vector<Sample> runWatched(installer::Installer& installer, const QString& p
                 int changed = 0;
                 for (auto it = now.cbegin(); it != now.cend(); ++it)
                     changed += it.value() != before.value(it.key()) ? 1 : 0;
+                if (text.startsWith(QLatin1String("1: 0 ")) && !seen.empty()) { // the bar starts again
+                    *preparation = {preparation->moves + int(seen.size()), changed};
+                    seen.clear();
+                    keptMost = 0;
+                }
                 const int kept = keptFiles();
                 keptMost = std::max(keptMost, kept);
                 seen.push_back({double(handler.position - handler.minimum) / double(handler.total - handler.minimum),
@@ -187,8 +200,17 @@ TEST_F(InstallerBar, FollowsTheFilesAtInstallRepairChangeAndRemoval)
     installer::Installer installer;
     for (const Run& run : runs) {
         unsigned code = 0;
-        const std::vector<Sample> samples = runWatched(installer, package, run.properties, run.changing, &code);
+        Preparation preparation;
+        const std::vector<Sample> samples =
+            runWatched(installer, package, run.properties, run.changing, &code, &preparation);
         ASSERT_EQ(code, installer::result::Success) << run.what;
+        // A repair, change or removal first walks the product's record of its files (of
+        // tens of thousands for some products): the bar moves through that walk, in
+        // steps, before any file is touched, and then starts again for the work.
+        if (run.what != std::string("install")) {
+            EXPECT_GE(preparation.moves, kFilesPerFeature) << run.what;
+            EXPECT_EQ(preparation.changed, 0) << run.what;
+        }
         ASSERT_FALSE(samples.empty()) << run.what;
         EXPECT_DOUBLE_EQ(samples.back().bar, 1.0) << run.what << ": the bar ends full";
         EXPECT_DOUBLE_EQ(samples.back().files, 1.0) << run.what;
