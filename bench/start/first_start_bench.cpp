@@ -13,8 +13,9 @@
 //
 // Rounds take turns over the sides; the first round warms the caches and is not counted.
 // Prints each round, each side's median and best, each program's median against the bare
-// window's (goal at most 1.1), and the machine's load. Exits 1 only when a side fails to
-// show a window. Run by hand, pinned to two cores:
+// window's (goal at most 1.1), and the machine's load; beside each, the processor time
+// the program used until its window was shown, which a busy machine disturbs less. Exits
+// 1 only when a side fails to show a window. Run by hand, pinned to two cores:
 //   taskset -c 6,7 bench_first_start [--rounds N]
 #include "bench/support/machine_load.h"
 #include "bench/support/median.h"
@@ -43,6 +44,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,13 +72,17 @@ public:
     ~Child() { end(); }
     pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-    void end()
+    // Ends the program; the processor time it used, in seconds.
+    double end()
     {
         if (pid_ <= 0)
-            return;
+            return 0;
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        struct rusage usage {};
+        ::wait4(pid_, nullptr, 0, &usage);
         pid_ = -1;
+        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
 
 private:
@@ -216,10 +222,17 @@ struct Side {
     QByteArray program;
     bool newRoot; // a fresh root per round; else the root the side before it left
     std::vector<double> seconds;
+    std::vector<double> processor; // the program's own processor time to its window
 };
 
-// Seconds from the start of `program` to its first window, or nullopt when it showed none.
-std::optional<double> timeFirstWindow(MapWatch& watch, const QByteArray& program, const std::vector<QByteArray>& environment)
+struct Timing {
+    double seconds;
+    double processor;
+};
+
+// Seconds from the start of `program` to its first window, and the processor time it
+// used until then (which a busy machine disturbs less); nullopt when it showed none.
+std::optional<Timing> timeFirstWindow(MapWatch& watch, const QByteArray& program, const std::vector<QByteArray>& environment)
 {
     watch.forget();
     ::sync();
@@ -229,10 +242,10 @@ std::optional<double> timeFirstWindow(MapWatch& watch, const QByteArray& program
         return std::nullopt;
     const bool shown = watch.waitForMap(child, start + kShowLimit);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    child.end();
+    const double processor = child.end();
     if (!shown)
         return std::nullopt;
-    return seconds;
+    return Timing{seconds, processor};
 }
 
 } // namespace
@@ -262,11 +275,11 @@ int main(int argc, char** argv)
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     std::vector<Side> sides{
-        {"bare Qt window", BARE_WINDOW_FILE, false, {}},
-        {"TarnQ750, new machine root", TARNQ750_FILE, true, {}},
-        {"TarnQ750, existing machine root", TARNQ750_FILE, false, {}},
-        {"Quillon, new machine root", QUILLON_FILE, true, {}},
-        {"Quillon, existing machine root", QUILLON_FILE, false, {}},
+        {"bare Qt window", BARE_WINDOW_FILE, false, {}, {}},
+        {"TarnQ750, new machine root", TARNQ750_FILE, true, {}, {}},
+        {"TarnQ750, existing machine root", TARNQ750_FILE, false, {}, {}},
+        {"Quillon, new machine root", QUILLON_FILE, true, {}, {}},
+        {"Quillon, existing machine root", QUILLON_FILE, false, {}, {}},
     };
     std::printf("display %s, %s, roots in %s\n", display->name.constData(),
                 manager.pid() > 0 ? "openbox" : "no window manager", qPrintable(work.path()));
@@ -278,32 +291,36 @@ int main(int argc, char** argv)
         for (Side& side : sides) {
             if (side.newRoot)
                 root = QFile::encodeName(work.filePath(QStringLiteral("root-%1").arg(++made)));
-            const std::optional<double> seconds = timeFirstWindow(
+            const std::optional<Timing> timing = timeFirstWindow(
                 watch, side.program,
                 environmentWith({"DISPLAY=" + display->name, "QT_QPA_PLATFORM=xcb", "TARN_ROOT=" + root,
                                  "XDG_RUNTIME_DIR=" + QFile::encodeName(runtime)}));
-            if (!seconds) {
+            if (!timing) {
                 std::printf("\n");
                 std::fprintf(stderr, "%s showed no window within %lld s\n", side.label,
                              static_cast<long long>(kShowLimit.count()));
                 return 1;
             }
-            std::printf(" %.3f", *seconds);
+            std::printf(" %.3f (%.3f)", timing->seconds, timing->processor);
             std::fflush(stdout);
-            if (round > 0)
-                side.seconds.push_back(*seconds);
+            if (round > 0) {
+                side.seconds.push_back(timing->seconds);
+                side.processor.push_back(timing->processor);
+            }
         }
         std::printf(" s, load %s\n", tarn::bench::machineLoad().constData());
     }
 
     using tarn::bench::median;
     const double bare = median(sides[0].seconds);
-    std::printf("%d rounds, seconds from start to the first window mapped\n", rounds);
+    const double bareProcessor = median(sides[0].processor);
+    std::printf("%d rounds, seconds from start to the first window mapped (the program's processor time)\n", rounds);
     for (const Side& side : sides) {
-        std::printf("%-32s median %.3f s, best %.3f s", side.label, median(side.seconds),
-                    *std::min_element(side.seconds.begin(), side.seconds.end()));
+        std::printf("%-32s median %.3f s, best %.3f s (processor %.3f s)", side.label, median(side.seconds),
+                    *std::min_element(side.seconds.begin(), side.seconds.end()), median(side.processor));
         if (&side != &sides[0])
-            std::printf(", against the bare window %.2f (goal at most 1.1)", median(side.seconds) / bare);
+            std::printf(", against the bare window %.2f (goal at most 1.1; processor %.2f)", median(side.seconds) / bare,
+                        median(side.processor) / bareProcessor);
         std::printf("\n");
     }
     std::printf("load at the end: %s\n", tarn::bench::machineLoad().constData());
