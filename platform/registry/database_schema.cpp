@@ -257,10 +257,10 @@ void removeTemporary(int folder, const QByteArray& temporary)
 // than the library's own syncs at each step of making it (some ten): until it has its
 // name no run reads it, so the library neither journals nor syncs it, and once it has
 // its name it is whole on disk. A crash before that leaves only a temporary file that
-// no run trusts; the next start makes the registry again. False when it could not be
-// made this way, or another process named its own first: the open then goes on as for
-// a file that stands, making what is missing in place by the library's own journal.
-bool makeWholeRegistryFile(int folder, const QByteArray& name)
+// no run trusts; the next start makes the registry again. When it cannot be made this
+// way, or another process named its own first, the open goes on as for a file that
+// stands, making what is missing in place by the library's own journal.
+void makeWholeRegistryFile(int folder, const QByteArray& name)
 {
     const QByteArray temporary =
         '.' + name + ".new-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
@@ -279,10 +279,11 @@ bool makeWholeRegistryFile(int folder, const QByteArray& name)
     }
     if (!made) {
         removeTemporary(folder, temporary);
-        return false;
+        return;
     }
-    // Its name on disk too, before a run writes into it what the user could lose.
-    return ::fsync(folder) == 0 || errno == EINVAL;
+    // Its name on disk too, before a run writes into it what the user could lose. A
+    // failed flush loses nothing yet: the first commit syncs the log, and its folder.
+    ::fsync(folder);
 }
 
 // The connection reaches the file, and the files beside it, through the held folder.
