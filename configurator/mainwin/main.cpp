@@ -1,6 +1,8 @@
 // TarnQ750: the configuration program of the voltage regulator.
 #include "configurator/link/common/registry_check.h"
+#include "configurator/mainwin/build_info.h"
 #include "configurator/mainwin/program.h"
+#include "configurator/mainwin/splash.h"
 
 #include "platform/process/end_signals.h"
 #include "platform/ui/form_style.h"
@@ -16,8 +18,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("TarnQ750"));
     if (!tarn::link::CheckRegistryAtStart(QStringLiteral("TarnQ750")))
         return 1;
+    // The splash goes up first: building the main window and its screens takes a while,
+    // which the splash's own time covers instead of delaying the program's first window.
+    tarn::mainwin::Splash splash(tarn::mainwin::ProgramBuildInfo());
+    splash.setModal(true);
+    splash.show();
     tarn::mainwin::Program program;
-    program.Start();
+    program.Start(splash);
     // From here on a stop request, Ctrl+C or the session's end closes the port and logs
     // the regulator off as File > Exit does (before, during the splash, no port is open
     // and the signal's own action ends the program).

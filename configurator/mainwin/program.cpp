@@ -60,11 +60,25 @@ void Program::EndOnSignal(int signalNumber)
 
 void Program::Start(bool showSplash)
 {
+    if (!showSplash) {
+        start(nullptr);
+        return;
+    }
+    Splash splash(controller_->BuildInfo());
+    start(&splash);
+}
+
+void Program::Start(Splash& shownSplash)
+{
+    start(&shownSplash);
+}
+
+void Program::start(Splash* splash)
+{
     link.DecimalSeparator = tarn::link::DetectDecimalSeparator();
-    if (showSplash) {
-        Splash splash(controller_->BuildInfo());
+    if (splash) {
         state.UnitFirmwareLevel = 0;
-        splash.exec();
+        splash->exec();
     }
     controller_->Start();
     window_->show();

@@ -24,6 +24,7 @@ class MainWindow;
 class MainWindowController;
 class ProgramOperations;
 class SettingsScreens;
+class Splash;
 
 class Program {
 public:
@@ -34,6 +35,9 @@ public:
     // The start-up sequence: decimal separator, splash (skipped with showSplash false),
     // start-up values, first screen and stored position; then the window is shown.
     void Start(bool showSplash = true);
+    // The same with a splash already shown, before this program was built: it stays up
+    // for its own time from when it was shown.
+    void Start(Splash& shownSplash);
     // A signal asked the program to end: it ends as File > Exit does, without asking
     // (port closed, the regulator logged off), with the status a shell expects after
     // that signal. Later signals while it ends change nothing.
@@ -54,6 +58,8 @@ public:
     FlagTimers& timers() { return *timers_; }
 
 private:
+    void start(Splash* splash);
+
     std::unique_ptr<tarn::link::PortHolder> holder_;
     std::unique_ptr<tarn::link::RegulatorLink> exchange_;
     std::unique_ptr<MainWindow> window_;

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tarn::paths {
@@ -22,6 +24,29 @@ QString defaultDataHome()
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
+bool missing(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) != 0 && errno == ENOENT;
+}
+
+// The names of the folders just made, from the root's up to the first that stood
+// before, flushed to disk with the folders that hold them: a run writes what the user
+// could lose into the new root at once, and its own flushes cover only the root's
+// contents, not the root's name. A flush that fails loses nothing now; the names
+// reach the disk with the system's own writing.
+void flushNamesMade(const QString& root, const QString& stoodBefore)
+{
+    for (QString holder = QFileInfo(root).absolutePath();; holder = QFileInfo(holder).absolutePath()) {
+        const files::FileHandle folder(
+            ::open(QFile::encodeName(holder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder)
+            ::fsync(folder.get());
+        if (holder == stoodBefore || holder == QLatin1String("/"))
+            return;
+    }
+}
+
 } // namespace
 
 bool MakeMissingMachineRoot(const QString& root, QString* why)
@@ -29,10 +54,15 @@ bool MakeMissingMachineRoot(const QString& root, QString* why)
     // Made only where nothing stands at its name, and only through folders this run may
     // trust (trusted_folder.h): a link there is judged when the root is opened, never made
     // real by following it. The root itself is the account's alone.
-    struct stat status {};
-    if (::lstat(QFile::encodeName(root).constData(), &status) == 0 || errno != ENOENT)
+    if (!missing(root))
         return true;
-    return bool(OpenTrustedFolder(root, files::MissingFolders::Make, why, 0700));
+    QString stoodBefore = QFileInfo(root).absolutePath();
+    while (stoodBefore != QLatin1String("/") && missing(stoodBefore))
+        stoodBefore = QFileInfo(stoodBefore).absolutePath();
+    if (!OpenTrustedFolder(root, files::MissingFolders::Make, why, 0700))
+        return false;
+    flushNamesMade(root, stoodBefore);
+    return true;
 }
 
 QString DefaultMachineRoot()

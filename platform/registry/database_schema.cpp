@@ -9,14 +9,18 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <sqlite3.h>
 
 #include <optional>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarn::registry {
 
@@ -234,12 +238,64 @@ bool refuseOtherThanRegularFile(int folder, const QByteArray& name, const QStrin
     return false;
 }
 
+// The journal mode the connection reports after `sql`, in lower case.
+QString journalModeAfter(sqlite3* db, const char* sql)
+{
+    Statement pragma(db, sql);
+    return pragma.step() ? pragma.columnText(0).toLower() : QString();
+}
+
+// Removes a temporary registry and what the library may have kept beside it.
+void removeTemporary(int folder, const QByteArray& temporary)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        ::unlinkat(folder, (temporary + suffix).constData(), 0);
+}
+
+// A new registry is made whole under a temporary name beside `name` and then given the
+// name, so that it reaches the disk with two flushes (the file, then its folder) rather
+// than the library's own syncs at each step of making it (some ten): until it has its
+// name no run reads it, so the library neither journals nor syncs it, and once it has
+// its name it is whole on disk. A crash before that leaves only a temporary file that
+// no run trusts; the next start makes the registry again. When it cannot be made this
+// way, or another process named its own first, the open goes on as for a file that
+// stands, making what is missing in place by the library's own journal.
+void makeWholeRegistryFile(int folder, const QByteArray& name)
+{
+    const QByteArray temporary =
+        '.' + name + ".new-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    sqlite3* db = nullptr;
+    bool made = sqlite3_open_v2(NameInHeldFolder(folder, temporary).constData(), &db,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, HeldFolderVfsName())
+        == SQLITE_OK;
+    made = made && journalModeAfter(db, "PRAGMA journal_mode = OFF") == QLatin1String("off")
+        && execute(db, "PRAGMA synchronous = OFF") && execute(db, "BEGIN") && createSchema(db)
+        && execute(db, "COMMIT") && journalModeAfter(db, "PRAGMA journal_mode = WAL") == QLatin1String("wal");
+    made = sqlite3_close(db) == SQLITE_OK && made;
+    if (made) {
+        const files::FileHandle file(::openat(folder, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        made = file && (::fdatasync(file.get()) == 0 || errno == EINVAL) // EINVAL: this file system cannot sync
+            && ::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0;
+    }
+    if (!made) {
+        removeTemporary(folder, temporary);
+        return;
+    }
+    // Its name on disk too, before a run writes into it what the user could lose. A
+    // failed flush loses nothing yet: the first commit syncs the log, and its folder.
+    ::fsync(folder);
+}
+
 // The connection reaches the file, and the files beside it, through the held folder.
 sqlite3* openConnection(const QString& path, int flags, files::FileHandle& folder, QString* error)
 {
     const std::optional<QByteArray> name = openFolderOf(path, folder, error);
     if (!name || refuseOtherThanRegularFile(folder.get(), *name, path, error))
         return nullptr;
+    struct stat standing {};
+    if ((flags & SQLITE_OPEN_CREATE) && ::fstatat(folder.get(), name->constData(), &standing, AT_SYMLINK_NOFOLLOW) != 0
+        && errno == ENOENT)
+        makeWholeRegistryFile(folder.get(), *name);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(NameInHeldFolder(folder.get(), *name).constData(), &db, flags | SQLITE_OPEN_NOFOLLOW,
                         HeldFolderVfsName())

@@ -7,6 +7,7 @@
 #include "configurator/mainwin/program_operations.h"
 #include "configurator/mainwin/screen_captions.h"
 #include "configurator/mainwin/settings_screens.h"
+#include "configurator/mainwin/splash.h"
 #include "configurator/mainwin/window_geometry.h"
 #include "configurator/metering/analysis_form.h"
 #include "configurator/link/common/timing.h"
@@ -79,6 +80,24 @@ protected:
     std::unique_ptr<Program> program;
     int ended = 0;
 };
+
+// The program's own start: its splash is up before the main window and the screens are
+// built, and the main window shows only once the splash has had its time and is gone.
+TEST_F(WindowTest, ASplashShownBeforeTheProgramIsBuiltHasItsTimeBeforeTheMainWindow)
+{
+    program.reset();
+    Splash splash(ProgramBuildInfo());
+    splash.setModal(true);
+    splash.show();
+    ASSERT_TRUE(splash.timer()->isActive());
+    program = std::make_unique<Program>(std::make_unique<mainwin_test::NoLoader>());
+    EXPECT_FALSE(w().isVisible());
+    program->Start(splash);
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_FALSE(splash.timer()->isActive());
+    EXPECT_TRUE(w().isVisible());
+    EXPECT_TRUE(w().ScreenButton(0)->isChecked());
+}
 
 TEST_F(WindowTest, StartUpInAnEmptyMachineRootSendsNothingAndExitStoresThePosition)
 {

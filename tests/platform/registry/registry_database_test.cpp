@@ -106,6 +106,49 @@ TEST(RegistryDatabaseFile, WhatIsNoRegistryFileIsRefusedAtOnceNamingTheFileAndTh
     }
 }
 
+// A registry whose making was cut off (the process killed, the machine stopped): what it
+// left is never taken for a registry. A new registry is made whole under a temporary
+// name and only then named, so a torn one stays a leftover beside the name; an empty
+// file at the name, as a making in place leaves it, is made whole. Either way the next
+// start works in a whole registry, in the form in which several programs share it.
+TEST(RegistryDatabaseFile, ARegistryWhoseMakingWasCutOffIsMadeWholeOnTheNextStart)
+{
+    QTemporaryDir source;
+    const QString whole = source.filePath("whole.db");
+    ASSERT_TRUE(runSql(whole, "PRAGMA journal_mode = WAL; CREATE TABLE keys (a); INSERT INTO keys VALUES (1);"));
+    const QByteArray torn = fileBytes(whole).left(1500);
+    struct Case {
+        const char* what;
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a torn new registry beside its name", ".registry.db.new-5eed", torn},
+        {"an empty file at its name", "registry.db", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir temp;
+        const QString path = temp.filePath("registry.db");
+        {
+            QFile left(temp.filePath(QLatin1String(c.name)));
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write(c.bytes) == c.bytes.size());
+        }
+        {
+            Registry registry(path);
+            ASSERT_TRUE(registry.isOpen()) << registry.lastError().toStdString();
+            ASSERT_TRUE(registry.setValue(Root::CurrentUser, "K", "v", Value::fromDWord(7)));
+        }
+        Registry again(path);
+        EXPECT_EQ(again.value(Root::CurrentUser, "K", "v"), Value::fromDWord(7)) << again.lastError().toStdString();
+        // The header's file format bytes: 2 and 2 for a database kept with a write-ahead log.
+        EXPECT_EQ(fileBytes(path).mid(18, 2), QByteArray("\x02\x02", 2));
+        if (QLatin1String(c.name) != QLatin1String("registry.db")) {
+            EXPECT_EQ(fileBytes(temp.filePath(QLatin1String(c.name))), c.bytes);
+        }
+    }
+}
+
 // An administrator's program opens a registry database in a folder that another account
 // owns, who has put a link in its place to a file of the administrator's.
 // A machine root that a program makes first (named by TARN_ROOT, or the account's
