@@ -163,7 +163,7 @@ unsigned InstallSession::run()
     // A repair or removal finds what the product exported where its records say.
     std::optional<RecordedDesktopData> recorded;
     if (before_ && paths::MachineRecordsAreOwn())
-        recorded.emplace(recordedNativePaths(before_->files));
+        recorded.emplace(recordedExportPaths(before_->files));
     if (!tell(message::CommonData, QStringLiteral("1: 0 2: 1033 3: 1252 ")))
         return cancel();
     resolveFolders();

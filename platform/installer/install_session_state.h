@@ -31,6 +31,7 @@
 
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 namespace tarn::installer {
 
@@ -42,6 +43,10 @@ inline constexpr qint64 FileTicks = 4096;
 
 // The native paths of a product's recorded files ("component<TAB>Windows path").
 QStringList recordedNativePaths(const QStringList& records);
+// The same for the recorded files that may lie in one of the desktop's export folders
+// (an "applications", "apps" or "packages" folder, whatever the case): those that a
+// RecordedDesktopData looks at, without converting the paths of all the others.
+QStringList recordedExportPaths(const QStringList& records);
 
 class InstallSession {
 public:
@@ -150,7 +155,7 @@ private:
     bool installFiles();
     bool writeRegistry();
     bool createShortcuts();
-    bool exportToDesktop(const ShortcutRow& shortcut, const QString& entryPath, DesktopEntry desktop);
+    bool exportToDesktop(const ShortcutRow& shortcut, const QString& entryPath, DesktopEntry desktop, mode_t umask);
     bool registerProduct();
     void openToEveryAccount();
     QStringList keptProperties() const;
