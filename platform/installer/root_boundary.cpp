@@ -8,20 +8,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <optional>
 
 namespace tarn::installer {
-
-QString WhyOutsideMachineRoot(const QString& windowsPath)
-{
-    const QString native = paths::toNative(windowsPath);
-    if (native.isEmpty())
-        return QStringLiteral("%1 names no place of this machine").arg(windowsPath);
-    if (PathBelowMachineRoot(native).isEmpty())
-        return QStringLiteral("%1 lies outside the machine root %2").arg(windowsPath, paths::machineRoot());
-    if (const QString why = WhyUnreachableInMachineRoot(native); !why.isEmpty())
-        return QStringLiteral("%1 cannot be reached: %2").arg(windowsPath, why);
-    return {};
-}
 
 namespace {
 
@@ -42,19 +31,15 @@ bool missingOnTheWay(paths::RunFolders& run, const QString& folder)
     return false;
 }
 
-} // namespace
-
-QString WhyUnreachableInMachineRoot(const QString& native)
+// WhyUnreachableInMachineRoot() for the path below the root (relative, not empty).
+QString whyUnreachableBelow(const QString& below)
 {
-    const QString below = PathBelowMachineRoot(native);
-    if (below.isEmpty())
-        return QStringLiteral("%1 is not below the machine root").arg(native);
     const qsizetype cut = below.lastIndexOf(QLatin1Char('/'));
     const QString folder = cut < 0 ? QString() : below.left(cut);
-    const QString base = paths::machineRoot() + QLatin1Char('/');
     const auto whyLastName = [&](int folderFd) {
         const QString foreign = files::WhyNameIsForeignLink(folderFd, QFile::encodeName(below.mid(cut + 1)));
-        return foreign.isEmpty() ? QString() : QStringLiteral("%1%2: %3").arg(base, below, foreign);
+        return foreign.isEmpty() ? QString()
+                                 : QStringLiteral("%1/%2: %3").arg(paths::machineRoot(), below, foreign);
     };
     // A folder the run holds stands whole, reached by the same rule: only the last name
     // is left to judge. One its lists show missing on the way is not opened to learn so.
@@ -72,10 +57,31 @@ QString WhyUnreachableInMachineRoot(const QString& native)
     QString why;
     const std::optional<files::ExistingPart> reached = files::ReachExistingPart(root.get(), folder, &why);
     if (!reached)
-        return base + why;
+        return paths::machineRoot() + QLatin1Char('/') + why;
     if (!reached->missing.isEmpty())
         return {};
     return whyLastName(reached->folder.get());
+}
+
+} // namespace
+
+QString WhyOutsideMachineRoot(const QString& windowsPath)
+{
+    const QString native = paths::toNative(windowsPath);
+    if (native.isEmpty())
+        return QStringLiteral("%1 names no place of this machine").arg(windowsPath);
+    const QString below = PathBelowMachineRoot(native);
+    if (below.isEmpty())
+        return QStringLiteral("%1 lies outside the machine root %2").arg(windowsPath, paths::machineRoot());
+    if (const QString why = whyUnreachableBelow(below); !why.isEmpty())
+        return QStringLiteral("%1 cannot be reached: %2").arg(windowsPath, why);
+    return {};
+}
+
+QString WhyUnreachableInMachineRoot(const QString& native)
+{
+    const QString below = PathBelowMachineRoot(native);
+    return below.isEmpty() ? QStringLiteral("%1 is not below the machine root").arg(native) : whyUnreachableBelow(below);
 }
 
 bool IsPlainFileName(const QString& name)

@@ -241,10 +241,11 @@ bool leadsToRecentFolder(const RunFolders& run, const QString& start, const QStr
 // The same through the folders a run holds and the names it listed once: a run that
 // converts the paths of thousands of files in a few hundred folders reads each folder
 // once.
-QString joinHeld(RunFolders& run, QString native, const QStringList& components, bool checked = false)
+QString joinHeld(RunFolders& run, QString native, const QString& startBelow, const QStringList& components,
+                 bool checked = false)
 {
     const QString start = native;
-    QString below = PathBelowMachineRoot(native); // empty for the root itself
+    QString below = startBelow; // the start's path below the root, empty for the root itself
     qsizetype from = 0;
     const qsizetype folderEnd = components.size() - 1; // the components before it name folders
     // The recent folder is taken while the run (re)opens it at its path as given.
@@ -286,7 +287,7 @@ QString joinHeld(RunFolders& run, QString native, const QStringList& components,
     }
     // A folder removed on the way takes the deepest along: then each is looked at.
     if (!checked && !run.stands(deepest))
-        return joinHeld(run, start, components, true);
+        return joinHeld(run, start, startBelow, components, true);
     if (reached)
         heldRecentFolder = std::move(*reached);
     return native;
@@ -297,10 +298,13 @@ QString joinHeld(RunFolders& run, QString native, const QStringList& components,
 // given.
 QString joinResolved(QString native, const QStringList& components)
 {
-    if (native != machineRoot() && PathBelowMachineRoot(native).isEmpty())
+    // The root's path and the start's place below it are asked for once: a run converts
+    // the paths of thousands of files.
+    const QString below = PathBelowMachineRoot(native);
+    if (below.isEmpty() && native != machineRoot())
         return joinByPath(native, components);
     if (RunFolders* run = RunFolders::Current())
-        return joinHeld(*run, native, components);
+        return joinHeld(*run, native, below, components);
     files::FileHandle folder = OpenFolderAt(native, files::MissingFolders::Refuse, nullptr);
     for (const QString& component : components) {
         QString name = component;
