@@ -77,9 +77,12 @@ void InstallSession::fillInstalledStates()
         states_.featureInstalled.insert(f.key, !before_ || !before_->features.contains(f.key) ? installstate::Absent
                                                : installed                                   ? installstate::Local
                                                                                               : installstate::Advertised);
+    // Looked up in a set: a package of one component per file has thousands.
+    const QSet<QString> componentsBefore =
+        installed ? QSet<QString>(before_->components.cbegin(), before_->components.cend()) : QSet<QString>();
     for (const ComponentRow& c : model_.components)
-        states_.componentInstalled.insert(
-            c.key, installed && before_->components.contains(c.key) ? installstate::Local : installstate::Absent);
+        states_.componentInstalled.insert(c.key,
+                                          componentsBefore.contains(c.key) ? installstate::Local : installstate::Absent);
 }
 
 // The choice of features and components, and what the run does with each (&Feature,

@@ -10,6 +10,7 @@
 #include "platform/paths/paths.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,9 @@ QStringList recordedExportPaths(const QStringList& records)
 bool InstallSession::createShortcuts()
 {
     const mode_t umask = files::ProcessUmask(); // the same for every entry of the run
+    // Looked up in a set: a package of one shortcut per component has thousands.
+    const QSet<QString> componentsBefore =
+        before_ ? QSet<QString>(before_->components.cbegin(), before_->components.cend()) : QSet<QString>();
     for (const ShortcutRow& s : model_.shortcuts) {
         if (!components_.contains(s.component))
             continue;
@@ -54,7 +58,7 @@ bool InstallSession::createShortcuts()
         const QString entryWindows = folderPath(s.directory) + name + QStringLiteral(".desktop");
         const QString entryPath = paths::toNative(entryWindows);
         // A reinstall puts back a missing shortcut, and the others only when the mode asks.
-        if (before_ && before_->components.contains(s.component) && !mode_.shortcuts && paths::EntryAt(entryPath))
+        if (componentsBefore.contains(s.component) && !mode_.shortcuts && paths::EntryAt(entryPath))
             continue; // it stays in the product's record with its component's files
         DesktopEntry desktop;
         desktop.name = s.name;
