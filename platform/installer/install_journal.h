@@ -96,7 +96,11 @@ public:
     // it cannot), placeCopy() waits for its end and renames it over the target.
     std::unique_ptr<PendingCopy> startCopy(const QString& source, const QString& target);
     bool placeCopy(PendingCopy& copy);
-    bool placeBytes(const QByteArray& bytes, const QString& target, Placing placing = Placing::Install);
+    // Puts the bytes at `target` whole, as placeFile() does, with an installed file's
+    // mode under the process's umask, or under `umask` when a caller that places many
+    // read it once.
+    bool placeBytes(const QByteArray& bytes, const QString& target, Placing placing = Placing::Install,
+                    std::optional<mode_t> umask = std::nullopt);
     // Moves the file aside; true when it is gone (also when it was not there).
     bool removeFile(const QString& target);
     // Removes the folder when it is empty (no roll-back needed: it is made again).
@@ -158,6 +162,10 @@ private:
     // The folder below the root that openFolder() reached last, and its native path.
     FileHandle recentFolder_;
     QString recentPath_;
+    // The same for the desktop's export folder reached last: a run places a shortcut's
+    // entry in the root and its copy there in turn.
+    FileHandle recentExportFolder_;
+    QString recentExportPath_;
     // The native folder whose Windows path windowsPathOf() found last, and that path.
     QString windowsOfNative_, windowsOf_;
     std::unique_ptr<QFile> log_;

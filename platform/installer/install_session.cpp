@@ -169,7 +169,7 @@ unsigned InstallSession::run()
         return cancel();
     std::optional<RecordedDesktopData> recorded;
     if (recordsOwn) {
-        recorded.emplace(recordedNativePaths(before_->files, [this] { return prepared(); }));
+        recorded.emplace(recordedExportPaths(before_->files, [this] { return prepared(); }));
         if (cancelled_)
             return cancel();
     }

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 namespace tarn::installer {
 
@@ -41,9 +42,13 @@ namespace tarn::installer {
 // few large files as they are unpacked.
 inline constexpr qint64 FileTicks = 4096;
 
-// The native paths of a product's recorded files ("component<TAB>Windows path");
-// `each` (when given) is told after each, and the walk stops when it answers false.
-QStringList recordedNativePaths(const QStringList& records, const std::function<bool()>& each = {});
+// The native paths of a product's recorded files ("component<TAB>Windows path").
+QStringList recordedNativePaths(const QStringList& records);
+// The same for the recorded files that may lie in one of the desktop's export folders
+// (an "applications", "apps" or "packages" folder, whatever the case): those that a
+// RecordedDesktopData looks at, without converting the paths of all the others. `each`
+// (when given) is told after each record, and the walk stops when it answers false.
+QStringList recordedExportPaths(const QStringList& records, const std::function<bool()>& each = {});
 
 class InstallSession {
 public:
@@ -159,7 +164,7 @@ private:
     bool installFiles();
     bool writeRegistry();
     bool createShortcuts();
-    bool exportToDesktop(const ShortcutRow& shortcut, const QString& entryPath, DesktopEntry desktop);
+    bool exportToDesktop(const ShortcutRow& shortcut, const QString& entryPath, DesktopEntry desktop, mode_t umask);
     bool registerProduct();
     void openToEveryAccount();
     QStringList keptProperties() const;

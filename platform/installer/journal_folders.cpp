@@ -46,6 +46,15 @@ bool isEmptyFolder(int fd)
     return empty;
 }
 
+// Whether the path names the open folder now (the same device and inode), as a look at
+// the path, not an open of it.
+bool sameFolder(int fd, const QString& path)
+{
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0
+           && S_ISDIR(named.st_mode) && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 } // namespace
 
 // The folder, reached from the machine root's handle; with `make` its missing folders
@@ -122,6 +131,9 @@ FileHandle InstallJournal::openExportFolder(const QString& folder, bool make, bo
                                         .arg(folder, paths::machineRoot());
         return {};
     }
+    // The one reached last, while its path still names it.
+    if (recentExportFolder_ && folder == recentExportPath_ && sameFolder(recentExportFolder_.get(), folder))
+        return FileHandle(::fcntl(recentExportFolder_.get(), F_DUPFD_CLOEXEC, 0));
     QStringList absent;
     for (QString probe = folder; !QFileInfo::exists(probe) && QFileInfo(probe).path() != probe;
          probe = QFileInfo(probe).path())
@@ -142,6 +154,8 @@ FileHandle InstallJournal::openExportFolder(const QString& folder, bool make, bo
     FileHandle opened(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!opened)
         error_ = QStringLiteral("Cannot open the folder %1: %2").arg(folder, SystemErrorText(errno));
+    recentExportFolder_ = opened ? FileHandle(::fcntl(opened.get(), F_DUPFD_CLOEXEC, 0)) : FileHandle();
+    recentExportPath_ = recentExportFolder_ ? folder : QString();
     return opened;
 }
 
@@ -185,6 +199,8 @@ void InstallJournal::forgetRecentFolder()
 {
     recentFolder_.reset();
     recentPath_.clear();
+    recentExportFolder_.reset();
+    recentExportPath_.clear();
 }
 
 } // namespace tarn::installer

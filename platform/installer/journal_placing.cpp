@@ -186,13 +186,15 @@ bool InstallJournal::putInPlace(int folderFd, const QByteArray& tempName, int te
     return true;
 }
 
-bool InstallJournal::placeBytes(const QByteArray& bytes, const QString& target, Placing placing)
+bool InstallJournal::placeBytes(const QByteArray& bytes, const QString& target, Placing placing,
+                                std::optional<mode_t> umask)
 {
     const FileHandle folder = openFolder(QFileInfo(target).path(), true);
     if (!folder)
         return false;
     const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
-    Access access{files::NewFileMode(isProgramImage(bytes)), std::nullopt};
+    Access access{umask ? files::NewFileMode(isProgramImage(bytes), *umask) : files::NewFileMode(isProgramImage(bytes)),
+                  std::nullopt};
     if (placing == Placing::Edit) {
         // The edited file keeps who owns it and who may read it.
         QString why;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
@@ -432,17 +433,26 @@ QString WhyJournalCannotReplay(const QVector<QStringList>& entries)
 QStringList ExportFoldersOf(const QVector<QStringList>& entries)
 {
     QStringList folders;
+    QSet<QString> seen; // the Windows folders looked at: a run exports many files to one
     for (const QStringList& e : entries) {
         const QString op = e.value(0);
         if (op != QLatin1String("new") && op != QLatin1String("kept"))
             continue;
         // The desktop's folders lie outside the machine root, so on drive Z: only; a
         // file on another drive needs no conversion to be passed over.
-        if (!e.value(1).startsWith(QLatin1String("Z:"), Qt::CaseInsensitive))
+        const QString path = e.value(1);
+        if (!path.startsWith(QLatin1String("Z:"), Qt::CaseInsensitive))
             continue;
-        const std::optional<Place> place = placeOf(e.value(1));
-        if (place && place->kind == Place::Applications && !folders.contains(place->base))
-            folders.append(place->base);
+        // Only the folder is converted: a file kept aside is no longer at its name, which
+        // a conversion would look for in the whole folder's listing.
+        const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+        if (cut < 0 || !plainName(path.mid(cut + 1)) || seen.contains(path.left(cut)))
+            continue;
+        seen.insert(path.left(cut));
+        const QString folder = QDir::cleanPath(paths::toNative(path.left(cut)));
+        if (!folder.isEmpty() && PathBelowMachineRoot(folder).isEmpty()
+            && DesktopExportPlaceOf(folder) == DesktopExportPlace::Folder && !folders.contains(folder))
+            folders.append(folder);
     }
     return folders;
 }

@@ -8,17 +8,72 @@
 #include <QFile>
 
 #include <cerrno>
+#include <optional>
 
 namespace tarn::installer {
+
+namespace {
+
+// Whether a folder on the way to `folder` is missing from the list of the one above it,
+// as the run keeps them: then nothing below it can be a link. A folder whose list cannot
+// be had is left to the walk, which says why.
+bool missingOnTheWay(paths::RunFolders& run, const QString& folder)
+{
+    QString at;
+    for (const QString& name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const paths::FolderNames* names = run.heldNames(at);
+        if (!names)
+            return false;
+        if (names->matching(name) != name)
+            return true;
+        at += (at.isEmpty() ? QString() : QStringLiteral("/")) + name;
+    }
+    return false;
+}
+
+// WhyUnreachableInMachineRoot() for the path below the root (relative, not empty).
+QString whyUnreachableBelow(const QString& below)
+{
+    const qsizetype cut = below.lastIndexOf(QLatin1Char('/'));
+    const QString folder = cut < 0 ? QString() : below.left(cut);
+    const auto whyLastName = [&](int folderFd) {
+        const QString foreign = files::WhyNameIsForeignLink(folderFd, QFile::encodeName(below.mid(cut + 1)));
+        return foreign.isEmpty() ? QString()
+                                 : QStringLiteral("%1/%2: %3").arg(paths::machineRoot(), below, foreign);
+    };
+    // A folder the run holds stands whole, reached by the same rule: only the last name
+    // is left to judge. One its lists show missing on the way is not opened to learn so.
+    if (paths::RunFolders* run = paths::RunFolders::Current()) {
+        if (!run->holds(folder) && missingOnTheWay(*run, folder))
+            return {};
+        if (const int held = run->folder(folder, files::MissingFolders::Refuse, nullptr); held >= 0)
+            return whyLastName(held);
+    }
+    // Any other is walked to for the part that exists, or the reason.
+    QString unopened;
+    const files::FileHandle root = paths::OpenMachineRoot(&unopened);
+    if (!root)
+        return unopened;
+    QString why;
+    const std::optional<files::ExistingPart> reached = files::ReachExistingPart(root.get(), folder, &why);
+    if (!reached)
+        return paths::machineRoot() + QLatin1Char('/') + why;
+    if (!reached->missing.isEmpty())
+        return {};
+    return whyLastName(reached->folder.get());
+}
+
+} // namespace
 
 QString WhyOutsideMachineRoot(const QString& windowsPath)
 {
     const QString native = paths::toNative(windowsPath);
     if (native.isEmpty())
         return QStringLiteral("%1 names no place of this machine").arg(windowsPath);
-    if (PathBelowMachineRoot(native).isEmpty())
+    const QString below = PathBelowMachineRoot(native);
+    if (below.isEmpty())
         return QStringLiteral("%1 lies outside the machine root %2").arg(windowsPath, paths::machineRoot());
-    if (const QString why = WhyUnreachableInMachineRoot(native); !why.isEmpty())
+    if (const QString why = whyUnreachableBelow(below); !why.isEmpty())
         return QStringLiteral("%1 cannot be reached: %2").arg(windowsPath, why);
     return {};
 }
@@ -26,29 +81,7 @@ QString WhyOutsideMachineRoot(const QString& windowsPath)
 QString WhyUnreachableInMachineRoot(const QString& native)
 {
     const QString below = PathBelowMachineRoot(native);
-    QString unopened;
-    const files::FileHandle root = paths::OpenMachineRoot(&unopened);
-    if (below.isEmpty() || !root)
-        return below.isEmpty() ? QStringLiteral("%1 is not below the machine root").arg(native) : unopened;
-    const qsizetype cut = below.lastIndexOf(QLatin1Char('/'));
-    const QString base = paths::machineRoot() + QLatin1Char('/');
-    // A folder the run holds stands whole, reached by the same rule: only the last name
-    // is left to judge. Any other is walked to for the part that exists, or the reason.
-    if (paths::RunFolders* run = paths::RunFolders::Current())
-        if (const int held = run->folder(cut < 0 ? QString() : below.left(cut), files::MissingFolders::Refuse, nullptr);
-            held >= 0) {
-            const QString foreign = files::WhyNameIsForeignLink(held, QFile::encodeName(below.mid(cut + 1)));
-            return foreign.isEmpty() ? QString() : QStringLiteral("%1%2: %3").arg(base, below, foreign);
-        }
-    QString why;
-    const std::optional<files::ExistingPart> reached =
-        files::ReachExistingPart(root.get(), cut < 0 ? QString() : below.left(cut), &why);
-    if (!reached)
-        return base + why;
-    if (!reached->missing.isEmpty())
-        return {};
-    const QString foreign = files::WhyNameIsForeignLink(reached->folder.get(), QFile::encodeName(below.mid(cut + 1)));
-    return foreign.isEmpty() ? QString() : QStringLiteral("%1%2: %3").arg(base, below, foreign);
+    return below.isEmpty() ? QStringLiteral("%1 is not below the machine root").arg(native) : whyUnreachableBelow(below);
 }
 
 bool IsPlainFileName(const QString& name)

@@ -63,12 +63,11 @@ bool InstallSession::removeUnchosenFiles()
     if (!before_)
         return true;
     for (const QString& entry : before_->files) {
-        const QString component = entry.section(QLatin1Char('\t'), 0, 0);
-        const QString path = paths::toNative(entry.section(QLatin1Char('\t'), 1));
-        if (components_.contains(component)) {
+        if (components_.contains(entry.section(QLatin1Char('\t'), 0, 0))) {
             files_.append(entry);
             continue;
         }
+        const QString path = paths::toNative(entry.section(QLatin1Char('\t'), 1));
         if (!tell(message::ActionData, QStringLiteral("File: %1").arg(QFileInfo(path).fileName())))
             return false;
         // An empty path is one no drive of this machine holds: nothing here to remove.

@@ -78,8 +78,8 @@ void InstallSession::fillInstalledStates()
                                                : installed                                   ? installstate::Local
                                                                                               : installstate::Advertised);
     for (const ComponentRow& c : model_.components)
-        states_.componentInstalled.insert(
-            c.key, installed && before_->components.contains(c.key) ? installstate::Local : installstate::Absent);
+        states_.componentInstalled.insert(c.key, installed && before_->components.contains(c.key) ? installstate::Local
+                                                                                                : installstate::Absent);
 }
 
 // The choice of features and components, and what the run does with each (&Feature,

@@ -2,6 +2,7 @@
 // install for all users opened to every account.
 #include "platform/installer/install_session_state.h"
 
+#include "platform/files/new_file_mode.h"
 #include "platform/installer/all_users_access.h"
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/icon_pictures.h"
@@ -9,6 +10,7 @@
 #include "platform/paths/paths.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -19,20 +21,35 @@
 
 namespace tarn::installer {
 
-QStringList recordedNativePaths(const QStringList& records, const std::function<bool()>& each)
+QStringList recordedNativePaths(const QStringList& records)
 {
     QStringList native;
     native.reserve(records.size());
-    for (const QString& entry : records) {
+    for (const QString& entry : records)
         native.append(paths::toNative(entry.section(QLatin1Char('\t'), 1)));
+    return native;
+}
+
+QStringList recordedExportPaths(const QStringList& records, const std::function<bool()>& each)
+{
+    QStringList exported;
+    for (const QString& entry : records) {
+        const QString windows = entry.section(QLatin1Char('\t'), 1);
+        const QString folder = QString(windows).replace(QLatin1Char('/'), QLatin1Char('\\')).section(QLatin1Char('\\'), -2, -2);
+        const bool plain = !folder.isEmpty() && folder != QLatin1String(".") && folder != QLatin1String("..");
+        if (!plain || folder.compare(QLatin1String("applications"), Qt::CaseInsensitive) == 0
+            || folder.compare(QLatin1String("apps"), Qt::CaseInsensitive) == 0
+            || folder.compare(QLatin1String("packages"), Qt::CaseInsensitive) == 0)
+            exported.append(paths::toNative(windows));
         if (each && !each())
             break;
     }
-    return native;
+    return exported;
 }
 
 bool InstallSession::createShortcuts()
 {
+    const mode_t umask = files::ProcessUmask(); // the same for every entry of the run
     for (const ShortcutRow& s : model_.shortcuts) {
         if (!components_.contains(s.component))
             continue;
@@ -57,11 +74,11 @@ bool InstallSession::createShortcuts()
             desktop.workingFolder = paths::toNative(format(QLatin1Char('[') + s.workingDirectory + QLatin1Char(']')));
         const QStringList made = missingFolders(QFileInfo(entryPath).path());
         const QByteArray entryText = DesktopEntryText(desktop).toUtf8();
-        if (!journal_.placeBytes(entryText, entryPath))
+        if (!journal_.placeBytes(entryText, entryPath, Placing::Install, umask))
             return false;
         folderList_.append(made);
         files_.append(s.component + QLatin1Char('\t') + entryWindows);
-        if (!exportToDesktop(s, entryPath, desktop))
+        if (!exportToDesktop(s, entryPath, desktop, umask))
             return false;
     }
     return true;
@@ -71,14 +88,15 @@ bool InstallSession::createShortcuts()
 // starts its program in this machine root, which the desktop does not know of, and
 // names its picture, put into the desktop's icon theme beside it, and its menu section
 // (the package's DesktopCategories).
-bool InstallSession::exportToDesktop(const ShortcutRow& shortcut, const QString& entryPath, DesktopEntry desktop)
+bool InstallSession::exportToDesktop(const ShortcutRow& shortcut, const QString& entryPath, DesktopEntry desktop,
+                                     mode_t umask)
 {
     const QString product = props_.value(QStringLiteral("ProductName"));
     const QString exported = DesktopExportPath(entryPath, product);
     if (exported.isEmpty())
         return true;
     const auto place = [&](const QByteArray& bytes, const QString& native) {
-        if (!journal_.placeBytes(bytes, native))
+        if (!journal_.placeBytes(bytes, native, Placing::Install, umask))
             return false;
         // Recorded like every file of the product, as a Windows path ("Z:\..." outside
         // the machine root).

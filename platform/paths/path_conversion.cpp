@@ -203,21 +203,68 @@ QString entryMatchingIn(int folder, const QString& name)
     return FolderNames::Read(folder).matching(name);
 }
 
+// Whether the folder `below` (a drive's folder) stands in its parent's list, the run's
+// own: a drive that is not there yet (a new machine root) is not opened to learn so.
+bool listedInParent(RunFolders& run, const QString& below, bool checked)
+{
+    const qsizetype cut = below.lastIndexOf(u'/');
+    const QString parent = cut < 0 ? QString() : below.left(cut);
+    const QString name = below.mid(cut + 1);
+    const FolderNames* names = checked ? run.names(parent) : run.heldNames(parent);
+    return names && names->matching(name) == name;
+}
+
+// The folder a run's conversion reached last, by the start and components that led to
+// it, kept only when each component stood as given: then a walk would find each again
+// as given (an exact match wins whatever the run adds), so the many files of one
+// folder cost one look at that folder instead of one at each folder on the way.
+struct HeldRecentFolder {
+    const RunFolders* run = nullptr;
+    QString start;
+    QStringList given; // the folder's components
+    QString below;
+    QString native;
+};
+thread_local HeldRecentFolder heldRecentFolder;
+
+bool leadsToRecentFolder(const RunFolders& run, const QString& start, const QStringList& components)
+{
+    const HeldRecentFolder& recent = heldRecentFolder;
+    if (recent.run != &run || recent.start != start || components.size() != recent.given.size() + 1)
+        return false;
+    for (qsizetype i = 0; i < recent.given.size(); ++i)
+        if (components[i] != recent.given[i])
+            return false;
+    return true;
+}
+
 // The same through the folders a run holds and the names it listed once: a run that
 // converts the paths of thousands of files in a few hundred folders reads each folder
 // once.
-QString joinHeld(RunFolders& run, QString native, const QStringList& components, bool checked = false)
+QString joinHeld(RunFolders& run, QString native, const QString& startBelow, const QStringList& components,
+                 bool checked = false)
 {
     const QString start = native;
-    QString below = PathBelowMachineRoot(native); // empty for the root itself
+    QString below = startBelow; // the start's path below the root, empty for the root itself
+    qsizetype from = 0;
+    const qsizetype folderEnd = components.size() - 1; // the components before it name folders
+    // The recent folder is taken while the run (re)opens it at its path as given.
+    if (!checked && leadsToRecentFolder(run, start, components) && run.heldFolder(heldRecentFolder.below) >= 0) {
+        below = heldRecentFolder.below;
+        native = heldRecentFolder.native;
+        from = folderEnd;
+    }
     QString deepest = below;
-    bool inFolder = true;
-    for (qsizetype i = 0; i < components.size(); ++i) {
+    bool inFolder = from > 0 || below.isEmpty() || listedInParent(run, below, checked);
+    bool exact = inFolder;
+    std::optional<HeldRecentFolder> reached;
+    for (qsizetype i = from; i < components.size(); ++i) {
         QString name = components[i];
         if (inFolder) {
             const FolderNames* names = checked ? run.names(below) : run.heldNames(below);
             const QString found = names ? names->matching(name) : QString();
             inFolder = !found.isEmpty();
+            exact = exact && found == name;
             if (inFolder) {
                 name = found;
                 below += (below.isEmpty() ? QString() : QStringLiteral("/")) + name;
@@ -229,13 +276,21 @@ QString joinHeld(RunFolders& run, QString native, const QStringList& components,
                 if (inFolder)
                     deepest = below;
             }
+        } else {
+            exact = false;
         }
         if (!native.endsWith(u'/'))
             native += u'/';
         native += name;
+        if (i + 1 == folderEnd && inFolder && exact)
+            reached = HeldRecentFolder{&run, start, components.mid(0, folderEnd), below, native};
     }
     // A folder removed on the way takes the deepest along: then each is looked at.
-    return checked || run.stands(deepest) ? native : joinHeld(run, start, components, true);
+    if (!checked && !run.stands(deepest))
+        return joinHeld(run, start, startBelow, components, true);
+    if (reached)
+        heldRecentFolder = std::move(*reached);
+    return native;
 }
 
 // Below the machine root the folders are looked into from the root's handle: a link that
@@ -243,10 +298,13 @@ QString joinHeld(RunFolders& run, QString native, const QStringList& components,
 // given.
 QString joinResolved(QString native, const QStringList& components)
 {
-    if (native != machineRoot() && PathBelowMachineRoot(native).isEmpty())
+    // The root's path and the start's place below it are asked for once: a run converts
+    // the paths of thousands of files.
+    const QString below = PathBelowMachineRoot(native);
+    if (below.isEmpty() && native != machineRoot())
         return joinByPath(native, components);
     if (RunFolders* run = RunFolders::Current())
-        return joinHeld(*run, native, components);
+        return joinHeld(*run, native, below, components);
     files::FileHandle folder = OpenFolderAt(native, files::MissingFolders::Refuse, nullptr);
     for (const QString& component : components) {
         QString name = component;

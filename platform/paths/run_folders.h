@@ -54,6 +54,8 @@ public:
     const FolderNames* heldNames(const QString& below);
     // Whether the folder `below` still stands, when the run holds it.
     bool stands(const QString& below);
+    // Whether the run holds the folder `below` now; nothing is opened to answer.
+    bool holds(const QString& below) const { return held_.find(below) != held_.end(); }
 
     // The names the folder `below` holds, listed once and kept current by added() and
     // removed(); nullptr when the folder cannot be opened.
