@@ -212,7 +212,30 @@ QString joinHeld(RunFolders& run, QString native, const QStringList& components,
     QString below = PathBelowMachineRoot(native); // empty for the root itself
     QString deepest = below;
     bool inFolder = true;
-    for (qsizetype i = 0; i < components.size(); ++i) {
+    // The files of a folder share its conversion: their folder is found once, and only
+    // each file's own name looked up in it.
+    qsizetype first = 0;
+    QString key;
+    if (components.size() > 1) {
+        // The start by its length, then the parts, which hold no separator.
+        qsizetype length = start.size() + 24;
+        for (qsizetype i = 0; i + 1 < components.size(); ++i)
+            length += components[i].size() + 1;
+        key.reserve(length);
+        key += QString::number(start.size());
+        key += QLatin1Char(':');
+        key += start;
+        for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+            key += QLatin1Char('/');
+            key += components[i];
+        }
+        if (const RunFolders::ConvertedFolder* folder = checked ? nullptr : run.converted(key)) {
+            native = folder->native;
+            below = deepest = folder->below;
+            first = components.size() - 1;
+        }
+    }
+    for (qsizetype i = first; i < components.size(); ++i) {
         QString name = components[i];
         if (inFolder) {
             const FolderNames* names = checked ? run.names(below) : run.heldNames(below);
@@ -233,9 +256,14 @@ QString joinHeld(RunFolders& run, QString native, const QStringList& components,
         if (!native.endsWith(u'/'))
             native += u'/';
         native += name;
+        if (inFolder && !key.isEmpty() && i + 2 == components.size())
+            run.rememberConverted(key, {native, below});
     }
     // A folder removed on the way takes the deepest along: then each is looked at.
-    return checked || run.stands(deepest) ? native : joinHeld(run, start, components, true);
+    if (checked || run.stands(deepest))
+        return native;
+    run.forgetConverted();
+    return joinHeld(run, start, components, true);
 }
 
 // Below the machine root the folders are looked into from the root's handle: a link that
