@@ -233,7 +233,8 @@ void RunFolders::rememberConverted(const QString& key, ConvertedFolder folder)
 
 void RunFolders::forgetConverted()
 {
-    converted_.clear();
+    if (!converted_.empty()) // a removal asks for each file it removes
+        converted_.clear();
 }
 
 bool RunHoldsMachineRoot(const QString& root)
