@@ -7,6 +7,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -82,13 +87,22 @@ std::array<qint32, 4> hashParts(const QByteArray& md5)
 } // namespace
 
 FileReplacement::FileReplacement(Database& db, Run run)
-    : run_(std::move(run)), before_(InstalledFileRecord::fromLines(std::exchange(run_.recordBefore, {})))
+    : run_(std::move(run)), db_(&db), before_(InstalledFileRecord::fromLines(std::exchange(run_.recordBefore, {})))
 {
     // The record's lines are read once: the record read from them stands for them now.
+}
+
+// The package's rows are read when a file is first found in place: a fresh
+// installation, which finds none, never reads them.
+const QHash<QString, FileReplacement::Row>& FileReplacement::rows()
+{
+    if (!db_)
+        return rows_;
+    Database& db = *std::exchange(db_, nullptr);
     for (const Record& r : db.select(QStringLiteral("SELECT `File`, `Version`, `Language`, `Attributes` FROM `File`")))
         rows_.insert(r.text(1), Row{r.text(2), ParseLanguages(r.text(3)), r.integer(4).value_or(0), std::nullopt});
     if (!db.tableExists(QStringLiteral("MsiFileHash")))
-        return;
+        return rows_;
     for (const Record& r : db.select(QStringLiteral(
              "SELECT `File_`, `HashPart1`, `HashPart2`, `HashPart3`, `HashPart4` FROM `MsiFileHash`"))) {
         const auto row = rows_.find(r.text(1));
@@ -96,6 +110,7 @@ FileReplacement::FileReplacement(Database& db, Run run)
             row->hash = std::array<qint32, 4>{r.integer(2).value_or(0), r.integer(3).value_or(0),
                                               r.integer(4).value_or(0), r.integer(5).value_or(0)};
     }
+    return rows_;
 }
 
 std::optional<files::FileVersion> FileReplacement::versionOnDisk(const QString& fileKey, const QString& target)
@@ -123,12 +138,13 @@ bool FileReplacement::replaces(const QString& fileKey, const QString& target, co
     if (!opened || ::fstat(opened.get(), &status) != 0
         || !file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return true;
-    const Row row = rows_.value(fileKey);
+    const QHash<QString, Row>& rows = this->rows();
+    const Row row = rows.value(fileKey);
     PackageFileFacts package{ParseFileVersion(row.version), row.languages, bool(row.attributes & ChecksumAttribute)};
     ExistingFileFacts existing;
     // A companion file goes as its parent goes: the parent's versions, package and disk.
-    const auto parent = rows_.constFind(row.version);
-    const QString parentPlace = parent != rows_.cend() && run_.placeOf ? run_.placeOf(row.version) : QString();
+    const auto parent = rows.constFind(row.version);
+    const QString parentPlace = parent != rows.cend() && run_.placeOf ? run_.placeOf(row.version) : QString();
     if (!package.version && !parentPlace.isEmpty()) {
         package.version = ParseFileVersion(parent->version);
         package.languages = parent->languages;
@@ -180,9 +196,35 @@ void FileReplacement::kept(const QString& windowsPath)
 
 QStringList FileReplacement::recordLines()
 {
+    // A package's files come many to a folder: each folder is reached once, from its
+    // first file's place, and its other files are looked at from that handle.
+    using Placed = QHash<QString, QString>::const_iterator;
+    std::unordered_map<QString, std::vector<Placed>> byFolder; // by the folder part of the path
     for (auto it = placed_.cbegin(); it != placed_.cend(); ++it)
-        if (const std::optional<struct stat> status = paths::EntryAt(it.value()); status && S_ISREG(status->st_mode))
-            after_.set(it.key(), InstalledFileState::of(*status, run_.packageCode));
+        byFolder[it.value().left(std::max<qsizetype>(it.value().lastIndexOf(QLatin1Char('/')), 0))].push_back(it);
+    for (const auto& [folderPart, files] : byFolder) {
+        files::FileHandle held;
+        for (const Placed& it : files) {
+            const QString& native = it.value();
+            QByteArray name = QFile::encodeName(native.mid(folderPart.size() + 1));
+            int folder = held.get();
+            std::optional<files::PlaceBelow> place; // while the folder is not held
+            if (!held) {
+                place = paths::PlaceOf(native, files::MissingFolders::Refuse, nullptr);
+                if (!place)
+                    continue;
+                folder = place->folder.get();
+                // Only a path that named the file as it stands speaks for its folder.
+                if (!folderPart.isEmpty() && place->name == name)
+                    held = std::move(place->folder);
+                else
+                    name = place->name;
+            }
+            struct stat status {};
+            if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+                after_.set(it.key(), InstalledFileState::of(status, run_.packageCode));
+        }
+    }
     placed_.clear();
     return after_.lines();
 }

@@ -33,6 +33,7 @@ public:
         std::function<QString(const QString& fileKey)> placeOf;
     };
 
+    // The database is read from while the run places its files.
     FileReplacement(Database& db, Run run);
 
     // Whether the package's file `fileKey` replaces what stands at `target` (native;
@@ -54,9 +55,11 @@ private:
         int attributes = 0;
         std::optional<std::array<qint32, 4>> hash;
     };
+    const QHash<QString, Row>& rows();
     std::optional<files::FileVersion> versionOnDisk(const QString& fileKey, const QString& target);
 
     Run run_;
+    Database* db_; // until the rows are read
     QHash<QString, Row> rows_;
     InstalledFileRecord before_, after_;
     QHash<QString, QString> placed_; // Windows path -> native

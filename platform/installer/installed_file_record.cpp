@@ -13,6 +13,26 @@ qint64 modifiedNsOf(const struct stat& status)
     return qint64(status.st_mtim.tv_sec) * NsPerSecond + qint64(status.st_mtim.tv_nsec);
 }
 
+// The key of a Windows path, whatever its case. A package's paths are nearly always
+// ASCII, lowered here without the Unicode tables that a record of many thousand files
+// would otherwise go through for each.
+QString recordKeyOf(const QString& windowsPath)
+{
+    bool upper = false;
+    for (const QChar c : windowsPath) {
+        if (c.unicode() >= 0x80)
+            return windowsPath.toLower();
+        upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    }
+    if (!upper)
+        return windowsPath;
+    QString key = windowsPath;
+    for (QChar& c : key)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return key;
+}
+
 } // namespace
 
 InstalledFileState InstalledFileState::of(const struct stat& status, const QString& packageCode)
@@ -58,7 +78,7 @@ QStringList InstalledFileRecord::lines() const
 
 std::optional<InstalledFileState> InstalledFileRecord::find(const QString& windowsPath) const
 {
-    const auto it = states_.constFind(windowsPath.toLower());
+    const auto it = states_.constFind(recordKeyOf(windowsPath));
     if (it == states_.cend())
         return std::nullopt;
     return it->second;
@@ -66,7 +86,7 @@ std::optional<InstalledFileState> InstalledFileRecord::find(const QString& windo
 
 void InstalledFileRecord::set(const QString& windowsPath, const InstalledFileState& state)
 {
-    states_.insert(windowsPath.toLower(), {windowsPath, state});
+    states_.insert(recordKeyOf(windowsPath), {windowsPath, state});
 }
 
 } // namespace tarn::installer

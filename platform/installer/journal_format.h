@@ -29,9 +29,28 @@ inline const QString kFolderPrefix = QStringLiteral(".installer-rollback-");
 inline const QString kJournalName = QStringLiteral("journal");
 inline const QString kLockName = QStringLiteral("lock");
 
+// Each byte of the text's UTF-8 other than a letter, a digit or one of "-._~" as "%XX"
+// (upper-case hex), as QUrl::toPercentEncoding() writes it; a line is written for each
+// file a run places, so without the general routine's tables.
 inline QByteArray encodeField(const QString& text)
 {
-    return QUrl::toPercentEncoding(text);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out(utf8.size() * 3, Qt::Uninitialized);
+    char* to = out.data();
+    for (const char c : utf8) {
+        const uchar b = uchar(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.'
+            || b == '_' || b == '~') {
+            *to++ = c;
+        } else {
+            *to++ = '%';
+            *to++ = hex[b >> 4];
+            *to++ = hex[b & 0xF];
+        }
+    }
+    out.truncate(to - out.constData());
+    return out;
 }
 
 inline QString decodeField(const QByteArray& field)

@@ -120,6 +120,7 @@ bool InstallSession::installFiles()
     // file).
     struct NativeFolder {
         QString path;
+        QString below; // the path below the machine root; empty for a folder outside it
         bool belowRoot = false;
     };
     QHash<QString, NativeFolder> nativeFolders; // by the Windows path
@@ -150,7 +151,8 @@ bool InstallSession::installFiles()
         auto native = nativeFolders.find(folder);
         if (native == nativeFolders.end()) {
             const QString path = QDir::cleanPath(paths::toNative(folder));
-            native = nativeFolders.insert(folder, {path, !PathBelowMachineRoot(path).isEmpty()});
+            const QString below = PathBelowMachineRoot(path);
+            native = nativeFolders.insert(folder, {path, below, !below.isEmpty()});
         }
         QStringList made;
         QString name = f.name;
@@ -161,7 +163,7 @@ bool InstallSession::installFiles()
                 seenFolders.insert(native->path);
                 made = missingFolders(native->path);
             }
-            const paths::FolderNames* names = made.isEmpty() ? run.names(PathBelowMachineRoot(native->path)) : nullptr;
+            const paths::FolderNames* names = made.isEmpty() ? run.names(native->below) : nullptr;
             if (const QString onDisk = names ? names->matching(f.name) : QString(); !onDisk.isEmpty()) {
                 name = onDisk;
                 present = true;

@@ -73,10 +73,13 @@ bool InstallSession::runSequenceRows(Database& db, QString* error)
 void InstallSession::fillInstalledStates()
 {
     const bool installed = before_ && before_->state == state::Installed;
+    // Looked up by key: a package of many thousand components asks for each.
+    const QSet<QString> featuresBefore = before_ ? QSet<QString>(before_->features.begin(), before_->features.end())
+                                                 : QSet<QString>();
     for (const FeatureRow& f : model_.features)
-        states_.featureInstalled.insert(f.key, !before_ || !before_->features.contains(f.key) ? installstate::Absent
-                                               : installed                                   ? installstate::Local
-                                                                                              : installstate::Advertised);
+        states_.featureInstalled.insert(f.key, !featuresBefore.contains(f.key) ? installstate::Absent
+                                               : installed                     ? installstate::Local
+                                                                               : installstate::Advertised);
     for (const ComponentRow& c : model_.components)
         states_.componentInstalled.insert(c.key, installed && before_->components.contains(c.key) ? installstate::Local
                                                                                                 : installstate::Absent);
@@ -117,8 +120,10 @@ bool InstallSession::chooseFeaturesAndComponents(Database& db, QString* error)
     for (const QString& f : before_ ? before_->features : QStringList())
         if (!features_.contains(f))
             states_.featureAction.insert(f, installstate::Absent);
+    const QSet<QString> componentsBefore =
+        wasInstalled ? QSet<QString>(before_->components.begin(), before_->components.end()) : QSet<QString>();
     for (const QString& c : components_)
-        if (componentsPlaced.contains(c) || !wasInstalled || !before_->components.contains(c))
+        if (componentsPlaced.contains(c) || !componentsBefore.contains(c))
             states_.componentAction.insert(c, advertise_ ? installstate::Advertised : installstate::Local);
     for (const QString& c : removed_)
         states_.componentAction.insert(c, installstate::Absent);

@@ -72,11 +72,24 @@ QString DefaultMachineRoot()
 
 QString machineRoot()
 {
-    // Read on every call: tests point TARN_ROOT at a fresh folder per test.
-    QString root = qEnvironmentVariable("TARN_ROOT");
-    if (root.isEmpty())
-        root = DefaultMachineRoot();
-    root = QDir::cleanPath(QDir::isAbsolutePath(root) ? root : QDir::current().absoluteFilePath(root));
+    // Read on every call: tests point TARN_ROOT at a fresh folder per test. A run asks
+    // for it with each path it converts, so an absolute TARN_ROOT's clean form is kept
+    // while the variable stays the same.
+    thread_local QByteArray lastGiven;
+    thread_local QString lastRoot;
+    const QByteArray given = qgetenv("TARN_ROOT");
+    QString root;
+    if (!given.isEmpty() && given == lastGiven) {
+        root = lastRoot;
+    } else {
+        root = QString::fromLocal8Bit(given);
+        if (root.isEmpty())
+            root = DefaultMachineRoot();
+        const bool absolute = QDir::isAbsolutePath(root);
+        root = QDir::cleanPath(absolute ? root : QDir::current().absoluteFilePath(root));
+        lastGiven = absolute ? given : QByteArray();
+        lastRoot = root;
+    }
     // Asked for every path converted: one look when the folder is there (none while a
     // run holds it). A failure to make it shows when the root is opened, which names
     // the folder and the reason.

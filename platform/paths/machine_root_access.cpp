@@ -5,6 +5,7 @@
 #include "platform/paths/trusted_folder.h"
 
 #include <QFile>
+#include <QStringTokenizer>
 
 #include <cerrno>
 #include <mutex>
@@ -149,7 +150,8 @@ QString PathBelowMachineRoot(const QString& native)
         below.chop(1);
     if (below.isEmpty())
         return {};
-    for (const QString& part : below.split(QLatin1Char('/')))
+    // Asked for each file a run touches: the parts are looked at in place, not split off.
+    for (const QStringView part : QStringView(below).tokenize(QLatin1Char('/')))
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return {};
     return below;

@@ -33,7 +33,8 @@ bool failWith(QString* why, const QString& native, const QString& reason)
 
 QString cleanNative(const QString& native)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(native));
+    // The working folder is asked for only when it is needed: a run asks for each file.
+    return QDir::cleanPath(QDir::isAbsolutePath(native) ? native : QDir::current().absoluteFilePath(native));
 }
 
 bool isBelowRoot(const QString& clean)
@@ -135,9 +136,9 @@ std::optional<files::PlaceBelow> PlaceOf(const QString& native, files::MissingFo
         std::optional<files::PlaceBelow> place = ReachInMachineRoot(clean, missing, why, made);
         // A folder missing on the way is said as the system says it for the whole path;
         // a refusal keeps the path and the name that caused it.
-        const QString gone = files::SystemErrorText(ENOENT);
-        if (!place && why && why->endsWith(QStringLiteral(": ") + gone))
-            *why = gone;
+        if (!place && why)
+            if (const QString gone = files::SystemErrorText(ENOENT); why->endsWith(QStringLiteral(": ") + gone))
+                *why = gone;
         return place;
     }
     const qsizetype cut = clean.lastIndexOf(QLatin1Char('/'));

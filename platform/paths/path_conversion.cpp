@@ -214,30 +214,6 @@ bool listedInParent(RunFolders& run, const QString& below, bool checked)
     return names && names->matching(name) == name;
 }
 
-// The folder a run's conversion reached last, by the start and components that led to
-// it, kept only when each component stood as given: then a walk would find each again
-// as given (an exact match wins whatever the run adds), so the many files of one
-// folder cost one look at that folder instead of one at each folder on the way.
-struct HeldRecentFolder {
-    const RunFolders* run = nullptr;
-    QString start;
-    QStringList given; // the folder's components
-    QString below;
-    QString native;
-};
-thread_local HeldRecentFolder heldRecentFolder;
-
-bool leadsToRecentFolder(const RunFolders& run, const QString& start, const QStringList& components)
-{
-    const HeldRecentFolder& recent = heldRecentFolder;
-    if (recent.run != &run || recent.start != start || components.size() != recent.given.size() + 1)
-        return false;
-    for (qsizetype i = 0; i < recent.given.size(); ++i)
-        if (components[i] != recent.given[i])
-            return false;
-    return true;
-}
-
 // The same through the folders a run holds and the names it listed once: a run that
 // converts the paths of thousands of files in a few hundred folders reads each folder
 // once.
@@ -246,25 +222,38 @@ QString joinHeld(RunFolders& run, QString native, const QString& startBelow, con
 {
     const QString start = native;
     QString below = startBelow; // the start's path below the root, empty for the root itself
-    qsizetype from = 0;
-    const qsizetype folderEnd = components.size() - 1; // the components before it name folders
-    // The recent folder is taken while the run (re)opens it at its path as given.
-    if (!checked && leadsToRecentFolder(run, start, components) && run.heldFolder(heldRecentFolder.below) >= 0) {
-        below = heldRecentFolder.below;
-        native = heldRecentFolder.native;
-        from = folderEnd;
-    }
     QString deepest = below;
-    bool inFolder = from > 0 || below.isEmpty() || listedInParent(run, below, checked);
-    bool exact = inFolder;
-    std::optional<HeldRecentFolder> reached;
-    for (qsizetype i = from; i < components.size(); ++i) {
+    bool inFolder = below.isEmpty() || listedInParent(run, below, checked);
+    // The files of a folder share its conversion: their folder is found once, and only
+    // each file's own name looked up in it.
+    qsizetype first = 0;
+    QString key;
+    if (components.size() > 1) {
+        // The start by its length, then the parts, which hold no separator.
+        qsizetype length = start.size() + 24;
+        for (qsizetype i = 0; i + 1 < components.size(); ++i)
+            length += components[i].size() + 1;
+        key.reserve(length);
+        key += QString::number(start.size());
+        key += QLatin1Char(':');
+        key += start;
+        for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+            key += QLatin1Char('/');
+            key += components[i];
+        }
+        if (const RunFolders::ConvertedFolder* folder = checked ? nullptr : run.converted(key)) {
+            native = folder->native;
+            below = deepest = folder->below;
+            first = components.size() - 1;
+            inFolder = true;
+        }
+    }
+    for (qsizetype i = first; i < components.size(); ++i) {
         QString name = components[i];
         if (inFolder) {
             const FolderNames* names = checked ? run.names(below) : run.heldNames(below);
             const QString found = names ? names->matching(name) : QString();
             inFolder = !found.isEmpty();
-            exact = exact && found == name;
             if (inFolder) {
                 name = found;
                 below += (below.isEmpty() ? QString() : QStringLiteral("/")) + name;
@@ -276,21 +265,18 @@ QString joinHeld(RunFolders& run, QString native, const QString& startBelow, con
                 if (inFolder)
                     deepest = below;
             }
-        } else {
-            exact = false;
         }
         if (!native.endsWith(u'/'))
             native += u'/';
         native += name;
-        if (i + 1 == folderEnd && inFolder && exact)
-            reached = HeldRecentFolder{&run, start, components.mid(0, folderEnd), below, native};
+        if (inFolder && !key.isEmpty() && i + 2 == components.size())
+            run.rememberConverted(key, {native, below});
     }
     // A folder removed on the way takes the deepest along: then each is looked at.
-    if (!checked && !run.stands(deepest))
-        return joinHeld(run, start, startBelow, components, true);
-    if (reached)
-        heldRecentFolder = std::move(*reached);
-    return native;
+    if (checked || run.stands(deepest))
+        return native;
+    run.forgetConverted();
+    return joinHeld(run, start, startBelow, components, true);
 }
 
 // Below the machine root the folders are looked into from the root's handle: a link that

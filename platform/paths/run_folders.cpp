@@ -100,6 +100,7 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
             return nullptr;
         }
         if (!madeHere.isEmpty()) {
+            forgetConverted(); // it may stand beside a name that differs only in case
             if (made)
                 made->append(below);
             if (parent->names)
@@ -180,12 +181,19 @@ void RunFolders::added(const QString& below)
     if (below.isEmpty())
         return;
     const auto parent = held_.find(parentOf(below));
-    if (parent != held_.end() && parent->second.names)
-        parent->second.names->add(lastNameOf(below));
+    if (parent == held_.end() || !parent->second.names) {
+        forgetConverted(); // a name whose folder's list the run does not hold
+        return;
+    }
+    const QString name = lastNameOf(below);
+    if (!parent->second.names->matching(name).isEmpty())
+        forgetConverted();
+    parent->second.names->add(name);
 }
 
 void RunFolders::removed(const QString& below)
 {
+    forgetConverted();
     if (below.isEmpty())
         return;
     const auto parent = held_.find(parentOf(below));
@@ -203,12 +211,30 @@ void RunFolders::movedAway(const QString& below)
 
 void RunFolders::emptied(const QString& below)
 {
+    forgetConverted();
     for (auto it = held_.begin(); it != held_.end();) {
         if (it->first == below)
             (it++)->second.names.reset();
         else
             it = atOrBelow(it->first, below) ? held_.erase(it) : std::next(it);
     }
+}
+
+const RunFolders::ConvertedFolder* RunFolders::converted(const QString& key) const
+{
+    const auto found = converted_.find(key);
+    return found == converted_.end() ? nullptr : &found->second;
+}
+
+void RunFolders::rememberConverted(const QString& key, ConvertedFolder folder)
+{
+    converted_.insert_or_assign(key, std::move(folder));
+}
+
+void RunFolders::forgetConverted()
+{
+    if (!converted_.empty()) // a removal asks for each file it removes
+        converted_.clear();
 }
 
 bool RunHoldsMachineRoot(const QString& root)

@@ -74,6 +74,19 @@ public:
     // The root the run works in.
     const QString& rootPath() const { return rootPath_; }
 
+    // A folder's Windows path converted by the run, kept for the paths of its other
+    // files: the native path, and that below the root, of a folder whose every part
+    // was found and opened. Forgotten when the run removes or renames a name, or adds
+    // a name beside another that differs from it only in case, since either may change
+    // what a part finds.
+    struct ConvertedFolder {
+        QString native;
+        QString below;
+    };
+    const ConvertedFolder* converted(const QString& key) const;
+    void rememberConverted(const QString& key, ConvertedFolder folder);
+    void forgetConverted(); // also when a held folder was found removed behind the run's back
+
 private:
     struct Held {
         files::FileHandle folder;
@@ -86,6 +99,7 @@ private:
     QString rootPath_;
     files::FileHandle root_;
     std::unordered_map<QString, Held> held_; // by the path below the root
+    std::unordered_map<QString, ConvertedFolder> converted_;
     quint64 clock_ = 0;
     qsizetype limit_ = 0; // folders held at most, within the process's descriptors
     RunFolders* outer_ = nullptr;

@@ -51,18 +51,16 @@ ParsedWindowsPath parseWindowsPath(const QString& input)
     }
 
     result.trailingSeparator = !rest.isEmpty() && isSeparator(rest.back());
-    QString current;
-    for (const QChar c : rest) {
-        if (isSeparator(c)) {
-            if (!current.isEmpty())
-                result.components.append(current);
-            current.clear();
-        } else {
-            current.append(c);
-        }
+    // Cut between the separators rather than built a character at a time: a run
+    // converts the path of each file it touches.
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i <= rest.size(); ++i) {
+        if (i < rest.size() && !isSeparator(rest[i]))
+            continue;
+        if (i > begin)
+            result.components.append(rest.mid(begin, i - begin));
+        begin = i + 1;
     }
-    if (!current.isEmpty())
-        result.components.append(current);
     return result;
 }
 

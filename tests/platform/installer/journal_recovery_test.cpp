@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,6 +280,27 @@ TEST_F(JournalRecoveryTest, JournalsOfAnotherAccountAreLeftAndNamed)
             ASSERT_EQ(::lchown(QFile::encodeName(entry).constData(), owner.uid(), owner.gid()), 0) << entry.toStdString();
     }
     installAndCheck(planted);
+}
+
+// A journal line is fields between tabs: each field, whatever it holds, is written
+// without a tab or line break, in the form journals of earlier runs were written in,
+// and read back as it was.
+TEST(JournalFields, EveryTextIsReadBackAsWritten)
+{
+    const QStringList texts = {
+        QString(),
+        QStringLiteral("C:\\Program Files\\Small files\\file1.txt"),
+        QStringLiteral("tab\there, line\nbreak, return\r, 100% sure"),
+        QStringLiteral("AZaz09-._~ !\"#$&'()*+,/:;<=>?@[]^`{|}"),
+        QStringLiteral("Gr\u00fc\u00dfe \u65e5\u672c"),
+        QString::fromUtf16(u"\xD83D\xDE00 outside the basic plane"),
+    };
+    for (const QString& text : texts) {
+        const QByteArray field = journal::encodeField(text);
+        EXPECT_EQ(field, QUrl::toPercentEncoding(text)) << text.toStdString();
+        EXPECT_FALSE(field.contains('\t') || field.contains('\n') || field.contains('\r')) << field.constData();
+        EXPECT_EQ(journal::decodeField(field), text) << field.constData();
+    }
 }
 
 } // namespace

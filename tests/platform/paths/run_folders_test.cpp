@@ -88,6 +88,32 @@ TEST_F(RunFolders, AFolderRemovedDuringTheRunIsOpenedAnewAtItsName)
     EXPECT_TRUE(tarn::paths::EntryAt(file));
 }
 
+// The files of a folder are converted from the folder found for the first of them, and
+// that folder is found again once the run changes what its path leads to: it removes
+// the folder and makes it in another case, it makes the exact name beside a folder that
+// differed only in case, or the folder goes behind its back.
+TEST_F(RunFolders, AFoldersFilesFollowItAsTheRunMakesAndRemovesItsNames)
+{
+    makeDir(QStringLiteral("drive_c/Program Files/Maker/Deep/Deeper"));
+    const QString deep = root + QStringLiteral("/drive_c/Program Files/Maker/Deep");
+    const tarn::paths::RunFolders run;
+    QString why;
+    ASSERT_EQ(tarn::paths::toNative(windowsFolder + QStringLiteral("\\a.txt")), deep + "/Deeper/a.txt");
+
+    ASSERT_TRUE(tarn::paths::RemoveEmptyFolderAt(deep + "/Deeper", &why)) << why.toStdString();
+    ASSERT_TRUE(tarn::paths::OpenFolderAt(deep + "/dEEPER", MissingFolders::Make, &why)) << why.toStdString();
+    EXPECT_EQ(tarn::paths::toNative(windowsFolder + QStringLiteral("\\b.txt")), deep + "/dEEPER/b.txt");
+
+    const QString upper = QStringLiteral("C:\\Program Files\\Maker\\Deep\\DEEPER");
+    EXPECT_EQ(tarn::paths::toNative(upper + QStringLiteral("\\c.txt")), deep + "/dEEPER/c.txt");
+    ASSERT_TRUE(tarn::paths::OpenFolderAt(deep + "/DEEPER", MissingFolders::Make, &why)) << why.toStdString();
+    EXPECT_EQ(tarn::paths::toNative(upper + QStringLiteral("\\d.txt")), deep + "/DEEPER/d.txt");
+
+    ASSERT_TRUE(QDir(deep).removeRecursively());
+    makeDir(QStringLiteral("drive_c/Program Files/Maker/Deep/deeper"));
+    EXPECT_EQ(tarn::paths::toNative(upper + QStringLiteral("\\e.txt")), deep + "/deeper/e.txt");
+}
+
 // The folder the run opened is the one checked when it was opened: another account that
 // exchanges it for its own link afterwards leads none of the run's files to where the
 // link points (they land in the folder opened, wherever it went), and a folder first
