@@ -90,12 +90,19 @@ QStringList recordedData()
     return recordedDataFolders;
 }
 
+// The folders below a data folder that entries, their icons and file types are
+// exported to, as alternatives of a regular expression.
+const QString& exportFolders()
+{
+    static const QString folders = QStringLiteral("applications|icons/hicolor/[0-9]+x[0-9]+/apps|mime/packages");
+    return folders;
+}
+
 // A file in one of a data folder's export folders: the data folder, and the file's path
 // below it ("applications/x.desktop").
 const QRegularExpression& exportedFileShape()
 {
-    static const QRegularExpression shape(
-        QStringLiteral("^(/.+)/((applications|icons/hicolor/[0-9]+x[0-9]+/apps|mime/packages)/[^/]+)$"));
+    static const QRegularExpression shape(QStringLiteral("^(/.+)/((%1)/[^/]+)$").arg(exportFolders()));
     return shape;
 }
 
@@ -172,8 +179,7 @@ QString DesktopIconPathIn(const QString& dataFolder, const QString& iconName, in
 
 DesktopExportPlace DesktopExportPlaceOf(const QString& native)
 {
-    static const QRegularExpression exportFolder(
-        QStringLiteral("^(applications|icons/hicolor/[0-9]+x[0-9]+/apps|mime/packages)$"));
+    static const QRegularExpression exportFolder(QStringLiteral("^(%1)$").arg(exportFolders()));
     static const QRegularExpression aboveExportFolder(
         QStringLiteral("^(icons|icons/hicolor|icons/hicolor/[0-9]+x[0-9]+|mime)$"));
     const QString path = QDir::cleanPath(native);
@@ -193,6 +199,20 @@ DesktopExportPlace DesktopExportPlaceOf(const QString& native)
             return DesktopExportPlace::File;
     }
     return DesktopExportPlace::None;
+}
+
+bool MayLieInDesktopExportFolder(const QString& windowsPath)
+{
+    static const QStringList lastNames = [] {
+        QStringList names;
+        for (const QString& folder : exportFolders().split(u'|'))
+            names.append(folder.section(u'/', -1));
+        return names;
+    }();
+    const QString folder = QString(windowsPath).replace(u'/', u'\\').section(u'\\', -2, -2);
+    if (folder.isEmpty() || folder == QLatin1String(".") || folder == QLatin1String(".."))
+        return true;
+    return lastNames.contains(folder, Qt::CaseInsensitive);
 }
 
 RecordedDesktopData::RecordedDesktopData(const QStringList& placedFiles)

@@ -36,6 +36,11 @@ QString DesktopExportName(const QStringList& parts, const QString& suffix);
 // while a RecordedDesktopData lives.
 enum class DesktopExportPlace { None, File, Folder, AboveFolder };
 DesktopExportPlace DesktopExportPlaceOf(const QString& native);
+// Whether the file at a Windows path may lie directly in one of those folders, judged
+// before any conversion by its folder's last name alone, whatever the case ("", "." and
+// ".." may be anything): a product's record lists thousands of files, of which only
+// these need converting.
+bool MayLieInDesktopExportFolder(const QString& windowsPath);
 
 // While it lives, the desktop's data folders that an installation exported to, as its
 // own records show them (the native paths of the files it placed), count among the

@@ -45,8 +45,8 @@ inline constexpr qint64 FileTicks = 4096;
 // The native paths of a product's recorded files ("component<TAB>Windows path").
 QStringList recordedNativePaths(const QStringList& records);
 // The same for the recorded files that may lie in one of the desktop's export folders
-// (an "applications", "apps" or "packages" folder, whatever the case): those that a
-// RecordedDesktopData looks at, without converting the paths of all the others. `each`
+// (MayLieInDesktopExportFolder()): those that a RecordedDesktopData looks at, without
+// converting the paths of all the others. `each`
 // (when given) is told after each record, and the walk stops when it answers false.
 QStringList recordedExportPaths(const QStringList& records, const std::function<bool()>& each = {});
 

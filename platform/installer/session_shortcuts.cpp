@@ -35,11 +35,7 @@ QStringList recordedExportPaths(const QStringList& records, const std::function<
     QStringList exported;
     for (const QString& entry : records) {
         const QString windows = entry.section(QLatin1Char('\t'), 1);
-        const QString folder = QString(windows).replace(QLatin1Char('/'), QLatin1Char('\\')).section(QLatin1Char('\\'), -2, -2);
-        const bool plain = !folder.isEmpty() && folder != QLatin1String(".") && folder != QLatin1String("..");
-        if (!plain || folder.compare(QLatin1String("applications"), Qt::CaseInsensitive) == 0
-            || folder.compare(QLatin1String("apps"), Qt::CaseInsensitive) == 0
-            || folder.compare(QLatin1String("packages"), Qt::CaseInsensitive) == 0)
+        if (MayLieInDesktopExportFolder(windows))
             exported.append(paths::toNative(windows));
         if (each && !each())
             break;
