@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <lzma.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,9 @@ constexpr size_t kZipLongestComment = 0xFFFF;
 constexpr uint16_t kZip64ExtraFieldId = 0x0001;
 constexpr uint16_t kUnicodePathFieldId = 0x7075;
 constexpr uint16_t kZipSizesAfterData = 0x0008;
+constexpr uint16_t kZipEncrypted = 0x0001;
+constexpr uint16_t kZipStored = 0;
+constexpr uint16_t kZipDeflated = 8;
 // Directories beyond this are not read into memory: no setup's media holds one.
 constexpr uint64_t kZipDirectoryLimit = 64ull << 20;
 
@@ -329,22 +333,103 @@ DataDescriptor readDataDescriptor(ForwardReader& bytes, const ZipEntryFacts& loc
     return *first;
 }
 
-// An entry declared empty holds nothing to check its data against: the reader writes an
-// empty file without decoding anything. A checksum other than that of nothing (0), or
-// stored bytes behind it, show a size damaged to 0 in both headers.
-void checkEmptyEntry(const ZipEntryFacts& record)
+// What an entry's deflated bytes hold, read up to the first byte they unpack to.
+enum class DeflatedContent { Nothing, Something, EndsEarly, NoWholeStream };
+
+struct DeflatedReading {
+    DeflatedContent content = DeflatedContent::Nothing;
+    uint64_t streamLength = 0; // where the stream ended, for one that ends early
+};
+
+class RawInflater {
+public:
+    RawInflater() { ready_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
+    ~RawInflater()
+    {
+        if (ready_)
+            inflateEnd(&stream_);
+    }
+    RawInflater(const RawInflater&) = delete;
+    RawInflater& operator=(const RawInflater&) = delete;
+
+    bool ready() const { return ready_; }
+    z_stream& stream() { return stream_; }
+
+private:
+    z_stream stream_ {};
+    bool ready_ = false;
+};
+
+DeflatedReading readDeflated(ForwardReader& bytes, const ZipEntryFacts& record, uint64_t dataAt)
 {
-    constexpr uint16_t kEncrypted = 0x0001;
+    RawInflater inflater;
+    if (!inflater.ready())
+        throw ZipRefusal{quotedEntry(record.name) + ": its data cannot be checked: out of memory"};
+    z_stream& stream = inflater.stream();
+    // Nothing is kept of the output: its first byte already tells.
+    std::array<uint8_t, 64> output {};
+    uint64_t fed = 0;
+    for (;;) {
+        if (stream.avail_in == 0) {
+            if (fed == record.packedSize)
+                return {DeflatedContent::NoWholeStream};
+            const size_t piece = static_cast<size_t>(std::min<uint64_t>(record.packedSize - fed, kArchiveReadBlockSize));
+            const uint8_t* input = bytes.bytesAt(dataAt + fed, piece);
+            if (!input)
+                throw ZipRefusal{quotedEntry(record.name) + ": its data cannot be read"};
+            // zlib only reads through next_in.
+            stream.next_in = const_cast<Bytef*>(input);
+            stream.avail_in = static_cast<uInt>(piece);
+            fed += piece;
+        }
+        stream.next_out = output.data();
+        stream.avail_out = static_cast<uInt>(output.size());
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (stream.total_out > 0)
+            return {DeflatedContent::Something};
+        if (status == Z_STREAM_END) {
+            const uint64_t length = fed - stream.avail_in;
+            return {length == record.packedSize ? DeflatedContent::Nothing : DeflatedContent::EndsEarly, length};
+        }
+        // With no output made, inflate stops only when it has taken all its input.
+        if ((status != Z_OK && status != Z_BUF_ERROR) || stream.avail_in != 0)
+            return {DeflatedContent::NoWholeStream};
+    }
+}
+
+// An entry declared empty holds nothing to check its data against: the reader writes an
+// empty file without decoding anything. A checksum other than that of nothing (0),
+// stored bytes behind it, or deflated bytes that unpack to something or do not end with
+// its packed size, show a size damaged to 0 in both headers.
+void checkEmptyEntry(ForwardReader& bytes, const ZipEntryFacts& record, uint64_t dataAt)
+{
     if (record.size != 0)
         return;
+    const auto damaged = [&record](const std::string& but) {
+        return ZipRefusal{quotedEntry(record.name) + ": it is declared empty, but " + but + ": its data is damaged", true};
+    };
     if (record.crc != 0)
-        throw ZipRefusal{quotedEntry(record.name) + ": it is declared empty, but its CRC is " + hexText(record.crc)
-                + ": its data is damaged",
-            true};
-    if (record.method == 0 && !(record.flags & kEncrypted) && record.packedSize != 0)
-        throw ZipRefusal{quotedEntry(record.name) + ": it is declared empty, but " + std::to_string(record.packedSize)
-                + " bytes are stored behind it: its data is damaged",
-            true};
+        throw damaged("its CRC is " + hexText(record.crc));
+    // An encrypted entry's bytes are not its data as packed.
+    if (record.flags & kZipEncrypted)
+        return;
+    if (record.method == kZipStored && record.packedSize != 0)
+        throw damaged(std::to_string(record.packedSize) + " bytes are stored behind it");
+    // No bytes at all hide nothing.
+    if (record.method != kZipDeflated || record.packedSize == 0)
+        return;
+    const DeflatedReading deflated = readDeflated(bytes, record, dataAt);
+    switch (deflated.content) {
+    case DeflatedContent::Nothing:
+        return;
+    case DeflatedContent::Something:
+        throw damaged("its deflated data unpacks to bytes");
+    case DeflatedContent::EndsEarly:
+        throw damaged("its deflated data ends after " + std::to_string(deflated.streamLength) + " of its "
+            + std::to_string(record.packedSize) + " bytes");
+    case DeflatedContent::NoWholeStream:
+        throw damaged("its " + std::to_string(record.packedSize) + " bytes of deflated data are no whole deflate stream");
+    }
 }
 
 // The entry's local header at its place, and where the next entry must begin.
@@ -392,7 +477,7 @@ uint64_t checkLocalEntry(ForwardReader& bytes, const ZipEntryFacts& record, uint
     if (local.packedSize != record.packedSize || local.size != record.size)
         throw ZipRefusal{disagrees() + "sizes " + std::to_string(local.packedSize) + "/" + std::to_string(local.size) + " against "
                       + std::to_string(record.packedSize) + "/" + std::to_string(record.size) + ")"};
-    checkEmptyEntry(record);
+    checkEmptyEntry(bytes, record, dataAt);
     return next;
 }
 

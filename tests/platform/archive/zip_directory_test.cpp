@@ -161,6 +161,8 @@ struct HandMadeEntry {
     // The size and CRC both headers declare, where damage changed them.
     std::optional<uint32_t> declaredSize = std::nullopt;
     std::optional<uint32_t> declaredCrc = std::nullopt;
+    // The bytes of a deflated entry with its sizes in both headers; stored when unset.
+    std::optional<QByteArray> deflated = std::nullopt;
 };
 
 // A deflate stream holding data in one stored block.
@@ -178,9 +180,10 @@ QByteArray unicodePathField(const QByteArray& headerName, const QByteArray& unic
 QByteArray handMadeZip(const HandMadeEntry& entry)
 {
     const bool java = entry.zip64AfterData;
-    const QByteArray packed = java ? storedDeflate(entry.data) : entry.data;
+    const QByteArray packed = java ? storedDeflate(entry.data) : entry.deflated.value_or(entry.data);
     const uint32_t crc = entry.declaredCrc.value_or(crc32Of(entry.data));
-    const QByteArray method = littleEndianBytes(java ? 0x0808 : 0, 2) + littleEndianBytes(java ? 8 : 0, 2)
+    const int methodNumber = java || entry.deflated ? 8 : 0;
+    const QByteArray method = littleEndianBytes(java ? 0x0808 : 0, 2) + littleEndianBytes(methodNumber, 2)
         + littleEndianBytes(0x21, 2) + littleEndianBytes(0x21, 2);
     const QByteArray sizes = littleEndianBytes(crc, 4) + littleEndianBytes(packed.size(), 4)
         + littleEndianBytes(entry.declaredSize.value_or(entry.data.size()), 4);
@@ -437,7 +440,8 @@ TEST_F(ZipDirectoryTest, ASevenZipStoredInAZipBehindAProgramIsTheZipsData)
 }
 
 // An entry whose size was damaged to 0 in both headers would extract as an empty file:
-// its CRC or the bytes stored behind it show the damage.
+// its CRC, the bytes stored behind it, or deflated bytes that are more than a stream of
+// nothing show the damage.
 TEST_F(ZipDirectoryTest, AnEntryDeclaredEmptyThatIsNotIsRefusedAsDamaged)
 {
     const struct {
@@ -452,6 +456,19 @@ TEST_F(ZipDirectoryTest, AnEntryDeclaredEmptyThatIsNotIsRefusedAsDamaged)
         {"its size and CRC damaged to 0, the data stored behind it",
          {"file.txt", "file.txt", {}, {}, "hand made\n", false, 0u, 0u},
          ": it is declared empty, but 10 bytes are stored behind it: its data is damaged"},
+        // As zlib ends a stream of nothing.
+        {"a truly empty deflated entry",
+         {"empty.txt", "empty.txt", {}, {}, QByteArray(), false, std::nullopt, std::nullopt, QByteArray("\x03\x00", 2)},
+         nullptr},
+        {"deflated, its size and CRC damaged to 0",
+         {"file.txt", "file.txt", {}, {}, "hand made\n", false, 0u, 0u, storedDeflate("hand made\n")},
+         ": it is declared empty, but its deflated data unpacks to bytes: its data is damaged"},
+        {"deflated, a stream of nothing shorter than its packed size",
+         {"file.txt", "file.txt", {}, {}, QByteArray(), false, std::nullopt, std::nullopt, QByteArray("\x03\x00junk", 6)},
+         ": it is declared empty, but its deflated data ends after 2 of its 6 bytes: its data is damaged"},
+        {"deflated, its size and CRC damaged to 0, its stream cut short",
+         {"file.txt", "file.txt", {}, {}, "hand made\n", false, 0u, 0u, storedDeflate("hand made\n").left(4)},
+         ": it is declared empty, but its 4 bytes of deflated data are no whole deflate stream: its data is damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
