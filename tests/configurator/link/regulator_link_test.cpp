@@ -157,6 +157,31 @@ TEST_F(RegulatorLinkTest, BytesAfterAnEndMarkDoNotLeakIntoTheNextExchange)
     EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), Reply("1234\r\nSTATUS\r\n> \n\r"));
 }
 
+// A regulator that ends its metering reply at ">" sends nothing after it: the next
+// command goes out at once, not once the line has been quiet for six character times.
+// At the slowest line speed those are 1.2 s, which a link that waited would add behind
+// every such reply; the bound below is half of that for each reply, far above what a
+// loaded machine takes for two exchanges with a regulator answering within 1 ms.
+TEST_F(RegulatorLinkTest, AMeteringReplyEndingAtThePromptMarkAloneIsFollowedAtOnce)
+{
+    ASSERT_TRUE(holder.port().setSettings("50,N,8,1")) << holder.port().errorText().toStdString();
+    regulator.setScript([](const QByteArray& line) -> QList<Chunk> {
+        if (line == "PCMT")
+            return {{1, "1\r\n2\r\nPCMT\r\n>"}};
+        return {{1, "1234\r\nSTATUS\r\n> \n\r"}};
+    });
+    constexpr int rounds = 4;
+    constexpr int quietLineMs = 6 * 10000 / 50;
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < rounds; ++round) {
+        ASSERT_EQ(link.SendMeteringCommand("PCMT", ">", kTimeoutMs), Reply("1\r\n2\r\nPCMT\r\n>")) << round;
+        ASSERT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), Reply("1234\r\nSTATUS\r\n> \n\r")) << round;
+    }
+    EXPECT_LT(clock.elapsed(), rounds * quietLineMs / 2) << "ms for " << rounds << " replies and the commands after them";
+    EXPECT_EQ(state.TimeoutCount, 0);
+}
+
 TEST_F(RegulatorLinkTest, AnAlarmPollDuringASlowReplyIsSkipped)
 {
     regulator.setScript([](const QByteArray& line) -> QList<Chunk> {

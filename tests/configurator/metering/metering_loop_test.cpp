@@ -6,10 +6,6 @@
 
 #include <QTimer>
 
-#include <algorithm>
-#include <vector>
-#include <QTimer>
-
 namespace tarn::metering::test {
 namespace {
 
@@ -51,50 +47,33 @@ TEST_F(MeteringLoopTest, SteadyCyclePutsItsSequenceOnTheWire)
     EXPECT_EQ(view.meteringSignal, LampColour::Yellow);
 }
 
-// A regulator that ends its metering record with ">" alone sends nothing after it: the
-// next command goes out at once, not after the line has been quiet for six character
-// times (25 ms at 2400 baud), and the record reads as one with the whole prompt line.
-TEST_F(MeteringLoopTest, ARecordEndingAtThePromptMarkAloneIsFollowedAtOnce)
+// A regulator that ends its metering record with ">" alone sends nothing after it: each
+// record reads as one with the whole prompt line, and the cycle's requests follow it
+// as they follow a whole line, none of them lost or sent again. That the next command
+// goes out at once is the link's to show (RegulatorLinkTest).
+TEST_F(MeteringLoopTest, ARecordEndingAtThePromptMarkAloneReadsAsAWholeLine)
 {
     tarn::test::RegSimOptions options;
-    options.baud = 2400;
     options.meteringPromptOnly = true;
     start(options);
     ASSERT_TRUE(sim->setMeteringRecord({1234, 4800, 4800, 4800, 2500, 1000, 850, 527, 850, 600, 4800, 2500, 1500,
                                         24000, 0, 0, 0, 12, 0, 101}));
+    ASSERT_TRUE(sim->setStatus(3));
     switchOn();
     int cycles = 0;
     view.onCycleEnd = [&] {
         if (++cycles == 3)
             state.MeteringOn = false;
     };
-    const qsizetype from = sim->wireLog().size();
+    const qsizetype before = heardLines().size();
     loop.RunMetering();
     ASSERT_EQ(cycles, 3);
     EXPECT_EQ(metering.MeterFailCount, 0);
+    EXPECT_EQ(state.TimeoutCount, 0);
     EXPECT_EQ(view.labels[8], QStringLiteral("12"));
-
-    // From the end of each record on the wire to the next line the simulator heard.
-    const QList<tarn::test::WireEntry> log = sim->wireLog();
-    std::vector<double> gaps;
-    for (qsizetype i = from; i < log.size(); ++i) {
-        const tarn::test::WireEntry& e = log[i];
-        if (e.dir != QLatin1String("tx") || !e.text.endsWith("PCMT\r\n>"))
-            continue;
-        const double endMs = e.timeMs + e.text.size() * 10000.0 / options.baud;
-        for (qsizetype j = i + 1; j < log.size(); ++j) {
-            if (log[j].dir == QLatin1String("rx")) {
-                gaps.push_back(log[j].timeMs - endMs);
-                break;
-            }
-        }
-    }
-    ASSERT_GE(gaps.size(), 2u);
-    std::sort(gaps.begin(), gaps.end());
-    // Waiting for a quiet line costs six character times (25 ms at 2400 baud) after
-    // every record; answering at once leaves only scheduling delay, which a loaded
-    // machine may stretch to a few milliseconds.
-    EXPECT_LT(gaps[gaps.size() / 2], 20.0) << "median pause after a record, ms";
+    EXPECT_EQ(view.captions[12], QStringLiteral("52 JK switch closed"));
+    const QStringList cycle{"PCMT", "STATUS", "Read sys 5=", "Read sys 6=", "Read sys 9=", "Read sys 14=", "Read sys 17="};
+    EXPECT_EQ(heardSince(before), cycle + cycle + cycle);
 }
 
 TEST_F(MeteringLoopTest, SwitchWordOutsideTheTableWorksNoControl)
