@@ -5,6 +5,7 @@
 #include "configurator/mainwin/splash.h"
 
 #include "platform/process/end_signals.h"
+#include "platform/ui/font_configuration_preload.h"
 #include "platform/ui/form_style.h"
 
 #include <QApplication>
@@ -12,12 +13,15 @@
 
 int main(int argc, char* argv[])
 {
+    // Read while the application connects to the display.
+    tarn::ui::FontConfigurationPreload fonts;
     QApplication app(argc, argv);
     // Message boxes and standard dialogs share the forms' font.
     QApplication::setFont(tarn::ui::FormFont());
     QApplication::setApplicationName(QStringLiteral("TarnQ750"));
     if (!tarn::link::CheckRegistryAtStart(QStringLiteral("TarnQ750")))
         return 1;
+    fonts.wait(); // the window's texts are measured from here on
     // The splash goes up first: building the main window and its screens takes a while,
     // which the splash's own time covers instead of delaying the program's first window.
     tarn::mainwin::Splash splash(tarn::mainwin::ProgramBuildInfo());

@@ -10,9 +10,31 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace tarn::registry {
+namespace {
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// The file standing at the database's name in its held folder, nullopt when none does.
+std::optional<FileIdentity> identityAt(const files::FileHandle& folder, const QString& path)
+{
+    struct stat found {};
+    if (!folder || ::fstatat(folder.get(), QFile::encodeName(QFileInfo(path).fileName()).constData(), &found,
+                             AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileIdentity{found.st_dev, found.st_ino};
+}
+
+} // namespace
 
 struct Registry::Impl {
     // The folders that hold the databases, which the connections reach them through.
@@ -26,6 +48,9 @@ struct Registry::Impl {
     QString ownPath;
     QString openError;
     mutable QString error;
+    // The files the connections opened.
+    std::optional<FileIdentity> opened;
+    std::optional<FileIdentity> ownOpened;
     std::unique_ptr<Transaction> writes; // between beginWrites and commitWrites
 
     ~Impl()
@@ -160,6 +185,7 @@ Registry::Registry() : d(std::make_unique<Impl>())
     if (paths::MayChangeMachine()) {
         d->db = openRegistryDatabase(d->path, d->folder, &d->openError);
         d->error = d->openError;
+        d->opened = identityAt(d->folder, d->path);
         return;
     }
     // An install for all users that another account uses: the machine's keys to read,
@@ -179,6 +205,8 @@ Registry::Registry() : d(std::make_unique<Impl>())
         d->own = d->db = nullptr;
     }
     d->error = d->openError;
+    d->opened = identityAt(d->folder, d->path);
+    d->ownOpened = identityAt(d->ownFolder, d->ownPath);
 }
 
 Registry::Registry(const QString& databasePath) : d(std::make_unique<Impl>())
@@ -186,6 +214,7 @@ Registry::Registry(const QString& databasePath) : d(std::make_unique<Impl>())
     d->path = databasePath;
     d->db = openRegistryDatabase(databasePath, d->folder, &d->openError);
     d->error = d->openError;
+    d->opened = identityAt(d->folder, d->path);
 }
 
 Registry::~Registry() = default;
@@ -193,6 +222,12 @@ Registry::~Registry() = default;
 bool Registry::isOpen() const
 {
     return d->db != nullptr;
+}
+
+bool Registry::stillAtItsPath() const
+{
+    return d->db && d->opened && identityAt(d->folder, d->path) == d->opened &&
+           (!d->own || (d->ownOpened && identityAt(d->ownFolder, d->ownPath) == d->ownOpened));
 }
 
 QString Registry::lastError() const

@@ -76,6 +76,10 @@ public:
     // every operation then fails and lastError() says why.
     bool isOpen() const;
 
+    // True while the database files this object opened still stand at their names: one
+    // kept for long must not go on writing into a file that was removed or replaced.
+    bool stillAtItsPath() const;
+
     bool createKey(Root root, const QString& path); // creates missing parents; true when it exists
     bool keyExists(Root root, const QString& path) const;
     bool deleteKey(Root root, const QString& path);  // a key without subkeys, with its values

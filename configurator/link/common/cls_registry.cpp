@@ -1,5 +1,6 @@
 #include "configurator/link/common/cls_registry.h"
 
+#include "platform/registry/machine_registry.h"
 #include "platform/registry/registry.h"
 
 #include <QtEndian>
@@ -53,12 +54,26 @@ clsRegistry::clsRegistry(const QString& databasePath)
 {
 }
 
-static std::unique_ptr<Registry> openStore(const QString& databasePath)
-{
-    if (databasePath.isEmpty())
-        return std::make_unique<Registry>();
-    return std::make_unique<Registry>(databasePath);
-}
+namespace {
+
+// The store one call works on: the machine's, which the thread keeps open, or the one
+// at the given path, opened for the call.
+class Store {
+public:
+    explicit Store(const QString& databasePath)
+        : opened_(databasePath.isEmpty() ? nullptr : std::make_unique<Registry>(databasePath)),
+          store_(opened_ ? *opened_ : tarn::registry::MachineRegistry())
+    {
+    }
+    Registry& operator*() const { return store_; }
+    Registry* operator->() const { return &store_; }
+
+private:
+    std::unique_ptr<Registry> opened_;
+    Registry& store_;
+};
+
+} // namespace
 
 bool clsRegistry::SaveValue(const QString& sKeyPath, const QString& sItemName, const QVariant& vStoreValue,
                             const QString& sKeyName, bool bSaveDWORDValue) const
@@ -85,7 +100,7 @@ bool clsRegistry::SaveValue(const QString& sKeyPath, const QString& sItemName, c
         else
             value = Value::fromBinary(int32Bytes(qint32(number)));
     }
-    const auto store = openStore(databasePath_);
+    const Store store(databasePath_);
     return !store->setValue(*root, path, sItemName, value);
 }
 
@@ -95,7 +110,7 @@ QVariant clsRegistry::LoadValue(const QString& sKeyPath, const QString& sItemNam
     const std::optional<Root> root = GetRootKey(sKeyName);
     if (!root)
         return vDefault;
-    const auto store = openStore(databasePath_);
+    const Store store(databasePath_);
     const std::optional<Value> value = store->value(*root, sKeyPath, sItemName);
     if (!value)
         return vDefault;
@@ -129,7 +144,7 @@ bool clsRegistry::CreateKey(const QString& sKeyPath, const QString& sItemName, c
     QString path = sKeyPath;
     if (path.startsWith(QLatin1Char('\\')))
         path.remove(0, 1);
-    const auto store = openStore(databasePath_);
+    const Store store(databasePath_);
     return !store->createKey(*root, path);
 }
 
@@ -138,7 +153,7 @@ int clsRegistry::DeleteKey(const QString& sKeyPath, const QString& sSubKey, cons
     const std::optional<Root> root = GetRootKey(sKeyName);
     if (!root)
         return 0;
-    const auto store = openStore(databasePath_);
+    const Store store(databasePath_);
     if (sKeyPath.isEmpty() || !store->keyExists(*root, sKeyPath))
         return 0;
     if (!sSubKey.isEmpty())
@@ -164,7 +179,7 @@ static int ListNames(QStringList& names, const QString& databasePath, const QStr
     const std::optional<Root> root = GetRootKey(sKeyName);
     if (!root)
         return 0;
-    const auto store = openStore(databasePath);
+    const Store store(databasePath);
     if (!store->keyExists(*root, sKeyPath))
         return 0;
     names = ((*store).*listing)(*root, sKeyPath);

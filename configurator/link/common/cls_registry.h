@@ -1,6 +1,6 @@
 // Registry access by root-key name for the configurator's and the loader's settings.
-// Stateless: every call opens the store, does its work and lets it go, so two
-// programs sharing the store always see each other's last write.
+// The machine's store is the one the thread keeps open (registry::MachineRegistry):
+// every call still sees the last write of any program sharing it.
 #pragma once
 
 #include <QString>

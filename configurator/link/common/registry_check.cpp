@@ -1,6 +1,6 @@
 #include "configurator/link/common/registry_check.h"
 
-#include "platform/registry/registry.h"
+#include "platform/registry/machine_registry.h"
 #include "platform/ui/message_box.h"
 
 #include <QTextStream>
@@ -9,7 +9,8 @@ namespace tarn::link {
 
 bool CheckRegistryAtStart(const QString& program)
 {
-    const registry::Registry store;
+    // The store the program then keeps: the check opens it once for all its settings.
+    const registry::Registry& store = registry::MachineRegistry();
     if (store.isOpen())
         return true;
     const QString reason = QStringLiteral("The registry cannot be used: %1").arg(store.lastError());

@@ -8,7 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
 #include <array>
@@ -132,10 +132,25 @@ std::optional<StoredPassword> parseHashed(const QList<QByteArray>& lines, QStrin
     return stored;
 }
 
+// PBKDF2 with HMAC-SHA256 (RFC 8018), HashBytes long: one block of the derivation.
+// Computed here rather than with Qt's password digestor, which would load the network
+// library into every start of the program for this one function.
 QByteArray derive(const QString& password, int iterations, const QByteArray& salt)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              HashBytes);
+    static_assert(HashBytes == 32, "one SHA-256 block: the block counter below stays 1");
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password.toUtf8());
+    mac.addData(salt);
+    mac.addData("\0\0\0\1", 4); // the block's number, big-endian
+    QByteArray link = mac.result();
+    QByteArray key = link;
+    for (int round = 1; round < iterations; ++round) {
+        mac.reset();
+        mac.addData(link);
+        link = mac.result();
+        for (qsizetype i = 0; i < key.size(); ++i)
+            key[i] = char(key[i] ^ link[i]);
+    }
+    return key;
 }
 
 // Compares without stopping at the first difference.

@@ -135,4 +135,41 @@ TEST(HashedLayout, TheSaltChangesTheHash)
     EXPECT_NE(a.mid(a.indexOf("Hash=")), b.mid(b.indexOf("Hash=")));
 }
 
+struct DerivationCase {
+    QByteArray password; // UTF-8
+    const char* salt;
+    int iterations;
+    const char* hash; // PBKDF2-HMAC-SHA256's first 32 bytes
+};
+
+class HashedLayoutDerivationTest : public ::testing::TestWithParam<DerivationCase> {};
+
+// The published PBKDF2-HMAC-SHA256 vectors (RFC 7914), and the hash a password file
+// written by earlier releases holds for "QZM": files already written must still log on.
+TEST_P(HashedLayoutDerivationTest, HoldsTheStandardKeyDerivationsBytes)
+{
+    const DerivationCase& c = GetParam();
+    const QByteArray bytes = EncodeHashedLayout(QString::fromUtf8(c.password), c.iterations, c.salt);
+    EXPECT_TRUE(bytes.endsWith("\r\nHash=" + QByteArray(c.hash) + "\r\n")) << bytes.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, HashedLayoutDerivationTest,
+    ::testing::Values(
+        DerivationCase{"passwd", "salt", 1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"},
+        DerivationCase{"Password", "NaCl", 80000, "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"},
+        // A key longer than the hash's block, and one in UTF-8 beyond ASCII.
+        DerivationCase{QByteArray(100, 'K'), "salt", 2, "31458ae88962aa730cec160a7fd8ff1f7cb2f6b7fa73f7dfbbea009831ba9fdd"},
+        DerivationCase{"\u00c4\u00d6", "salt", 2, "9c76e52dc8c3f4ba879154f3eab3f5592d12d60d8ce538431759f3834df967e7"}));
+
+TEST(HashedLayout, AFileWrittenBeforeStillLogsOn)
+{
+    const std::optional<StoredPassword> stored = ParsePasswordFile(
+        "Scheme=PBKDF2-SHA256\r\nIterations=1000\r\nSalt=53535353535353535353535353535353\r\n"
+        "Hash=0a054401acadd0ce4214c82596f143aa2862587a90e7650f139ab3ce1d469307\r\n");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->Matches(QStringLiteral("QZM")));
+    EXPECT_FALSE(stored->Matches(QStringLiteral("QZN")));
+}
+
 } // namespace
