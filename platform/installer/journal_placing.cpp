@@ -105,7 +105,7 @@ QString InstallJournal::keepAside(int folderFd, const QByteArray& name, const QS
     if (const QString why = files::WhyNameIsForeignLink(folderFd, name); !why.isEmpty())
         return why;
     const QByteArray kept = QByteArray::number(++asideCount_);
-    QStringList fields{QStringLiteral("kept"), paths::toWindows(target), QString::fromLatin1(kept)};
+    QStringList fields{QStringLiteral("kept"), windowsPathOf(target), QString::fromLatin1(kept)};
     if (replacement)
         fields.append(IdentityField(*replacement));
     if (!note(fields))

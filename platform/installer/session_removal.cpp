@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace tarn::installer {
 
@@ -62,12 +63,16 @@ bool InstallSession::removeUnchosenFiles()
 {
     if (!before_)
         return true;
-    for (const QString& entry : before_->files) {
+    const QStringList converted = std::exchange(beforeFilesNative_, {});
+    for (qsizetype i = 0; i < before_->files.size(); ++i) {
+        const QString& entry = before_->files[i];
         if (components_.contains(entry.section(QLatin1Char('\t'), 0, 0))) {
             files_.append(entry);
             continue;
         }
-        const QString path = paths::toNative(entry.section(QLatin1Char('\t'), 1));
+        const QString path = i < converted.size() && !converted[i].isNull()
+            ? converted[i]
+            : paths::toNative(entry.section(QLatin1Char('\t'), 1));
         if (!tell(message::ActionData, QStringLiteral("File: %1").arg(QFileInfo(path).fileName())))
             return false;
         // An empty path is one no drive of this machine holds: nothing here to remove.
