@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
 
@@ -142,7 +143,9 @@ private:
     int folderToPlaceIn(const QString& folder, FileHandle& opened);
     void forgetRecentFolder();
     FileHandle openSource(const QString& source);
-    QString keepAside(int folderFd, const QByteArray& name, const QString& target,
+    // Moves (or, with `replacement`, links) the entry `name` that the caller found as
+    // `seen` into the journal folder.
+    QString keepAside(int folderFd, const QByteArray& name, const struct stat& seen, const QString& target,
                       const std::optional<FileIdentity>& replacement);
     FileHandle createBeside(int folderFd, const QString& target, QByteArray* tempName);
     bool putInPlace(int folderFd, const QByteArray& tempName, int tempFd, const QString& target, const Access& access);
