@@ -17,6 +17,7 @@
 #include "platform/registry/registry.h"
 
 #include <QFile>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -114,8 +115,11 @@ public:
     bool deleteValue(registry::Root root, const QString& key, const QString& name);
 
     // The desktop's export folders (native) in which the run put or replaced a file,
-    // whose databases are to be built again before the run is kept.
-    QStringList exportFolders() const;
+    // whose databases are to be built again before the run is kept. Files the run put
+    // where nothing stood and that the caller names in `inNoDatabase` (Windows paths, as
+    // journalled: entries that declare no file types, which the applications folder's
+    // cache alone lists) leave their folder out.
+    QStringList exportFolders(const QSet<QString>& inNoDatabase = {}) const;
 
     // Keeps the run. The files it kept for the roll-back are deleted then; `deleting`
     // (when given) is told after each of the journal folder's entries, with how many

@@ -201,6 +201,8 @@ private:
     // What the product holds after the run; paths in their Windows form, so that the
     // product follows its machine root when that is moved or copied.
     QStringList files_, folderList_, values_;
+    // The desktop entries the run exported that declare no file types (Windows paths).
+    QSet<QString> exportsInNoDatabase_;
     std::optional<FileReplacement> replacement_; // the files placed or kept, once InstallFiles ran
     ReinstallMode mode_;
     QString missing_;

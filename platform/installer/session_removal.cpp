@@ -7,6 +7,7 @@
 #include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QString>
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace tarn::installer {
 
@@ -58,6 +61,17 @@ bool InstallSession::removeReplacedProducts()
     return true;
 }
 
+namespace {
+
+// Whether anything stands at the path, a link (whatever it stands for) included: one look.
+bool entryStands(const QString& native)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(native).constData(), &st) == 0;
+}
+
+} // namespace
+
 // Files and shortcuts of components the run no longer installs.
 bool InstallSession::removeUnchosenFiles()
 {
@@ -80,7 +94,7 @@ bool InstallSession::removeUnchosenFiles()
             return false;
         if (!path.isEmpty() && PathBelowMachineRoot(path).isEmpty())
             for (const QString& twin : DesktopExportTwins(path))
-                if ((QFileInfo::exists(twin) || QFileInfo(twin).isSymLink()) && !journal_.removeFile(twin))
+                if (entryStands(twin) && !journal_.removeFile(twin))
                     return false;
         if (!tick(FileTicks))
             return false;
