@@ -74,10 +74,16 @@ std::optional<ExistingPart> ReachExistingPart(int rootFd, const QString& relativ
 QString WhyNameIsForeignLink(int folderFd, const QByteArray& name)
 {
     struct stat st {};
-    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)
-        || st.st_uid == ::geteuid())
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
-    return ForeignLinkText(st.st_uid);
+    return WhyEntryIsForeignLink(st);
+}
+
+QString WhyEntryIsForeignLink(const struct stat& entry)
+{
+    if (!S_ISLNK(entry.st_mode) || entry.st_uid == ::geteuid())
+        return {};
+    return ForeignLinkText(entry.st_uid);
 }
 
 } // namespace tarn::files

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace tarn::files {
 
@@ -33,5 +34,7 @@ QList<QByteArray> NamesIn(int folderFd, int* failure = nullptr);
 // another account owns (replacing what it stands for would follow it in effect, and the
 // link itself is that account's). Empty when it may, also when nothing is there.
 QString WhyNameIsForeignLink(int folderFd, const QByteArray& name);
+// The same judged from what a look at the entry (not following a link) found.
+QString WhyEntryIsForeignLink(const struct stat& entry);
 
 } // namespace tarn::files

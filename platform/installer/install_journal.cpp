@@ -146,11 +146,13 @@ QString InstallJournal::commit(const std::function<void(qint64 done, qint64 all)
     return removeFolder(deleting);
 }
 
-QStringList InstallJournal::exportFolders() const
+QStringList InstallJournal::exportFolders(const QSet<QString>& inNoDatabase) const
 {
     QVector<QStringList> entries;
     for (const Entry& e : entries_)
-        entries.append(e.fields);
+        if (inNoDatabase.isEmpty() || e.fields.value(0) != QLatin1String("new")
+            || !inNoDatabase.contains(e.fields.value(1)))
+            entries.append(e.fields);
     return ExportFoldersOf(entries);
 }
 

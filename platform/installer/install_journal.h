@@ -17,6 +17,7 @@
 #include "platform/registry/registry.h"
 
 #include <QFile>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -24,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
 
@@ -113,8 +115,11 @@ public:
     bool deleteValue(registry::Root root, const QString& key, const QString& name);
 
     // The desktop's export folders (native) in which the run put or replaced a file,
-    // whose databases are to be built again before the run is kept.
-    QStringList exportFolders() const;
+    // whose databases are to be built again before the run is kept. Files the run put
+    // where nothing stood and that the caller names in `inNoDatabase` (Windows paths, as
+    // journalled: entries that declare no file types, which the applications folder's
+    // cache alone lists) leave their folder out.
+    QStringList exportFolders(const QSet<QString>& inNoDatabase = {}) const;
 
     // Keeps the run. The files it kept for the roll-back are deleted then; `deleting`
     // (when given) is told after each of the journal folder's entries, with how many
@@ -142,7 +147,9 @@ private:
     int folderToPlaceIn(const QString& folder, FileHandle& opened);
     void forgetRecentFolder();
     FileHandle openSource(const QString& source);
-    QString keepAside(int folderFd, const QByteArray& name, const QString& target,
+    // Moves (or, with `replacement`, links) the entry `name` that the caller found as
+    // `seen` into the journal folder.
+    QString keepAside(int folderFd, const QByteArray& name, const struct stat& seen, const QString& target,
                       const std::optional<FileIdentity>& replacement);
     FileHandle createBeside(int folderFd, const QString& target, QByteArray* tempName);
     bool putInPlace(int folderFd, const QByteArray& tempName, int tempFd, const QString& target, const Access& access);

@@ -240,7 +240,7 @@ unsigned InstallSession::run()
         return cancel();
     // The desktop's databases follow the files the run exported or took away.
     QStringList notes;
-    const QStringList stale = RefreshDesktopCaches(journal_.exportFolders(), notes);
+    const QStringList stale = RefreshDesktopCaches(journal_.exportFolders(exportsInNoDatabase_), notes);
     for (const QString& note : notes)
         tell(message::Info, note);
     if (!stale.isEmpty())

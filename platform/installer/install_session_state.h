@@ -183,6 +183,11 @@ private:
     QSet<QString> chosenFolders_; // folders an action or a search set since that pass
     QSet<QString> searched_; // properties set only when a search or an upgrade row finds something
     std::optional<InstalledProduct> before_;
+    // The native paths of before_'s files that the run takes away, as the check before
+    // any change found them (null for the files it keeps), so that the removal does not
+    // convert them again: until RemoveFiles the run only takes names away, which leaves
+    // every other name's conversion as it was.
+    QStringList beforeFilesNative_;
     QStringList features_;
     QSet<QString> components_;
     QSet<QString> removed_; // installed before, removed by this run
@@ -196,6 +201,8 @@ private:
     // What the product holds after the run; paths in their Windows form, so that the
     // product follows its machine root when that is moved or copied.
     QStringList files_, folderList_, values_;
+    // The desktop entries the run exported that declare no file types (Windows paths).
+    QSet<QString> exportsInNoDatabase_;
     std::optional<FileReplacement> replacement_; // the files placed or kept, once InstallFiles ran
     ReinstallMode mode_;
     QString missing_;

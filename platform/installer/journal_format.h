@@ -65,7 +65,13 @@ inline QString decodeField(const QByteArray& field)
 // ("v:"), and is read as well.
 inline QString encodeValue(const registry::Value& v)
 {
+    // Room for the whole stream at once: a product's record holds lists of thousands of
+    // paths, which the stream would otherwise grow into step by step.
+    qsizetype size = 64 + 2 * v.text.size() + v.bytes.size();
+    for (const QString& s : v.strings)
+        size += 4 + 2 * s.size();
     QByteArray bytes;
+    bytes.reserve(size);
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << quint32(v.type) << v.text << v.strings << v.dword << v.qword << v.bytes;
     return QStringLiteral("z:") + QString::fromLatin1(qCompress(bytes, 1).toBase64());

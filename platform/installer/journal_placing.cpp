@@ -99,13 +99,13 @@ FileHandle InstallJournal::openSource(const QString& source)
 // its `replacement` is renamed over it, else moved. The replacement is journalled by its
 // device and inode, so that the roll-back tells it from a file another program puts at
 // the name later. Empty, or why it cannot be kept.
-QString InstallJournal::keepAside(int folderFd, const QByteArray& name, const QString& target,
+QString InstallJournal::keepAside(int folderFd, const QByteArray& name, const struct stat& seen, const QString& target,
                                   const std::optional<FileIdentity>& replacement)
 {
-    if (const QString why = files::WhyNameIsForeignLink(folderFd, name); !why.isEmpty())
+    if (const QString why = files::WhyEntryIsForeignLink(seen); !why.isEmpty())
         return why;
     const QByteArray kept = QByteArray::number(++asideCount_);
-    QStringList fields{QStringLiteral("kept"), paths::toWindows(target), QString::fromLatin1(kept)};
+    QStringList fields{QStringLiteral("kept"), windowsPathOf(target), QString::fromLatin1(kept)};
     if (replacement)
         fields.append(IdentityField(*replacement));
     if (!note(fields))
@@ -164,7 +164,7 @@ bool InstallJournal::putInPlace(int folderFd, const QByteArray& tempName, int te
         const std::optional<FileIdentity> replacement = IdentityOf(tempFd);
         if (!replacement)
             return fail(SystemErrorText(errno));
-        if (const QString why = keepAside(folderFd, name, target, replacement); !why.isEmpty())
+        if (const QString why = keepAside(folderFd, name, st, target, replacement); !why.isEmpty())
             return fail(why);
         if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0)
             return fail(SystemErrorText(errno));
@@ -396,17 +396,26 @@ bool InstallJournal::placeCopy(PendingCopy& copy)
 
 bool InstallJournal::removeFile(const QString& target)
 {
-    bool missing = false;
-    const FileHandle folder = openFolder(QFileInfo(target).path(), false, &missing);
-    if (missing)
-        return true;
-    if (!folder)
-        return false;
-    const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
+    const QFileInfo info(target);
+    // A removal takes many files from each folder: the one reached last is lent, not
+    // copied.
+    const QString folderPath = info.path();
+    FileHandle opened;
+    int folder = recentFolder_ && folderPath == recentPath_ ? recentFolder_.get() : -1;
+    if (folder < 0) {
+        bool missing = false;
+        opened = openFolder(folderPath, false, &missing);
+        if (missing)
+            return true;
+        if (!opened)
+            return false;
+        folder = opened.get();
+    }
+    const QByteArray name = QFile::encodeName(info.fileName());
     struct stat st {};
-    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return true;
-    if (const QString why = keepAside(folder.get(), name, target, std::nullopt); !why.isEmpty()) {
+    if (const QString why = keepAside(folder, name, st, target, std::nullopt); !why.isEmpty()) {
         error_ = QStringLiteral("Cannot remove %1: %2").arg(target, why);
         return false;
     }

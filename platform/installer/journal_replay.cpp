@@ -25,6 +25,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace tarn::installer {
 
@@ -286,25 +287,30 @@ bool removeContents(int folderFd, int depth, const std::function<void(qint64, qi
             ::close(fd);
         return false;
     }
-    QVector<QByteArray> names;
+    // Each name with its type as the listing gives it, so that a folder of thousands of
+    // kept files is not looked at once more per file before it is deleted.
+    QVector<std::pair<QByteArray, unsigned char>> names;
     while (const dirent* d = ::readdir(dir)) {
         const QByteArray name(d->d_name);
         if (name != "." && name != "..")
-            names.append(name);
+            names.append({name, d->d_type});
     }
     ::closedir(dir);
     bool all = true;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const QByteArray& name = names[i];
+        const auto& [name, type] = names[i];
         struct stat st{};
-        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (type == DT_UNKNOWN && ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (S_ISDIR(st.st_mode)) {
+        // unlinkat() without AT_REMOVEDIR never takes a folder away, whatever the listing
+        // said, nor follows a link.
+        if (type == DT_DIR || (type == DT_UNKNOWN && S_ISDIR(st.st_mode))) {
             FileHandle sub(::openat(folderFd, name.constData(), kOpenFolder));
             all = sub && depth < kMaxDepth && removeContents(sub.get(), depth + 1)
                   && ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0 && all;
         } else {
-            all = ::unlinkat(folderFd, name.constData(), 0) == 0 && all;
+            // A name gone since the listing is no fault.
+            all = (::unlinkat(folderFd, name.constData(), 0) == 0 || errno == ENOENT) && all;
         }
         if (removing)
             removing(i + 1, names.size());

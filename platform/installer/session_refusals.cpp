@@ -95,10 +95,15 @@ bool InstallSession::refuseTargetsOutsideRoot(QString* error) const
 // has cancelled.
 bool InstallSession::refuseUnreachableRecord(QString* error)
 {
+    beforeFilesNative_.clear();
+    beforeFilesNative_.reserve(before_->files.size());
     for (const QStringList* records : {&before_->files, &before_->folders})
         for (const QString& entry : *records) {
             const QString path = entry.contains(QLatin1Char('\t')) ? entry.section(QLatin1Char('\t'), 1) : entry;
             const QString native = paths::toNative(path);
+            if (records == &before_->files)
+                beforeFilesNative_.append(components_.contains(entry.section(QLatin1Char('\t'), 0, 0)) ? QString()
+                                                                                                      : native);
             // Not below the root: exported to the desktop, or on no drive of this machine.
             if (!PathBelowMachineRoot(native).isEmpty())
                 if (const QString why = WhyUnreachableInMachineRoot(native); !why.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "platform/paths/native_files.h"
 #include "platform/paths/paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QString>
@@ -14,6 +15,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace tarn::installer {
 
@@ -57,17 +61,32 @@ bool InstallSession::removeReplacedProducts()
     return true;
 }
 
+namespace {
+
+// Whether anything stands at the path, a link (whatever it stands for) included: one look.
+bool entryStands(const QString& native)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(native).constData(), &st) == 0;
+}
+
+} // namespace
+
 // Files and shortcuts of components the run no longer installs.
 bool InstallSession::removeUnchosenFiles()
 {
     if (!before_)
         return true;
-    for (const QString& entry : before_->files) {
+    const QStringList converted = std::exchange(beforeFilesNative_, {});
+    for (qsizetype i = 0; i < before_->files.size(); ++i) {
+        const QString& entry = before_->files[i];
         if (components_.contains(entry.section(QLatin1Char('\t'), 0, 0))) {
             files_.append(entry);
             continue;
         }
-        const QString path = paths::toNative(entry.section(QLatin1Char('\t'), 1));
+        const QString path = i < converted.size() && !converted[i].isNull()
+            ? converted[i]
+            : paths::toNative(entry.section(QLatin1Char('\t'), 1));
         if (!tell(message::ActionData, QStringLiteral("File: %1").arg(QFileInfo(path).fileName())))
             return false;
         // An empty path is one no drive of this machine holds: nothing here to remove.
@@ -75,7 +94,7 @@ bool InstallSession::removeUnchosenFiles()
             return false;
         if (!path.isEmpty() && PathBelowMachineRoot(path).isEmpty())
             for (const QString& twin : DesktopExportTwins(path))
-                if ((QFileInfo::exists(twin) || QFileInfo(twin).isSymLink()) && !journal_.removeFile(twin))
+                if (entryStands(twin) && !journal_.removeFile(twin))
                     return false;
         if (!tick(FileTicks))
             return false;

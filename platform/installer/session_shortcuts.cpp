@@ -107,7 +107,12 @@ bool InstallSession::exportToDesktop(const ShortcutRow& shortcut, const QString&
     }
     desktop.machineRoot = paths::machineRoot();
     desktop.categories = props_.value(QStringLiteral("DesktopCategories"));
-    return place(DesktopEntryText(desktop).toUtf8(), exported);
+    if (!place(DesktopEntryText(desktop).toUtf8(), exported))
+        return false;
+    // A shortcut's entry declares no file types, so the applications folder's cache,
+    // which lists only entries that do, stays as it is for it.
+    exportsInNoDatabase_.insert(files_.last().section(QLatin1Char('\t'), 1));
+    return true;
 }
 
 // What an install for all users placed is reached by every account, also through

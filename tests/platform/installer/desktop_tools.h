@@ -1,11 +1,13 @@
 // The desktop's own tools asked about the file types a package exported: the type a
-// file gets and the entry that opens it, run with the test's desktop folders.
+// file gets and the entry that opens it, run with the test's desktop folders; and
+// stand-ins for the tools a run starts.
 #pragma once
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,5 +49,39 @@ inline QString desktopDefaultFor(const QString& type)
     return desktopTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type},
                        QStringLiteral("X-Generic"));
 }
+
+// An environment variable set for the guard's lifetime.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value) : name_(name), before_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() { qputenv(name_, before_); }
+
+private:
+    const char* name_;
+    QByteArray before_;
+};
+
+// A stand-in for a desktop tool, first on PATH for the guard's lifetime: the shell
+// script `script` under the tool's name.
+class StandInTool {
+public:
+    StandInTool(const QString& folder, const QString& tool, const QByteArray& script)
+        : path_("PATH", QFile::encodeName(folder) + ':' + qgetenv("PATH"))
+    {
+        QDir().mkpath(folder);
+        QFile out(QDir(folder).filePath(tool));
+        const QByteArray text = "#!/bin/sh\n" + script;
+        written_ = out.open(QIODevice::WriteOnly) && out.write(text) == text.size()
+                   && out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool written() const { return written_; }
+
+private:
+    ScopedVariable path_;
+    bool written_ = false;
+};
 
 } // namespace tarn::installer::testing

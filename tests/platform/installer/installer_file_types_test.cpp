@@ -30,6 +30,8 @@ using testing::edit;
 using testing::entriesUnder;
 using testing::readAll;
 using testing::Statement;
+using testing::ScopedVariable;
+using testing::StandInTool;
 
 class InstallerFileTypesTest : public testing::TablesPackageRun {};
 
@@ -166,40 +168,6 @@ TEST_F(InstallerFileTypesTest, FileTypesAreRegisteredExportedToTheDesktopRepaire
     EXPECT_EQ(entriesUnder(root.path()), removed);
     EXPECT_FALSE(reg.keyExists(Root::CurrentUser, QStringLiteral("Software\\Classes\\.tdoc")));
 }
-
-// An environment variable set for the guard's lifetime.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value) : name_(name), before_(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable() { qputenv(name_, before_); }
-
-private:
-    const char* name_;
-    QByteArray before_;
-};
-
-// A stand-in for a desktop tool, first on PATH for the guard's lifetime: the shell
-// script `script` under the tool's name.
-class StandInTool {
-public:
-    StandInTool(const QString& folder, const QString& tool, const QByteArray& script)
-        : path_("PATH", QFile::encodeName(folder) + ':' + qgetenv("PATH"))
-    {
-        QDir().mkpath(folder);
-        QFile out(QDir(folder).filePath(tool));
-        const QByteArray text = "#!/bin/sh\n" + script;
-        written_ = out.open(QIODevice::WriteOnly) && out.write(text) == text.size()
-                   && out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool written() const { return written_; }
-
-private:
-    ScopedVariable path_;
-    bool written_ = false;
-};
 
 // A file-type installation killed after it built the desktop's databases and before it
 // was kept: the next run's roll-back takes the type out of them again, also where the
