@@ -13,6 +13,7 @@
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -101,7 +102,7 @@ bool InstallJournal::note(const QStringList& fields)
         error_ = QStringLiteral("Cannot write the roll-back journal: %1").arg(log_ ? log_->errorString() : QString());
         return false;
     }
-    entries_.append({fields});
+    written_ += line;
     return true;
 }
 
@@ -141,30 +142,39 @@ QString InstallJournal::commit(const std::function<void(qint64 done, qint64 all)
     forgetRecentFolder();
     done_ = true;
     note({QStringLiteral("commit")});
-    entries_.clear();
+    written_ = {};
     log_.reset();
     return removeFolder(deleting);
 }
 
 QStringList InstallJournal::exportFolders() const
 {
-    QVector<QStringList> entries;
-    for (const Entry& e : entries_)
-        entries.append(e.fields);
-    return ExportFoldersOf(entries);
+    // The desktop's folders lie on drive Z: only the lines of files there are read back,
+    // not those of a package's many files on its own drive.
+    QByteArray onDesktopDrive;
+    for (qsizetype start = 0, end = 0; start < written_.size(); start = end + 1) {
+        end = written_.indexOf('\n', start);
+        if (end < 0)
+            end = written_.size();
+        const QByteArrayView line(written_.constData() + start, end - start);
+        const qsizetype tab = line.indexOf('\t');
+        const QByteArrayView path = tab < 0 ? QByteArrayView() : line.sliced(tab + 1);
+        if (path.startsWith("Z%3A") || path.startsWith("z%3A"))
+            onDesktopDrive.append(line).append('\n');
+    }
+    bool committed = false;
+    return ExportFoldersOf(journal::parseJournal(onDesktopDrive, &committed));
 }
 
 QStringList InstallJournal::rollback()
 {
     forgetRecentFolder();
     done_ = true;
-    QVector<QStringList> entries;
-    for (const Entry& e : entries_)
-        entries.append(e.fields);
+    bool committed = false;
     QStringList notes;
     if (folderFd_)
-        notes = ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), entries);
-    entries_.clear();
+        notes = ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), journal::parseJournal(written_, &committed));
+    written_ = {};
     log_.reset();
     if (const QString left = removeFolder(); !left.isEmpty())
         notes.append(left);

@@ -18,7 +18,7 @@
 
 #include <QFile>
 #include <QString>
-#include <QVector>
+#include <QByteArray>
 
 #include <atomic>
 #include <functional>
@@ -132,9 +132,6 @@ public:
     static QStringList RecoverDeadRuns(registry::Registry& reg);
 
 private:
-    struct Entry {
-        QStringList fields;
-    };
     struct Access; // the owner and mode a placed file takes
     bool note(const QStringList& fields);
     FileHandle openFolder(const QString& folder, bool make, bool* missing = nullptr);
@@ -169,7 +166,9 @@ private:
     // The native folder whose Windows path windowsPathOf() found last, and that path.
     QString windowsOfNative_, windowsOf_;
     std::unique_ptr<QFile> log_;
-    QVector<Entry> entries_;
+    // The journal's lines as written, read back as the recovery reads a dead run's: a
+    // run of many files keeps each file's line once, in the journal's compact form.
+    QByteArray written_;
     int asideCount_ = 0;
     int writtenCount_ = 0; // files written into the unpack folder from memory
     bool done_ = false;

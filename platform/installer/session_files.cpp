@@ -193,7 +193,11 @@ bool InstallSession::installFiles()
         folderList_.append(made);
         // Without looking for it first: a package's thousands of files would each look
         // through all before them. The record drops repeats once, before it is kept.
-        replacement.placed(f.key, recorded, target);
+        // The folder's path is passed as the run holds it, shared by its files.
+        const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+        const bool inNativeFolder = native->belowRoot && slash == native->path.size();
+        replacement.placed(f.key, recorded, inNativeFolder ? native->path : target.left(std::max<qsizetype>(slash, 0)),
+                           inNativeFolder ? name : target.mid(slash + 1));
         files_.append(f.component + QLatin1Char('\t') + recorded);
         if (!tick(FileTicks))
             return false;
