@@ -16,6 +16,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringBuilder>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -122,7 +123,9 @@ QString InstallJournal::windowsPathOf(const QString& native)
     }
     if (windowsOf_.isEmpty())
         return {};
-    return windowsOf_ + (windowsOf_.endsWith(QLatin1Char('\\')) ? QString() : QStringLiteral("\\")) + name;
+    if (windowsOf_.endsWith(QLatin1Char('\\')))
+        return windowsOf_ % name;
+    return windowsOf_ % QLatin1Char('\\') % name;
 }
 
 QString InstallJournal::makeUnpackFolder()
