@@ -17,9 +17,10 @@
 // size to the next, each side's growth per ten times the files (goal for the installer
 // at most 11: it grows with the files, not with their square) and of the installer's
 // peak memory against that of the files. It exits 1 only when a side fails or leaves
-// the wrong files, never because of a figure. Building the largest packages takes some
-// minutes (wixl): with --packages they are kept in that folder, and taken from there by
-// the next run that names it. Run by hand on an otherwise idle machine, pinned to two cores
+// the wrong files, never because of a figure. Only the packages measured are built:
+// the largest takes some minutes (wixl and msibuild each add a table's rows in a time
+// that grows with the rows before it); with --packages they are kept in that folder,
+// and taken from there by the next run that names it. Run by hand on an otherwise idle machine, pinned to two cores
 // (Release build):
 //   taskset -c 2,3 bench_installer_small_files [--rounds N] [--sizes 3000,30000,100000]
 //       [--opens] [--shortcuts yes|no|both] [--packages FOLDER]
