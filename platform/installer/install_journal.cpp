@@ -103,7 +103,11 @@ bool InstallJournal::note(const QStringList& fields)
         error_ = QStringLiteral("Cannot write the roll-back journal: %1").arg(log_ ? log_->errorString() : QString());
         return false;
     }
-    written_ += line;
+    constexpr qsizetype PieceBytes = 1 << 20;
+    if (written_.isEmpty() || written_.constLast().size() + line.size() > PieceBytes)
+        written_.append(line);
+    else
+        written_.last() += line;
     return true;
 }
 
@@ -155,15 +159,17 @@ QStringList InstallJournal::exportFolders() const
     // The desktop's folders lie on drive Z: only the lines of files there are read back,
     // not those of a package's many files on its own drive.
     QByteArray onDesktopDrive;
-    for (qsizetype start = 0, end = 0; start < written_.size(); start = end + 1) {
-        end = written_.indexOf('\n', start);
-        if (end < 0)
-            end = written_.size();
-        const QByteArrayView line(written_.constData() + start, end - start);
-        const qsizetype tab = line.indexOf('\t');
-        const QByteArrayView path = tab < 0 ? QByteArrayView() : line.sliced(tab + 1);
-        if (path.startsWith("Z%3A") || path.startsWith("z%3A"))
-            onDesktopDrive.append(line).append('\n');
+    for (const QByteArray& piece : written_) {
+        for (qsizetype start = 0, end = 0; start < piece.size(); start = end + 1) {
+            end = piece.indexOf('\n', start);
+            if (end < 0)
+                end = piece.size();
+            const QByteArrayView line(piece.constData() + start, end - start);
+            const qsizetype tab = line.indexOf('\t');
+            const QByteArrayView path = tab < 0 ? QByteArrayView() : line.sliced(tab + 1);
+            if (path.startsWith("Z%3A") || path.startsWith("z%3A"))
+                onDesktopDrive.append(line).append('\n');
+        }
     }
     bool committed = false;
     return ExportFoldersOf(journal::parseJournal(onDesktopDrive, &committed));
@@ -176,7 +182,7 @@ QStringList InstallJournal::rollback()
     bool committed = false;
     QStringList notes;
     if (folderFd_)
-        notes = ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), journal::parseJournal(written_, &committed));
+        notes = ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), journal::parseJournal(written_.join(), &committed));
     written_ = {};
     log_.reset();
     if (const QString left = removeFolder(); !left.isEmpty())

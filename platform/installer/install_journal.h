@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QString>
 #include <QByteArray>
+#include <QByteArrayList>
 
 #include <atomic>
 #include <functional>
@@ -167,8 +168,10 @@ private:
     QString windowsOfNative_, windowsOf_;
     std::unique_ptr<QFile> log_;
     // The journal's lines as written, read back as the recovery reads a dead run's: a
-    // run of many files keeps each file's line once, in the journal's compact form.
-    QByteArray written_;
+    // run of many files keeps each file's line once, in the journal's compact form, in
+    // pieces of whole lines that grow to about a megabyte each (one text would be
+    // copied over as it grows, and hold up to as much again unused).
+    QByteArrayList written_;
     int asideCount_ = 0;
     int writtenCount_ = 0; // files written into the unpack folder from memory
     bool done_ = false;
