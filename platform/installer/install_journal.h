@@ -16,10 +16,10 @@
 #include "platform/installer/journal_replay.h"
 #include "platform/registry/registry.h"
 
-#include <QFile>
-#include <QString>
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QFile>
+#include <QString>
 
 #include <atomic>
 #include <functional>
