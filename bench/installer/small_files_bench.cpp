@@ -17,9 +17,10 @@
 // size to the next, each side's growth per ten times the files (goal for the installer
 // at most 11: it grows with the files, not with their square) and of the installer's
 // peak memory against that of the files. It exits 1 only when a side fails or leaves
-// the wrong files, never because of a figure. Building the largest packages takes some
-// minutes (wixl): with --packages they are kept in that folder, and taken from there by
-// the next run that names it. Run by hand on an otherwise idle machine, pinned to two cores
+// the wrong files, never because of a figure. Only the packages measured are built:
+// the largest takes some minutes (wixl and msibuild each add a table's rows in a time
+// that grows with the rows before it); with --packages they are kept in that folder,
+// and taken from there by the next run that names it. Run by hand on an otherwise idle machine, pinned to two cores
 // (Release build):
 //   taskset -c 2,3 bench_installer_small_files [--rounds N] [--sizes 3000,30000,100000]
 //       [--opens] [--shortcuts yes|no|both] [--packages FOLDER]
@@ -261,7 +262,15 @@ int main(int argc, char** argv)
         const QString folder = options.packages.isEmpty() ? work.filePath(name) : options.packages + QLatin1Char('/') + name;
         const QString plain = folder + QStringLiteral("/per-file.msi");
         const QString withShortcuts = folder + QStringLiteral("/per-file-shortcuts.msi");
-        const bool kept = !options.packages.isEmpty() && QFile::exists(plain) && QFile::exists(withShortcuts);
+        // Only the packages the run measures are built, and those kept are taken.
+        const auto toBuild = [&](bool shortcuts) {
+            const QString& path = shortcuts ? withShortcuts : plain;
+            const bool asked = std::find(options.shortcuts.begin(), options.shortcuts.end(), shortcuts)
+                               != options.shortcuts.end();
+            return asked && (options.packages.isEmpty() || !QFile::exists(path)) ? path : QString();
+        };
+        const QString buildPlain = toBuild(false), buildWithShortcuts = toBuild(true);
+        const bool kept = buildPlain.isEmpty() && buildWithShortcuts.isEmpty();
         if (kept)
             std::printf("taking the packages of %d files in %d folders from %s\n", files, folders, qPrintable(folder));
         else
@@ -270,8 +279,8 @@ int main(int argc, char** argv)
         // In a process of its own: a child of this one counts the memory this one holds
         // when it starts in its own peak, and building the largest packages takes much.
         if (!kept
-            && tarn::bench::RunChild({self, QStringLiteral("--build-packages"), folder, QString::number(files), plain,
-                                      withShortcuts})
+            && tarn::bench::RunChild({self, QStringLiteral("--build-packages"), folder, QString::number(files),
+                                      buildPlain, buildWithShortcuts})
                        .seconds
                    < 0) {
             std::fprintf(stderr, "cannot build the packages of %d files\n", files);

@@ -264,11 +264,14 @@ bool BuildSmallFilesPackages(const QString& folder, int files, int folders, cons
                              const QString& perFileShortcutsPackage)
 {
     for (const bool shortcuts : {false, true}) {
+        const QString& perFile = shortcuts ? perFileShortcutsPackage : perFilePackage;
+        if (perFile.isEmpty())
+            continue; // not asked for
         const QString perFolder = folder + (shortcuts ? QStringLiteral("/per-folder-shortcuts.msi")
                                                       : QStringLiteral("/per-folder.msi"));
         if (!buildWithWixl(folder, files, folders, perFolder, shortcuts)
             || (files > FilesPerCabinet && !splitCabinets(folder, perFolder))
-            || !componentPerFile(folder, perFolder, shortcuts ? perFileShortcutsPackage : perFilePackage, shortcuts))
+            || !componentPerFile(folder, perFolder, perFile, shortcuts))
             return false;
     }
     return true;

@@ -10,9 +10,10 @@
 
 namespace tarn::bench {
 
-// Builds both packages of `files` files in `folders` folders in `folder` (sources,
-// wixl's input and the tables rewritten are kept there); false, with the reason on
-// standard error, when a tool fails.
+// Builds the packages of `files` files in `folders` folders whose paths are given (an
+// empty path: that package is not built) in `folder` (sources, wixl's input and the
+// tables rewritten are kept there); false, with the reason on standard error, when a
+// tool fails.
 bool BuildSmallFilesPackages(const QString& folder, int files, int folders, const QString& perFilePackage,
                              const QString& perFileShortcutsPackage);
 

@@ -177,9 +177,10 @@ bool FileReplacement::replaces(const QString& fileKey, const QString& target, co
     return ReplacesExistingFile(run_.mode, package, existing, run_.productLanguage);
 }
 
-void FileReplacement::placed(const QString& fileKey, const QString& windowsPath, const QString& target)
+void FileReplacement::placed(const QString& fileKey, const QString& windowsPath, const QString& folder,
+                             const QString& name)
 {
-    placed_.insert(windowsPath, target);
+    placed_.insert(windowsPath, Placed{folder, name});
     // One that was missing was no version before this run, for its companions.
     if (!seen_.contains(fileKey))
         seen_.insert(fileKey, std::nullopt);
@@ -198,19 +199,18 @@ QStringList FileReplacement::recordLines()
 {
     // A package's files come many to a folder: each folder is reached once, from its
     // first file's place, and its other files are looked at from that handle.
-    using Placed = QHash<QString, QString>::const_iterator;
-    std::unordered_map<QString, std::vector<Placed>> byFolder; // by the folder part of the path
+    using PlacedAt = QHash<QString, Placed>::const_iterator;
+    std::unordered_map<QString, std::vector<PlacedAt>> byFolder;
     for (auto it = placed_.cbegin(); it != placed_.cend(); ++it)
-        byFolder[it.value().left(std::max<qsizetype>(it.value().lastIndexOf(QLatin1Char('/')), 0))].push_back(it);
+        byFolder[it->folder].push_back(it);
     for (const auto& [folderPart, files] : byFolder) {
         files::FileHandle held;
-        for (const Placed& it : files) {
-            const QString& native = it.value();
-            QByteArray name = QFile::encodeName(native.mid(folderPart.size() + 1));
+        for (const PlacedAt& it : files) {
+            QByteArray name = QFile::encodeName(it->name);
             int folder = held.get();
             std::optional<files::PlaceBelow> place; // while the folder is not held
             if (!held) {
-                place = paths::PlaceOf(native, files::MissingFolders::Refuse, nullptr);
+                place = paths::PlaceOf(folderPart + QLatin1Char('/') + it->name, files::MissingFolders::Refuse, nullptr);
                 if (!place)
                     continue;
                 folder = place->folder.get();

@@ -40,8 +40,9 @@ public:
     // `windowsPath` as the product records it). Anything but a regular file there is left
     // to the placement, which says what it is.
     bool replaces(const QString& fileKey, const QString& target, const QString& windowsPath);
-    // The file now at `target` was placed by this run, or the one there was kept.
-    void placed(const QString& fileKey, const QString& windowsPath, const QString& target);
+    // The file now named `name` in the native `folder` was placed by this run, or the one
+    // there was kept. A folder's files pass the same folder: it is held once for them all.
+    void placed(const QString& fileKey, const QString& windowsPath, const QString& folder, const QString& name);
     void kept(const QString& windowsPath);
 
     // The record the product keeps: the files placed as they are when it is asked for,
@@ -62,7 +63,10 @@ private:
     Database* db_; // until the rows are read
     QHash<QString, Row> rows_;
     InstalledFileRecord before_, after_;
-    QHash<QString, QString> placed_; // Windows path -> native
+    struct Placed {
+        QString folder, name; // native
+    };
+    QHash<QString, Placed> placed_; // by the Windows path
     // The versions found on disk before this run replaced anything: a companion
     // follows its parent as it was.
     QHash<QString, std::optional<files::FileVersion>> seen_;

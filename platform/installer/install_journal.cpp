@@ -13,8 +13,10 @@
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringBuilder>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -101,7 +103,11 @@ bool InstallJournal::note(const QStringList& fields)
         error_ = QStringLiteral("Cannot write the roll-back journal: %1").arg(log_ ? log_->errorString() : QString());
         return false;
     }
-    entries_.append({fields});
+    constexpr qsizetype PieceBytes = 1 << 20;
+    if (written_.isEmpty() || written_.constLast().size() + line.size() > PieceBytes)
+        written_.append(line);
+    else
+        written_.last() += line;
     return true;
 }
 
@@ -121,7 +127,9 @@ QString InstallJournal::windowsPathOf(const QString& native)
     }
     if (windowsOf_.isEmpty())
         return {};
-    return windowsOf_ + (windowsOf_.endsWith(QLatin1Char('\\')) ? QString() : QStringLiteral("\\")) + name;
+    if (windowsOf_.endsWith(QLatin1Char('\\')))
+        return windowsOf_ % name;
+    return windowsOf_ % QLatin1Char('\\') % name;
 }
 
 QString InstallJournal::makeUnpackFolder()
@@ -141,18 +149,33 @@ QString InstallJournal::commit(const std::function<void(qint64 done, qint64 all)
     forgetRecentFolder();
     done_ = true;
     note({QStringLiteral("commit")});
-    entries_.clear();
+    written_ = {};
     log_.reset();
     return removeFolder(deleting);
 }
 
 QStringList InstallJournal::exportFolders(const QSet<QString>& inNoDatabase) const
 {
-    QVector<QStringList> entries;
-    for (const Entry& e : entries_)
-        if (inNoDatabase.isEmpty() || e.fields.value(0) != QLatin1String("new")
-            || !inNoDatabase.contains(e.fields.value(1)))
-            entries.append(e.fields);
+    // The desktop's folders lie on drive Z: only the lines of files there are read back,
+    // not those of a package's many files on its own drive.
+    QByteArray onDesktopDrive;
+    for (const QByteArray& piece : written_) {
+        for (qsizetype start = 0, end = 0; start < piece.size(); start = end + 1) {
+            end = piece.indexOf('\n', start);
+            if (end < 0)
+                end = piece.size();
+            const QByteArrayView line(piece.constData() + start, end - start);
+            const qsizetype tab = line.indexOf('\t');
+            const QByteArrayView path = tab < 0 ? QByteArrayView() : line.sliced(tab + 1);
+            if (path.startsWith("Z%3A") || path.startsWith("z%3A"))
+                onDesktopDrive.append(line).append('\n');
+        }
+    }
+    bool committed = false;
+    QVector<QStringList> entries = journal::parseJournal(onDesktopDrive, &committed);
+    entries.removeIf([&](const QStringList& fields) {
+        return fields.value(0) == QLatin1String("new") && inNoDatabase.contains(fields.value(1));
+    });
     return ExportFoldersOf(entries);
 }
 
@@ -160,13 +183,11 @@ QStringList InstallJournal::rollback()
 {
     forgetRecentFolder();
     done_ = true;
-    QVector<QStringList> entries;
-    for (const Entry& e : entries_)
-        entries.append(e.fields);
+    bool committed = false;
     QStringList notes;
     if (folderFd_)
-        notes = ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), entries);
-    entries_.clear();
+        notes = ReplayJournal(reg_, rootFd_.get(), folderFd_.get(), journal::parseJournal(written_.join(), &committed));
+    written_ = {};
     log_.reset();
     if (const QString left = removeFolder(); !left.isEmpty())
         notes.append(left);

@@ -16,10 +16,11 @@
 #include "platform/installer/journal_replay.h"
 #include "platform/registry/registry.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QFile>
 #include <QSet>
 #include <QString>
-#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -137,9 +138,6 @@ public:
     static QStringList RecoverDeadRuns(registry::Registry& reg);
 
 private:
-    struct Entry {
-        QStringList fields;
-    };
     struct Access; // the owner and mode a placed file takes
     bool note(const QStringList& fields);
     FileHandle openFolder(const QString& folder, bool make, bool* missing = nullptr);
@@ -176,7 +174,11 @@ private:
     // The native folder whose Windows path windowsPathOf() found last, and that path.
     QString windowsOfNative_, windowsOf_;
     std::unique_ptr<QFile> log_;
-    QVector<Entry> entries_;
+    // The journal's lines as written, read back as the recovery reads a dead run's: a
+    // run of many files keeps each file's line once, in the journal's compact form, in
+    // pieces of whole lines that grow to about a megabyte each (one text would be
+    // copied over as it grows, and hold up to as much again unused).
+    QByteArrayList written_;
     int asideCount_ = 0;
     int writtenCount_ = 0; // files written into the unpack folder from memory
     bool done_ = false;

@@ -1,5 +1,8 @@
 #include "platform/installer/installed_file_record.h"
 
+#include <QStringView>
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace tarn::installer {
@@ -13,27 +16,39 @@ qint64 modifiedNsOf(const struct stat& status)
     return qint64(status.st_mtim.tv_sec) * NsPerSecond + qint64(status.st_mtim.tv_nsec);
 }
 
-// The key of a Windows path, whatever its case. A package's paths are nearly always
-// ASCII, lowered here without the Unicode tables that a record of many thousand files
-// would otherwise go through for each.
-QString recordKeyOf(const QString& windowsPath)
+bool isAscii(const QString& text)
 {
-    bool upper = false;
-    for (const QChar c : windowsPath) {
-        if (c.unicode() >= 0x80)
-            return windowsPath.toLower();
-        upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-    }
-    if (!upper)
-        return windowsPath;
-    QString key = windowsPath;
-    for (QChar& c : key)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return key;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+char16_t lowerAscii(QChar c)
+{
+    return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? char16_t(c.unicode() + ('a' - 'A')) : c.unicode();
 }
 
 } // namespace
+
+// Keys are compared and hashed by their paths' lower-case forms. A package's paths are
+// nearly always ASCII, whose lower-case form is read here letter by letter, without
+// making it and without the Unicode tables that a record of many thousand files would
+// otherwise go through for each; any other path is lowered whole.
+bool operator==(const InstalledFileRecord::Key& a, const InstalledFileRecord::Key& b)
+{
+    if (!isAscii(a.path) || !isAscii(b.path))
+        return a.path.toLower() == b.path.toLower();
+    return a.path.size() == b.path.size()
+           && std::equal(a.path.cbegin(), a.path.cend(), b.path.cbegin(),
+                         [](QChar x, QChar y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+size_t qHash(const InstalledFileRecord::Key& key, size_t seed)
+{
+    if (!isAscii(key.path))
+        return qHash(key.path.toLower(), seed);
+    QVarLengthArray<char16_t, 512> lower(key.path.size());
+    std::transform(key.path.cbegin(), key.path.cend(), lower.begin(), lowerAscii);
+    return qHash(QStringView(lower.data(), lower.size()), seed);
+}
 
 InstalledFileState InstalledFileState::of(const struct stat& status, const QString& packageCode)
 {
@@ -69,24 +84,40 @@ QStringList InstalledFileRecord::lines() const
 {
     QStringList out;
     out.reserve(states_.size());
-    for (const auto& [path, state] : states_)
-        out.append(QStringList{path, QString::number(state.size), QString::number(state.modifiedNs), state.packageCode}
-                       .join(QLatin1Char('\t')));
+    // Each line made whole in one piece: a record holds a line for each of a product's
+    // files.
+    for (auto it = states_.cbegin(); it != states_.cend(); ++it) {
+        const QString& path = it.key().path;
+        const InstalledFileState& state = it.value();
+        const QString size = QString::number(state.size), modified = QString::number(state.modifiedNs);
+        QString line;
+        line.reserve(path.size() + size.size() + modified.size() + state.packageCode.size() + 3);
+        line.append(path).append(QLatin1Char('\t')).append(size).append(QLatin1Char('\t')).append(modified);
+        out.append(line.append(QLatin1Char('\t')).append(state.packageCode));
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
 
 std::optional<InstalledFileState> InstalledFileRecord::find(const QString& windowsPath) const
 {
-    const auto it = states_.constFind(recordKeyOf(windowsPath));
+    const auto it = states_.constFind(Key{windowsPath});
     if (it == states_.cend())
         return std::nullopt;
-    return it->second;
+    return *it;
 }
 
 void InstalledFileRecord::set(const QString& windowsPath, const InstalledFileState& state)
 {
-    states_.insert(recordKeyOf(windowsPath), {windowsPath, state});
+    // The path keeps the case it was last set with.
+    const auto it = states_.find(Key{windowsPath});
+    if (it != states_.end() && it.key().path == windowsPath) {
+        *it = state;
+        return;
+    }
+    if (it != states_.end())
+        states_.erase(it);
+    states_.insert(Key{windowsPath}, state);
 }
 
 } // namespace tarn::installer

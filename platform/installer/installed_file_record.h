@@ -36,9 +36,19 @@ public:
     std::optional<InstalledFileState> find(const QString& windowsPath) const;
     void set(const QString& windowsPath, const InstalledFileState& state);
 
+    // A Windows path as the record's key: paths name a file whatever their case, so two
+    // paths are the same key when their lower-case forms are the same. The path is held
+    // once, as given, not beside a lower-case copy: a record holds a path for each of a
+    // product's files.
+    struct Key {
+        QString path;
+    };
+
 private:
-    // Windows paths name a file whatever their case: keyed by the lower-case path.
-    QHash<QString, QPair<QString, InstalledFileState>> states_;
+    QHash<Key, InstalledFileState> states_;
 };
+
+bool operator==(const InstalledFileRecord::Key& a, const InstalledFileRecord::Key& b);
+size_t qHash(const InstalledFileRecord::Key& key, size_t seed = 0);
 
 } // namespace tarn::installer

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringBuilder>
 #include <QStringList>
 
 #include <algorithm>
@@ -170,18 +171,19 @@ bool InstallSession::installFiles()
             }
         }
         // A folder outside the root (none of a package's own) is converted with each file.
-        const QString target = native->belowRoot ? native->path + QLatin1Char('/') + name
+        // Each made in one piece, as the record keeps them for each of the package's files.
+        const QString target = native->belowRoot ? QString(native->path % QLatin1Char('/') % name)
                                                  : paths::toNative(folder + f.name);
         if (!native->belowRoot) {
             made = missingFolders(QFileInfo(target).path());
             present = paths::EntryAt(target).has_value();
         }
-        const QString recorded = folder + f.name;
+        const QString recorded = folder % f.name;
         // A file already there stays when the versioning rules keep it; a missing one
         // always comes.
         if (present && !replacement.replaces(f.key, target, recorded)) {
             replacement.kept(recorded);
-            files_.append(f.component + QLatin1Char('\t') + recorded);
+            files_.append(f.component % QLatin1Char('\t') % recorded);
             if (!tick(FileTicks))
                 return false;
             continue;
@@ -193,8 +195,12 @@ bool InstallSession::installFiles()
         folderList_.append(made);
         // Without looking for it first: a package's thousands of files would each look
         // through all before them. The record drops repeats once, before it is kept.
-        replacement.placed(f.key, recorded, target);
-        files_.append(f.component + QLatin1Char('\t') + recorded);
+        // The folder's path is passed as the run holds it, shared by its files.
+        const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+        const bool inNativeFolder = native->belowRoot && slash == native->path.size();
+        replacement.placed(f.key, recorded, inNativeFolder ? native->path : target.left(std::max<qsizetype>(slash, 0)),
+                           inNativeFolder ? name : target.mid(slash + 1));
+        files_.append(f.component % QLatin1Char('\t') % recorded);
         if (!tick(FileTicks))
             return false;
     }

@@ -38,10 +38,14 @@ void Statement::bindBlob(int index, const QByteArray& bytes)
 {
     if (!stmt_)
         return;
-    // A zero-length blob rather than NULL, so an empty binary value stays binary.
+    // A zero-length blob rather than NULL, so an empty binary value stays binary. The
+    // bytes are held with the statement rather than copied: a product's record of many
+    // files is a blob of tens of megabytes.
+    if (!bytes.isEmpty())
+        boundBlobs_.append(bytes);
     const int rc = bytes.isEmpty()
         ? sqlite3_bind_zeroblob(stmt_, index, 0)
-        : sqlite3_bind_blob(stmt_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        : sqlite3_bind_blob(stmt_, index, boundBlobs_.constLast().constData(), int(bytes.size()), SQLITE_STATIC);
     if (rc != SQLITE_OK)
         failed_ = true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -39,6 +40,7 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    QList<QByteArray> boundBlobs_; // held while bound
     bool failed_ = false;
 };
 

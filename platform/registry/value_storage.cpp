@@ -12,7 +12,13 @@ namespace {
 // empty, so the count of NULs is the count of texts.
 QByteArray packStrings(const QStringList& strings)
 {
+    // A product's record holds a line for each of its files: sized once for texts of
+    // ASCII, rather than copied over as it grows.
+    qsizetype size = 0;
+    for (const QString& s : strings)
+        size += s.size() + 1;
     QByteArray packed;
+    packed.reserve(size);
     for (const QString& s : strings) {
         packed.append(s.toUtf8());
         packed.append('\0');
