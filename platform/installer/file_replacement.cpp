@@ -172,7 +172,7 @@ bool FileReplacement::replaces(const QString& fileKey, const QString& target, co
         }
         // The package's own bytes, however they came there: recorded as placed.
         if (existing.matchesPackageHash)
-            after_.set(windowsPath, InstalledFileState::of(status, run_.packageCode));
+            after_.set(before_.heldPath(windowsPath), InstalledFileState::of(status, run_.packageCode));
     }
     return ReplacesExistingFile(run_.mode, package, existing, run_.productLanguage);
 }
@@ -180,7 +180,8 @@ bool FileReplacement::replaces(const QString& fileKey, const QString& target, co
 void FileReplacement::placed(const QString& fileKey, const QString& windowsPath, const QString& folder,
                              const QString& name)
 {
-    placed_.insert(windowsPath, Placed{folder, name});
+    // The path of a file placed again is the old record's, shared: a repair holds it once.
+    placed_.insert(before_.heldPath(windowsPath), Placed{folder, name});
     // One that was missing was no version before this run, for its companions.
     if (!seen_.contains(fileKey))
         seen_.insert(fileKey, std::nullopt);
@@ -192,11 +193,16 @@ void FileReplacement::kept(const QString& windowsPath)
     if (after_.find(windowsPath))
         return;
     if (const std::optional<InstalledFileState> state = before_.find(windowsPath))
-        after_.set(windowsPath, *state);
+        after_.set(before_.heldPath(windowsPath), *state);
 }
 
 QStringList FileReplacement::recordLines()
 {
+    // The placement is over: what it read (the old record, the package's rows, the
+    // versions found) is not held beside the new record's lines.
+    before_ = {};
+    rows_ = {};
+    seen_ = {};
     // A package's files come many to a folder: each folder is reached once, from its
     // first file's place, and its other files are looked at from that handle.
     using PlacedAt = QHash<QString, Placed>::const_iterator;

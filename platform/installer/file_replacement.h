@@ -46,7 +46,8 @@ public:
     void kept(const QString& windowsPath);
 
     // The record the product keeps: the files placed as they are when it is asked for,
-    // after the run's own later edits (INI rows) of them.
+    // after the run's own later edits (INI rows) of them. Asked for once the placement
+    // is over: what the placement read is let go.
     QStringList recordLines();
 
 private:

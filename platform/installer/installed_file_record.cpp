@@ -68,12 +68,16 @@ QString InstalledFileRecord::valueName()
 InstalledFileRecord InstalledFileRecord::fromLines(const QStringList& lines)
 {
     InstalledFileRecord record;
+    // Nearly every file was placed by the same package: its code is held once for all.
+    QString packageCode;
     for (const QString& line : lines) {
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() != 4 || fields[0].isEmpty())
             continue;
+        if (fields[3] != packageCode)
+            packageCode = fields[3];
         bool sizeOk = false, timeOk = false;
-        const InstalledFileState state{fields[1].toLongLong(&sizeOk), fields[2].toLongLong(&timeOk), fields[3]};
+        const InstalledFileState state{fields[1].toLongLong(&sizeOk), fields[2].toLongLong(&timeOk), packageCode};
         if (sizeOk && timeOk)
             record.set(fields[0], state);
     }
@@ -105,6 +109,12 @@ std::optional<InstalledFileState> InstalledFileRecord::find(const QString& windo
     if (it == states_.cend())
         return std::nullopt;
     return *it;
+}
+
+const QString& InstalledFileRecord::heldPath(const QString& windowsPath) const
+{
+    const auto it = states_.constFind(Key{windowsPath});
+    return it != states_.cend() && it.key().path == windowsPath ? it.key().path : windowsPath;
 }
 
 void InstalledFileRecord::set(const QString& windowsPath, const InstalledFileState& state)

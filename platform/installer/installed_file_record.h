@@ -35,6 +35,9 @@ public:
 
     std::optional<InstalledFileState> find(const QString& windowsPath) const;
     void set(const QString& windowsPath, const InstalledFileState& state);
+    // The path as the record holds it where it is the same to the letter, else
+    // `windowsPath`: a path shared with the record rather than held a second time.
+    const QString& heldPath(const QString& windowsPath) const;
 
     // A Windows path as the record's key: paths name a file whatever their case, so two
     // paths are the same key when their lower-case forms are the same. The path is held

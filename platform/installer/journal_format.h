@@ -9,6 +9,7 @@
 // fourth field.
 #pragma once
 
+#include "platform/installer/deflating_device.h"
 #include "platform/registry/registry.h"
 
 #include <QByteArray>
@@ -65,16 +66,20 @@ inline QString decodeField(const QByteArray& field)
 // ("v:"), and is read as well.
 inline QString encodeValue(const registry::Value& v)
 {
-    // Room for the whole stream at once: a product's record holds lists of thousands of
-    // paths, which the stream would otherwise grow into step by step.
-    qsizetype size = 64 + 2 * v.text.size() + v.bytes.size();
-    for (const QString& s : v.strings)
-        size += 4 + 2 * s.size();
-    QByteArray bytes;
-    bytes.reserve(size);
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << quint32(v.type) << v.text << v.strings << v.dword << v.qword << v.bytes;
-    return QStringLiteral("z:") + QString::fromLatin1(qCompress(bytes, 1).toBase64());
+    // Deflated as the stream writes it: the stream's bytes are never held whole beside
+    // the value they come from.
+    DeflatingDevice packed(1);
+    QDataStream out(&packed);
+    const auto write = [&](QDataStream& to) {
+        to << quint32(v.type) << v.text << v.strings << v.dword << v.qword << v.bytes;
+    };
+    write(out);
+    if (const QByteArray deflated = packed.finish(); !deflated.isEmpty())
+        return QStringLiteral("z:") + QString::fromLatin1(deflated.toBase64());
+    QByteArray plain; // zlib failed (out of memory): the value is journalled as it is
+    QDataStream plainOut(&plain, QIODevice::WriteOnly);
+    write(plainOut);
+    return QStringLiteral("v:") + QString::fromLatin1(plain.toBase64());
 }
 
 // What a compressed field holds, or empty when it cannot hold what it claims: its first

@@ -43,8 +43,12 @@ bool InstallJournal::setValue(registry::Root root, const QString& key, const QSt
 {
     if (!noteMissingKeys(root, key))
         return false;
-    const std::optional<registry::Value> before = reg_.value(root, key, name);
-    const QString state = before ? encodeValue(*before) : QStringLiteral("none");
+    // The old value is let go once journalled, before the registry writes: a product's
+    // record of its files runs to megabytes.
+    const QString state = [&] {
+        const std::optional<registry::Value> before = reg_.value(root, key, name);
+        return before ? encodeValue(*before) : QStringLiteral("none");
+    }();
     if (!note({QStringLiteral("value"), registry::rootName(root), key, name, state}))
         return false;
     if (!reg_.setValue(root, key, name, value)) {
@@ -56,10 +60,14 @@ bool InstallJournal::setValue(registry::Root root, const QString& key, const QSt
 
 bool InstallJournal::deleteValue(registry::Root root, const QString& key, const QString& name)
 {
-    const std::optional<registry::Value> before = reg_.value(root, key, name);
-    if (!before)
+    // Let go once journalled, as above.
+    const std::optional<QString> state = [&]() -> std::optional<QString> {
+        const std::optional<registry::Value> before = reg_.value(root, key, name);
+        return before ? std::optional(encodeValue(*before)) : std::nullopt;
+    }();
+    if (!state)
         return true;
-    if (!note({QStringLiteral("value"), registry::rootName(root), key, name, encodeValue(*before)}))
+    if (!note({QStringLiteral("value"), registry::rootName(root), key, name, *state}))
         return false;
     if (!reg_.deleteValue(root, key, name)) {
         error_ = QStringLiteral("Cannot delete the registry value %1\\%2: %3").arg(key, name, reg_.lastError());

@@ -141,6 +141,15 @@ bool InstallSession::installFiles()
                                        const QString place = format(QStringLiteral("[#%1]").arg(key));
                                        return place.isEmpty() ? QString() : paths::toNative(place);
                                    }});
+    // A repair or change has already listed the old record's entries of the components
+    // it keeps: an entry placed again is not held a second time (the record keeps each
+    // entry once, where it was first listed). Entries run to hundreds of characters
+    // where folders nest deep, and a product may have tens of thousands.
+    const QSet<QString> listedBefore(files_.cbegin(), files_.cend());
+    const auto list = [&](QString entry) {
+        if (!listedBefore.contains(entry))
+            files_.append(std::move(entry));
+    };
     for (const FileRow& f : model_.files) {
         if (!components_.contains(f.component))
             continue;
@@ -183,7 +192,7 @@ bool InstallSession::installFiles()
         // always comes.
         if (present && !replacement.replaces(f.key, target, recorded)) {
             replacement.kept(recorded);
-            files_.append(f.component % QLatin1Char('\t') % recorded);
+            list(f.component % QLatin1Char('\t') % recorded);
             if (!tick(FileTicks))
                 return false;
             continue;
@@ -200,7 +209,7 @@ bool InstallSession::installFiles()
         const bool inNativeFolder = native->belowRoot && slash == native->path.size();
         replacement.placed(f.key, recorded, inNativeFolder ? native->path : target.left(std::max<qsizetype>(slash, 0)),
                            inNativeFolder ? name : target.mid(slash + 1));
-        files_.append(f.component % QLatin1Char('\t') % recorded);
+        list(f.component % QLatin1Char('\t') % recorded);
         if (!tick(FileTicks))
             return false;
     }

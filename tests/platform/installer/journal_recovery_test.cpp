@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <iterator>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,14 +223,20 @@ TEST_F(JournalRecoveryTest, AFileADeadRunMadeGoesOnlyWhileItsNameStandsForThatFi
 
 // A dead run's journal keeps a registry value's former state compressed, or, written
 // before values were compressed, plain: either is put back, a long list as a product's
-// record of its files is included.
+// record of its files is included, and texts that hardly compress, whose compressed form
+// outgrows the pieces it is written in.
 TEST_F(JournalRecoveryTest, ADeadRunsRegistryValuesGoBackInEitherFormOfItsJournal)
 {
     QStringList files;
     for (int i = 0; i < 2000; ++i)
         files << QStringLiteral("Component%1\tC:\\Program Files\\Small\\d1\\d2\\d3\\file%1.txt").arg(i);
+    QStringList scattered(100, QString(1500, Qt::Uninitialized));
+    quint32 seed = 77;
+    for (QString& text : scattered)
+        for (QChar& c : text)
+            c = QChar(char16_t(0x4E00 + ((seed = seed * 1664525u + 1013904223u) >> 20)));
     const registry::Value values[] = {registry::Value::fromMultiString(files), registry::Value::fromString("1.2.3"),
-                                      registry::Value::fromDWord(42)};
+                                      registry::Value::fromDWord(42), registry::Value::fromMultiString(scattered)};
     const auto plain = [](const registry::Value& v) {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -237,7 +245,7 @@ TEST_F(JournalRecoveryTest, ADeadRunsRegistryValuesGoBackInEitherFormOfItsJourna
     };
     const QString key = QStringLiteral("Software\\Kept");
     QByteArray lines;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < int(std::size(values)); ++i)
         for (const bool compressed : {false, true})
             lines += "value\t" + journal::encodeField(registry::rootName(registry::Root::LocalMachine)) + '\t'
                      + journal::encodeField(key) + '\t' + journal::encodeField(QStringLiteral("%1-%2").arg(i).arg(compressed))
@@ -248,7 +256,7 @@ TEST_F(JournalRecoveryTest, ADeadRunsRegistryValuesGoBackInEitherFormOfItsJourna
     EXPECT_EQ(installer.installProduct(demo, {}), result::Success);
     EXPECT_FALSE(QFileInfo::exists(folderOf(dead)));
     registry::Registry reg;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < int(std::size(values)); ++i)
         for (const bool compressed : {false, true}) {
             SCOPED_TRACE(::testing::Message() << i << (compressed ? " compressed" : " plain"));
             EXPECT_EQ(reg.value(registry::Root::LocalMachine, key, QStringLiteral("%1-%2").arg(i).arg(compressed)),
