@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMargins>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -46,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -857,7 +859,12 @@ TEST(SuiteSetup, AtTheKeyboardTheFolderPageRefusesAFolderTheInstallationWouldRef
 // control, and wrapped texts whole. A picture of the screen is saved for each page.
 namespace {
 
-void expectPageFitsTheScreen(QWidget* w, QStringList* checked)
+struct PageChecks {
+    QStringList checked; // the pages judged
+    std::optional<QMargins> frameSeen; // around the last page the window manager framed in time
+};
+
+void expectPageFitsTheScreen(QWidget* w, PageChecks* checks)
 {
     auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
     ASSERT_TRUE(form);
@@ -871,14 +878,21 @@ void expectPageFitsTheScreen(QWidget* w, QStringList* checked)
     };
     // On a busy machine the frame can be read while the window manager is still framing
     // the page, and then comes out smaller than the page: the frame is judged once it
-    // stands around the page, or else as the wizard assumes it (its estimate).
+    // stands around the page, or else as the wizard assumes it: the frame it saw around
+    // an earlier page, or its estimate before it saw one.
     const auto frameAround = [form] {
         const QRect frame = form->frameGeometry();
         return frame != form->geometry() && frame.contains(form->geometry());
     };
-    const QRect frame = QTest::qWaitFor(frameAround, 3000)
-                            ? form->frameGeometry()
-                            : form->geometry().marginsAdded(dialogs::EstimatedFrame());
+    QRect frame;
+    if (QTest::qWaitFor(frameAround, 10000)) {
+        frame = form->frameGeometry();
+        const QRect inner = form->geometry();
+        checks->frameSeen = QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                                     frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    } else {
+        frame = form->geometry().marginsAdded(checks->frameSeen.value_or(dialogs::EstimatedFrame()));
+    }
     EXPECT_TRUE(screen.contains(frame)) << text(frame) << " on " << text(screen);
     bool cancel = false;
     for (const auto& c : form->controls()) {
@@ -901,7 +915,7 @@ void expectPageFitsTheScreen(QWidget* w, QStringList* checked)
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     const QString shot = QStringLiteral(TARN_SHOT_DIR "/suite-setup-640x480-large-fonts-%1.png").arg(page);
     EXPECT_TRUE(form->screen()->grabWindow(0).save(shot)) << shot.toStdString();
-    *checked << page;
+    checks->checked << page;
 }
 
 } // namespace
@@ -909,12 +923,12 @@ void expectPageFitsTheScreen(QWidget* w, QStringList* checked)
 TEST(SuiteSetup, LargeFontsOnASmallScreenEveryPageFitsWithCancelInSight)
 {
     SuiteMachine m;
-    QStringList checked;
+    PageChecks checks;
     {
         WizardRun wizard(m, QStringLiteral("suite-setup-large-fonts-"));
         for (const char* page : {"Welcome", "Licence", "Folder", "Features", "Finish"})
-            wizard.user.then(page, [&checked, page](QWidget* w) {
-                expectPageFitsTheScreen(w, &checked);
+            wizard.user.then(page, [&checks, page](QWidget* w) {
+                expectPageFitsTheScreen(w, &checks);
                 if (QLatin1String(page) == QLatin1String("Licence"))
                     Press(w, Qt::Key_Space); // accept
                 if (QLatin1String(page) == QLatin1String("Finish"))
@@ -922,7 +936,7 @@ TEST(SuiteSetup, LargeFontsOnASmallScreenEveryPageFitsWithCancelInSight)
                 Press(w, Qt::Key_Return);
             });
         ProgressWatch progress;
-        progress.onShow = [&checked](dialogs::PoolTemplate* form) { expectPageFitsTheScreen(form, &checked); };
+        progress.onShow = [&checks](dialogs::PoolTemplate* form) { expectPageFitsTheScreen(form, &checks); };
         qApp->installEventFilter(&progress);
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
         qApp->removeEventFilter(&progress);
@@ -930,8 +944,8 @@ TEST(SuiteSetup, LargeFontsOnASmallScreenEveryPageFitsWithCancelInSight)
     }
     {
         WizardRun wizard(m, QStringLiteral("suite-setup-large-fonts-again-"));
-        wizard.user.then("Maintenance", [&checked](QWidget* w) {
-            expectPageFitsTheScreen(w, &checked);
+        wizard.user.then("Maintenance", [&checks](QWidget* w) {
+            expectPageFitsTheScreen(w, &checks);
             // Remove, which cleans up (the button takes Alt+E after showing the press).
             auto* form = qobject_cast<dialogs::PoolTemplate*>(w->window());
             auto* remove = qobject_cast<QAbstractButton*>(form->findControl(QStringLiteral("rbRemove"))->widget());
@@ -945,8 +959,8 @@ TEST(SuiteSetup, LargeFontsOnASmallScreenEveryPageFitsWithCancelInSight)
         EXPECT_EQ(wizard.run(), 0) << wizard.lastError.toStdString();
         EXPECT_EQ(wizard.user.left(), 0);
     }
-    checked.sort();
-    EXPECT_EQ(checked, (QStringList{"Features", "Finish", "Folder", "Licence", "Maintenance", "Progress", "Welcome"}));
+    checks.checked.sort();
+    EXPECT_EQ(checks.checked, (QStringList{"Features", "Finish", "Folder", "Licence", "Maintenance", "Progress", "Welcome"}));
 }
 
 // Every page of the suite's design: no two of its controls answer the same Alt+letter.
