@@ -157,7 +157,10 @@ QString InstallJournal::commit(const std::function<void(qint64 done, qint64 all)
 QStringList InstallJournal::exportFolders(const QSet<QString>& inNoDatabase) const
 {
     // The desktop's folders lie on drive Z: only the lines of files there are read back,
-    // not those of a package's many files on its own drive.
+    // not those of a package's many files on its own drive. The drive is looked for as
+    // the journal writes it, in either case.
+    static const QByteArray upper = journal::encodeField(QStringLiteral("Z:"));
+    static const QByteArray lower = journal::encodeField(QStringLiteral("z:"));
     QByteArray onDesktopDrive;
     for (const QByteArray& piece : written_) {
         for (qsizetype start = 0, end = 0; start < piece.size(); start = end + 1) {
@@ -167,7 +170,7 @@ QStringList InstallJournal::exportFolders(const QSet<QString>& inNoDatabase) con
             const QByteArrayView line(piece.constData() + start, end - start);
             const qsizetype tab = line.indexOf('\t');
             const QByteArrayView path = tab < 0 ? QByteArrayView() : line.sliced(tab + 1);
-            if (path.startsWith("Z%3A") || path.startsWith("z%3A"))
+            if (path.startsWith(upper) || path.startsWith(lower))
                 onDesktopDrive.append(line).append('\n');
         }
     }
