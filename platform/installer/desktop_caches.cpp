@@ -1,14 +1,19 @@
 #include "platform/installer/desktop_caches.h"
 
 #include "platform/files/below_folder.h"
+#include "platform/files/file_handle.h"
+#include "platform/files/whole_file_in_folder.h"
 #include "platform/paths/native_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -19,6 +24,10 @@ namespace {
 // Longer than either tool takes on a desktop's folders; a tool that hangs fails the run
 // rather than holding it.
 constexpr int ToolTimeoutMs = 120000;
+
+// Far beyond the cache of a desktop with thousands of programs (a line for each type, a
+// few kilobytes for each hundred entries); a larger file is no such cache.
+constexpr qint64 ApplicationsCacheLimit = 16 * 1024 * 1024;
 
 // Runs the tool on the folder (an absolute path, after "--", so it is never read as an
 // option); why it failed, or empty.
@@ -57,6 +66,36 @@ QString runTool(const QString& tool, const QString& folder)
 }
 
 } // namespace
+
+std::optional<QSet<QString>> ApplicationsCacheEntries(const QString& applicationsFolder)
+{
+    const files::FileHandle folder(::open(QFile::encodeName(applicationsFolder).constData(),
+                                          O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return errno == ENOENT ? std::optional(QSet<QString>()) : std::nullopt;
+    bool missing = false;
+    const std::optional<QByteArray> bytes =
+        files::ReadWholeFileInFolder(folder.get(), "mimeinfo.cache", ApplicationsCacheLimit, nullptr, &missing);
+    if (missing)
+        return QSet<QString>();
+    // "[MIME Cache]", then a line for each type: "text/plain=a.desktop;b.desktop;".
+    const QList<QByteArray> lines = bytes ? bytes->split('\n') : QList<QByteArray>();
+    if (lines.isEmpty() || lines.first().trimmed() != "[MIME Cache]")
+        return std::nullopt;
+    QSet<QString> entries;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0)
+            return std::nullopt;
+        for (const QByteArray& entry : line.mid(equals + 1).split(';'))
+            if (!entry.isEmpty())
+                entries.insert(QString::fromUtf8(entry));
+    }
+    return entries;
+}
 
 QStringList RefreshDesktopCaches(const QStringList& exportFolders, QStringList& notes)
 {

@@ -5,7 +5,11 @@
 // their databases are built again.
 #pragma once
 
+#include <QSet>
+#include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace tarn::installer {
 
@@ -18,5 +22,12 @@ namespace tarn::installer {
 // update-desktop-database it is left as it is, and why it could not be built goes to
 // notes, for the trace log. The tools die with this process.
 QStringList RefreshDesktopCaches(const QStringList& exportFolders, QStringList& notes);
+
+// The entries (file names in the folder) that the cache of an applications folder
+// (native path) lists for a file type, as update-desktop-database wrote it: none when
+// there is no cache. nullopt when the cache cannot be read or is not in that tool's
+// form: then any entry may be listed. Read once per run, rather than building the cache
+// again, which reads every entry of the folder.
+std::optional<QSet<QString>> ApplicationsCacheEntries(const QString& applicationsFolder);
 
 } // namespace tarn::installer

@@ -7,6 +7,8 @@
 #include "platform/files/below_folder.h"
 #include "platform/files/held_name.h"
 #include "platform/files/new_folder.h"
+#include "platform/installer/desktop_caches.h"
+#include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_folder_flags.h"
 #include "platform/installer/journal_format.h"
 #include "platform/installer/journal_replay.h"
@@ -14,12 +16,15 @@
 #include "platform/paths/paths.h"
 
 #include <QByteArrayView>
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringBuilder>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,8 +181,33 @@ QStringList InstallJournal::exportFolders(const QSet<QString>& inNoDatabase) con
     }
     bool committed = false;
     QVector<QStringList> entries = journal::parseJournal(onDesktopDrive, &committed);
+    // The applications folder's cache lists only entries that declare file types: a file
+    // the run replaced or took away changes it only when it is listed there, which its
+    // cache, read once per folder, tells without reading every entry as the tool would.
+    QHash<QString, std::optional<QSet<QString>>> listedIn; // by Windows folder
+    const auto mayBeListed = [&](const QString& path) {
+        const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+        if (cut < 0)
+            return true;
+        const QString folder = path.left(cut);
+        auto listed = listedIn.find(folder);
+        if (listed == listedIn.end()) {
+            const QString native = QDir::cleanPath(paths::toNative(folder));
+            const bool applications = native.endsWith(QLatin1String("/applications"))
+                                      && DesktopExportPlaceOf(native) == DesktopExportPlace::Folder;
+            listed = listedIn.insert(folder, applications ? ApplicationsCacheEntries(native) : std::nullopt);
+        }
+        return !*listed || (*listed)->contains(path.mid(cut + 1));
+    };
     entries.removeIf([&](const QStringList& fields) {
-        return fields.value(0) == QLatin1String("new") && inNoDatabase.contains(fields.value(1));
+        const QString op = fields.value(0);
+        const bool writtenInNoDatabase = inNoDatabase.contains(fields.value(1));
+        if (op == QLatin1String("new"))
+            return writtenInNoDatabase;
+        // A "kept" line names by its fourth field the file of the run that replaced the
+        // one kept; without it, the file was taken away.
+        const bool replaced = fields.size() > 3;
+        return op == QLatin1String("kept") && (!replaced || writtenInNoDatabase) && !mayBeListed(fields.value(1));
     });
     return ExportFoldersOf(entries);
 }

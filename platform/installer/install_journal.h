@@ -115,11 +115,12 @@ public:
     bool setValue(registry::Root root, const QString& key, const QString& name, const registry::Value& value);
     bool deleteValue(registry::Root root, const QString& key, const QString& name);
 
-    // The desktop's export folders (native) in which the run put or replaced a file,
-    // whose databases are to be built again before the run is kept. Files the run put
-    // where nothing stood and that the caller names in `inNoDatabase` (Windows paths, as
-    // journalled: entries that declare no file types, which the applications folder's
-    // cache alone lists) leave their folder out.
+    // The desktop's export folders (native) in which the run put, replaced or took away
+    // a file, whose databases are to be built again before the run is kept. Files the
+    // caller names in `inNoDatabase` (Windows paths, as journalled: entries that declare
+    // no file types, which the applications folder's cache alone lists) leave their
+    // folder out where they stand in place of nothing or of a file that cache does not
+    // list, and so do files taken away that it does not list.
     QStringList exportFolders(const QSet<QString>& inNoDatabase = {}) const;
 
     // Keeps the run. The files it kept for the roll-back are deleted then; `deleting`
