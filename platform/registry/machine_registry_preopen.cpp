@@ -1,22 +1,29 @@
 #include "platform/registry/machine_registry_preopen.h"
 
-#include "platform/registry/machine_registry.h"
+#include <utility>
 
 namespace tarn::registry {
 
-MachineRegistryPreopen::MachineRegistryPreopen() : opening_([] { MachineRegistry(); })
+MachineRegistryPreopen::MachineRegistryPreopen()
+    : opening_([this] {
+          MachineRegistry();
+          opened_ = TakeMachineRegistry();
+      })
 {
 }
 
 MachineRegistryPreopen::~MachineRegistryPreopen()
 {
-    wait();
+    if (opening_.joinable())
+        opening_.join();
 }
 
 void MachineRegistryPreopen::wait()
 {
-    if (opening_.joinable())
-        opening_.join();
+    if (!opening_.joinable())
+        return;
+    opening_.join();
+    AdoptMachineRegistry(std::move(opened_));
 }
 
 } // namespace tarn::registry
