@@ -1,7 +1,8 @@
 // Time from a program's start to its first window on the screen: TarnQ750 and Quillon,
 // each in a new machine root (the root and its registry made by that start) and in the
 // root the previous start left, against a Qt program that shows one empty window
-// (bench_bare_window).
+// (bench_bare_window) and, on like terms for a first window that shows text, against the
+// same window with one line of text (bench_text_window).
 //
 // Runs its own Xvfb with openbox (without it when openbox is missing) and watches the
 // screen's root window from outside the programs: a window counts as shown when the
@@ -13,19 +14,22 @@
 //
 // Rounds take turns over the sides; the first round warms the caches and is not counted.
 // Prints each round, each side's median and best, each program's median against the bare
-// window's (goal at most 1.1), and the machine's load; beside each, the processor time
-// the program used until its window was shown, which a busy machine disturbs less. Exits
-// 1 only when a side fails to show a window. Run by hand, pinned to two cores:
-//   taskset -c 6,7 bench_first_start [--rounds N]
+// window's (goal at most 1.1) and the text window's, and the machine's load; beside each,
+// the processor time the program used until its window was shown, which a busy machine
+// disturbs less. With --compare-with, the TarnQ750 and Quillon of another build (the
+// folder that holds both) take their turns in the same rounds, so that two builds are
+// compared on the same machine load. Exits 1 only when a side fails to show a window.
+// Run by hand, pinned to two cores:
+//   taskset -c 6,7 bench_first_start [--rounds N] [--compare-with OTHER_BUILD_BIN_FOLDER]
 #include "bench/support/machine_load.h"
 #include "bench/support/median.h"
-#include "bench/support/rounds_option.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
@@ -253,7 +257,20 @@ std::optional<Timing> timeFirstWindow(MapWatch& watch, const QByteArray& program
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = tarn::bench::RoundsOption(app.arguments(), 15);
+    int rounds = 15;
+    QString otherBuild;
+    const QStringList arguments = app.arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const bool valued = i + 1 < arguments.size();
+        if (arguments[i] == QLatin1String("--rounds") && valued) {
+            rounds = std::max(1, arguments[++i].toInt());
+        } else if (arguments[i] == QLatin1String("--compare-with") && valued) {
+            otherBuild = arguments[++i];
+        } else {
+            std::fprintf(stderr, "usage: bench_first_start [--rounds N] [--compare-with OTHER_BUILD_BIN_FOLDER]\n");
+            return 2;
+        }
+    }
     QTemporaryDir work;
     if (!work.isValid()) {
         std::fprintf(stderr, "cannot make a temporary folder\n");
@@ -276,11 +293,28 @@ int main(int argc, char** argv)
 
     std::vector<Side> sides{
         {"bare Qt window", BARE_WINDOW_FILE, false, {}, {}},
+        {"window with one line of text", TEXT_WINDOW_FILE, false, {}, {}},
         {"TarnQ750, new machine root", TARNQ750_FILE, true, {}, {}},
         {"TarnQ750, existing machine root", TARNQ750_FILE, false, {}, {}},
         {"Quillon, new machine root", QUILLON_FILE, true, {}, {}},
         {"Quillon, existing machine root", QUILLON_FILE, false, {}, {}},
     };
+    constexpr std::size_t kPeers = 2; // the bare window and the text window come first
+    if (!otherBuild.isEmpty()) {
+        const QDir other(otherBuild);
+        const QByteArray otherTarnQ750 = QFile::encodeName(other.absoluteFilePath(QStringLiteral("TarnQ750")));
+        const QByteArray otherQuillon = QFile::encodeName(other.absoluteFilePath(QStringLiteral("Quillon")));
+        for (const QByteArray& program : {otherTarnQ750, otherQuillon}) {
+            if (::access(program.constData(), X_OK) != 0) {
+                std::fprintf(stderr, "no program %s to compare with\n", program.constData());
+                return 1;
+            }
+        }
+        sides.push_back({"other TarnQ750, new machine root", otherTarnQ750, true, {}, {}});
+        sides.push_back({"other TarnQ750, existing root", otherTarnQ750, false, {}, {}});
+        sides.push_back({"other Quillon, new machine root", otherQuillon, true, {}, {}});
+        sides.push_back({"other Quillon, existing root", otherQuillon, false, {}, {}});
+    }
     std::printf("display %s, %s, roots in %s\n", display->name.constData(),
                 manager.pid() > 0 ? "openbox" : "no window manager", qPrintable(work.path()));
     std::printf("load at the start: %s\n", tarn::bench::machineLoad().constData());
@@ -314,12 +348,19 @@ int main(int argc, char** argv)
     using tarn::bench::median;
     const double bare = median(sides[0].seconds);
     const double bareProcessor = median(sides[0].processor);
+    const double text = median(sides[1].seconds);
+    const double textProcessor = median(sides[1].processor);
     std::printf("%d rounds, seconds from start to the first window mapped (the program's processor time)\n", rounds);
     for (const Side& side : sides) {
         std::printf("%-32s median %.3f s, best %.3f s (processor %.3f s)", side.label, median(side.seconds),
                     *std::min_element(side.seconds.begin(), side.seconds.end()), median(side.processor));
-        if (&side != &sides[0])
-            std::printf(", against the bare window %.2f (goal at most 1.1; processor %.2f)", median(side.seconds) / bare,
+        if (&side >= &sides[kPeers])
+            std::printf(", against the bare window %.2f (goal at most 1.1; processor %.2f), against the text window "
+                        "%.2f (processor %.2f)",
+                        median(side.seconds) / bare, median(side.processor) / bareProcessor, median(side.seconds) / text,
+                        median(side.processor) / textProcessor);
+        else if (&side != &sides[0])
+            std::printf(", against the bare window %.2f (processor %.2f)", median(side.seconds) / bare,
                         median(side.processor) / bareProcessor);
         std::printf("\n");
     }

@@ -5,6 +5,7 @@
 #include "configurator/mainwin/splash.h"
 
 #include "platform/process/end_signals.h"
+#include "platform/registry/machine_registry_preopen.h"
 #include "platform/ui/font_configuration_preload.h"
 #include "platform/ui/form_style.h"
 
@@ -13,12 +14,14 @@
 
 int main(int argc, char* argv[])
 {
-    // Read while the application connects to the display.
+    // Read, and in a new machine root made, while the application connects to the display.
     tarn::ui::FontConfigurationPreload fonts;
+    tarn::registry::MachineRegistryPreopen registry;
     QApplication app(argc, argv);
     // Message boxes and standard dialogs share the forms' font.
     QApplication::setFont(tarn::ui::FormFont());
     QApplication::setApplicationName(QStringLiteral("TarnQ750"));
+    registry.wait();
     if (!tarn::link::CheckRegistryAtStart(QStringLiteral("TarnQ750")))
         return 1;
     fonts.wait(); // the window's texts are measured from here on

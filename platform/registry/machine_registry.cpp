@@ -2,25 +2,39 @@
 
 #include "platform/paths/paths.h"
 
-#include <QString>
-
-#include <memory>
+#include <utility>
 
 namespace tarn::registry {
 
+namespace {
+
+// One per thread, as a Registry object must be; it passes to another thread only whole,
+// taken from one and adopted by the other. The main thread's goes at the program's end,
+// which folds what it wrote into the database then.
+thread_local KeptMachineRegistry kept;
+
+} // namespace
+
 Registry& MachineRegistry()
 {
-    // One per thread, as a Registry object must be. The main thread's goes at the
-    // program's end, which folds what it wrote into the database then.
-    thread_local std::unique_ptr<Registry> kept;
-    thread_local QString keptRoot;
     const QString root = paths::machineRoot();
-    if (!kept || root != keptRoot || !kept->stillAtItsPath()) {
-        kept.reset(); // the old connection closes before the new one opens
-        kept = std::make_unique<Registry>();
-        keptRoot = root;
+    if (!kept.registry || root != kept.root || !kept.registry->stillAtItsPath()) {
+        kept.registry.reset(); // the old connection closes before the new one opens
+        kept.registry = std::make_unique<Registry>();
+        kept.root = root;
     }
-    return *kept;
+    return *kept.registry;
+}
+
+KeptMachineRegistry TakeMachineRegistry()
+{
+    return std::exchange(kept, {});
+}
+
+void AdoptMachineRegistry(KeptMachineRegistry taken)
+{
+    if (!kept.registry)
+        kept = std::move(taken);
 }
 
 } // namespace tarn::registry

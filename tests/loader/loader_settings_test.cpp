@@ -3,6 +3,7 @@
 #include "configurator/link/common/cls_registry.h"
 #include "loader/loader_settings.h"
 #include "loader/port_dialog_controller.h"
+#include "loader/port_settings.h"
 #include "tests/loader/loader_test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,21 @@ TEST(LoaderSettings, CleanMachineGetsTheDefaultsWrittenBack)
     EXPECT_EQ(stored(kCommKey, kSettingsName), QStringLiteral("4800,N,8,1"));
     EXPECT_EQ(LoadScreenPosition(), QPointF(0, 0));
     EXPECT_EQ(LoadPathType(QStringLiteral("HexFile")), QString());
+}
+
+TEST(LoaderSettings, TheStartOnACleanMachineStoresBothPortDefaultsAndPutsThemOnThePort)
+{
+    test::TempRoot root;
+    tarn::serial::SerialPort port;
+    port.setCommPort(7);
+    ApplyPortSettings(port);
+    EXPECT_EQ(port.commPort(), 1);
+    EXPECT_EQ(port.settings(), QStringLiteral("4800,N,8,1"));
+    // Read through a connection of its own, which sees only what was committed.
+    const clsRegistry other(root.file(QStringLiteral("registry.db")));
+    const QString user = QStringLiteral("HKEY_CURRENT_USER");
+    EXPECT_EQ(other.LoadValue(kCommKey, kPortName, QVariant(), user).toString(), QStringLiteral("COM1"));
+    EXPECT_EQ(other.LoadValue(kCommKey, kSettingsName, QVariant(), user).toString(), QStringLiteral("4800,N,8,1"));
 }
 
 TEST(LoaderSettings, PortNameRepairTable)

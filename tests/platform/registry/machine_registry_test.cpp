@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 using namespace tarn::registry;
 
@@ -89,6 +90,43 @@ TEST_F(MachineRegistryTest, WritesIntoTheFileAtItsNameAfterTheRootWasMadeAnewOrC
     ASSERT_TRUE(write(QStringLiteral("Elsewhere"), QStringLiteral("second")));
     EXPECT_EQ(readThere(second, QStringLiteral("Elsewhere")), QStringLiteral("second"));
     EXPECT_EQ(readThere(root(), QStringLiteral("Elsewhere")), std::nullopt);
+}
+
+// A start opens the registry on a thread of its own and hands it to the main thread,
+// which goes on with that connection (writes it gathered are still to commit there); one
+// opened for a root no longer in use is not taken up, and what it gathered is dropped.
+TEST_F(MachineRegistryTest, AConnectionHandedToAnotherThreadIsKeptThereWhileItsRootStays)
+{
+    const auto gatheredOnAThreadOfItsOwn = [](const QString& name) {
+        KeptMachineRegistry taken;
+        std::thread([&] {
+            Registry& registry = MachineRegistry();
+            if (registry.beginWrites() && write(name, QStringLiteral("gathered")))
+                taken = TakeMachineRegistry();
+        }).join();
+        return taken;
+    };
+    const auto committedAfterHandOver = [](KeptMachineRegistry taken) {
+        bool committed = false;
+        std::thread([&] {
+            AdoptMachineRegistry(std::move(taken));
+            committed = MachineRegistry().commitWrites();
+        }).join();
+        return committed;
+    };
+
+    KeptMachineRegistry taken = gatheredOnAThreadOfItsOwn(QStringLiteral("Handed"));
+    ASSERT_TRUE(taken.registry);
+    EXPECT_TRUE(committedAfterHandOver(std::move(taken)));
+    EXPECT_EQ(readThere(root(), QStringLiteral("Handed")), QStringLiteral("gathered"));
+
+    taken = gatheredOnAThreadOfItsOwn(QStringLiteral("Dropped"));
+    ASSERT_TRUE(taken.registry);
+    const QString second = work.filePath(QStringLiteral("second"));
+    ASSERT_TRUE(QDir().mkpath(second));
+    qputenv("TARN_ROOT", QFile::encodeName(second));
+    EXPECT_FALSE(committedAfterHandOver(std::move(taken)));
+    EXPECT_EQ(readThere(root(), QStringLiteral("Dropped")), std::nullopt);
 }
 
 } // namespace
