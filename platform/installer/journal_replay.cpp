@@ -276,8 +276,8 @@ QString undo(registry::Registry& reg, int rootFd, int folderFd, const QStringLis
     return {};
 }
 
-// Removes what the folder holds, never following a link; `removing` is told after each
-// of its own entries (not those of the folders in it).
+// Removes what the folder holds, never following a link; `removing` is told as its own
+// entries go (not those of the folders in it).
 bool removeContents(int folderFd, int depth, const std::function<void(qint64, qint64)>& removing = {})
 {
     // A handle of its own: a duplicate would share the reading position.

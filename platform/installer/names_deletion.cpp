@@ -12,7 +12,8 @@ namespace tarn::installer {
 
 namespace {
 
-// Beside the calling thread: more overlap no further waits on a common disk.
+// Beside the calling thread: four deleting together took about half the time one took
+// alone, and more took no less than four.
 constexpr int kHelpers = 3;
 // Fewer names go faster than threads start.
 constexpr qsizetype kNamesForHelpers = 64;
