@@ -5,6 +5,7 @@
 #include "platform/installer/desktop_export.h"
 #include "platform/installer/journal_format.h"
 #include "platform/installer/journal_identity.h"
+#include "platform/installer/names_deletion.h"
 #include "platform/installer/root_boundary.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
@@ -275,8 +276,8 @@ QString undo(registry::Registry& reg, int rootFd, int folderFd, const QStringLis
     return {};
 }
 
-// Removes what the folder holds, never following a link; `removing` is told after each
-// of its own entries (not those of the folders in it).
+// Removes what the folder holds, never following a link; `removing` is told as its own
+// entries go (not those of the folders in it).
 bool removeContents(int folderFd, int depth, const std::function<void(qint64, qint64)>& removing = {})
 {
     // A handle of its own: a duplicate would share the reading position.
@@ -296,26 +297,30 @@ bool removeContents(int folderFd, int depth, const std::function<void(qint64, qi
             names.append({name, d->d_type});
     }
     ::closedir(dir);
+    // The folders in it one by one, then its other names all together.
     bool all = true;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const auto& [name, type] = names[i];
+    qsizetype done = 0;
+    QVector<QByteArray> others;
+    for (const auto& [name, type] : names) {
         struct stat st{};
-        if (type == DT_UNKNOWN && ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (type == DT_UNKNOWN && ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ++done;
             continue;
-        // unlinkat() without AT_REMOVEDIR never takes a folder away, whatever the listing
-        // said, nor follows a link.
-        if (type == DT_DIR || (type == DT_UNKNOWN && S_ISDIR(st.st_mode))) {
-            FileHandle sub(::openat(folderFd, name.constData(), kOpenFolder));
-            all = sub && depth < kMaxDepth && removeContents(sub.get(), depth + 1)
-                  && ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0 && all;
-        } else {
-            // A name gone since the listing is no fault.
-            all = (::unlinkat(folderFd, name.constData(), 0) == 0 || errno == ENOENT) && all;
         }
+        if (type != DT_DIR && !(type == DT_UNKNOWN && S_ISDIR(st.st_mode))) {
+            others.append(name);
+            continue;
+        }
+        FileHandle sub(::openat(folderFd, name.constData(), kOpenFolder));
+        all = sub && depth < kMaxDepth && removeContents(sub.get(), depth + 1)
+              && ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0 && all;
         if (removing)
-            removing(i + 1, names.size());
+            removing(++done, names.size());
     }
-    return all;
+    // unlinkat() without AT_REMOVEDIR never takes a folder away, whatever the listing
+    // said, nor follows a link.
+    const auto told = [&](qint64 gone) { removing(done + gone, names.size()); };
+    return DeleteNamesInFolder(folderFd, others, removing ? std::function<void(qint64)>(told) : nullptr) && all;
 }
 
 // Opens the lock or the journal of a journal folder: a regular file of this account, or

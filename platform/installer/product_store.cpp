@@ -52,9 +52,14 @@ std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, co
     p.registryValues = list("RegistryValues");
     p.patches = list("Patches");
     p.properties = list("Properties");
-    if (const auto states = reg.value(hklm, key, InstalledFileRecord::valueName()))
-        p.fileStates = states->strings;
     return p;
+}
+
+QStringList readInstalledFileStates(registry::Registry& reg, const QString& productCode)
+{
+    const auto states = reg.value(registry::Root::LocalMachine, productKeyPath(productCode),
+                                  InstalledFileRecord::valueName());
+    return states ? states->strings : QStringList();
 }
 
 QStringList propertiesToKeep(const QStringList& kept, const PropertyList& given)

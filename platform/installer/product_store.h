@@ -29,13 +29,16 @@ struct InstalledProduct {
     QStringList registryValues; // "root|key|name" per value written
     QStringList patches;        // package codes of the patches applied
     QStringList properties;     // "NAME=value": what the installation was given (below)
-    QStringList fileStates;     // what was placed of each file (installed_file_record.h)
 };
 
 QString productKeyPath(const QString& productCode);   // under HKEY_LOCAL_MACHINE
 QString uninstallKeyPath(const QString& productCode); // under HKEY_LOCAL_MACHINE
 
 std::optional<InstalledProduct> readInstalledProduct(registry::Registry& reg, const QString& productCode);
+// What was placed of each of the product's files (installed_file_record.h): read apart,
+// by the one step that compares the files against it, since a large product's record
+// runs to tens of megabytes that a removal or a look at the product never needs.
+QStringList readInstalledFileStates(registry::Registry& reg, const QString& productCode);
 // The properties a product keeps for its later repair, change and removal: those the
 // product was installed with, each replaced by what a later run gives anew. Not kept:
 // the ones that only say what a run does (ADDLOCAL, REMOVE, ...) and secrets.

@@ -135,8 +135,8 @@ bool InstallSession::installFiles()
     FileReplacement& replacement = replacement_.emplace(
         *db_, FileReplacement::Run{mode_, quint16(props_.value(QStringLiteral("ProductLanguage")).toUInt()),
                                    model_.packageCode, before_ ? before_->patches : QStringList(), patch_,
-                                   // Read there only: the lines of a large product's record are held once.
-                                   before_ ? std::exchange(before_->fileStates, {}) : QStringList(),
+                                   // Read here only, when the files are compared against it.
+                                   before_ ? readInstalledFileStates(reg_, before_->productCode) : QStringList(),
                                    [this](const QString& key) {
                                        const QString place = format(QStringLiteral("[#%1]").arg(key));
                                        return place.isEmpty() ? QString() : paths::toNative(place);

@@ -99,6 +99,10 @@ bool InstallSession::removeUnchosenFiles()
         if (!tick(FileTicks))
             return false;
     }
+    // Each entry is taken away or listed anew by now: the list is let go, so that a
+    // removal does not hold it beside the copy the journal reads when the product's
+    // registration goes.
+    before_->files = {};
     return true;
 }
 
