@@ -30,6 +30,10 @@
 #include <sys/types.h>
 #include <thread>
 
+namespace tarn::paths {
+class RunFolders;
+}
+
 namespace tarn::installer {
 
 // A file being copied beside its target on a thread of its own while the run goes
@@ -143,6 +147,8 @@ private:
     bool note(const QStringList& fields);
     FileHandle openFolder(const QString& folder, bool make, bool* missing = nullptr);
     FileHandle openExportFolder(const QString& folder, bool make, bool* missing);
+    FileHandle openRunFolder(paths::RunFolders& run, const QString& clean, const QString& below, bool make,
+                             bool* missing);
     int folderToPlaceIn(const QString& folder, FileHandle& opened);
     void forgetRecentFolder();
     FileHandle openSource(const QString& source);

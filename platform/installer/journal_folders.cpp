@@ -46,6 +46,13 @@ bool isEmptyFolder(int fd)
     return empty;
 }
 
+// The folder that holds `below` ("a/b/c" -> "a/b"; "" for a name in the root).
+QString parentOf(const QString& below)
+{
+    const qsizetype cut = below.lastIndexOf(QLatin1Char('/'));
+    return cut < 0 ? QString() : below.left(cut);
+}
+
 // Whether the path names the open folder now (the same device and inode), as a look at
 // the path, not an open of it.
 bool sameFolder(int fd, const QString& path)
@@ -57,8 +64,9 @@ bool sameFolder(int fd, const QString& path)
 
 } // namespace
 
-// The folder, reached from the machine root's handle; with `make` its missing folders
-// are made, each journalled first. Without it a folder that is not there sets
+// The folder, reached from the machine root's handle (through the folders the run
+// holds, when there is a run); with `make` its missing folders are made, each
+// journalled first. Without it a folder that is not there sets
 // `missing` (no error). A folder that cannot be reached sets error().
 FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* missing)
 {
@@ -75,13 +83,8 @@ FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* mi
         return openExportFolder(clean, make, missing);
     if (recentFolder_ && clean == recentPath_)
         return FileHandle(::fcntl(recentFolder_.get(), F_DUPFD_CLOEXEC, 0));
-    // A folder the run holds already is lent from there, opened once per run.
     if (paths::RunFolders* run = paths::RunFolders::Current(); run && !below.isEmpty())
-        if (const int held = run->folder(below, files::MissingFolders::Refuse, nullptr); held >= 0) {
-            recentFolder_ = FileHandle(::fcntl(held, F_DUPFD_CLOEXEC, 0));
-            recentPath_ = recentFolder_ ? clean : QString();
-            return FileHandle(::fcntl(held, F_DUPFD_CLOEXEC, 0));
-        }
+        return openRunFolder(*run, clean, below, make, missing);
     QString why;
     std::optional<files::ExistingPart> reached = files::ReachExistingPart(rootFd_.get(), below, &why);
     if (!reached) {
@@ -117,6 +120,70 @@ FileHandle InstallJournal::openFolder(const QString& folder, bool make, bool* mi
     recentFolder_ = FileHandle(::fcntl(at.get(), F_DUPFD_CLOEXEC, 0));
     recentPath_ = recentFolder_ ? clean : QString();
     return at;
+}
+
+// The folder `below` the root (native path `clean`) through the folders the run holds:
+// each folder on the way is opened once per run from its parent's held handle, by the
+// rule of the walk from the root (files::OpenFolderBelow: a link of another account is
+// never followed), and each one made is held from then on. A folder the run holds
+// already is the one checked when it was opened, wherever another account moved it.
+FileHandle InstallJournal::openRunFolder(paths::RunFolders& run, const QString& clean, const QString& below,
+                                         bool make, bool* missing)
+{
+    QString why;
+    int held = run.folder(below, files::MissingFolders::Refuse, &why);
+    if (held < 0) {
+        // The run holds every folder above the one its walk stopped at.
+        QString reached = parentOf(below);
+        while (!reached.isEmpty() && !run.holds(reached))
+            reached = parentOf(reached);
+        const QStringList names = below.mid(reached.isEmpty() ? 0 : reached.size() + 1).split(QLatin1Char('/'));
+        const QString stopped = reached.isEmpty() ? names.first() : reached + QLatin1Char('/') + names.first();
+        struct stat seen {};
+        const bool absent = run.holds(reached)
+                            && ::fstatat(run.heldFolder(reached), QFile::encodeName(names.first()).constData(), &seen,
+                                         AT_SYMLINK_NOFOLLOW)
+                                   != 0
+                            && errno == ENOENT;
+        if (!absent) {
+            // The reason names the path below the root, and the part that stands in the way.
+            const QString reason = why.startsWith(stopped + QStringLiteral(": ")) ? why.mid(stopped.size() + 2) : why;
+            error_ = QStringLiteral("Cannot reach the folder %1/%2: %3").arg(paths::machineRoot(), below, reason);
+            return {};
+        }
+        if (!make) {
+            if (missing)
+                *missing = true;
+            return {};
+        }
+        const mode_t mode = files::SharedFolderMode();
+        QString path = clean; // the deepest folder that exists, then each one made
+        for (qsizetype i = 0; i < names.size(); ++i)
+            path = QFileInfo(path).path();
+        for (const QString& name : names) {
+            path += QLatin1Char('/') + name;
+            const QString step = reached.isEmpty() ? name : reached + QLatin1Char('/') + name;
+            if (!note({QStringLiteral("dir"), paths::toWindows(path)}))
+                return {};
+            const QByteArray encoded = QFile::encodeName(name);
+            if (files::MakeFolderAt(run.heldFolder(reached), encoded.constData(), mode) != 0 && errno != EEXIST) {
+                error_ = QStringLiteral("Cannot create the folder %1: %2").arg(path, SystemErrorText(errno));
+                return {};
+            }
+            paths::TellRunMade(path);
+            // Opened again by the walk's rule: the root's owner may have put a link there.
+            if (run.folder(step, files::MissingFolders::Refuse, &why) < 0) {
+                const QString reason = why.startsWith(step + QStringLiteral(": ")) ? why.mid(step.size() + 2) : why;
+                error_ = QStringLiteral("Cannot reach the folder %1: %2: %3").arg(path, name, reason);
+                return {};
+            }
+            reached = step;
+        }
+        held = run.heldFolder(below);
+    }
+    recentFolder_ = FileHandle(::fcntl(held, F_DUPFD_CLOEXEC, 0));
+    recentPath_ = recentFolder_ ? clean : QString();
+    return FileHandle(::fcntl(held, F_DUPFD_CLOEXEC, 0));
 }
 
 // A folder of the desktop's, outside the machine root, that entries, icons and file

@@ -2,8 +2,11 @@
 
 #include "platform/paths/native_files.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <array>
+#include <optional>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -86,12 +89,24 @@ bool isUsableFolderName(const QString& name)
 }
 
 // The account name from the password database rather than $USER, which anyone can set
-// to a text that would change the shape of the path.
+// to a text that would change the shape of the path. Read once per process for the
+// effective account it was read for (a run converts hundreds of paths through the
+// special folders, and each read scans the database), and again when that account
+// changes; the lock also keeps getpwuid()'s shared answer to one thread at a time.
 QString userFolderName()
 {
-    const passwd* entry = getpwuid(geteuid());
-    const QString name = entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
-    return isUsableFolderName(name) ? name : QStringLiteral("user");
+    static QMutex lock;
+    static std::optional<uid_t> readFor;
+    static QString kept;
+    const QMutexLocker locked(&lock);
+    const uid_t account = geteuid();
+    if (readFor != account) {
+        const passwd* entry = getpwuid(account);
+        const QString name = entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+        kept = isUsableFolderName(name) ? name : QStringLiteral("user");
+        readFor = account;
+    }
+    return kept;
 }
 
 const FolderEntry* entryFor(SpecialFolder f)

@@ -1,9 +1,13 @@
 #include "platform/paths/paths.h"
 #include "tests/platform/paths/machine_root_fixture.h"
+#include "tests/support/local_user.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace tarn::paths;
 
@@ -51,6 +55,30 @@ TEST_F(SpecialFolders, KnownPlaces)
     EXPECT_EQ(specialFolderWindows(SpecialFolder::ProgramFiles), "C:\\Program Files");
     EXPECT_EQ(specialFolderWindows(SpecialFolder::Windows), "C:\\Windows");
     EXPECT_EQ(specialFolder(SpecialFolder::CommonAppData), root + "/drive_c/ProgramData");
+}
+
+// The account's own folders are named for the account the process acts as at the time,
+// also when it acts as another and back again.
+TEST_F(SpecialFolders, TheAccountsFoldersFollowTheAccountActingNow)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to act as a second local account";
+    const tarn::testing::LocalUser other(QStringLiteral("s"));
+    if (!other.exists())
+        GTEST_SKIP() << "useradd could not make the test user";
+    const passwd* self = ::getpwuid(0);
+    ASSERT_NE(self, nullptr);
+    const auto desktopOf = [](const QString& account) {
+        return QStringLiteral("C:\\Users\\%1\\Desktop").arg(account);
+    };
+    const QString ownDesktop = desktopOf(QString::fromLocal8Bit(self->pw_name));
+    EXPECT_EQ(specialFolderWindows(SpecialFolder::Desktop), ownDesktop);
+    {
+        const tarn::testing::ActingAs acting(other);
+        ASSERT_TRUE(acting.ok());
+        EXPECT_EQ(specialFolderWindows(SpecialFolder::Desktop), desktopOf(other.name()));
+    }
+    EXPECT_EQ(specialFolderWindows(SpecialFolder::Desktop), ownDesktop);
 }
 
 TEST_F(SpecialFolders, NestedFoldersLieBelowTheirParents)
