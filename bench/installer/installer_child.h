@@ -25,6 +25,9 @@ namespace tarn::bench {
 struct ChildFigures {
     double seconds = -1; // -1 when the child failed
     double peakMegabytes = 0;
+    // User and system time: on a busy machine it grows less with the load than the wall
+    // time does, which waits for the processors the others hold.
+    double processorSeconds = 0;
 };
 
 enum class Cores { AsGiven, First };
@@ -62,6 +65,8 @@ inline ChildFigures RunChild(const QStringList& command, const QByteArray& machi
     ChildFigures f;
     f.seconds = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? clock.nsecsElapsed() / 1e9 : -1;
     f.peakMegabytes = usage.ru_maxrss / 1024.0;
+    f.processorSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return f;
 }
 

@@ -11,7 +11,8 @@
 // Each side runs as a process of its own, with everything written before synced first.
 // Prints for each package and step each side's median and best time with the machine's
 // load, the installer against the peer (goal at most 2 at every size), the installer's
-// peak resident memory, the time from its start to its first progress message and to the
+// peak resident memory and processor time (user + system, which the machine's load moves
+// less than the wall time), the time from its start to its first progress message and to the
 // first that moves the bar and, with --opens, the files and folders it opens per file of
 // the package (an extra run under `strace -f -c`, not timed; goal at most 3); from each
 // size to the next, each side's growth per ten times the files (goal for the installer
@@ -119,7 +120,7 @@ int deleteHalf(const QString& folder)
 }
 
 struct Figures {
-    std::vector<double> peer, installer, installerMegabytes;
+    std::vector<double> peer, installer, installerMegabytes, installerProcessor;
     // From the installer's start to its first progress message, and to the first that
     // moves the bar.
     std::vector<double> firstProgress, firstMove;
@@ -178,6 +179,7 @@ void printFigures(const std::vector<Package>& packages, bool shortcuts)
                         stepName(step), p.files, p.folders, peerName(step), median(f.peer), best(f.peer),
                         median(f.installer), best(f.installer), peerName(step), median(f.installer) / median(f.peer),
                         best(f.installer) / best(f.peer), highest(f.installerMegabytes));
+            std::printf("; installer's processor time (user + system) median %.3f s", median(f.installerProcessor));
             if (f.opensPerFile >= 0)
                 std::printf("; opens per file %.2f (goal <= 3)", f.opensPerFile);
             std::printf("; first progress after %.3f s, first move of the bar after %.3f s (medians)",
@@ -187,11 +189,14 @@ void printFigures(const std::vector<Package>& packages, bool shortcuts)
                 const Figures& b = before->steps[s];
                 const double files = double(p.files) / before->files;
                 std::printf("  %s from %d to %d files (x%.2f): growth per 10x files: installer of medians %.2f, of "
-                            "bests %.2f (goal <= 11); %s of medians %.2f, of bests %.2f (for reading); installer's "
-                            "peak memory x%.2f (goal <= x%.2f, the files')\n",
+                            "bests %.2f (goal <= 11), of its processor time %.2f; %s of medians %.2f, of bests %.2f "
+                            "(for reading); installer's peak memory x%.2f (goal <= x%.2f, the files')\n",
                             stepName(step), before->files, p.files, files,
                             perTenfold(median(f.installer) / median(b.installer), before->files, p.files),
-                            perTenfold(best(f.installer) / best(b.installer), before->files, p.files), peerName(step),
+                            perTenfold(best(f.installer) / best(b.installer), before->files, p.files),
+                            perTenfold(median(f.installerProcessor) / median(b.installerProcessor), before->files,
+                                       p.files),
+                            peerName(step),
                             perTenfold(median(f.peer) / median(b.peer), before->files, p.files),
                             perTenfold(best(f.peer) / best(b.peer), before->files, p.files),
                             highest(f.installerMegabytes) / highest(b.installerMegabytes), files);
@@ -361,6 +366,7 @@ int main(int argc, char** argv)
                 p.steps[s].peer.push_back(peer[s]);
                 p.steps[s].installer.push_back(run[s].seconds);
                 p.steps[s].installerMegabytes.push_back(run[s].peakMegabytes);
+                p.steps[s].installerProcessor.push_back(run[s].processorSeconds);
                 p.steps[s].firstProgress.push_back(first[s].message);
                 p.steps[s].firstMove.push_back(first[s].move);
             }

@@ -2,6 +2,7 @@
 
 #include "platform/files/file_handle.h"
 #include "platform/installer/msi_database.h"
+#include "platform/installer/package_model.h"
 #include "platform/paths/native_files.h"
 
 #include <QCryptographicHash>
@@ -86,31 +87,28 @@ std::array<qint32, 4> hashParts(const QByteArray& md5)
 
 } // namespace
 
-FileReplacement::FileReplacement(Database& db, Run run)
-    : run_(std::move(run)), db_(&db), before_(InstalledFileRecord::fromLines(std::exchange(run_.recordBefore, {})))
+FileReplacement::FileReplacement(Database& db, const PackageModel& package, Run run)
+    : run_(std::move(run)), package_(package), db_(&db),
+      before_(InstalledFileRecord::fromLines(std::exchange(run_.recordBefore, {})))
 {
     // The record's lines are read once: the record read from them stands for them now.
 }
 
-// The package's rows are read when a file is first found in place: a fresh
-// installation, which finds none, never reads them.
-const QHash<QString, FileReplacement::Row>& FileReplacement::rows()
+// The package's hashes of its files are read when a file is first found in place: a
+// fresh installation, which finds none, never reads them. Its File rows are the
+// package's own, read once with the rest of it.
+const QHash<QString, std::array<qint32, 4>>& FileReplacement::hashes()
 {
     if (!db_)
-        return rows_;
+        return hashes_;
     Database& db = *std::exchange(db_, nullptr);
-    for (const Record& r : db.select(QStringLiteral("SELECT `File`, `Version`, `Language`, `Attributes` FROM `File`")))
-        rows_.insert(r.text(1), Row{r.text(2), ParseLanguages(r.text(3)), r.integer(4).value_or(0), std::nullopt});
     if (!db.tableExists(QStringLiteral("MsiFileHash")))
-        return rows_;
+        return hashes_;
     for (const Record& r : db.select(QStringLiteral(
-             "SELECT `File_`, `HashPart1`, `HashPart2`, `HashPart3`, `HashPart4` FROM `MsiFileHash`"))) {
-        const auto row = rows_.find(r.text(1));
-        if (row != rows_.end())
-            row->hash = std::array<qint32, 4>{r.integer(2).value_or(0), r.integer(3).value_or(0),
-                                              r.integer(4).value_or(0), r.integer(5).value_or(0)};
-    }
-    return rows_;
+             "SELECT `File_`, `HashPart1`, `HashPart2`, `HashPart3`, `HashPart4` FROM `MsiFileHash`")))
+        hashes_.insert(r.text(1), std::array<qint32, 4>{r.integer(2).value_or(0), r.integer(3).value_or(0),
+                                                        r.integer(4).value_or(0), r.integer(5).value_or(0)});
+    return hashes_;
 }
 
 std::optional<files::FileVersion> FileReplacement::versionOnDisk(const QString& fileKey, const QString& target)
@@ -138,18 +136,23 @@ bool FileReplacement::replaces(const QString& fileKey, const QString& target, co
     if (!opened || ::fstat(opened.get(), &status) != 0
         || !file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return true;
-    const QHash<QString, Row>& rows = this->rows();
-    const Row row = rows.value(fileKey);
-    PackageFileFacts package{ParseFileVersion(row.version), row.languages, bool(row.attributes & ChecksumAttribute)};
+    const QHash<QString, std::array<qint32, 4>>& hashes = this->hashes();
+    const FileRow* row = package_.file(fileKey);
+    const QString version = row ? row->version : QString();
+    PackageFileFacts package{ParseFileVersion(version), row ? ParseLanguages(row->language) : QList<quint16>(),
+                             row && (row->attributes & ChecksumAttribute)};
+    const auto hashAt = hashes.constFind(fileKey);
+    const std::optional<std::array<qint32, 4>> hash =
+        hashAt != hashes.cend() ? std::optional(*hashAt) : std::nullopt;
     ExistingFileFacts existing;
     // A companion file goes as its parent goes: the parent's versions, package and disk.
-    const auto parent = rows.constFind(row.version);
-    const QString parentPlace = parent != rows.cend() && run_.placeOf ? run_.placeOf(row.version) : QString();
+    const FileRow* parent = package_.file(version);
+    const QString parentPlace = parent && run_.placeOf ? run_.placeOf(version) : QString();
     if (!package.version && !parentPlace.isEmpty()) {
         package.version = ParseFileVersion(parent->version);
-        package.languages = parent->languages;
+        package.languages = ParseLanguages(parent->language);
         package.companion = true;
-        existing.version = versionOnDisk(row.version, parentPlace);
+        existing.version = versionOnDisk(version, parentPlace);
         if (!existing.version)
             return true; // the parent is missing or unversioned: the versioned file comes
     } else {
@@ -166,9 +169,9 @@ bool FileReplacement::replaces(const QString& fileKey, const QString& target, co
         existing.userData = state ? !state->sameAs(status) || (!run_.patch && run_.patches.contains(state->packageCode))
                                   : changedAfterMade(opened.get());
         // A file known to be changed is not read for its hash: it stays whatever it holds.
-        if (row.hash && !(state && existing.userData)) {
+        if (hash && !(state && existing.userData)) {
             QCryptographicHash md5(QCryptographicHash::Md5);
-            existing.matchesPackageHash = file.seek(0) && md5.addData(&file) && hashParts(md5.result()) == *row.hash;
+            existing.matchesPackageHash = file.seek(0) && md5.addData(&file) && hashParts(md5.result()) == *hash;
         }
         // The package's own bytes, however they came there: recorded as placed.
         if (existing.matchesPackageHash)
@@ -201,7 +204,7 @@ QStringList FileReplacement::recordLines()
     // The placement is over: what it read (the old record, the package's rows, the
     // versions found) is not held beside the new record's lines.
     before_ = {};
-    rows_ = {};
+    hashes_ = {};
     seen_ = {};
     // A package's files come many to a folder: each folder is reached once, from its
     // first file's place, and its other files are looked at from that handle.

@@ -18,6 +18,7 @@
 namespace tarn::installer {
 
 class Database;
+struct PackageModel;
 
 class FileReplacement {
 public:
@@ -33,8 +34,9 @@ public:
         std::function<QString(const QString& fileKey)> placeOf;
     };
 
-    // The database is read from while the run places its files.
-    FileReplacement(Database& db, Run run);
+    // The database is read from while the run places its files; the package's rows
+    // are those read from it.
+    FileReplacement(Database& db, const PackageModel& package, Run run);
 
     // Whether the package's file `fileKey` replaces what stands at `target` (native;
     // `windowsPath` as the product records it). Anything but a regular file there is left
@@ -51,18 +53,13 @@ public:
     QStringList recordLines();
 
 private:
-    struct Row {
-        QString version; // a version, or the key of a companion's parent
-        QList<quint16> languages;
-        int attributes = 0;
-        std::optional<std::array<qint32, 4>> hash;
-    };
-    const QHash<QString, Row>& rows();
+    const QHash<QString, std::array<qint32, 4>>& hashes();
     std::optional<files::FileVersion> versionOnDisk(const QString& fileKey, const QString& target);
 
     Run run_;
-    Database* db_; // until the rows are read
-    QHash<QString, Row> rows_;
+    const PackageModel& package_;
+    Database* db_; // until the hashes are read
+    QHash<QString, std::array<qint32, 4>> hashes_; // MsiFileHash, by file key
     InstalledFileRecord before_, after_;
     struct Placed {
         QString folder, name; // native

@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <charconv>
 
 namespace tarn::installer {
 
@@ -68,18 +69,26 @@ QString InstalledFileRecord::valueName()
 InstalledFileRecord InstalledFileRecord::fromLines(const QStringList& lines)
 {
     InstalledFileRecord record;
+    record.states_.reserve(lines.size());
     // Nearly every file was placed by the same package: its code is held once for all.
+    // Each line's fields are read where they stand: a record holds a line for each of a
+    // product's files, and only the path is kept as a text of its own.
     QString packageCode;
     for (const QString& line : lines) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() != 4 || fields[0].isEmpty())
+        const qsizetype first = line.indexOf(QLatin1Char('\t'));
+        const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char('\t'), first + 1);
+        const qsizetype third = second < 0 ? -1 : line.indexOf(QLatin1Char('\t'), second + 1);
+        // Four fields, the path not empty.
+        if (first <= 0 || third < 0 || line.indexOf(QLatin1Char('\t'), third + 1) >= 0)
             continue;
-        if (fields[3] != packageCode)
-            packageCode = fields[3];
+        const QStringView fields(line);
+        if (const QStringView code = fields.sliced(third + 1); code != packageCode)
+            packageCode = code.toString();
         bool sizeOk = false, timeOk = false;
-        const InstalledFileState state{fields[1].toLongLong(&sizeOk), fields[2].toLongLong(&timeOk), packageCode};
+        const InstalledFileState state{fields.sliced(first + 1, second - first - 1).toLongLong(&sizeOk),
+                                       fields.sliced(second + 1, third - second - 1).toLongLong(&timeOk), packageCode};
         if (sizeOk && timeOk)
-            record.set(fields[0], state);
+            record.set(line.left(first), state);
     }
     return record;
 }
@@ -93,7 +102,11 @@ QStringList InstalledFileRecord::lines() const
     for (auto it = states_.cbegin(); it != states_.cend(); ++it) {
         const QString& path = it.key().path;
         const InstalledFileState& state = it.value();
-        const QString size = QString::number(state.size), modified = QString::number(state.modifiedNs);
+        // The numbers as their decimal digits, without a text of their own for each.
+        char digits[2][24];
+        const char* sizeEnd = std::to_chars(digits[0], digits[0] + sizeof digits[0], state.size).ptr;
+        const char* modifiedEnd = std::to_chars(digits[1], digits[1] + sizeof digits[1], state.modifiedNs).ptr;
+        const QLatin1StringView size(digits[0], sizeEnd), modified(digits[1], modifiedEnd);
         QString line;
         line.reserve(path.size() + size.size() + modified.size() + state.packageCode.size() + 3);
         line.append(path).append(QLatin1Char('\t')).append(size).append(QLatin1Char('\t')).append(modified);

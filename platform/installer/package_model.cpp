@@ -93,9 +93,10 @@ std::optional<PackageModel> loadPackage(Database& db, QString* error)
                                                  "`Condition`, `KeyPath`")))
         m.components.append(ComponentRow{r.text(1), r.text(2), r.text(3), r.text(5), r.text(6), r.integer(4).value_or(0)});
     for (const Record& r : rowsOf(db, QStringLiteral("File"),
-                                  QStringLiteral("`File`, `Component_`, `FileName`, `FileSize`, `Sequence`")))
+                                  QStringLiteral("`File`, `Component_`, `FileName`, `FileSize`, `Sequence`, "
+                                                 "`Version`, `Language`, `Attributes`")))
         m.files.append(FileRow{r.text(1), r.text(2), longName(r.text(3)), r.integer(4).value_or(0),
-                               r.integer(5).value_or(0)});
+                               r.integer(5).value_or(0), r.integer(8).value_or(0), r.text(6), r.text(7)});
     for (const Record& r : rowsOf(db, QStringLiteral("Registry"),
                                   QStringLiteral("`Registry`, `Root`, `Key`, `Name`, `Value`, `Component_`"))) {
         RegistryRow row;

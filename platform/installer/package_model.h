@@ -24,6 +24,8 @@ struct FileRow {
     QString key, component, name;
     qint64 size = 0;
     int sequence = 0;
+    int attributes = 0;
+    QString version, language; // as the row holds them: a version, or a companion's parent
 };
 struct RegistryRow {
     QString key, path, name, value, component;

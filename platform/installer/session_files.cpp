@@ -133,7 +133,7 @@ bool InstallSession::installFiles()
     paths::RunFolders& run = *paths::RunFolders::Current();
     const mode_t umask = files::ProcessUmask(); // the same for every file of the run
     FileReplacement& replacement = replacement_.emplace(
-        *db_, FileReplacement::Run{mode_, quint16(props_.value(QStringLiteral("ProductLanguage")).toUInt()),
+        *db_, model_, FileReplacement::Run{mode_, quint16(props_.value(QStringLiteral("ProductLanguage")).toUInt()),
                                    model_.packageCode, before_ ? before_->patches : QStringList(), patch_,
                                    // Read here only, when the files are compared against it.
                                    before_ ? readInstalledFileStates(reg_, before_->productCode) : QStringList(),

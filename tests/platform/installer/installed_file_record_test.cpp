@@ -51,7 +51,9 @@ TEST(InstalledFileRecord, ItsLinesAreReadBackAsWrittenAndUnreadableLinesLeftOut)
     };
     EXPECT_EQ(InstalledFileRecord::fromLines(lines + QStringList{QStringLiteral("C:\\App\\c.txt\tx\t5\t{P}"),
                                                                  QStringLiteral("\t1\t5\t{P}"),
-                                                                 QStringLiteral("C:\\App\\d.txt\t1\t5")})
+                                                                 QStringLiteral("C:\\App\\d.txt\t1\t5"),
+                                                                 QStringLiteral("C:\\App\\e.txt\t1\t5\t{P}\t"),
+                                                                 QStringLiteral("C:\\App\\f.txt\t1\t\t{P}")})
                   .lines(),
               lines);
 }
