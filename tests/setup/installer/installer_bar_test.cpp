@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tarn::setup {
 namespace {
@@ -215,14 +214,20 @@ TEST_F(InstallerBar, FollowsTheFilesAtInstallRepairChangeAndRemoval)
         EXPECT_DOUBLE_EQ(samples.back().bar, 1.0) << run.what << ": the bar ends full";
         EXPECT_DOUBLE_EQ(samples.back().files, 1.0) << run.what;
         // The bar never runs ahead of the files nor lags behind them by more than a few
-        // files' worth (the unpacking and the registry have their small shares too).
-        double worst = 0;
+        // files' worth (the unpacking and the registry have their small shares too). The
+        // kept files are deleted by several threads at once, which go on while a record
+        // is looked at here: a record is judged against the files seen at it for running
+        // ahead, and against those seen at the record before it for lagging behind.
+        double ahead = 0, behind = 0, filesAtRecordBefore = 0;
         int steps = 0;
         for (const Sample& s : samples) {
-            worst = std::max(worst, std::abs(s.bar - s.files));
+            ahead = std::max(ahead, s.bar - s.files);
+            behind = std::max(behind, filesAtRecordBefore - s.bar);
+            filesAtRecordBefore = s.files;
             steps += s.bar > 0.05 && s.bar < 0.95 ? 1 : 0;
         }
-        EXPECT_LE(worst, 0.1) << run.what;
+        EXPECT_LE(ahead, 0.1) << run.what;
+        EXPECT_LE(behind, 0.1) << run.what;
         EXPECT_GE(steps, kFilesPerFeature / 2) << run.what << ": the bar moves in steps, not at once";
     }
     for (const QString& file : main + extra)
