@@ -67,6 +67,11 @@ QString runTool(const QString& tool, const QString& folder)
 
 } // namespace
 
+bool IsApplicationsFolder(const QString& folder)
+{
+    return folder.endsWith(QLatin1String("/applications"));
+}
+
 std::optional<QSet<QString>> ApplicationsCacheEntries(const QString& applicationsFolder)
 {
     const files::FileHandle folder(::open(QFile::encodeName(applicationsFolder).constData(),
@@ -106,7 +111,7 @@ QStringList RefreshDesktopCaches(const QStringList& exportFolders, QStringList& 
         if (folder.endsWith(QLatin1String("/mime/packages"))) {
             database = QFileInfo(folder).path();
             tool = QStringLiteral("update-mime-database");
-        } else if (folder.endsWith(QLatin1String("/applications"))) {
+        } else if (IsApplicationsFolder(folder)) {
             database = folder;
             tool = QStringLiteral("update-desktop-database");
             if (QStandardPaths::findExecutable(tool).isEmpty())

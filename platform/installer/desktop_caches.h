@@ -23,6 +23,10 @@ namespace tarn::installer {
 // notes, for the trace log. The tools die with this process.
 QStringList RefreshDesktopCaches(const QStringList& exportFolders, QStringList& notes);
 
+// Whether the export folder (a clean native path) is an applications folder, whose
+// cache lists the entries that declare file types.
+bool IsApplicationsFolder(const QString& folder);
+
 // The entries (file names in the folder) that the cache of an applications folder
 // (native path) lists for a file type, as update-desktop-database wrote it: none when
 // there is no cache. nullopt when the cache cannot be read or is not in that tool's

@@ -193,8 +193,8 @@ QStringList InstallJournal::exportFolders(const QSet<QString>& inNoDatabase) con
         auto listed = listedIn.find(folder);
         if (listed == listedIn.end()) {
             const QString native = QDir::cleanPath(paths::toNative(folder));
-            const bool applications = native.endsWith(QLatin1String("/applications"))
-                                      && DesktopExportPlaceOf(native) == DesktopExportPlace::Folder;
+            const bool applications =
+                IsApplicationsFolder(native) && DesktopExportPlaceOf(native) == DesktopExportPlace::Folder;
             listed = listedIn.insert(folder, applications ? ApplicationsCacheEntries(native) : std::nullopt);
         }
         return !*listed || (*listed)->contains(path.mid(cut + 1));
