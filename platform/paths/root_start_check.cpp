@@ -86,39 +86,44 @@ std::optional<ToRun> openToRun(const QString& native, QString* why)
     return openInFolderToRun(place->folder.get(), place->name, native, why);
 }
 
-// The loader variables, by what they name. A variable not listed is refused.
+// The loader variables, by what they name. An LD_ variable not listed is refused.
 enum class LoaderNames { Nothing, FilesLoaded, FoldersSearched, FileWritten };
 
 struct LoaderVariable {
     const char* name;
     LoaderNames names;
     const char* separators;
+    // Whether an empty entry names nothing; else it is the current folder.
+    bool emptyNamesNothing;
 };
 
 constexpr LoaderVariable kLoaderVariables[] = {
-    {"LD_PRELOAD", LoaderNames::FilesLoaded, " :"},
-    {"LD_AUDIT", LoaderNames::FilesLoaded, ":"},
-    {"LD_LIBRARY_PATH", LoaderNames::FoldersSearched, ":;"},
-    {"LD_ORIGIN_PATH", LoaderNames::FoldersSearched, ""},
-    {"LD_PROFILE_OUTPUT", LoaderNames::FoldersSearched, ""},
-    {"LD_DEBUG_OUTPUT", LoaderNames::FileWritten, ""},
+    {"LD_PRELOAD", LoaderNames::FilesLoaded, " :", true},
+    {"LD_AUDIT", LoaderNames::FilesLoaded, ":", true},
+    {"LD_LIBRARY_PATH", LoaderNames::FoldersSearched, ":;", false},
+    {"LD_ORIGIN_PATH", LoaderNames::FoldersSearched, "", false},
+    {"LD_PROFILE_OUTPUT", LoaderNames::FoldersSearched, "", false},
+    {"LD_DEBUG_OUTPUT", LoaderNames::FileWritten, "", false},
     // Switches and values that name no file.
-    {"LD_BIND_NOW", LoaderNames::Nothing, ""},
-    {"LD_BIND_NOT", LoaderNames::Nothing, ""},
-    {"LD_DEBUG", LoaderNames::Nothing, ""},
-    {"LD_SHOW_AUXV", LoaderNames::Nothing, ""},
-    {"LD_WARN", LoaderNames::Nothing, ""},
-    {"LD_VERBOSE", LoaderNames::Nothing, ""},
-    {"LD_TRACE_LOADED_OBJECTS", LoaderNames::Nothing, ""},
-    {"LD_TRACE_PRELINKING", LoaderNames::Nothing, ""},
-    {"LD_DYNAMIC_WEAK", LoaderNames::Nothing, ""},
-    {"LD_HWCAP_MASK", LoaderNames::Nothing, ""},
-    {"LD_ASSUME_KERNEL", LoaderNames::Nothing, ""},
-    {"LD_POINTER_GUARD", LoaderNames::Nothing, ""},
-    {"LD_USE_LOAD_BIAS", LoaderNames::Nothing, ""},
-    {"LD_PREFER_MAP_32BIT_EXEC", LoaderNames::Nothing, ""},
+    {"LD_BIND_NOW", LoaderNames::Nothing, "", false},
+    {"LD_BIND_NOT", LoaderNames::Nothing, "", false},
+    {"LD_DEBUG", LoaderNames::Nothing, "", false},
+    {"LD_SHOW_AUXV", LoaderNames::Nothing, "", false},
+    {"LD_WARN", LoaderNames::Nothing, "", false},
+    {"LD_VERBOSE", LoaderNames::Nothing, "", false},
+    {"LD_TRACE_LOADED_OBJECTS", LoaderNames::Nothing, "", false},
+    {"LD_TRACE_PRELINKING", LoaderNames::Nothing, "", false},
+    {"LD_DYNAMIC_WEAK", LoaderNames::Nothing, "", false},
+    {"LD_HWCAP_MASK", LoaderNames::Nothing, "", false},
+    {"LD_ASSUME_KERNEL", LoaderNames::Nothing, "", false},
+    {"LD_POINTER_GUARD", LoaderNames::Nothing, "", false},
+    {"LD_USE_LOAD_BIAS", LoaderNames::Nothing, "", false},
+    {"LD_PREFER_MAP_32BIT_EXEC", LoaderNames::Nothing, "", false},
     // The object to profile, by a name the loader compares: it loads nothing.
-    {"LD_PROFILE", LoaderNames::Nothing, ""},
+    {"LD_PROFILE", LoaderNames::Nothing, "", false},
+    // Not the loader's, but the C library loads the character set converters of any
+    // program that converts text from the folders it names.
+    {"GCONV_PATH", LoaderNames::FoldersSearched, ":", true},
 };
 
 const LoaderVariable* loaderVariable(const QString& name)
@@ -151,12 +156,12 @@ public:
         // The folders first: the libraries the files name are then found in them too.
         for (const bool folders : {true, false}) {
             for (const QString& line : lines) {
-                if (!line.startsWith(QLatin1String("LD_")))
-                    continue;
                 const qsizetype equals = line.indexOf(QLatin1Char('='));
                 const QString name = line.left(equals);
                 const QString value = equals < 0 ? QString() : line.mid(equals + 1);
                 const LoaderVariable* variable = loaderVariable(name);
+                if (!variable && !name.startsWith(QLatin1String("LD_")))
+                    continue;
                 if (!variable)
                     return refuseVariable(name, QStringLiteral("it is no loader variable this check knows, so what it "
                                                                "makes the loader do cannot be judged"));
@@ -225,8 +230,8 @@ private:
 
     bool variableEntry(const LoaderVariable& variable, const QString& name, const QString& entry)
     {
-        if (entry.isEmpty() && variable.names == LoaderNames::FilesLoaded)
-            return true; // the loader skips an empty name
+        if (entry.isEmpty() && variable.emptyNamesNothing)
+            return true;
         if (entry.contains(QLatin1Char('$')))
             return refuseVariable(name, QStringLiteral("%1 holds a token the loader replaces, so which file it names "
                                                        "cannot be judged").arg(entry));

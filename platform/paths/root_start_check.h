@@ -25,7 +25,8 @@ namespace tarn::paths {
 //  - in `environment` (NAME=VALUE lines: the environment the start is given; empty when
 //    it keeps the running program's own), the files LD_PRELOAD and LD_AUDIT load, as
 //    ELF files; the folders LD_LIBRARY_PATH and LD_ORIGIN_PATH name; the folders that
-//    take LD_DEBUG_OUTPUT's and LD_PROFILE_OUTPUT's files.
+//    take LD_DEBUG_OUTPUT's and LD_PROFILE_OUTPUT's files; the folders of character set
+//    converters GCONV_PATH names.
 // Refused as root because it cannot be judged: an interpreter, loader or folder named
 // by a relative path or with another token than "$ORIGIN" ("$LIB", "$PLATFORM"); a bare
 // library name in a loader variable; a loader variable (LD_*) not named above or known
