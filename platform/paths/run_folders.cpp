@@ -6,8 +6,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -82,6 +84,7 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
     if (found != held_.end())
         held_.erase(found);
     files::FileHandle opened;
+    bool madeNow = false;
     if (below.isEmpty()) {
         opened = OpenMachineRoot(why);
     } else {
@@ -90,6 +93,17 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
         if (!parent)
             return nullptr;
         const QString name = lastNameOf(below);
+        // A name its folder's list lacks is looked at before it is opened: a run asks
+        // after many folders that a new machine root does not hold yet.
+        if (missing == files::MissingFolders::Refuse && parent->names && parent->names->matching(name) != name) {
+            struct stat seen {};
+            if (::fstatat(parent->folder.get(), QFile::encodeName(name).constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0
+                && errno == ENOENT) {
+                if (why)
+                    *why = QStringLiteral("%1: %2: %3").arg(below, name, files::SystemErrorText(ENOENT));
+                return nullptr;
+            }
+        }
         QString reason;
         QStringList madeHere;
         opened = files::OpenFolderBelow(parent->folder.get(), name, missing, &reason, &madeHere);
@@ -100,6 +114,7 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
             return nullptr;
         }
         if (!madeHere.isEmpty()) {
+            madeNow = true;
             forgetConverted(); // it may stand beside a name that differs only in case
             if (made)
                 made->append(below);
@@ -113,6 +128,8 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
     Held& entry = held_[below];
     entry.folder = std::move(opened);
     entry.names.reset();
+    if (madeNow)
+        entry.names.emplace(); // made just now: it holds nothing yet
     entry.used = ++clock_;
     return &entry;
 }
@@ -154,10 +171,27 @@ const FolderNames* RunFolders::heldNames(const QString& below)
     return names(below);
 }
 
+const FolderNames* RunFolders::listedNames(const QString& below) const
+{
+    const auto found = held_.find(below);
+    return found != held_.end() && found->second.names ? &*found->second.names : nullptr;
+}
+
 bool RunFolders::stands(const QString& below)
 {
     const auto found = held_.find(below);
     return found == held_.end() || FolderStillStands(found->second.folder.get());
+}
+
+int RunFolders::holdMade(const QString& below, files::FileHandle made)
+{
+    added(below);
+    makeRoom();
+    Held& entry = held_[below];
+    entry.folder = std::move(made);
+    entry.names.emplace();
+    entry.used = ++clock_;
+    return entry.folder.get();
 }
 
 int RunFolders::folder(const QString& below, files::MissingFolders missing, QString* why, QStringList* made)
