@@ -84,9 +84,11 @@ bool MakeFoldersOnPath(const QString& absolutePath, mode_t mode)
             continue;
         FileHandle next(::openat(at.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!next && errno == ENOENT) {
-            if (MakeFolderAt(at.get(), name.constData(), mode) != 0 && errno != EEXIST)
+            next = MakeHeldFolderAt(at.get(), name.constData(), mode);
+            if (!next && errno != EEXIST)
                 return false;
-            next = FileHandle(::openat(at.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!next)
+                next = FileHandle(::openat(at.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         }
         at = std::move(next);
     }

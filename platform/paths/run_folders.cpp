@@ -1,5 +1,6 @@
 #include "platform/paths/run_folders.h"
 
+#include "platform/files/new_folder.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 
@@ -94,19 +95,28 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
             return nullptr;
         const QString name = lastNameOf(below);
         // A name its folder's list lacks is looked at before it is opened: a run asks
-        // after many folders that a new machine root does not hold yet.
-        if (missing == files::MissingFolders::Refuse && parent->names && parent->names->matching(name) != name) {
-            struct stat seen {};
-            if (::fstatat(parent->folder.get(), QFile::encodeName(name).constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0
-                && errno == ENOENT) {
-                if (why)
-                    *why = QStringLiteral("%1: %2: %3").arg(below, name, files::SystemErrorText(ENOENT));
-                return nullptr;
-            }
+        // after many folders that a new machine root does not hold yet, and makes them.
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat seen {};
+        const bool absent = parent->names && parent->names->matching(name) != name
+                            && ::fstatat(parent->folder.get(), encoded.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0
+                            && errno == ENOENT;
+        if (absent && missing == files::MissingFolders::Refuse) {
+            if (why)
+                *why = QStringLiteral("%1: %2: %3").arg(below, name, files::SystemErrorText(ENOENT));
+            return nullptr;
         }
         QString reason;
         QStringList madeHere;
-        opened = files::OpenFolderBelow(parent->folder.get(), name, missing, &reason, &madeHere);
+        if (absent) {
+            opened = files::MakeHeldFolderAt(parent->folder.get(), encoded.constData(), files::SharedFolderMode());
+            if (opened)
+                madeHere.append(name);
+            else if (errno != EEXIST)
+                reason = QStringLiteral("%1: %1: %2").arg(name, files::SystemErrorText(errno));
+        }
+        if (!opened && reason.isEmpty())
+            opened = files::OpenFolderBelow(parent->folder.get(), name, missing, &reason, &madeHere);
         if (!opened) {
             // "name: name: reason" for the one step: the whole path, then the part and why.
             if (why)
