@@ -253,9 +253,9 @@ void InstallJournal::removeEmptyFolder(const QString& folder)
     const QString clean = QDir::cleanPath(folder);
     // A folder whose names the run listed, and that holds some, stays: a repair asks
     // after each folder of the product, and nothing need be opened to answer.
-    if (const paths::RunFolders* run = paths::RunFolders::Current())
-        if (const paths::FolderNames* names = run->listedNames(paths::PathBelowMachineRoot(clean));
-            names && !names->isEmpty())
+    const QString below = paths::PathBelowMachineRoot(clean);
+    if (const paths::RunFolders* run = paths::RunFolders::Current(); run && !below.isEmpty())
+        if (const paths::FolderNames* names = run->listedNames(below); names && !names->isEmpty())
             return;
     // Best effort: a folder that cannot be reached stays, and the run goes on.
     const QString error = error_;
