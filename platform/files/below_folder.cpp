@@ -31,12 +31,14 @@ public:
             *made = false;
         FileHandle next(::openat(at, name.constData(), kFolderFlags));
         if (!next && errno == ENOENT && missing_ == MissingFolders::Make) {
-            if (MakeFolderAt(at, name.constData(), SharedFolderMode()) == 0) {
+            next = MakeHeldFolderAt(at, name.constData(), SharedFolderMode());
+            if (next) {
                 if (made)
                     *made = true;
-            } else if (errno != EEXIST) {
-                return fail(name, SystemErrorText(errno));
+                return next;
             }
+            if (errno != EEXIST)
+                return fail(name, SystemErrorText(errno));
             next = FileHandle(::openat(at, name.constData(), kFolderFlags));
         }
         if (next)

@@ -8,9 +8,18 @@
 
 namespace tarn::files {
 
+namespace {
+
+// The umask of the run that this thread works in (ModesForAllUsers), read once for it.
+thread_local const mode_t* runUmask = nullptr;
+
+} // namespace
+
 // Setting and restoring the umask would change it for every thread meanwhile.
 mode_t ProcessUmask()
 {
+    if (runUmask)
+        return *runUmask;
     // Read with plain calls: a run places thousands of files, each asking.
     char status[8192];
     ssize_t size = -1;
@@ -48,10 +57,14 @@ ModesForAllUsers::ModesForAllUsers(bool forAllUsers) : set_(forAllUsers)
 {
     if (set_)
         before_ = ::umask(022);
+    umask_ = set_ ? mode_t(022) : ProcessUmask();
+    outer_ = runUmask;
+    runUmask = &umask_;
 }
 
 ModesForAllUsers::~ModesForAllUsers()
 {
+    runUmask = outer_;
     if (set_)
         ::umask(before_);
 }

@@ -11,7 +11,8 @@ namespace tarn::files {
 mode_t NewFileMode(bool program);
 // The same under the umask given: a run that places many files asks ProcessUmask() once.
 mode_t NewFileMode(bool program, mode_t umask);
-// The process's umask as the system reports it, without changing it.
+// The process's umask as the system reports it, without changing it; while a
+// ModesForAllUsers of this thread lives, the one it holds.
 mode_t ProcessUmask();
 
 // While it lives, what this process makes is readable by every account whatever umask
@@ -19,7 +20,9 @@ mode_t ProcessUmask();
 // package managers install what is meant for every account; the umask comes back when
 // it goes. Only for an install for all users (forAllUsers), and for the span of that
 // install: the umask is the whole process's, and what other threads make meanwhile is
-// made in folders of their own that only this account may enter.
+// made in folders of their own that only this account may enter. For any run, the
+// umask is read once when it starts and stands for the whole run on this thread: a run
+// makes hundreds of folders and files, each asking for its mode.
 class ModesForAllUsers {
 public:
     explicit ModesForAllUsers(bool forAllUsers);
@@ -30,6 +33,8 @@ public:
 private:
     bool set_ = false;
     mode_t before_ = 0;
+    mode_t umask_ = 0;
+    const mode_t* outer_ = nullptr;
 };
 
 } // namespace tarn::files

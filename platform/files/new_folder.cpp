@@ -40,28 +40,33 @@ mode_t SharedFolderMode()
     return (ProcessUmask() & (S_IROTH | S_IXOTH)) != 0 ? 0700 : 0755;
 }
 
-int MakeFolderAt(int parentFd, const char* name, mode_t mode)
+FileHandle MakeHeldFolderAt(int parentFd, const char* name, mode_t mode)
 {
     // Asked with the mode itself: the umask and a default access list may only narrow
     // it, so that no other account may write the folder even before its mode is set.
     if (::mkdirat(parentFd, name, mode) != 0)
-        return -1;
-    const FileHandle made(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return {};
+    FileHandle made(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (!made || ::fstat(made.get(), &status) != 0)
-        return -1;
+        return {};
     // Whoever may write the folder above may have put a folder of their own at the name
     // meanwhile: that one is theirs, and stays as it is.
     if (status.st_uid != ::geteuid()) {
         errno = EEXIST;
-        return -1;
+        return {};
     }
     if (dropAccessLists(made.get()) && ::fchmod(made.get(), mode) == 0)
-        return 0;
+        return made;
     const int error = errno;
     ::unlinkat(parentFd, name, AT_REMOVEDIR);
     errno = error;
-    return -1;
+    return {};
+}
+
+int MakeFolderAt(int parentFd, const char* name, mode_t mode)
+{
+    return MakeHeldFolderAt(parentFd, name, mode) ? 0 : -1;
 }
 
 bool MakeFoldersOnPath(const QString& absolutePath, mode_t mode)
@@ -79,9 +84,11 @@ bool MakeFoldersOnPath(const QString& absolutePath, mode_t mode)
             continue;
         FileHandle next(::openat(at.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!next && errno == ENOENT) {
-            if (MakeFolderAt(at.get(), name.constData(), mode) != 0 && errno != EEXIST)
+            next = MakeHeldFolderAt(at.get(), name.constData(), mode);
+            if (!next && errno != EEXIST)
                 return false;
-            next = FileHandle(::openat(at.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!next)
+                next = FileHandle(::openat(at.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         }
         at = std::move(next);
     }

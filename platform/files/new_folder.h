@@ -5,6 +5,8 @@
 // account put its own names in a folder this run then trusts.
 #pragma once
 
+#include "platform/files/file_handle.h"
+
 #include <QString>
 
 #include <sys/types.h>
@@ -18,6 +20,11 @@ namespace tarn::files {
 // mkdirat(2) does: 0, or -1 with errno set (EEXIST: something stands at the name, and is
 // left as it is). A folder that cannot be given its mode is removed again.
 int MakeFolderAt(int parentFd, const char* name, mode_t mode);
+
+// The same, keeping the new folder's handle: the folder made and checked, never a name
+// put at its place later, so that a caller that goes on in it need not open it again.
+// Invalid, with errno set as MakeFolderAt() sets it, when it was not made.
+FileHandle MakeHeldFolderAt(int parentFd, const char* name, mode_t mode);
 
 // The mode of a folder made for what the running account installs, unpacks or keeps:
 // 0755, or 0700 when the umask keeps what this process makes from other accounts (its

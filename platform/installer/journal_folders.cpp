@@ -166,12 +166,18 @@ FileHandle InstallJournal::openRunFolder(paths::RunFolders& run, const QString& 
             if (!note({QStringLiteral("dir"), paths::toWindows(path)}))
                 return {};
             const QByteArray encoded = QFile::encodeName(name);
-            if (files::MakeFolderAt(run.heldFolder(reached), encoded.constData(), mode) != 0 && errno != EEXIST) {
+            // The folder made is held as it was made; one that stood there already is
+            // opened by the walk's rule: the root's owner may have put a link there.
+            if (files::FileHandle made = files::MakeHeldFolderAt(run.heldFolder(reached), encoded.constData(), mode)) {
+                run.holdMade(step, std::move(made));
+                reached = step;
+                continue;
+            }
+            if (errno != EEXIST) {
                 error_ = QStringLiteral("Cannot create the folder %1: %2").arg(path, SystemErrorText(errno));
                 return {};
             }
             paths::TellRunMade(path);
-            // Opened again by the walk's rule: the root's owner may have put a link there.
             if (run.folder(step, files::MissingFolders::Refuse, &why) < 0) {
                 const QString reason = why.startsWith(step + QStringLiteral(": ")) ? why.mid(step.size() + 2) : why;
                 error_ = QStringLiteral("Cannot reach the folder %1: %2: %3").arg(path, name, reason);
@@ -245,6 +251,12 @@ bool InstallJournal::makeFolder(const QString& folder)
 void InstallJournal::removeEmptyFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(folder);
+    // A folder whose names the run listed, and that holds some, stays: a repair asks
+    // after each folder of the product, and nothing need be opened to answer.
+    const QString below = paths::PathBelowMachineRoot(clean);
+    if (const paths::RunFolders* run = paths::RunFolders::Current(); run && !below.isEmpty())
+        if (const paths::FolderNames* names = run->listedNames(below); names && !names->isEmpty())
+            return;
     // Best effort: a folder that cannot be reached stays, and the run goes on.
     const QString error = error_;
     const FileHandle parent = openFolder(QFileInfo(clean).path(), false);

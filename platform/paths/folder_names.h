@@ -20,6 +20,7 @@ public:
     // The name as the folder holds it: `name` itself when it is there, else the first
     // by name of the entries that differ from it only in case; empty when none does.
     QString matching(const QString& name) const;
+    bool isEmpty() const { return names_.isEmpty(); }
     void add(const QString& name);
     void remove(const QString& name);
 

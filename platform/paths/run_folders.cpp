@@ -1,13 +1,16 @@
 #include "platform/paths/run_folders.h"
 
+#include "platform/files/new_folder.h"
 #include "platform/paths/machine_root_access.h"
 #include "platform/paths/paths.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -82,6 +85,7 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
     if (found != held_.end())
         held_.erase(found);
     files::FileHandle opened;
+    bool madeNow = false;
     if (below.isEmpty()) {
         opened = OpenMachineRoot(why);
     } else {
@@ -90,9 +94,29 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
         if (!parent)
             return nullptr;
         const QString name = lastNameOf(below);
+        // A name its folder's list lacks is looked at before it is opened: a run asks
+        // after many folders that a new machine root does not hold yet, and makes them.
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat seen {};
+        const bool absent = parent->names && parent->names->matching(name) != name
+                            && ::fstatat(parent->folder.get(), encoded.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0
+                            && errno == ENOENT;
+        if (absent && missing == files::MissingFolders::Refuse) {
+            if (why)
+                *why = QStringLiteral("%1: %2: %3").arg(below, name, files::SystemErrorText(ENOENT));
+            return nullptr;
+        }
         QString reason;
         QStringList madeHere;
-        opened = files::OpenFolderBelow(parent->folder.get(), name, missing, &reason, &madeHere);
+        if (absent) {
+            opened = files::MakeHeldFolderAt(parent->folder.get(), encoded.constData(), files::SharedFolderMode());
+            if (opened)
+                madeHere.append(name);
+            else if (errno != EEXIST)
+                reason = QStringLiteral("%1: %1: %2").arg(name, files::SystemErrorText(errno));
+        }
+        if (!opened && reason.isEmpty())
+            opened = files::OpenFolderBelow(parent->folder.get(), name, missing, &reason, &madeHere);
         if (!opened) {
             // "name: name: reason" for the one step: the whole path, then the part and why.
             if (why)
@@ -100,6 +124,7 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
             return nullptr;
         }
         if (!madeHere.isEmpty()) {
+            madeNow = true;
             forgetConverted(); // it may stand beside a name that differs only in case
             if (made)
                 made->append(below);
@@ -113,6 +138,8 @@ RunFolders::Held* RunFolders::hold(const QString& below, files::MissingFolders m
     Held& entry = held_[below];
     entry.folder = std::move(opened);
     entry.names.reset();
+    if (madeNow)
+        entry.names.emplace(); // made just now: it holds nothing yet
     entry.used = ++clock_;
     return &entry;
 }
@@ -154,10 +181,27 @@ const FolderNames* RunFolders::heldNames(const QString& below)
     return names(below);
 }
 
+const FolderNames* RunFolders::listedNames(const QString& below) const
+{
+    const auto found = held_.find(below);
+    return found != held_.end() && found->second.names ? &*found->second.names : nullptr;
+}
+
 bool RunFolders::stands(const QString& below)
 {
     const auto found = held_.find(below);
     return found == held_.end() || FolderStillStands(found->second.folder.get());
+}
+
+int RunFolders::holdMade(const QString& below, files::FileHandle made)
+{
+    added(below);
+    makeRoom();
+    Held& entry = held_[below];
+    entry.folder = std::move(made);
+    entry.names.emplace();
+    entry.used = ++clock_;
+    return entry.folder.get();
 }
 
 int RunFolders::folder(const QString& below, files::MissingFolders missing, QString* why, QStringList* made)

@@ -52,6 +52,9 @@ public:
     // folder removed takes those below it along.
     int heldFolder(const QString& below);
     const FolderNames* heldNames(const QString& below);
+    // The names of the folder `below` when the run holds them listed already; nullptr
+    // otherwise. Nothing is opened to answer.
+    const FolderNames* listedNames(const QString& below) const;
     // Whether the folder `below` still stands, when the run holds it.
     bool stands(const QString& below);
     // Whether the run holds the folder `below` now; nothing is opened to answer.
@@ -60,6 +63,12 @@ public:
     // The names the folder `below` holds, listed once and kept current by added() and
     // removed(); nullptr when the folder cannot be opened.
     const FolderNames* names(const QString& below);
+
+    // The run made the folder `below` in its parent, which it holds, and `made` is the
+    // handle it made it with (files::MakeHeldFolderAt()): held from now on, its names
+    // known without listing them (none yet), and its parent's list gains its name.
+    // The handle stays the run's, as folder() gives it.
+    int holdMade(const QString& below, files::FileHandle made);
 
     // The run made the entry `below` ("a/b/name"), or removed it, or renamed it away:
     // its folder's list gains or loses the name; a folder removed is let go, and one
