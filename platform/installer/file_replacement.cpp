@@ -102,11 +102,6 @@ const QHash<QString, std::array<qint32, 4>>& FileReplacement::hashes()
     if (!db_)
         return hashes_;
     Database& db = *std::exchange(db_, nullptr);
-    // The names the package's INI rows edit: such a file holds the run's edits beside
-    // the package's bytes, which the record does not tell apart.
-    if (db.tableExists(QStringLiteral("IniFile")))
-        for (const Record& r : db.select(QStringLiteral("SELECT `FileName` FROM `IniFile`")))
-            editedNames_.insert(longName(r.text(1)).toCaseFolded());
     if (!db.tableExists(QStringLiteral("MsiFileHash")))
         return hashes_;
     for (const Record& r : db.select(QStringLiteral(
@@ -131,35 +126,10 @@ std::optional<files::FileVersion> FileReplacement::versionOnDisk(const QString& 
     return version;
 }
 
-// An unversioned file of the package that this same package placed, unchanged since by
-// the record, holds the package's bytes: the hash the package gives for it holds, so it
-// stays, as it would if it were read. It is looked at, not opened: a repair finds most
-// of a product's files so, and reads none of them. A checksum asked for, a companion,
-// a patch, a name an INI row edits, a file the record does not know or sees changed:
-// the file is read.
-bool FileReplacement::holdsThisPackagesBytes(const QString& fileKey, const QString& target, const QString& windowsPath)
-{
-    const FileRow* row = package_.file(fileKey);
-    if (!row || run_.patch || ParseFileVersion(row->version) || package_.file(row->version)
-        || (run_.mode.checksum && (row->attributes & ChecksumAttribute)) || !hashes().contains(fileKey)
-        || editedNames_.contains(longName(row->name).toCaseFolded()))
-        return false;
-    const std::optional<InstalledFileState> state = before_.find(windowsPath);
-    if (!state || state->packageCode != run_.packageCode)
-        return false;
-    const std::optional<struct stat> status = paths::EntryAt(target);
-    if (!status || !S_ISREG(status->st_mode) || !state->sameAs(*status))
-        return false;
-    after_.set(before_.heldPath(windowsPath), *state);
-    return true;
-}
-
 bool FileReplacement::replaces(const QString& fileKey, const QString& target, const QString& windowsPath)
 {
     if (run_.mode.all)
         return true;
-    if (holdsThisPackagesBytes(fileKey, target, windowsPath))
-        return false;
     const files::FileHandle opened = paths::OpenRegularFileAt(target, nullptr);
     struct stat status {};
     QFile file;

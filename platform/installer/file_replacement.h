@@ -8,7 +8,6 @@
 #include "platform/installer/installed_file_record.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -55,14 +54,12 @@ public:
 
 private:
     const QHash<QString, std::array<qint32, 4>>& hashes();
-    bool holdsThisPackagesBytes(const QString& fileKey, const QString& target, const QString& windowsPath);
     std::optional<files::FileVersion> versionOnDisk(const QString& fileKey, const QString& target);
 
     Run run_;
     const PackageModel& package_;
     Database* db_; // until the hashes are read
     QHash<QString, std::array<qint32, 4>> hashes_; // MsiFileHash, by file key
-    QSet<QString> editedNames_;                     // IniFile's file names, case-folded
     InstalledFileRecord before_, after_;
     struct Placed {
         QString folder, name; // native

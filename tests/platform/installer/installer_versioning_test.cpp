@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <optional>
@@ -241,27 +240,6 @@ TEST_F(InstallerVersioningTest, AFileThatHoldsThePackagesHashIsNotCopiedAgain)
         EXPECT_EQ(readAll(notes), Notes);
         EXPECT_EQ(inodeOf(notes) == before, hashed);
     }
-}
-
-// A repair takes a file as the package's own bytes, without reading it, when the
-// product's record finds it as this package placed it (its size and time of change):
-// bytes changed with both put back stay.
-TEST_F(InstallerVersioningTest, AFileTheRecordFindsAsPlacedIsTakenAsThePackagesWithoutBeingRead)
-{
-    const QString package = buildVersioning(QStringLiteral("vouched"), Notes);
-    ASSERT_FALSE(package.isEmpty());
-    ASSERT_EQ(install(package, {}), result::Success) << errors.join('\n').toStdString();
-    const QString notes = installedFile("notes.txt");
-    struct stat placed {};
-    ASSERT_EQ(::stat(QFile::encodeName(notes).constData(), &placed), 0);
-    const QByteArray sameSize = QByteArray(Notes).toUpper();
-    ASSERT_TRUE(writeAll(notes, sameSize));
-    const timespec times[2] = {placed.st_atim, placed.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(notes).constData(), times, 0), 0);
-
-    ASSERT_EQ(repair(package, QStringLiteral("omus")), result::Success) << errors.join('\n').toStdString();
-    EXPECT_EQ(readAll(notes), sameSize);
-    EXPECT_EQ(inodeOf(notes), placed.st_ino);
 }
 
 // A patch's files survive a repair from the product's own package: the patched text
