@@ -17,8 +17,12 @@
 // the package (an extra run under `strace -f -c`, not timed; goal at most 3); from each
 // size to the next, each side's growth per ten times the files (goal for the installer
 // at most 11: it grows with the files, not with their square) and of the installer's
-// peak memory against that of the files. It exits 1 only when a side fails or leaves
-// the wrong files, never because of a figure. Only the packages measured are built:
+// peak memory against that of the files. The package's open by the database library
+// grows much faster than the files, for the installer and msiextract alike (it sorts
+// the package's strings one at a time): it is timed alone in each round, in a child
+// that only opens the package, and the installer's growth is also given without it.
+// It exits 1 only when a side fails or leaves the wrong files, never because of a
+// figure. Only the packages measured are built:
 // the largest takes some minutes (wixl and msibuild each add a table's rows in a time
 // that grows with the rows before it); with --packages they are kept in that folder,
 // and taken from there by the next run that names it. Run by hand on an otherwise idle machine, pinned to two cores
@@ -29,6 +33,7 @@
 #include "bench/installer/small_files_packages.h"
 #include "bench/support/machine_load.h"
 #include "bench/support/median.h"
+#include "platform/installer/msi_database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -121,6 +126,8 @@ int deleteHalf(const QString& folder)
 
 struct Figures {
     std::vector<double> peer, installer, installerMegabytes, installerProcessor;
+    // The package's open alone (OpenAsChild) in the same round: wall and processor time.
+    std::vector<double> open, openProcessor;
     // From the installer's start to its first progress message, and to the first that
     // moves the bar.
     std::vector<double> firstProgress, firstMove;
@@ -184,6 +191,7 @@ void printFigures(const std::vector<Package>& packages, bool shortcuts)
                 std::printf("; opens per file %.2f (goal <= 3)", f.opensPerFile);
             std::printf("; first progress after %.3f s, first move of the bar after %.3f s (medians)",
                         median(f.firstProgress), median(f.firstMove));
+            std::printf("; the package's open alone median %.3f s", median(f.open));
             std::printf("\n");
             if (before) {
                 const Figures& b = before->steps[s];
@@ -200,6 +208,18 @@ void printFigures(const std::vector<Package>& packages, bool shortcuts)
                             perTenfold(median(f.peer) / median(b.peer), before->files, p.files),
                             perTenfold(best(f.peer) / best(b.peer), before->files, p.files),
                             highest(f.installerMegabytes) / highest(b.installerMegabytes), files);
+                const auto without = [](const std::vector<double>& all, const std::vector<double>& open) {
+                    return std::max(median(all) - median(open), 1e-3);
+                };
+                std::printf("  %s from %d to %d files: the package's open alone grows %.2f per 10x; the installer "
+                            "without it: growth per 10x of medians %.2f, of its processor time %.2f\n",
+                            stepName(step), before->files, p.files,
+                            perTenfold(median(f.open) / median(b.open), before->files, p.files),
+                            perTenfold(without(f.installer, f.open) / without(b.installer, b.open), before->files,
+                                       p.files),
+                            perTenfold(without(f.installerProcessor, f.openProcessor)
+                                           / without(b.installerProcessor, b.openProcessor),
+                                       before->files, p.files));
             }
             before = &p;
         }
@@ -239,6 +259,18 @@ double countOpens(const QString& self, const QString& package, Step step, const 
     return total;
 }
 
+// The child's work for the package's open alone: the database library opens it as the
+// installer does, and lets it go; 0 on success.
+int OpenAsChild(const QString& package)
+{
+    QString why;
+    if (!tarn::installer::Database::open(package, tarn::installer::Database::Mode::ReadOnly, &why)) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -247,6 +279,8 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() >= 3 && arguments[1] == QLatin1String("--install"))
         return tarn::bench::InstallAsChild(arguments[2], arguments.value(3));
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--open-package"))
+        return OpenAsChild(arguments[2]);
     if (arguments.size() == 6 && arguments[1] == QLatin1String("--build-packages")) {
         const int files = std::max(1, arguments[3].toInt());
         return tarn::bench::BuildSmallFilesPackages(arguments[2], files, foldersFor(files), arguments[4], arguments[5])
@@ -317,7 +351,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < options.rounds; ++round) {
         for (Package& p : packages) {
             double peer[3] = {};
-            tarn::bench::ChildFigures run[3];
+            tarn::bench::ChildFigures run[3], opened[3];
             int left[3] = {}, peerLeft[3] = {};
             tarn::bench::FirstProgress first[3];
             fresh(extracted);
@@ -339,6 +373,8 @@ int main(int argc, char** argv)
                 }
                 peerLeft[s] = filesBelow(extracted);
                 sync();
+                opened[s] = tarn::bench::RunChild({self, QStringLiteral("--open-package"), p.path},
+                                                  QFile::encodeName(root));
                 QStringList command = {self, QStringLiteral("--install"), p.path};
                 if (const QString property = propertyOf(step); !property.isEmpty())
                     command.append(property);
@@ -351,7 +387,9 @@ int main(int argc, char** argv)
             }
             const bool right = left[0] == p.files && left[1] == p.files && left[2] == 0 && peerLeft[0] == p.files
                                && peerLeft[1] == p.files && peerLeft[2] == 0;
-            if (!right || std::any_of(std::begin(run), std::end(run), [](const auto& r) { return r.seconds < 0; })
+            const auto failed = [](const tarn::bench::ChildFigures& r) { return r.seconds < 0; };
+            if (!right || std::any_of(std::begin(run), std::end(run), failed)
+                || std::any_of(std::begin(opened), std::end(opened), failed)
                 || std::any_of(std::begin(peer), std::end(peer), [](double t) { return t < 0; })) {
                 std::fprintf(stderr,
                              "round %d, %d files, %s failed: installer %.3f s / %.3f s / %.3f s leaving %d / %d / %d "
@@ -367,6 +405,8 @@ int main(int argc, char** argv)
                 p.steps[s].installer.push_back(run[s].seconds);
                 p.steps[s].installerMegabytes.push_back(run[s].peakMegabytes);
                 p.steps[s].installerProcessor.push_back(run[s].processorSeconds);
+                p.steps[s].open.push_back(opened[s].seconds);
+                p.steps[s].openProcessor.push_back(opened[s].processorSeconds);
                 p.steps[s].firstProgress.push_back(first[s].message);
                 p.steps[s].firstMove.push_back(first[s].move);
             }

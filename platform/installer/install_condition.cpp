@@ -150,10 +150,10 @@ private:
     {
         if (!states_)
             return installstate::Unknown;
-        const QMap<QString, int>& states = prefix == QLatin1Char('&')   ? states_->featureAction
-                                           : prefix == QLatin1Char('!') ? states_->featureInstalled
-                                           : prefix == QLatin1Char('$') ? states_->componentAction
-                                                                        : states_->componentInstalled;
+        const QHash<QString, int>& states = prefix == QLatin1Char('&')   ? states_->featureAction
+                                            : prefix == QLatin1Char('!') ? states_->featureInstalled
+                                            : prefix == QLatin1Char('$') ? states_->componentAction
+                                                                         : states_->componentInstalled;
         return states.value(name, installstate::Unknown);
     }
 

@@ -10,6 +10,7 @@
 // false, except with <>, which is true; a quoted text always compares as a text.
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 
@@ -27,9 +28,10 @@ inline constexpr int Source = 4;
 } // namespace installstate
 
 // The run's features and components: what it does with each (action) and what the
-// machine holds (installed). A name not listed reads as installstate::Unknown.
+// machine holds (installed). A name not listed reads as installstate::Unknown. Hashed:
+// a package of many thousand components fills and asks these for each of them.
 struct InstallStates {
-    QMap<QString, int> featureAction, featureInstalled, componentAction, componentInstalled;
+    QHash<QString, int> featureAction, featureInstalled, componentAction, componentInstalled;
 };
 
 // True or false; nullopt for a condition this installer cannot read. An empty

@@ -5,7 +5,7 @@
 
 #include <QHash>
 #include <QMap>
-#include <QMultiMap>
+#include <QMultiHash>
 #include <QString>
 #include <QVector>
 
@@ -60,7 +60,7 @@ struct PackageModel {
     QVector<FileRow> files;
     QVector<RegistryRow> registry;
     QVector<FeatureRow> features;
-    QMultiMap<QString, QString> featureComponents; // feature -> component
+    QMultiHash<QString, QString> featureComponents; // feature -> component
     QVector<ShortcutRow> shortcuts;
     QVector<MediaRow> media;
     QVector<ActionRow> executeSequence;
