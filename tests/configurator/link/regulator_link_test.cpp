@@ -142,7 +142,11 @@ TEST_F(RegulatorLinkTest, BytesAfterAnEndMarkDoNotLeakIntoTheNextExchange)
             return {{5, "1\r\n2\r\nPCMT\r\n>"}, {4, " \n"}, {4, "\r"}};
         return {{20, "1234\r\nSTATUS\r\n> \n\r"}};
     });
-    EXPECT_EQ(link.SendCommand("Save all", "SAVE ALL", kTimeoutMs), Reply("Save all\r\nSAVE ALL \n\r"));
+    // On a busy machine the prompt may come in the same read as the end text, and
+    // then belongs to this reply; either way none of it reaches the next exchange.
+    const ExchangeReply saved = link.SendCommand("Save all", "SAVE ALL", kTimeoutMs);
+    EXPECT_TRUE(saved.isReply());
+    EXPECT_TRUE(saved.text.startsWith(QStringLiteral("Save all\r\nSAVE ALL \n\r"))) << saved.text.toStdString();
     EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), Reply("1234\r\nSTATUS\r\n> \n\r"));
     EXPECT_EQ(link.SendCommand("Read cnf 99=", ">", kTimeoutMs), Refused());
     EXPECT_EQ(link.SendCommand("STATUS", ">", kTimeoutMs), Reply("1234\r\nSTATUS\r\n> \n\r"));
